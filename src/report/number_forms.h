@@ -1,0 +1,32 @@
+// The text forms of numbers, on the console and on the window. The console forms never depend on the
+// regional settings; the general real form takes the decimal separator as a plain value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvex {
+
+// Default real form of the console: exactly 23 characters, a sign position (space or "-", negative zero
+// with "-"), 15 significant digits rounded half away from zero from the exact value, "E", the exponent's sign
+// and 4 exponent digits: " 1.01325000000000E+0005". Non-finite values (which a run never reaches) give
+// "Nan", "+Inf" or "-Inf" right-aligned in 23 positions.
+std::string forma_reale(long double value);
+
+// Appends the default real form to `out` (no allocation when `out` has room).
+void append_forma_reale(std::string& out, long double value);
+
+// Integer form: decimal digits, "-" before a negative value, no padding or grouping.
+std::string forma_intera(std::int64_t value);
+
+// General real form of the humidity-ratio labels: up to 15 significant digits, trailing zeros dropped, the
+// given decimal separator, exponent notation ("1E-5", "1.5E20") outside 1e-4 ... 1e15. Zero is "0".
+std::string forma_reale_generale(long double value, std::string_view decimal_separator);
+
+// Rounding to an integer for display: nearest, an exact half to the even neighbour (2.5 -> 2, 3.5 -> 4).
+// A value beyond the 64-bit range raises the invalid-operation fault flag (as the x87 store would) and
+// returns the smallest 64-bit integer.
+std::int64_t arrotonda(long double value);
+
+}  // namespace quorvex

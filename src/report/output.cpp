@@ -1,0 +1,64 @@
+#include "report/output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "report/calc_error.h"
+#include "report/fp_fault.h"
+#include "report/number_forms.h"
+
+namespace quorvex {
+
+int FdSink::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+std::string io_error_message(int error_code) {
+  // The run-time library words a few errors; the others show their code. Mapped by meaning from this
+  // system's codes.
+  switch (error_code) {
+    case ENOENT:
+      return "File not found";
+    case ENAMETOOLONG:
+      return "Invalid filename";
+    case EMFILE:
+    case ENFILE:
+      return "Too many open files";
+    case EACCES:
+    case EPERM:
+      return "File access denied";
+    case ENOSPC:
+    case EDQUOT:
+      return "Disk full";
+    default:
+      return "I/O error " + std::to_string(error_code);
+  }
+}
+
+void Output::begin() {
+  // A fault in the arithmetic behind this statement stops the run before the line appears.
+  fp_check();
+  pending_.clear();
+}
+
+void Output::flush() {
+  const int error = sink_->write(pending_);
+  pending_.clear();
+  if (error != 0) throw CalcError(io_error_message(error));
+}
+
+void Output::put(std::int32_t value) { pending_ += forma_intera(value); }
+
+void Output::put(long double value) { append_forma_reale(pending_, value); }
+
+}  // namespace quorvex

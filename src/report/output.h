@@ -1,0 +1,86 @@
+// The console channel `Output`: the report of a calculation, line by line. Reals are written in the 23-character
+// default real form from their extended value, integers in plain decimal, lines end with CR LF.
+//
+// Each statement (`writeln` or `write`) is one write statement of the report: it first checks the
+// floating-point state (a pending fault stops the run before the line appears), formats its items, hands the
+// bytes to the sink in one go and checks the result; a failed write raises CalcError with the I/O error's
+// message ("Disk full", "File access denied", "I/O error 32" ...).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvex {
+
+// Where the report's bytes go.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  // Writes all of `bytes`. Returns 0 on success, or the system's error code (an errno value) on failure.
+  virtual int write(std::string_view bytes) = 0;
+};
+
+// Binds the channel to a file descriptor (standard output in the programs). SIGPIPE must be ignored by the
+// program so that a closed pipe comes back as EPIPE instead of killing the process.
+class FdSink : public OutputSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  int write(std::string_view bytes) override;
+
+ private:
+  int fd_;
+};
+
+// Keeps the report in memory (tests, fuzzing, benchmarks).
+class StringSink : public OutputSink {
+ public:
+  int write(std::string_view bytes) override {
+    text.append(bytes);
+    return 0;
+  }
+  std::string text;
+};
+
+// The message of the I/O error for a system error code, as the run-time library words it.
+std::string io_error_message(int error_code);
+
+class Output {
+ public:
+  explicit Output(OutputSink& sink) : sink_(&sink) {}
+
+  void bind(OutputSink& sink) { sink_ = &sink; }
+
+  // One report line: the items in order, then CR LF.
+  template <class... Items>
+  void writeln(const Items&... items) {
+    begin();
+    (put(items), ...);
+    pending_ += "\r\n";
+    flush();
+  }
+
+  // One write statement without a line end.
+  template <class... Items>
+  void write(const Items&... items) {
+    begin();
+    (put(items), ...);
+    flush();
+  }
+
+ private:
+  void begin();
+  void flush();
+  void put(std::string_view text) { pending_ += text; }
+  void put(const char* text) { pending_ += text; }
+  void put(const std::string& text) { pending_ += text; }
+  void put(char c) { pending_ += c; }
+  void put(std::int32_t value);
+  void put(double value) { put(static_cast<long double>(value)); }
+  void put(long double value);
+
+  OutputSink* sink_;
+  std::string pending_;
+};
+
+}  // namespace quorvex
