@@ -1,0 +1,212 @@
+// The calculation sequence of one "Calcola", the reading of the inputs and the room load balance.
+#include "comp_EP/calculation/calcolo.h"
+
+#include <cmath>
+
+#include "comp_EP/moist_air/moist_air.h"
+#include "report/fp_fault.h"
+#include "report/number_forms.h"
+
+namespace quorvex {
+
+namespace {
+using LD = long double;
+}  // namespace
+
+void Calcolo::leggi_input(const Campi& campi, const Separators& separators) {
+  // Each field is converted just before its value is used, so a bad field stops the run exactly there.
+  pot_lampade = 100;
+  n_occupanti = converti_intero(campi.Edit1, separators);
+  portata_ve = LD(n_occupanti) * (1.0L / 240) * 1.2L;
+  if (portata_ve == 0) portata_ve = 1e-7L;  // no occupants: a token flow keeps the cycles' divisions finite
+  out_.writeln("portata di ventilazione: ", portata_ve);
+  portata_H2O = LD(n_occupanti) * 2.5e-5L;
+  t_est_mese[mese] = converti_reale(campi.Edit2, separators);
+  taex = t_est_mese[mese];
+  out_.writeln("taex: ", taex);
+  ur_est_mese[mese] = LD{converti_reale(campi.Edit3, separators)} / 100;  // the field holds a percentage
+  ora = 11;
+  ora_inizio = 8;
+  ora_fine = 20;
+  U_medio = converti_reale(campi.Edit4, separators);
+  sup_disp = converti_reale(campi.Edit5, separators);
+  rad_sol = converti_reale(campi.Edit6, separators);
+  // 65 W per occupant, formed as a 64-bit integer so that no occupant count can wrap it.
+  const double altre_fonti = converti_reale(campi.Edit7, separators);
+  Q_int = LD{altre_fonti} + static_cast<LD>(std::int64_t{65} * n_occupanti);
+
+  t_inv_giorno = 20;
+  t_inv_notte = 15;
+  banda_inv = 0.2L;
+  rend_gen = 0.97L;
+  t_est_giorno = 26;
+  t_est_notte = 26;
+  banda_est = 2;
+  cop_nom = 3.4L;
+  pot_BF = 0;
+  pot_BC = 0;
+  t_prog_inv = -5;
+  t_prog_est = 32;
+  rad_sol_inv = 0;
+  rad_sol_est = 300;
+  progetto = true;
+}
+
+// Reads tA, urA, urE, U_medio, sup_disp, Q_int, portata_ve, portata_H2O; writes Q_ve, carico_sens, Q_tr,
+// Q_amb, coeff_ang and the states A and E; reports seven lines.
+void Calcolo::bilancio(double t_e, double rad) {
+  Q_ve = (LD{tA} - t_e) * (LD{portata_ve} * 1000);
+  carico_sens = (LD{U_medio} * sup_disp) * (LD{tA} - t_e) + Q_ve - Q_int - rad;
+  Q_tr = -(LD{carico_sens} - Q_ve) / 1000;
+  out_.writeln("carico termico (sensibile) da trasm. e fonti int. [kW]: ", Q_tr);
+  // Vapour released at body temperature: 2570.375 = 2501 + 1.875 * 37 kJ/kg.
+  const LD carico_latente = LD{portata_H2O} * 2570.375L;
+  Q_amb = carico_latente + Q_tr;
+  out_.writeln("carico latente [kW]:                                ", carico_latente);
+  out_.writeln("carico termico ambientale totale  [kW]:             ", Q_amb);
+  out_.writeln("portata H2O [kg/s]: ", portata_H2O);
+  if (LD{portata_H2O} > 1e-6L) {
+    coeff_ang = LD{Q_amb} / portata_H2O;
+  } else {
+    coeff_ang = 99999;  // no vapour: the process line is practically vertical
+  }
+  const LD inclinazione = atanl(coeff_ang) / 0.01745329252L;
+  out_.writeln("coeff_ang: ", coeff_ang, " inclinazione:", inclinazione);
+  xA = x_ur(tA, urA);
+  hA = h_tx(tA, xA);
+  xE = x_ur(t_e, urE);
+  out_.writeln("xE: ", xE);
+  hE = h_tx(t_e, xE);
+  out_.writeln("hE: ", hE);
+}
+
+void Calcolo::calcolaClick(const Campi& campi, int W, int H, const Separators& separators, Canvas& canvas) {
+  static_cast<VariabiliCorsa&>(*this) = VariabiliCorsa{};
+  canvas_ = &canvas;
+  fp_clear();
+
+  p_atm = 101325;
+  imposta_graf(g_, W, H);
+  leggi_input(campi, separators);
+
+  // Summer design case: the installed cooling power.
+  out_.writeln("calcolo pot_inst_neg con t_prog_est ", t_prog_est);
+  tA = t_est_giorno;
+  urA = 0.5L;
+  urE = 0.7L;
+  bilancio(t_prog_est, rad_sol_est);
+  if (sceglie_estivo()) {
+    ciclo_estivo();
+  } else {
+    ciclo_invernale();
+  }
+  pot_inst_neg = pot_BF;
+  out_.writeln("pot_inst_neg = ", pot_inst_neg, "  <<<<<<<<<<<");
+
+  // Winter design case: the installed heating power.
+  tA = t_inv_giorno;
+  urA = 0.5L;
+  urE = 0.9L;
+  bilancio(t_prog_inv, rad_sol_inv);
+  ciclo_invernale();
+  pot_inst_pos = pot_BC;
+  out_.writeln("pot_inst_pos = ", pot_inst_pos, "  <<<<<<<<<<<");
+
+  progetto = false;
+  pot_BF = 0;
+  pot_BC = 0;
+
+  // Current condition. A humidity typed above 100 % is read as a vapour pressure in Pa.
+  urE = ur_est_mese[mese];
+  if (urE > 1) {
+    out_.writeln("taex: ", taex, "  ps(taex): ", ps(taex));
+    urE = LD{urE} / ps(taex);
+  }
+  const bool giorno_periodo = ora_inizio <= ora && ora < ora_fine;
+  // The bounds are formed in extended precision: 26 - 2 is exact, 20 + 0.2 lies just above the double 20.2.
+  const bool estivo = LD{t_est_giorno} - banda_est < t_est_mese[mese];
+  const bool invernale = LD{t_inv_giorno} + banda_inv > t_est_mese[mese];
+  if (estivo) {
+    out_.writeln(mese, ' ', giorno, ' ', ora, "  Regime Estivo. taex = ", taex);
+    tA = giorno_periodo ? t_est_giorno : t_est_notte;
+    urA = 0.5L;
+    bilancio(taex, rad_sol);
+    if (sceglie_estivo()) {
+      ciclo_estivo();
+    } else {
+      ciclo_invernale();
+    }
+  }
+  if (invernale) {
+    out_.writeln(mese, ' ', giorno, ' ', ora, "  Regime Invernale taex = ", taex);
+    tA = giorno_periodo ? t_inv_giorno : t_inv_notte;
+    urA = 0.5L;
+    bilancio(taex, rad_sol);
+    ciclo_invernale();
+  }
+  if (!estivo && !invernale) {
+    out_.writeln("Regime Intermedio");
+    tA = taex;
+    urA = 0.5L;
+    bilancio(taex, rad_sol);
+    ciclo_estivo();
+  }
+
+  pot_BC = LD{pot_BC} * 1000;
+  pot_BF = LD{pot_BF} * 1000;
+  domanda_ep(pot_BC, pot_BF, EP_BC, EP_BF, EPill);
+  tabella_risultati();
+  fp_check();
+}
+
+void Calcolo::tabella_risultati() {
+  struct Riga {
+    int y;
+    const char* etichetta;
+    LD valore;
+  };
+  const Riga righe[] = {
+      {580, "portata di ventilazione [g/s]: ", LD{portata_ve} * 1000},
+      {605, "portata totale [g/s]: ", LD{portata_tot} * 1000},
+      {630, "carico sens. [W]: ", carico_sens},
+      {655, "potenza BC [W]: ", pot_BC},
+      {680, "potenza BF [W]: ", pot_BF},
+      {705, "EP per BC [W]: ", EP_BC},
+      {730, "EP per BF [W]: ", EP_BF},
+  };
+  for (const Riga& r : righe) {
+    testo(470, r.y, r.etichetta);
+    const std::int64_t valore = arrotonda(r.valore);
+    testo(610, r.y, forma_intera(valore));
+  }
+}
+
+void Calcolo::penna(int r, int g, int b) {
+  fp_check();
+  canvas_->pen_color(r, g, b);
+}
+
+void Calcolo::stile(PenStyle s) {
+  fp_check();
+  canvas_->pen_style(s);
+}
+
+void Calcolo::marcatore(int x, int y) {
+  fp_check();
+  canvas_->ellipse(x - 5, y + 5, x + 5, y - 5);
+}
+
+void Calcolo::etichetta(int x, int y, std::string_view text) { testo(x - 5, y - 20, text); }
+
+void Calcolo::linea(int xa, int ya, int xb, int yb) {
+  fp_check();
+  canvas_->move_to(xa, ya);
+  canvas_->line_to(xb, yb);
+}
+
+void Calcolo::testo(int x, int y, std::string_view text) {
+  fp_check();
+  canvas_->text_out(x, y, text);
+}
+
+}  // namespace quorvex

@@ -1,0 +1,70 @@
+// Magnus-type saturation formula, ps = exp(b + a t / (c + t)), with one coefficient set over ice and one over
+// liquid water. The switch at 0 °C is where frost replaces dew on a cold surface; the two sets differ there
+// by about 0.06 Pa, which the chart and the cycles accept.
+#include "comp_EP/moist_air/moist_air.h"
+
+#include <cmath>
+#include <string>
+
+#include "report/calc_error.h"
+#include "report/fp_fault.h"
+#include "report/number_forms.h"
+#include "report/output.h"
+
+namespace quorvex {
+
+double p_atm = 0;
+
+namespace {
+
+struct Coefficienti {
+  double a;
+  double c;  // [°C]
+  double b;
+};
+
+// The doubles nearest to the published decimals.
+inline constexpr Coefficienti ghiaccio{22.376, 271.68, 6.4146};  // -50 <= t < 0: over ice
+inline constexpr Coefficienti acqua{17.438, 239.78, 6.4147};     // 0 <= t <= 50: over water
+
+// The set that serves t, by the ranges of ps; beyond them the nearest set.
+const Coefficienti& coefficienti(double t) { return t < 0 ? ghiaccio : acqua; }
+
+}  // namespace
+
+double ps(double t) {
+  if (!(t >= -50 && t <= 50)) {
+    fp_check();  // a NaN from an earlier fault is that fault, not a range error
+    throw CalcError("Temperature " + forma_reale_generale(t, ".") +
+                    " \xC2\xB0" "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0" "C)");
+  }
+  const Coefficienti& k = coefficienti(t);
+  const long double tl = t;
+  return expl(static_cast<long double>(k.b) + static_cast<long double>(k.a) * tl / (static_cast<long double>(k.c) + tl));
+}
+
+double x_ur(double t, double ur) {
+  const double p = ps(t);
+  const long double urp = static_cast<long double>(ur) * p;
+  return 0.622L * ur * p / (static_cast<long double>(p_atm) - urp);
+}
+
+double h_tx(double t, double x) {
+  const long double tl = t;
+  return 1.006L * tl + static_cast<long double>(x) * (2501.0L + 1.875L * tl);
+}
+
+double t_ps(Output& out, double t, double pv) {
+  out.writeln("t: ", t, " ps: ", pv);
+  const Coefficienti& k = coefficienti(t);
+  const double L = logl(static_cast<long double>(pv)) - static_cast<long double>(k.b);
+  return static_cast<long double>(k.c) * L / (static_cast<long double>(k.a) - L);
+}
+
+double pot_segno(double b, double e) {
+  if (b > 0) return expl(static_cast<long double>(e) * logl(static_cast<long double>(b)));
+  if (b == 0) return 0;
+  return -expl(static_cast<long double>(e) * logl(-static_cast<long double>(b)));
+}
+
+}  // namespace quorvex

@@ -1,0 +1,33 @@
+// Properties of moist air at the atmospheric pressure p_atm. Temperatures in °C, pressures in Pa, humidity
+// ratios in kg of vapour per kg of dry air, enthalpies in kJ per kg of dry air, relative humidity as a
+// fraction (1 = saturated). Every argument and result is a double; each formula is evaluated in extended
+// precision and rounded once, when its result is returned.
+#pragma once
+
+namespace quorvex {
+
+class Output;
+
+// Atmospheric pressure [Pa], set to 101325 by the paint and by every calculation before any x_ur call.
+extern double p_atm;
+
+// Saturation vapour pressure of water [Pa] at t [°C], -50 <= t <= 50: over ice below 0 °C, over liquid water
+// from 0 °C. Outside -50 ... 50 °C no coefficient set exists: throws CalcError naming t and the range.
+double ps(double t);
+
+// Humidity ratio [kg/kg] of air at t [°C] with relative humidity ur [fraction], at p_atm. ur is not limited.
+double x_ur(double t, double ur);
+
+// Specific enthalpy [kJ/kg dry air] of air at t [°C] with humidity ratio x [kg/kg].
+double h_tx(double t, double x);
+
+// Dew point [°C] of a vapour pressure pv [Pa]: the inverse of ps within one coefficient set. The set is chosen
+// by the selector t [°C], never by the result; below -50 °C the ice set, above 50 °C the water set serves (the
+// nearest one). Writes the trace line "t: " t " ps: " pv on `out` before anything is computed. pv <= 0 takes
+// the logarithm outside its domain: the floating-point fault stops the run at the next check.
+double t_ps(Output& out, double t, double pv);
+
+// b raised to e with the sign of b; 0 when b is 0, whatever e is.
+double pot_segno(double b, double e);
+
+}  // namespace quorvex

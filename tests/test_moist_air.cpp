@@ -1,0 +1,122 @@
+// Moist-air properties: reference values of the saturation formula, its inverse, the humidity ratio, the
+// enthalpy and the signed power, with tolerances tight enough that a swapped coefficient set or argument fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "comp_EP/moist_air/moist_air.h"
+#include "report/calc_error.h"
+#include "report/fp_fault.h"
+#include "report/output.h"
+
+namespace quorvex {
+namespace {
+
+class MoistAir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    p_atm = 101325;
+    fp_clear();
+  }
+  StringSink sink;
+  Output out{sink};
+};
+
+struct Caso {
+  const char* nome;
+  std::function<double(Output&)> f;
+  double atteso;
+  double tolleranza;
+};
+
+TEST_F(MoistAir, ReferenceValues) {
+  // Expected values are the published reference points of the formula; tolerances are a unit in the last
+  // digit given, far below the 0.06 Pa step between the two coefficient sets at 0 °C.
+  const Caso casi[] = {
+      {"ps(0), water set", [](Output&) { return ps(0); }, 610.7575, 1e-4},
+      {"ps just below 0, ice set", [](Output&) { return ps(-1e-12); }, 610.6964, 1e-4},
+      {"ps(-50)", [](Output&) { return ps(-50); }, 3.9263, 1e-4},
+      {"ps(-18)", [](Output&) { return ps(-18); }, 124.823, 1e-3},
+      {"ps(20)", [](Output&) { return ps(20); }, 2338.396, 1e-3},
+      {"ps(50)", [](Output&) { return ps(50); }, 12376.246, 1e-3},
+      {"x_ur(20, 0.5)", [](Output&) { return x_ur(20, 0.5); }, 0.007261, 1e-6},
+      {"x_ur(20, 1)", [](Output&) { return x_ur(20, 1); }, 0.014694, 1e-6},
+      {"x_ur(45, 1)", [](Output&) { return x_ur(45, 1); }, 0.065148, 1e-6},
+      {"h_tx(0, 0)", [](Output&) { return h_tx(0, 0); }, 0, 0},
+      {"h_tx(-18, 0)", [](Output&) { return h_tx(-18, 0); }, -18.108, 1e-12},
+      {"h_tx(20, 0.00725)", [](Output&) { return h_tx(20, 0.00725); }, 38.5241, 1e-4},
+      {"t_ps(20, 611)", [](Output& o) { return t_ps(o, 20, 611); }, 0.005458, 1e-6},
+      // The selector picks the water set although the dew point is below 0 °C.
+      {"t_ps(10, ps(-5))", [](Output& o) { return t_ps(o, 10, ps(-5)); }, -5.6345, 1e-4},
+      {"pot_segno(0, 0)", [](Output&) { return pot_segno(0, 0); }, 0, 0},
+      {"pot_segno(0, -1)", [](Output&) { return pot_segno(0, -1); }, 0, 0},
+      {"pot_segno(4, 0.5)", [](Output&) { return pot_segno(4, 0.5); }, 2, 1e-15},
+      {"pot_segno(-8, 1/3)", [](Output&) { return pot_segno(-8, 1.0 / 3); }, -2, 1e-15},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_NEAR(c.atteso, c.f(out), c.tolleranza);
+  }
+}
+
+TEST_F(MoistAir, DryAirHasNoVapourAtAnyTemperature) {
+  for (double t : {-50.0, -18.0, -0.5, 0.0, 20.0, 50.0}) EXPECT_EQ(0.0, x_ur(t, 0)) << t;
+}
+
+TEST_F(MoistAir, DewPointInvertsSaturationWithinOneSet) {
+  for (double t : {-49.5, -30.0, -5.0, -0.25, 0.0, 0.25, 5.0, 20.0, 37.5, 50.0}) {
+    SCOPED_TRACE(t);
+    EXPECT_NEAR(t, t_ps(out, t, ps(t)), 1e-12);
+  }
+}
+
+TEST_F(MoistAir, DewPointWritesItsTraceLineFirst) {
+  t_ps(out, 20, 611);
+  EXPECT_EQ("t:  2.00000000000000E+0001 ps:  6.11000000000000E+0002\r\n", sink.text);
+}
+
+TEST_F(MoistAir, DewPointOutsideTheRangeUsesTheNearestSet) {
+  // A selector far below -50 °C uses the ice set, far above 50 °C the water set; the trace line is written.
+  EXPECT_DOUBLE_EQ(t_ps(out, -10, 100), t_ps(out, -65.6, 100));
+  EXPECT_DOUBLE_EQ(t_ps(out, 10, 100), t_ps(out, 80, 100));
+  EXPECT_EQ(4, std::count(sink.text.begin(), sink.text.end(), '\n'));
+}
+
+TEST_F(MoistAir, DewPointOfNoVapourIsAFloatingPointFaultAfterItsTraceLine) {
+  const double t = t_ps(out, 20, 0);
+  (void)t;
+  EXPECT_EQ("t:  2.00000000000000E+0001 ps:  0.00000000000000E+0000\r\n", sink.text);
+  try {
+    fp_check();
+    FAIL() << "no fault raised";
+  } catch (const CalcError& e) {
+    EXPECT_STREQ("Floating point division by zero", e.what());
+  }
+  t_ps(out, 20, -1);
+  EXPECT_THROW(fp_check(), CalcError);
+}
+
+TEST_F(MoistAir, SaturationOutsideItsRangeIsAnErrorNamingTheTemperature) {
+  for (double t : {-50.5, 50.25, 1e6}) {
+    SCOPED_TRACE(t);
+    try {
+      ps(t);
+      FAIL() << "accepted";
+    } catch (const CalcError& e) {
+      const std::string m = e.what();
+      EXPECT_NE(std::string::npos, m.find("-50 ... 50")) << m;
+    }
+  }
+  try {
+    ps(55);
+  } catch (const CalcError& e) {
+    EXPECT_STREQ("Temperature 55 \xC2\xB0" "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0" "C)",
+                 e.what());
+  }
+}
+
+}  // namespace
+}  // namespace quorvex

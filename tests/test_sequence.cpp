@@ -1,0 +1,248 @@
+// The whole "Calcola" through the same entry point the window uses, on a recording canvas and a report in
+// memory: regimes and their bounds, the humidity correction, the demand, the results table and the stops.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "comp_EP/calculation/calcolo.h"
+#include "comp_EP/chart/recording_canvas.h"
+#include "comp_EP/moist_air/moist_air.h"
+#include "report/calc_error.h"
+#include "report/number_forms.h"
+
+namespace quorvex {
+namespace {
+
+using Kind = CanvasOp::Kind;
+
+bool contiene(const std::string& testo, const std::string& parte) { return testo.find(parte) != std::string::npos; }
+
+class Sequence : public ::testing::Test {
+ protected:
+  // Runs one click; returns the error message, empty when the run ended normally.
+  std::string calcola(const Campi& campi, int W = 748, int H = 761) {
+    sink.text.clear();
+    canvas.clear();
+    try {
+      calcolo.calcolaClick(campi, W, H, Separators{}, canvas);
+    } catch (const CalcError& e) {
+      return e.what();
+    }
+    return {};
+  }
+  static Campi campi(const char* t_esterna, const char* ur = "60", const char* occupanti = "2",
+                     const char* altre = "0") {
+    return Campi{occupanti, t_esterna, ur, "0.5", "100", "300", altre};
+  }
+  std::vector<std::string> testi() const {
+    std::vector<std::string> t;
+    for (const CanvasOp& op : canvas.ops())
+      if (op.kind == Kind::text_out) t.push_back(op.text);
+    return t;
+  }
+  StringSink sink;
+  Output out{sink};
+  Telaio telaio;
+  Calcolo calcolo{telaio, out};
+  RecordingCanvas canvas;
+};
+
+TEST_F(Sequence, RegimesAndCycles) {
+  struct Caso {
+    const char* t_esterna;
+    const char* ur;
+    const char* riga_regime;
+    const char* ciclo_corrente;  // the cycle heading that follows the regime line
+    double tA;
+  };
+  const Caso casi[] = {
+      {"30", "60", "0 0 11  Regime Estivo. taex =  3.00000000000000E+0001\r\n", "ciclo estivo", 26},
+      // Dry outdoor air in summer: the winter cycle serves.
+      {"30", "20", "0 0 11  Regime Estivo. taex =  3.00000000000000E+0001\r\n", "ciclo INVERNALE", 26},
+      {"10", "60", "0 0 11  Regime Invernale taex =  1.00000000000000E+0001\r\n", "ciclo INVERNALE", 20},
+      // 26 - 2 is exact: 24 itself is intermediate.
+      {"24", "50", "Regime Intermedio\r\n", "ciclo estivo", 24},
+      {"20.3", "50", "Regime Intermedio\r\n", "ciclo estivo", 20.3},
+      // 20 + 0.2 in extended precision lies above the double 20.2: winter.
+      {"20.2", "60", "0 0 11  Regime Invernale taex =  2.02000000000000E+0001\r\n", "ciclo INVERNALE", 20},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(std::string(c.t_esterna) + " " + c.ur);
+    ASSERT_EQ("", calcola(campi(c.t_esterna, c.ur)));
+    const std::size_t regime = sink.text.find(c.riga_regime);
+    ASSERT_NE(std::string::npos, regime);
+    const std::size_t ciclo = sink.text.find("ciclo ", regime);
+    EXPECT_EQ(0u, sink.text.compare(ciclo, std::string(c.ciclo_corrente).size(), c.ciclo_corrente));
+    EXPECT_EQ(c.tA, calcolo.tA);
+    EXPECT_EQ(1, (contiene(sink.text, "Regime Estivo") ? 1 : 0) + (contiene(sink.text, "Regime Invernale") ? 1 : 0) +
+                     (contiene(sink.text, "Regime Intermedio") ? 1 : 0));
+  }
+}
+
+TEST_F(Sequence, DesignCasesComeFirstAndSetTheInstalledPowers) {
+  ASSERT_EQ("", calcola(campi("30")));
+  EXPECT_EQ(0, sink.text.find("portata di ventilazione:  1.00000000000000E-0002\r\n"
+                              "taex:  3.00000000000000E+0001\r\n"
+                              "calcolo pot_inst_neg con t_prog_est  3.20000000000000E+0001\r\n"
+                              "carico termico (sensibile) da trasm. e fonti int. [kW]:  7.30000000000000E-0001\r\n"));
+  EXPECT_LT(calcolo.pot_inst_neg, 0);
+  EXPECT_GT(calcolo.pot_inst_pos, 0);
+  EXPECT_TRUE(contiene(sink.text, "pot_inst_neg = " + forma_reale(calcolo.pot_inst_neg) + "  <<<<<<<<<<<\r\n"));
+  EXPECT_TRUE(contiene(sink.text, "pot_inst_pos = " + forma_reale(calcolo.pot_inst_pos) + "  <<<<<<<<<<<\r\n"));
+  EXPECT_LT(sink.text.find("pot_inst_pos = "), sink.text.find("Regime Estivo"));
+}
+
+TEST_F(Sequence, HumidityAboveOneHundredIsReadAsAVapourPressure) {
+  ASSERT_EQ("", calcola(campi("30", "100")));
+  EXPECT_FALSE(contiene(sink.text, "ps(taex)"));
+  EXPECT_EQ(1.0, calcolo.urE);
+  ASSERT_EQ("", calcola(campi("30", "150")));
+  EXPECT_TRUE(contiene(sink.text, "pot_inst_pos = "));
+  EXPECT_TRUE(contiene(sink.text, "  <<<<<<<<<<<\r\ntaex:  3.00000000000000E+0001  ps(taex): " +
+                                      forma_reale(ps(30)) + "\r\n0 0 11  Regime Estivo."));
+  EXPECT_DOUBLE_EQ(1.5 / ps(30), calcolo.urE);
+}
+
+TEST_F(Sequence, NoOccupants) {
+  ASSERT_EQ("", calcola(campi("30", "60", "0")));
+  EXPECT_EQ(0, sink.text.find("portata di ventilazione:  1.00000000000000E-0007\r\n"));
+  EXPECT_TRUE(contiene(sink.text, "coeff_ang:  9.99990000000000E+0004 inclinazione:"));
+}
+
+TEST_F(Sequence, DemandLines) {
+  ASSERT_EQ("", calcola(campi("30")));
+  const std::size_t inizio =
+      sink.text.find("Calcolo domanda energia primaria per riscaldamento, raffrescamento e illuminaz. [Wh] \r\n");
+  ASSERT_NE(std::string::npos, inizio);
+  const std::string domanda = sink.text.substr(inizio);
+  // The summer cycle's post-heating makes pot_BC positive, its cooling coil pot_BF negative.
+  EXPECT_TRUE(contiene(domanda, "\r\nmese 0 delta_t 1.44000000000000E+0000\r\ncons. istant.: "));
+  EXPECT_TRUE(contiene(domanda, "\r\n cop. ist. "));
+  EXPECT_TRUE(contiene(domanda, " cons. istant.: "));
+  EXPECT_TRUE(domanda.ends_with("potenza da lampade: 100  EPill:  2.77777777777778E+0002\r\n"));
+  EXPECT_GT(calcolo.EP_BC, 13 / 0.36);
+  EXPECT_GT(calcolo.EP_BF, 13 / 0.36);
+}
+
+TEST_F(Sequence, DemandLoadRatiosUseTheInstalledPowersInWatts) {
+  // At the design conditions themselves the load ratio of the cooling term is about 1, so the COP is the
+  // nominal one cut to at most 3.4, never the 0.34 of a wrong unit or the 3.4 of a ratio a thousand times 1.
+  ASSERT_EQ("", calcola(campi("32", "70")));
+  const double fatt = calcolo.pot_BF / (calcolo.pot_inst_neg * 1000);
+  EXPECT_NEAR(1.0, fatt, 1e-9);
+  EXPECT_TRUE(contiene(sink.text, " cop. ist. 3.35015600000000E+0000 cons. istant.:"));
+}
+
+TEST_F(Sequence, ResultsTable) {
+  ASSERT_EQ("", calcola(campi("30")));
+  const char* const etichette[] = {"portata di ventilazione [g/s]: ", "portata totale [g/s]: ", "carico sens. [W]: ",
+                                   "potenza BC [W]: ", "potenza BF [W]: ", "EP per BC [W]: ", "EP per BF [W]: "};
+  const long double valori[] = {static_cast<long double>(calcolo.portata_ve) * 1000,
+                                static_cast<long double>(calcolo.portata_tot) * 1000,
+                                calcolo.carico_sens,
+                                calcolo.pot_BC,
+                                calcolo.pot_BF,
+                                calcolo.EP_BC,
+                                calcolo.EP_BF};
+  const auto& ops = canvas.ops();
+  ASSERT_GE(ops.size(), 14u);
+  const std::size_t base = ops.size() - 14;
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(etichette[i]);
+    const CanvasOp& etichetta = ops[base + 2 * i];
+    const CanvasOp& valore = ops[base + 2 * i + 1];
+    EXPECT_EQ(Kind::text_out, etichetta.kind);
+    EXPECT_EQ(etichette[i], etichetta.text);
+    EXPECT_EQ(470, etichetta.a);
+    EXPECT_EQ(580 + 25 * i, etichetta.b);
+    EXPECT_EQ(610, valore.a);
+    EXPECT_EQ(580 + 25 * i, valore.b);
+    EXPECT_EQ(forma_intera(arrotonda(valori[i])), valore.text);
+  }
+  EXPECT_EQ("10", ops[base + 1].text);  // 2 occupants: 10 g/s of outdoor air
+}
+
+TEST_F(Sequence, CurrentConditionIsDrawnInRedAfterTheWhiteDesignPens) {
+  ASSERT_EQ("", calcola(campi("10")));
+  const auto& ops = canvas.ops();
+  ASSERT_GE(ops.size(), 3u);
+  // Summer design case (winter cycle here or summer cycle) and winter design case: white pens only.
+  EXPECT_EQ(Kind::pen_color, ops[0].kind);
+  EXPECT_EQ(255, ops[0].b);
+  EXPECT_EQ(Kind::pen_color, ops[1].kind);
+  EXPECT_EQ(255, ops[1].b);
+  EXPECT_EQ(Kind::pen_color, ops[2].kind);
+  EXPECT_EQ(0, ops[2].b);
+  const std::vector<std::string> t = testi();
+  EXPECT_EQ((std::vector<std::string>{"E", "A", "I", "1", "2", "M"}), std::vector<std::string>(t.begin(), t.begin() + 6));
+}
+
+TEST_F(Sequence, TwoClicksGiveIdenticalReportsAndDrawings) {
+  ASSERT_EQ("", calcola(campi("30")));
+  const std::string primo = sink.text;
+  const std::vector<CanvasOp> ops = canvas.ops();
+  ASSERT_EQ("", calcola(campi("30")));
+  EXPECT_EQ(primo, sink.text);
+  ASSERT_EQ(ops.size(), canvas.ops().size());
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    EXPECT_EQ(ops[i].a, canvas.ops()[i].a);
+    EXPECT_EQ(ops[i].text, canvas.ops()[i].text);
+  }
+}
+
+TEST_F(Sequence, StopsLeaveTheLinesWrittenSoFar) {
+  struct Caso {
+    const char* nome;
+    Campi campi;
+    const char* messaggio;
+    const char* ultima_riga;  // the report's last line, or "" for an empty report
+  };
+  const Caso casi[] = {
+      {"initial texts", Campi{}, "Could not convert variant of type (String) into type (Boolean)", ""},
+      {"letters in Edit4", Campi{"2", "30", "60", "abc", "100", "300", "0"},
+       "Could not convert variant of type (String) into type (Double)", "taex:  3.00000000000000E+0001"},
+      // The mixture lands exactly on the room's humidity ratio: the corrected flow divides by zero.
+      {"outdoor air equal to the room air", campi("20", "50"), "Floating point division by zero",
+       "xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<"},
+      {"outdoor temperature beyond the property range", campi("55"),
+       "Temperature 55 \xC2\xB0" "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0" "C)",
+       // The balance reports its loads first; the outdoor state is the first property evaluated at 55 °C.
+       "coeff_ang:  4.01703750000000E+0004 inclinazione: 8.99985736804487E+0001"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(c.messaggio, calcola(c.campi));
+    if (*c.ultima_riga == 0) {
+      EXPECT_EQ("", sink.text);
+      continue;
+    }
+    ASSERT_TRUE(sink.text.ends_with("\r\n"));
+    const std::string senza_fine = sink.text.substr(0, sink.text.size() - 2);
+    EXPECT_EQ(c.ultima_riga, senza_fine.substr(senza_fine.rfind("\r\n") + 2));
+  }
+}
+
+TEST_F(Sequence, WinterSearchThatCannotConvergeStopsWithAClearError) {
+  const std::string messaggio = calcola(Campi{"1", "18", "100", "1", "200", "0", "0"});
+  EXPECT_TRUE(contiene(messaggio, "does not converge")) << messaggio;
+  EXPECT_LT(sink.text.size(), 100000u);
+}
+
+TEST_F(Sequence, NoInstalledHeatingMeansTheDemandDividesByZeroBeforeTheTable) {
+  // Internal gains so large that even the winter design case needs no heating, then a current condition
+  // whose summer cycle post-heats.
+  const std::string messaggio = calcola(campi("22", "50", "2", "100000"));
+  EXPECT_EQ(0.0, calcolo.pot_inst_pos);
+  EXPECT_EQ("Floating point division by zero", messaggio);
+  EXPECT_TRUE(sink.text.ends_with("mese 0 delta_t 1.44000000000000E+0000\r\n"));
+  for (const std::string& t : testi()) EXPECT_NE("portata totale [g/s]: ", t);
+}
+
+TEST_F(Sequence, TinyClientAreaStillCalculates) {
+  ASSERT_EQ("", calcola(campi("30"), 748, 200));
+  EXPECT_FALSE(canvas.empty());
+}
+
+}  // namespace
+}  // namespace quorvex
