@@ -1,0 +1,220 @@
+// quorvex-calc: the calculation window without a screen. It paints the window's chart once at the client size
+// given, runs one "Calcola" on the seven field texts, and writes the console report to standard output byte
+// for byte. Exit status: 0 when the calculation ends normally, 1 when it stops with an error (its message on
+// standard error), 2 for a usage error.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "comp_EP/calculation/calcolo.h"
+#include "comp_EP/chart/grid.h"
+#include "comp_EP/chart/recording_canvas.h"
+#include "comp_EP/picture.h"
+#include "comp_EP/regional.h"
+#include "report/calc_error.h"
+#include "report/output.h"
+
+namespace {
+
+using namespace quorvex;
+
+constexpr int exit_ok = 0;
+constexpr int exit_error = 1;
+constexpr int exit_usage = 2;
+
+struct Campo {
+  const char* option;
+  const char* description;
+  std::string Campi::*field;
+};
+
+// The seven fields in the order of the window's Edit1 ... Edit7.
+const Campo campi_cli[] = {
+    {"occupanti", "Edit1: number of occupants.", &Campi::Edit1},
+    {"t-esterna", "Edit2: outdoor temperature [\xC2\xB0" "C].", &Campi::Edit2},
+    {"ur-esterna", "Edit3: outdoor relative humidity [%].", &Campi::Edit3},
+    {"u-medio", "Edit4: mean envelope transmittance [W/(m2 K)].", &Campi::Edit4},
+    {"sup-disp", "Edit5: dispersing envelope area [m2].", &Campi::Edit5},
+    {"rad-sol", "Edit6: solar gain entering the room [W].", &Campi::Edit6},
+    {"altre-fonti", "Edit7: power of other internal sources [W].", &Campi::Edit7},
+};
+
+const char* const descrizione =
+    "Quorvex calculation without a window: paints the calculation window's Mollier chart once at the client\n"
+    "size given, runs one \"Calcola\" on the seven field texts and writes the console report to standard\n"
+    "output, byte for byte as the window's console shows it (CR LF line ends).\n"
+    "\n"
+    "Each field option is the text typed into the window's field, converted with the decimal separator of\n"
+    "the user's locale (LC_ALL / LC_NUMERIC / LANG). A field not given keeps its initial text (\"Edit1\" ...\n"
+    "\"Edit7\") and fails its conversion exactly as in the window.\n"
+    "\n"
+    "Exit status: 0 when the calculation ends normally; 1 when it stops with an error, whose message goes to\n"
+    "standard error (the report lines already written stay on standard output); 2 for a usage error.\n"
+    "\n"
+    "Pictures (--png, --svg) show the window's client area after the calculation: white background, the\n"
+    "chart grid, then what the calculation drew. They are written also when the calculation stops with an\n"
+    "error, with what was drawn until then. --ops lists the drawing operations as text: a line \"# paint\",\n"
+    "the operations of the paint, a line \"# calcola\" and the operations of the calculation, one per line:\n"
+    "pen R G B | style solid | style dot | move X Y | line X Y | ellipse X1 Y1 X2 Y2 | text X Y ESC STRING\n"
+    "(ESC: the text's rotation in tenths of a degree, 0 for horizontal).\n"
+    "\n"
+    "Example:\n"
+    "  quorvex-calc --occupanti 2 --t-esterna 30 --ur-esterna 60 --u-medio 0.5 --sup-disp 100 \\\n"
+    "               --rad-sol 300 --altre-fonti 0 --png chart.png";
+
+// The largest client side accepted, so that a picture stays within what an image can hold.
+constexpr int max_lato = 16384;
+
+std::optional<std::pair<int, int>> leggi_dimensione(const QString& text) {
+  static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,6})\\s*[xX]\\s*(\\d{1,6})\\s*$"));
+  const QRegularExpressionMatch m = re.match(text);
+  if (!m.hasMatch()) return std::nullopt;
+  const int w = m.captured(1).toInt();
+  const int h = m.captured(2).toInt();
+  if (w < 1 || h < 1 || w > max_lato || h > max_lato) return std::nullopt;
+  return std::make_pair(w, h);
+}
+
+bool scrivi_file(const QString& file, const std::string& bytes, QString* error) {
+  QFile f(file);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+      !f.flush()) {
+    *error = f.errorString();
+    return false;
+  }
+  return true;
+}
+
+void errore(const QString& message) { std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message)); }
+
+bool chiede_immagine(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a.starts_with("--png") || a.starts_with("--svg")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A reader that goes away (| head) must give the report's I/O error, not kill the process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  // Pictures need the font machinery of a GUI application; without them the lighter core one suffices.
+  std::unique_ptr<QCoreApplication> app;
+  if (chiede_immagine(argc, argv)) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  QCoreApplication::setApplicationName(QStringLiteral("quorvex-calc"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QString::fromUtf8(descrizione));
+  const QCommandLineOption help_option = parser.addHelpOption();
+  const QCommandLineOption version_option = parser.addVersionOption();
+  const QCommandLineOption size_option(QStringLiteral("size"),
+                                       QStringLiteral("Client size of the calculation window (default 748x761)."),
+                                       QStringLiteral("WxH"), QStringLiteral("748x761"));
+  const QCommandLineOption png_option(QStringLiteral("png"), QStringLiteral("Write the window's picture as PNG."),
+                                      QStringLiteral("FILE"));
+  const QCommandLineOption svg_option(QStringLiteral("svg"), QStringLiteral("Write the window's picture as SVG."),
+                                      QStringLiteral("FILE"));
+  const QCommandLineOption ops_option(QStringLiteral("ops"),
+                                      QStringLiteral("Write the drawing operations as text."), QStringLiteral("FILE"));
+  parser.addOption(size_option);
+  parser.addOption(png_option);
+  parser.addOption(svg_option);
+  parser.addOption(ops_option);
+  std::vector<QCommandLineOption> field_options;
+  for (const Campo& c : campi_cli) {
+    field_options.emplace_back(QString::fromLatin1(c.option), QString::fromUtf8(c.description),
+                               QStringLiteral("T"));
+    parser.addOption(field_options.back());
+  }
+
+  if (!parser.parse(QCoreApplication::arguments())) {
+    errore(parser.errorText());
+    std::fprintf(stderr, "Try 'quorvex-calc --help' for more information.\n");
+    return exit_usage;
+  }
+  if (parser.isSet(help_option)) {
+    std::fputs(qPrintable(parser.helpText()), stdout);
+    return std::fflush(stdout) == 0 ? exit_ok : exit_error;
+  }
+  if (parser.isSet(version_option)) {
+    std::printf("quorvex-calc %s\n", QUORVEX_VERSION);
+    return std::fflush(stdout) == 0 ? exit_ok : exit_error;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    errore(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    std::fprintf(stderr, "Try 'quorvex-calc --help' for more information.\n");
+    return exit_usage;
+  }
+  const auto dimensione = leggi_dimensione(parser.value(size_option));
+  if (!dimensione) {
+    errore(QStringLiteral("invalid --size '%1': expected WxH with sides from 1 to %2")
+               .arg(parser.value(size_option))
+               .arg(max_lato));
+    return exit_usage;
+  }
+  const auto [W, H] = *dimensione;
+
+  Campi campi;
+  for (std::size_t i = 0; i < field_options.size(); ++i) {
+    if (parser.isSet(field_options[i])) campi.*(campi_cli[i].field) = parser.value(field_options[i]).toStdString();
+  }
+
+  const Separators separatori = separatori_regionali();
+  Telaio telaio;
+  RecordingCanvas paint;
+  FormPaint(telaio, paint, W, H, separatori.decimal);
+
+  FdSink stdout_sink(1);
+  Output out(stdout_sink);
+  Calcolo calcolo(telaio, out);
+  RecordingCanvas disegno;
+  int status = exit_ok;
+  try {
+    calcolo.calcolaClick(campi, W, H, separatori, disegno);
+  } catch (const std::exception& e) {
+    errore(QString::fromUtf8(e.what()));
+    status = exit_error;
+  }
+
+  QString problema;
+  if (parser.isSet(ops_option)) {
+    std::string testo = "# paint\n";
+    int escapement = 0;
+    paint.append_text(testo, escapement);
+    testo += "# calcola\n";
+    disegno.append_text(testo, escapement);
+    if (!scrivi_file(parser.value(ops_option), testo, &problema)) {
+      errore(QStringLiteral("cannot write %1: %2").arg(parser.value(ops_option), problema));
+      status = exit_error;
+    }
+  }
+  if (parser.isSet(png_option) &&
+      !save_png(parser.value(png_option), telaio, W, H, separatori.decimal, disegno, &problema)) {
+    errore(QStringLiteral("cannot write %1: %2").arg(parser.value(png_option), problema));
+    status = exit_error;
+  }
+  if (parser.isSet(svg_option) &&
+      !save_svg(parser.value(svg_option), telaio, W, H, separatori.decimal, disegno, &problema)) {
+    errore(QStringLiteral("cannot write %1: %2").arg(parser.value(svg_option), problema));
+    status = exit_error;
+  }
+  return status;
+}

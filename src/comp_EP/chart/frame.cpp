@@ -1,0 +1,70 @@
+// The chart frame and the mapping. Every formula is one extended-precision expression whose result is
+// rounded once: to double for the chart-relative coordinates, to the nearest integer (halves to even) for
+// window positions. The cycles and the grid must agree to the pixel, so x_scr/y_scr keep the exact grouping
+// of the terms in which the cycles form their points.
+#include "comp_EP/chart/frame.h"
+
+#include <climits>
+
+#include "report/fp_fault.h"
+#include "report/number_forms.h"
+
+namespace quorvex {
+
+void imposta_graf(Telaio& g, int W, int H) {
+  g.fatt_graf = 0.9L;
+  const long double fatt = g.fatt_graf;
+  g.larg_graf = static_cast<long double>(W) * fatt;
+  g.alt_graf = (static_cast<long double>(H) - 200.0L) * fatt;
+  g.marg_x = static_cast<long double>(W) * (1.0L - fatt) / 2.0L;
+  g.marg_y = (static_cast<long double>(H) - 200.0L) * (1.0L - fatt) / 2.0L;
+}
+
+double x_graf(const Telaio& g, double x) {
+  return 1000.0L * x * (static_cast<long double>(g.larg_graf) / 64.0L);
+}
+
+double y_graf(const Telaio& g, double x, double h) {
+  const long double A = g.alt_graf;
+  return A * 50.0L / 68.0L - (static_cast<long double>(h) - 2501.0L * x) * (A / 68.0L);
+}
+
+int x_scr(const Telaio& g, double x) {
+  return arrotonda_px(1000.0L * x * (static_cast<long double>(g.larg_graf) / 64.0L) +
+                      static_cast<long double>(g.marg_x));
+}
+
+int y_scr(const Telaio& g, double x, double h) {
+  const long double A = g.alt_graf;
+  return arrotonda_px((A * 50.0L / 68.0L + static_cast<long double>(g.marg_y)) -
+                      (static_cast<long double>(h) - 2501.0L * x) * (A / 68.0L));
+}
+
+// A window position beyond the range of int is refused as the processor's 32-bit integer store would refuse
+// it: the invalid-operation flag is raised and the "integer indefinite" value returned, so a run that maps a
+// wild state stops at its next fault check instead of drawing at a wrapped position.
+int arrotonda_px(long double v) {
+  const std::int64_t r = arrotonda(v);  // raises the flag itself beyond the 64-bit range
+  if (r < INT_MIN || r > INT_MAX) {
+    fp_raise_invalid();
+    return INT_MIN;
+  }
+  return static_cast<int>(r);
+}
+
+double x_taglio_sup(double X1, double Y1, double X2, double Y2) {
+  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
+  return x2 - (x2 - x1) * y2 / (y2 - y1);
+}
+
+double x_etichetta_sup(double X1, double Y1, double X2, double Y2) {
+  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
+  return x1 - (x1 - x2) * y1 / (y1 - y2);
+}
+
+double x_taglio_inf(const Telaio& g, double X1, double Y1, double X2, double Y2) {
+  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
+  return x1 - (y1 - static_cast<long double>(g.alt_graf)) * (x1 - x2) / (y1 - y2);
+}
+
+}  // namespace quorvex

@@ -1,0 +1,42 @@
+// The chart frame and the one mapping from an air state to window pixels.
+//
+// The chart fills 90 % of the client area above its lowest 200 px, centred. Across: humidity ratio x from 0
+// (left edge) to 0.064 kg/kg (right edge). Down: h - 2501 x from 50 kJ/kg (top) to -18 (bottom), so the
+// vertical scale reads nearly as temperature and lines of equal enthalpy run obliquely. Nothing is clamped:
+// a state outside those ranges maps outside the frame.
+#pragma once
+
+namespace quorvex {
+
+// Shared by the paint and the calculation; recomputed by both from the client size before each use.
+struct Telaio {
+  double fatt_graf = 0;  // fraction of the usable area the chart fills
+  double larg_graf = 0;  // [px] chart width
+  double alt_graf = 0;   // [px] chart height
+  double marg_x = 0;     // [px] window x of the left edge
+  double marg_y = 0;     // [px] window y of the top edge
+  double x_curva = 0;    // [kg/kg] humidity ratio of the point being traced (grid, summer cycle)
+};
+
+// Sets the frame from the client width W and height H [px]. A height of 200 px or less gives a chart with no
+// height (alt_graf <= 0), which the grid does not draw.
+void imposta_graf(Telaio& g, int W, int H);
+
+// Chart-relative coordinates [px] of the state (x [kg/kg], h [kJ/kg]), as doubles.
+double x_graf(const Telaio& g, double x);
+double y_graf(const Telaio& g, double x, double h);
+
+// Window coordinates of the state, rounded half to even, each formed in one extended-precision expression.
+int x_scr(const Telaio& g, double x);
+int y_scr(const Telaio& g, double x, double h);
+
+// Rounds a window position given in extended precision (halves to even), as every drawn point is rounded.
+int arrotonda_px(long double v);
+
+// Crossings of the line through P1 = (X1, Y1) and P2 = (X2, Y2), chart-relative, with Y1 != Y2:
+// the top edge (Y = 0) interpolated from P2, the same from P1, and the bottom edge (Y = alt_graf).
+double x_taglio_sup(double X1, double Y1, double X2, double Y2);
+double x_etichetta_sup(double X1, double Y1, double X2, double Y2);
+double x_taglio_inf(const Telaio& g, double X1, double Y1, double X2, double Y2);
+
+}  // namespace quorvex
