@@ -96,6 +96,12 @@ bool scrivi_file(const QString& file, const std::string& bytes, QString* error) 
 
 void errore(const QString& message) { std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message)); }
 
+// Qt's own diagnostics (a missing runtime directory, font notes) are not part of this tool's interface:
+// standard error carries only its messages. Qt's fatal errors still end the process.
+void filtra_messaggi_qt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message));
+}
+
 bool chiede_immagine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -109,6 +115,7 @@ bool chiede_immagine(int argc, char** argv) {
 int main(int argc, char** argv) {
   // A reader that goes away (| head) must give the report's I/O error, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
+  qInstallMessageHandler(filtra_messaggi_qt);
 
   // Pictures need the font machinery of a GUI application; without them the lighter core one suffices.
   std::unique_ptr<QCoreApplication> app;
