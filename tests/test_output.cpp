@@ -1,0 +1,122 @@
+// The console channel: line forms, the write check after every statement, and the floating-point check
+// before it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "report/calc_error.h"
+#include "report/fp_fault.h"
+#include "report/output.h"
+
+namespace quorvex {
+namespace {
+
+// A sink that fails every write with a given error code.
+class FailingSink : public OutputSink {
+ public:
+  explicit FailingSink(int code) : code_(code) {}
+  int write(std::string_view) override { return code_; }
+
+ private:
+  int code_;
+};
+
+std::string messaggio(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const CalcError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+TEST(Output, LineItemsInTheirForms) {
+  StringSink sink;
+  Output out(sink);
+  out.writeln("mese ", std::int32_t{0}, ' ', std::int32_t{-7}, " delta_t", 1.44, " x", 1.0L / 3);
+  out.write("senza fine");
+  EXPECT_EQ("mese 0 -7 delta_t 1.44000000000000E+0000 x 3.33333333333333E-0001\r\nsenza fine", sink.text);
+}
+
+TEST(Output, FailedWritesRaiseTheIoErrorByMeaning) {
+  struct Caso {
+    int codice;
+    const char* messaggio;
+  };
+  const Caso casi[] = {{ENOSPC, "Disk full"},        {EACCES, "File access denied"}, {EPERM, "File access denied"},
+                       {EPIPE, "I/O error 32"},      {EBADF, "I/O error 9"},         {EIO, "I/O error 5"},
+                       {ENOENT, "File not found"}};
+  for (const Caso& c : casi) {
+    FailingSink sink(c.codice);
+    Output out(sink);
+    EXPECT_EQ(c.messaggio, messaggio([&] { out.writeln("x"); })) << c.codice;
+  }
+}
+
+TEST(Output, WritingToAFullDeviceIsDiskFull) {
+  const int fd = open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  FdSink sink(fd);
+  Output out(sink);
+  EXPECT_EQ("Disk full", messaggio([&] { out.writeln("taex: ", 30.0); }));
+  close(fd);
+}
+
+TEST(Output, AClosedDescriptorIsAnIoError) {
+  const int fd = open("/dev/null", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  FdSink sink(fd);
+  Output out(sink);
+  EXPECT_EQ("I/O error 9", messaggio([&] { out.writeln("x"); }));
+}
+
+TEST(Output, APendingFaultStopsTheLineBeforeItAppears) {
+  struct Caso {
+    const char* nome;
+    std::function<long double()> guasto;
+    const char* messaggio;
+  };
+  volatile long double zero = 0;
+  volatile long double enorme = 1e4000L;
+  const Caso casi[] = {
+      {"x / 0", [&] { return 1 / zero; }, "Floating point division by zero"},
+      {"0 / 0", [&] { return zero / zero; }, "Invalid floating point operation"},
+      {"overflow", [&] { return enorme * enorme; }, "Floating point overflow"},
+      {"store beyond double", [&] { return static_cast<double>(enorme); }, "Floating point overflow"},
+      {"log of a negative", [&] { return logl(-1 - zero); }, "Invalid floating point operation"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    fp_clear();
+    StringSink sink;
+    Output out(sink);
+    out.writeln("prima");
+    const long double v = c.guasto();
+    EXPECT_EQ(c.messaggio, messaggio([&] { out.writeln("valore: ", v); }));
+    EXPECT_EQ("prima\r\n", sink.text);
+    // The check clears the flags: the next line goes out.
+    out.writeln("dopo");
+    EXPECT_EQ("prima\r\ndopo\r\n", sink.text);
+  }
+}
+
+TEST(Output, UnderflowAndInexactPassSilently) {
+  fp_clear();
+  volatile double piccolo = 1e-300;
+  const double v = piccolo * piccolo;
+  const double terzo = 1.0 / 3;
+  StringSink sink;
+  Output out(sink);
+  out.writeln(v, terzo);
+  EXPECT_EQ(" 0.00000000000000E+0000 3.33333333333333E-0001\r\n", sink.text);
+}
+
+}  // namespace
+}  // namespace quorvex
