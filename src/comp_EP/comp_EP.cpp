@@ -1,0 +1,156 @@
+#include "comp_EP/comp_EP.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QResizeEvent>
+
+#include "comp_EP/calculation/calcolo.h"
+#include "comp_EP/chart/frame.h"
+#include "comp_EP/picture.h"
+#include "comp_EP/qpainter_canvas.h"
+#include "comp_EP/regional.h"
+#include "quorvex/error_box.h"
+#include "report/output.h"
+
+namespace quorvex {
+
+QPointer<Tcomp_EP_> comp_EP_;
+
+namespace {
+
+// Process-wide: the console channel on standard output, the chart frame shared by the paint and the
+// calculation, and the calculation context whose process-wide variables carry over between windows.
+FdSink stdout_sink(1);
+Output output(stdout_sink);
+Telaio telaio;
+Calcolo calcolo(telaio, output);
+
+QLabel* etichetta(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
+                  int height) {
+  auto* label = new QLabel(QString::fromUtf8(caption), parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(left, top, width, height);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+QLineEdit* campo(QWidget* parent, const char* name, int left, int top, int width, int height) {
+  auto* edit = new QLineEdit(QString::fromLatin1(name), parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setGeometry(left, top, width, height);
+  return edit;
+}
+
+QPushButton* pulsante(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
+                      int height) {
+  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(left, top, width, height);
+  // Enter in a field must not press a button, as on the original form.
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
+}  // namespace
+
+Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_regionali()) {
+  setObjectName(QStringLiteral("comp_EP_"));
+  setWindowTitle(QStringLiteral("Calcolo EP"));
+  setFont(quorvex_font(10));
+  QPalette colori = palette();
+  colori.setColor(QPalette::Window, Qt::white);
+  setPalette(colori);
+  setAutoFillBackground(true);
+
+  // The buttons first: chiudi heads the tab order and so holds the focus when the window opens.
+  chiudi = pulsante(this, "chiudi", "chiudi", 286, 679, 56, 19);
+  calcola = pulsante(this, "calcola", "Calcola", 200, 679, 56, 19);
+
+  Label8 = etichetta(this, "Label8", "U medio involucro [W/(m2 K)]", 16, 584, 138, 12);
+  Edit4 = campo(this, "Edit4", 160, 578, 49, 20);
+  Label9 = etichetta(this, "Label9", "Sup. disp. [m2]", 230, 584, 69, 12);
+  Edit5 = campo(this, "Edit5", 305, 578, 43, 20);
+  Label10 = etichetta(this, "Label10", "Radiazione Solare entrante [W]", 14, 616, 139, 12);
+  Edit6 = campo(this, "Edit6", 162, 610, 49, 20);
+  Label1 = etichetta(this, "Label1", "n. occupanti", 230, 613, 56, 12);
+  Edit1 = campo(this, "Edit1", 305, 610, 43, 20);
+  Label3 = etichetta(this, "Label3", "potenza altre fonti interne [W]:", 15, 648, 139, 12);
+  Edit7 = campo(this, "Edit7", 160, 648, 49, 20);
+  Label7 = etichetta(this, "Label7", "UR esterna [%]", 230, 648, 69, 12);
+  Edit3 = campo(this, "Edit3", 311, 645, 37, 20);
+  Label2 = etichetta(this, "Label2", "t esterna [°C]", 16, 684, 61, 12);
+  Edit2 = campo(this, "Edit2", 88, 678, 43, 20);
+
+  QWidget* ordine[] = {chiudi, calcola, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+  for (std::size_t i = 1; i < std::size(ordine); ++i) setTabOrder(ordine[i - 1], ordine[i]);
+  chiudi->setFocus();
+
+  connect(calcola, &QPushButton::clicked, this, &Tcomp_EP_::calcolaClick);
+  connect(chiudi, &QPushButton::clicked, this, &Tcomp_EP_::chiudiClick);
+
+  move(0, 0);
+  resize(748, 761);
+}
+
+void Tcomp_EP_::calcolaClick() {
+  gestisci(this, [this] {
+    // Schedules the repaint also when the calculation stops, so that what it drew so far shows.
+    struct Ridisegna {
+      Tcomp_EP_* w;
+      ~Ridisegna() { w->update(); }
+    } ridisegna{this};
+
+    const Campi campi{Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
+                      Edit4->text().toStdString(), Edit5->text().toStdString(), Edit6->text().toStdString(),
+                      Edit7->text().toStdString()};
+    dimensione_disegno_ = size();
+    calcolo.calcolaClick(campi, width(), height(), separatori_, disegno_);
+  });
+}
+
+void Tcomp_EP_::chiudiClick() {
+  gestisci(this, [this] {
+    Tcomp_EP_* finestra = comp_EP_ ? comp_EP_.data() : this;
+    finestra->close();
+  });
+}
+
+void Tcomp_EP_::FormPaint() {
+  QPainter painter(this);
+  paint_client_area(painter, telaio, width(), height(), separatori_.decimal, disegno_);
+}
+
+void Tcomp_EP_::paintEvent(QPaintEvent*) {
+  // A message box must not open inside a paint event; it waits for the event loop.
+  gestisci_differito(this, [this] { FormPaint(); });
+}
+
+void Tcomp_EP_::resizeEvent(QResizeEvent* event) {
+  // The kept drawing was mapped in the chart frame of its own client size; on another grid it would lie.
+  if (!disegno_.empty() && event->size() != dimensione_disegno_) disegno_.clear();
+  QDialog::resizeEvent(event);
+}
+
+void Tcomp_EP_::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange) {
+    gestisci(this, [this] {
+      separatori_ = separatori_regionali();
+      update();
+    });
+  }
+  QDialog::changeEvent(event);
+}
+
+void Tcomp_EP_::keyPressEvent(QKeyEvent* event) {
+  // Escape does not close the window: only "chiudi" and the title bar do.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace quorvex

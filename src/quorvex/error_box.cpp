@@ -1,0 +1,23 @@
+#include "quorvex/error_box.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+namespace quorvex {
+
+void mostra_errore(QWidget* parent, const QString& message) {
+  QMessageBox::critical(parent, QStringLiteral("Quorvex"), message);
+}
+
+void mostra_errore(QWidget* parent, const std::exception& e) {
+  mostra_errore(parent, QString::fromUtf8(e.what()));
+}
+
+void mostra_errore_differito(QWidget* parent, const QString& message) {
+  // The parent may be gone by the time the box opens; the box then stands on its own.
+  const QPointer<QWidget> guarded(parent);
+  QTimer::singleShot(0, [guarded, message] { mostra_errore(guarded.data(), message); });
+}
+
+}  // namespace quorvex
