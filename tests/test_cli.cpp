@@ -129,11 +129,12 @@ TEST(Cli, OutputFaultsAreReportedNotFatal) {
 }
 
 TEST(Cli, ClosedPipeGivesTheIoErrorNotASignal) {
-  const std::string comando = std::string("'") + QUORVEX_CALC +
-                              "' --occupanti 2 --t-esterna 30 --ur-esterna 60 --u-medio 0.5 --sup-disp 100 "
-                              "--rad-sol 300 --altre-fonti 0 2>" + temporaneo("pipe-err") +
-                              " | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}";
-  FILE* p = popen(("bash -c \"" + comando + "\"").c_str(), "r");
+  // bash reports the writer's exit status in PIPESTATUS; head closes the pipe after 10 bytes.
+  const std::string comando = std::string(QUORVEX_CALC) +
+                              " --occupanti 2 --t-esterna 30 --ur-esterna 60 --u-medio 0.5 --sup-disp 100"
+                              " --rad-sol 300 --altre-fonti 0 2>" +
+                              temporaneo("pipe-err") + " | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}";
+  FILE* p = popen(("bash -c '" + comando + "'").c_str(), "r");
   ASSERT_NE(nullptr, p);
   char buf[64] = {};
   ASSERT_NE(nullptr, fgets(buf, sizeof buf, p));
