@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QPointer>
@@ -343,6 +346,45 @@ TEST_F(CompEPTest, AFieldThatIsNoNumberShowsItsMessageAndTheWindowGoesOn) {
   EXPECT_FALSE(m.visto) << m.testo.toStdString();
   EXPECT_NE(std::string::npos, report.find("Regime Estivo"));
   EXPECT_FALSE(finestra->disegno().empty());
+}
+
+TEST_F(CompEPTest, SavesTheChartAsItLooksNow) {
+  scrivi_caso_estivo();
+  calcola();
+  const QList<QAction*> azioni = finestra->actions();
+  ASSERT_EQ(1, azioni.size());
+  EXPECT_EQ("Salva grafico...", azioni[0]->text());
+  EXPECT_EQ(QKeySequence(QKeySequence::Save), azioni[0]->shortcut());
+
+  struct Formato {
+    const char* suffisso;
+    std::string inizio;  // the file's magic bytes
+  };
+  const Formato formati[] = {{"png", "\x89PNG"}, {"svg", "<?xml"}, {"pdf", "%PDF"}};
+  const QString dir = QDir::tempPath() + QStringLiteral("/quorvex-salva-") + QString::number(::getpid());
+  ASSERT_TRUE(QDir().mkpath(dir));
+  for (const Formato& f : formati) {
+    SCOPED_TRACE(f.suffisso);
+    const QString file = dir + QStringLiteral("/grafico.") + QString::fromLatin1(f.suffisso);
+    QString errore;
+    ASSERT_TRUE(finestra->salva_grafico(file, &errore)) << errore.toStdString();
+    QFile letto(file);
+    ASSERT_TRUE(letto.open(QIODevice::ReadOnly));
+    const QByteArray contenuto = letto.readAll();
+    EXPECT_TRUE(contenuto.startsWith(QByteArray::fromStdString(f.inizio)));
+    EXPECT_GT(contenuto.size(), 1000);
+  }
+  // The PNG shows the red cycle of the click and has the window's size.
+  const QImage png(dir + QStringLiteral("/grafico.png"));
+  EXPECT_EQ(finestra->size(), png.size());
+  EXPECT_GT(pixel_rossi(png), 20);
+
+  QString errore;
+  EXPECT_FALSE(finestra->salva_grafico(dir + QStringLiteral("/grafico.bmp"), &errore));
+  EXPECT_TRUE(errore.contains(QStringLiteral(".png, .svg or .pdf")));
+  EXPECT_FALSE(finestra->salva_grafico(QStringLiteral("/nonexistent-dir/grafico.png"), &errore));
+  EXPECT_TRUE(errore.contains(QStringLiteral("/nonexistent-dir/grafico.png")));
+  QDir(dir).removeRecursively();
 }
 
 TEST_F(CompEPTest, ChiudiClosesTheWindowThroughTheModuleReference) {

@@ -1,10 +1,19 @@
 #include "comp_EP/comp_EP.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPageSize>
 #include <QPainter>
 #include <QPalette>
+#include <QPdfWriter>
 #include <QResizeEvent>
+#include <QSaveFile>
+#include <QSvgGenerator>
 
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/chart/frame.h"
@@ -88,6 +97,12 @@ Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_re
   for (std::size_t i = 1; i < std::size(ordine); ++i) setTabOrder(ordine[i - 1], ordine[i]);
   chiudi->setFocus();
 
+  salva_grafico_ = new QAction(QStringLiteral("Salva grafico..."), this);
+  salva_grafico_->setShortcut(QKeySequence::Save);
+  salva_grafico_->setShortcutContext(Qt::WindowShortcut);
+  addAction(salva_grafico_);
+  connect(salva_grafico_, &QAction::triggered, this, &Tcomp_EP_::salvaGraficoClick);
+
   connect(calcola, &QPushButton::clicked, this, &Tcomp_EP_::calcolaClick);
   connect(chiudi, &QPushButton::clicked, this, &Tcomp_EP_::chiudiClick);
 
@@ -116,6 +131,85 @@ void Tcomp_EP_::chiudiClick() {
     Tcomp_EP_* finestra = comp_EP_ ? comp_EP_.data() : this;
     finestra->close();
   });
+}
+
+void Tcomp_EP_::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.addAction(salva_grafico_);
+  menu.exec(event->globalPos());
+}
+
+void Tcomp_EP_::salvaGraficoClick() {
+  gestisci(this, [this] {
+    QString filtro;
+    QString file =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Salva grafico"), QStringLiteral("grafico.png"),
+                                     QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"), &filtro);
+    if (file.isEmpty()) return;
+    // A name typed without a suffix takes the one of the chosen filter.
+    if (QFileInfo(file).suffix().isEmpty()) {
+      file += filtro.startsWith(QStringLiteral("SVG"))   ? QStringLiteral(".svg")
+              : filtro.startsWith(QStringLiteral("PDF")) ? QStringLiteral(".pdf")
+                                                         : QStringLiteral(".png");
+    }
+    QString errore;
+    if (!salva_grafico(file, &errore)) mostra_errore(this, errore);
+  });
+}
+
+bool Tcomp_EP_::salva_grafico(const QString& file, QString* error) {
+  const QString suffisso = QFileInfo(file).suffix().toLower();
+  const QSize area = size();
+  // Written to a temporary file beside the target and renamed at the end, so that a failed save never
+  // leaves a truncated picture in place of a good one.
+  QSaveFile uscita(file);
+  if (!uscita.open(QIODevice::WriteOnly)) {
+    *error = QStringLiteral("Cannot save %1: %2").arg(file, uscita.errorString());
+    return false;
+  }
+  bool ok = true;
+  if (suffisso == QLatin1String("png")) {
+    QImage immagine(area, QImage::Format_RGB32);
+    immagine.fill(Qt::white);
+    render(&immagine);
+    ok = immagine.save(&uscita, "PNG");
+  } else if (suffisso == QLatin1String("svg")) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&uscita);
+    svg.setSize(area);
+    svg.setViewBox(QRect(QPoint(0, 0), area));
+    svg.setTitle(windowTitle());
+    QPainter painter;
+    ok = painter.begin(&svg);
+    if (ok) {
+      painter.fillRect(QRect(QPoint(0, 0), area), Qt::white);
+      render(&painter);
+      ok = painter.end();
+    }
+  } else if (suffisso == QLatin1String("pdf")) {
+    // One page the size of the client area, one pixel to a point.
+    QPdfWriter pdf(&uscita);
+    pdf.setTitle(windowTitle());
+    pdf.setResolution(72);
+    pdf.setPageSize(QPageSize(QSizeF(area), QPageSize::Point));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    ok = painter.begin(&pdf);
+    if (ok) {
+      render(&painter);
+      ok = painter.end();
+    }
+  } else {
+    uscita.cancelWriting();
+    *error = QStringLiteral("Cannot save %1: use a .png, .svg or .pdf file").arg(file);
+    return false;
+  }
+  if (!ok || !uscita.commit()) {
+    uscita.cancelWriting();
+    *error = QStringLiteral("Cannot save %1: %2").arg(file, uscita.errorString());
+    return false;
+  }
+  return true;
 }
 
 void Tcomp_EP_::FormPaint() {

@@ -7,6 +7,7 @@
 // changes; new clicks draw over earlier ones.
 #pragma once
 
+#include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,16 +55,25 @@ class Tcomp_EP_ : public QDialog {
   void calcolaClick();
   // Closes the window through the module's reference (ending its modal loop).
   void chiudiClick();
+  // Asks for a file and saves the client area as it looks now ("Salva grafico...", Ctrl+S, context menu).
+  void salvaGraficoClick();
+
+ public:
+  // Saves the client area as it looks now (grid, kept drawing, results table, fields) in the format of the
+  // file's suffix: .png, .svg or .pdf. Returns false with a readable message in `error` on failure.
+  bool salva_grafico(const QString& file, QString* error);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void FormPaint();
 
+  QAction* salva_grafico_;  // "Salva grafico...", also on Ctrl+S
   Separators separatori_;
   RecordingCanvas disegno_;
   QSize dimensione_disegno_;  // client size the kept drawing was mapped in
