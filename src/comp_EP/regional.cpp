@@ -6,13 +6,12 @@ namespace quorvex {
 
 Separators separatori_regionali() {
   const QLocale locale = QLocale::system();
-  Separators s;
   const QString decimal = locale.decimalPoint();
-  const QString group = locale.groupSeparator();
-  if (!decimal.isEmpty()) s.decimal = decimal.toStdString();
-  if (!group.isEmpty() && group != decimal) s.group = group.toStdString();
-  if (s.group == s.decimal) s.group = s.decimal == "," ? "." : ",";
-  return s;
+  QString group = locale.groupSeparator();
+  const QString punto = decimal.isEmpty() ? QStringLiteral(".") : decimal;
+  // A grouping symbol equal to the decimal one could not be told apart from it: take the other usual one.
+  if (group.isEmpty() || group == punto) group = punto == QLatin1String(",") ? QStringLiteral(".") : QStringLiteral(",");
+  return Separators{punto.toStdString(), group.toStdString()};
 }
 
 }  // namespace quorvex

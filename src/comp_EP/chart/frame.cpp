@@ -5,9 +5,9 @@
 #include "comp_EP/chart/frame.h"
 
 #include <climits>
+#include <cmath>
 
 #include "report/fp_fault.h"
-#include "report/number_forms.h"
 
 namespace quorvex {
 
@@ -40,16 +40,21 @@ int y_scr(const Telaio& g, double x, double h) {
                       (static_cast<long double>(h) - 2501.0L * x) * (A / 68.0L));
 }
 
-// A window position beyond the range of int is refused as the processor's 32-bit integer store would refuse
-// it: the invalid-operation flag is raised and the "integer indefinite" value returned, so a run that maps a
-// wild state stops at its next fault check instead of drawing at a wrapped position.
+// Nearest, halves to even: the processor's rounding in its round-to-nearest mode, which the program never
+// leaves. This is the same rounding as arrotonda, done in one instruction: a paint rounds some eight thousand
+// positions, and the library's roundevenl would take half of its time.
+// A position beyond the range of int is refused as the processor's 32-bit integer store would refuse it: the
+// invalid-operation flag is raised and the "integer indefinite" value returned, so a run that maps a wild
+// state stops at its next fault check instead of drawing at a wrapped position.
 int arrotonda_px(long double v) {
-  const std::int64_t r = arrotonda(v);  // raises the flag itself beyond the 64-bit range
-  if (r < INT_MIN || r > INT_MAX) {
+  const long double r = std::rintl(v);
+  if (!(r >= INT_MIN && r <= INT_MAX)) {
     fp_raise_invalid();
     return INT_MIN;
   }
-  return static_cast<int>(r);
+  // Through double, which holds every int exactly: the x87 integer store would first switch the control
+  // word to truncation and back, which costs more than the rounding itself.
+  return static_cast<int>(static_cast<double>(r));
 }
 
 double x_taglio_sup(double X1, double Y1, double X2, double Y2) {

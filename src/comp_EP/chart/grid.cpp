@@ -2,8 +2,8 @@
 // isotherms, label diagonal, enthalpy lines with their labels, relative-humidity curves (all blue).
 //
 // Curves are traced in chart-relative coordinates (doubles, from x_graf/y_graf) and each family has its own
-// clipping rule against the frame; only the drawn end points are rounded to window pixels. Every expression is
-// evaluated in extended precision and rounded when stored, so positions match the cycles' points exactly.
+// clipping rule against the frame; only the drawn end points are rounded to window pixels. Every expression
+// is evaluated in extended precision and rounded when stored, so positions match the cycles' points exactly.
 #include "comp_EP/chart/grid.h"
 
 #include <cmath>
@@ -21,6 +21,8 @@ using LD = long double;
 // value would move the escapement of some aspect ratios by one tenth of a degree.
 inline constexpr long double kRadPerDeg = 0.01745329252L;
 
+inline constexpr char kTitoloTemperatura[] = "[\u00B0C]";  // "[°C]", in UTF-8 like every text of the canvas
+
 class Grid {
  public:
   Grid(Telaio& g, Canvas& c, std::string_view sep)
@@ -29,7 +31,7 @@ class Grid {
   void draw() {
     frame();
     humidity_scale();
-    c_.text_out(arrotonda_px(mx_ - 25.0L), arrotonda_px(my_), "[\xC2\xB0" "C]");
+    c_.text_out(arrotonda_px(mx_ - 25.0L), arrotonda_px(my_), kTitoloTemperatura);
     isotherms();
     diagonal();
     enthalpy_lines();

@@ -36,15 +36,21 @@ CanvasOp make_op(CanvasOp::Kind kind, int a, int b = 0, int c = 0, int d = 0) {
 
 }  // namespace
 
-void RecordingCanvas::pen_color(int r, int g, int b) { ops_.push_back(make_op(CanvasOp::Kind::pen_color, r, g, b)); }
+void RecordingCanvas::pen_color(int r, int g, int b) {
+  ops_.push_back(make_op(CanvasOp::Kind::pen_color, r, g, b));
+}
 
 void RecordingCanvas::pen_style(PenStyle style) {
   ops_.push_back(make_op(CanvasOp::Kind::pen_style, style == PenStyle::dot ? 1 : 0));
 }
 
-void RecordingCanvas::move_to(int x, int y) { ops_.push_back(make_op(CanvasOp::Kind::move_to, x, y)); }
+void RecordingCanvas::move_to(int x, int y) {
+  ops_.push_back(make_op(CanvasOp::Kind::move_to, x, y));
+}
 
-void RecordingCanvas::line_to(int x, int y) { ops_.push_back(make_op(CanvasOp::Kind::line_to, x, y)); }
+void RecordingCanvas::line_to(int x, int y) {
+  ops_.push_back(make_op(CanvasOp::Kind::line_to, x, y));
+}
 
 void RecordingCanvas::ellipse(int x1, int y1, int x2, int y2) {
   ops_.push_back(make_op(CanvasOp::Kind::ellipse, x1, y1, x2, y2));
@@ -56,7 +62,9 @@ void RecordingCanvas::text_out(int x, int y, std::string_view text) {
   ops_.push_back(std::move(op));
 }
 
-void RecordingCanvas::font_escapement(int tenths) { ops_.push_back(make_op(CanvasOp::Kind::font_escapement, tenths)); }
+void RecordingCanvas::font_escapement(int tenths) {
+  ops_.push_back(make_op(CanvasOp::Kind::font_escapement, tenths));
+}
 
 void RecordingCanvas::replay(Canvas& target) const {
   for (const CanvasOp& op : ops_) {

@@ -1,0 +1,86 @@
+// The core's canvas on a QPainter. The core speaks in the window system's terms: texts are placed by their
+// top-left corner and turned by an escapement in tenths of a degree, counter-clockwise on screen; Qt draws
+// text at its baseline and rotates clockwise in its y-down coordinates. This adapter converts between the
+// two and nothing else.
+#include "comp_EP/qpainter_canvas.h"
+
+#include <QFontMetrics>
+#include <QPen>
+#include <QRectF>
+#include <QString>
+#include <algorithm>
+
+namespace quorvex {
+
+QFont quorvex_font(int pixel_height) {
+  QFont font(QStringLiteral("Tahoma"));
+  // Where Tahoma is missing, DejaVu Sans Condensed has nearly its widths, so the labels fit their boxes;
+  // the style hint picks any sans font where neither is installed.
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
+  font.setPixelSize(pixel_height);
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+QPainterCanvas::QPainterCanvas(QPainter& painter, const QFont& font) : painter_(painter), font_(font) {
+  painter_.setFont(font_);
+  painter_.setBrush(Qt::white);
+  ascent_ = QFontMetrics(font_, painter_.device()).ascent();
+  apply_pen();
+}
+
+void QPainterCanvas::apply_pen() {
+  QPen pen(color_);
+  pen.setWidth(1);
+  pen.setStyle(style_);
+  painter_.setPen(pen);
+}
+
+void QPainterCanvas::pen_color(int r, int g, int b) {
+  color_ = QColor(r, g, b);
+  apply_pen();
+}
+
+void QPainterCanvas::pen_style(PenStyle style) {
+  style_ = style == PenStyle::dot ? Qt::DotLine : Qt::SolidLine;
+  apply_pen();
+}
+
+void QPainterCanvas::move_to(int x, int y) {
+  pos_ = QPoint(x, y);
+}
+
+void QPainterCanvas::line_to(int x, int y) {
+  const QPoint to(x, y);
+  painter_.drawLine(pos_, to);
+  pos_ = to;
+}
+
+void QPainterCanvas::ellipse(int x1, int y1, int x2, int y2) {
+  // The box is given by two opposite corners in any order; the ellipse is centred in it, so a marker of
+  // (x - 5, y + 5), (x + 5, y - 5) is centred on its state.
+  const QRectF box(QPointF(std::min(x1, x2), std::min(y1, y2)), QPointF(std::max(x1, x2), std::max(y1, y2)));
+  painter_.drawEllipse(box);
+}
+
+void QPainterCanvas::text_out(int x, int y, std::string_view text) {
+  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  painter_.setPen(Qt::black);
+  if (escapement_ == 0) {
+    painter_.drawText(x, y + ascent_, s);
+  } else {
+    // Turned about the text's top-left corner; Qt's positive angles turn clockwise on screen.
+    painter_.save();
+    painter_.translate(x, y);
+    painter_.rotate(-escapement_ / 10.0);
+    painter_.drawText(0, ascent_, s);
+    painter_.restore();
+  }
+  apply_pen();
+}
+
+void QPainterCanvas::font_escapement(int tenths) {
+  escapement_ = tenths;
+}
+
+}  // namespace quorvex

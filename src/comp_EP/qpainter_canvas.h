@@ -1,0 +1,42 @@
+// The core's Canvas on a QPainter: the window, a QImage (PNG) or a QSvgGenerator.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QPoint>
+
+#include "comp_EP/chart/canvas.h"
+
+namespace quorvex {
+
+// The windows' font: Tahoma at the given character height in pixels, the system sans font where Tahoma is
+// missing.
+QFont quorvex_font(int pixel_height);
+
+class QPainterCanvas : public Canvas {
+ public:
+  // Draws on `painter` with `font`; markers are filled white, texts are drawn in the font's colour (black).
+  QPainterCanvas(QPainter& painter, const QFont& font);
+
+  void pen_color(int r, int g, int b) override;
+  void pen_style(PenStyle style) override;
+  void move_to(int x, int y) override;
+  void line_to(int x, int y) override;
+  void ellipse(int x1, int y1, int x2, int y2) override;
+  void text_out(int x, int y, std::string_view text) override;
+  void font_escapement(int tenths) override;
+
+ private:
+  void apply_pen();
+
+  QPainter& painter_;
+  QFont font_;
+  QColor color_{Qt::black};
+  Qt::PenStyle style_ = Qt::SolidLine;
+  QPoint pos_;
+  int escapement_ = 0;
+  int ascent_ = 0;
+};
+
+}  // namespace quorvex

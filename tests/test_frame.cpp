@@ -1,0 +1,162 @@
+// The chart frame and the mapping from an air state to pixels.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <climits>
+
+#include "comp_EP/chart/frame.h"
+#include "comp_EP/moist_air/moist_air.h"
+#include "report/calc_error.h"
+#include "report/fp_fault.h"
+
+namespace quorvex {
+namespace {
+
+// The frame at the window's design size, 748 x 761 px of client area.
+class DesignFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    p_atm = 101325;
+    imposta_graf(g, 748, 761);
+  }
+  Telaio g;
+};
+
+TEST_F(DesignFrame, FillsNinetyPercentOfTheAreaAboveTheFieldsCentred) {
+  // 748 x 0.9, (761 - 200) x 0.9, and half of the remaining 10 % on each side; double rounding only.
+  EXPECT_DOUBLE_EQ(0.9, g.fatt_graf);
+  EXPECT_NEAR(673.2, g.larg_graf, 1e-12);
+  EXPECT_NEAR(504.9, g.alt_graf, 1e-12);
+  EXPECT_NEAR(37.4, g.marg_x, 1e-12);
+  EXPECT_NEAR(28.05, g.marg_y, 1e-12);
+  // Equal margins: the chart ends as far from the right and from the fields as it starts from the left/top.
+  EXPECT_NEAR(748 - g.marg_x, g.marg_x + g.larg_graf, 1e-9);
+  EXPECT_NEAR(561 - g.marg_y, g.marg_y + g.alt_graf, 1e-9);
+}
+
+struct MappingCase {
+  const char* what;
+  double x;  // [kg/kg]
+  double h;  // [kJ/kg]
+  int x_scr, y_scr;
+};
+
+TEST_F(DesignFrame, MapsStatesToTheirWindowPixels) {
+  // The corners and the axis crossing: the chart's ranges are x 0 ... 0.064 and h - 2501 x from 50 down to
+  // -18, so these land exactly on the frame's rounded edges.
+  const MappingCase cases[] = {
+      {"top-left corner: x 0, h 50", 0, 50, 37, 28},
+      {"bottom-right corner: x 0.064, h - 2501 x = -18", 0.064, -18 + 2501 * 0.064, 711, 533},
+      {"x 0, h 0: y_graf 371.25", 0, 0, 37, 399},
+      {"beyond the right and lower ranges: not clamped", 0.128, -86 + 2501 * 0.128, 1384, 1038},
+      {"above the top: not clamped", 0, 118, 37, -477},
+  };
+  for (const MappingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.x_scr, x_scr(g, c.x));
+    EXPECT_EQ(c.y_scr, y_scr(g, c.x, c.h));
+  }
+  EXPECT_NEAR(371.25, y_graf(g, 0, 0), 1e-12);
+}
+
+TEST_F(DesignFrame, MapsRoomAirOntoTheChart) {
+  // 20 °C and 50 %: x and h from the property functions, positions as the grid and the cycles see them.
+  const double x = x_ur(20, 0.5);
+  const double h = h_tx(20, x);
+  EXPECT_NEAR(76.378, x_graf(g, x), 5e-4);
+  EXPECT_NEAR(219.837, y_graf(g, x, h), 5e-4);
+  EXPECT_EQ(114, x_scr(g, x));
+  EXPECT_EQ(248, y_scr(g, x, h));
+}
+
+TEST(Frame, RelativePositionDoesNotDependOnTheWindowSize) {
+  p_atm = 101325;
+  const double x = x_ur(30, 0.6);
+  const double h = h_tx(30, x);
+  Telaio design;
+  imposta_graf(design, 748, 761);
+  const double rx = x_graf(design, x) / design.larg_graf;
+  const double ry = y_graf(design, x, h) / design.alt_graf;
+  const int sizes[][2] = {{320, 260}, {1024, 900}, {3840, 2160}, {748, 1500}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s[0] << " x " << s[1]);
+    Telaio g;
+    imposta_graf(g, s[0], s[1]);
+    EXPECT_NEAR(rx, x_graf(g, x) / g.larg_graf, 1e-13);
+    EXPECT_NEAR(ry, y_graf(g, x, h) / g.alt_graf, 1e-13);
+  }
+}
+
+TEST(Frame, NoHeightAtTwoHundredPixelsOrLess) {
+  // The lowest 200 px hold the fields: a client area that low leaves the chart no height (the grid then
+  // draws nothing), and a lower one a negative height.
+  Telaio g;
+  imposta_graf(g, 748, 200);
+  EXPECT_EQ(0, g.alt_graf);
+  EXPECT_EQ(0, g.marg_y);
+  imposta_graf(g, 748, 150);
+  EXPECT_LT(g.alt_graf, 0);
+  EXPECT_NEAR(673.2, g.larg_graf, 1e-12);
+}
+
+TEST(Frame, WindowPositionsRoundHalfToEven) {
+  // Display rounding: an exact half goes to the even neighbour, in both directions.
+  const struct {
+    long double v;
+    int expected;
+  } cases[] = {{0.5L, 0},
+               {1.5L, 2},
+               {2.5L, 2},
+               {-0.5L, 0},
+               {-1.5L, -2},
+               {37.4L, 37},
+               {532.95L, 533},
+               {2.5000000001L, 3},
+               {2147483647.0L, INT_MAX},
+               {-2147483648.0L, INT_MIN}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.v));
+    EXPECT_EQ(c.expected, arrotonda_px(c.v));
+  }
+}
+
+TEST(Frame, PositionBeyondTheIntegerRangeIsAFault) {
+  // A wild state must stop the run at its next fault check, never draw at a wrapped position.
+  const long double cases[] = {2147483647.5L + 1, -2147483649.0L, 1e30L};
+  for (long double v : cases) {
+    SCOPED_TRACE(static_cast<double>(v));
+    fp_clear();
+    arrotonda_px(v);
+    EXPECT_TRUE(std::fetestexcept(FE_INVALID));
+    EXPECT_THROW(fp_check(), CalcError);
+  }
+  fp_clear();
+}
+
+struct CrossingCase {
+  const char* what;
+  double X1, Y1, X2, Y2;
+  double top;     // abscissa where the line meets Y = 0
+  double bottom;  // abscissa where it meets Y = alt_graf (10 here)
+};
+
+TEST(Frame, CrossingsOfALineWithTheTopAndBottomEdges) {
+  Telaio g;
+  g.alt_graf = 10;
+  const CrossingCase cases[] = {
+      {"segment crossing the top edge", 2, 4, 6, -4, 4, -1},
+      {"crossing beyond P2: extrapolated", 0, 8, 1, 6, 4, -1},
+      {"crossing before P1: extrapolated", 0, 2, 2, 6, -1, 4},
+      {"segment crossing the bottom edge", 10, 5, 20, 15, 5, 15},
+      {"falling to the left", 10, -1, 0, 9, 9, -1},
+  };
+  for (const CrossingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NEAR(c.top, x_taglio_sup(c.X1, c.Y1, c.X2, c.Y2), 1e-12);
+    EXPECT_NEAR(c.top, x_etichetta_sup(c.X1, c.Y1, c.X2, c.Y2), 1e-12);
+    EXPECT_NEAR(c.bottom, x_taglio_inf(g, c.X1, c.Y1, c.X2, c.Y2), 1e-12);
+  }
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,297 @@
+// Pictures of the client area on Qt devices, and the QPainter canvas's conventions: texts placed by their
+// top-left corner, rotation about that corner, markers filled white, dotted pens, the kept drawing on top.
+// Runs on the offscreen platform (the application object lives in the test main).
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <algorithm>
+
+#include "comp_EP/chart/recording_canvas.h"
+#include "comp_EP/picture.h"
+#include "comp_EP/qpainter_canvas.h"
+
+namespace quorvex {
+namespace {
+
+bool is_white(QRgb c) {
+  return qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255;
+}
+bool is_blue(QRgb c) {
+  return qRed(c) == 0 && qGreen(c) == 0 && qBlue(c) == 255;
+}
+
+// The box of the pixels that are not white, in `area` (the whole image when empty).
+QRect ink(const QImage& image, QRect area = {}) {
+  if (area.isNull()) area = image.rect();
+  QRect box;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (!is_white(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+// A white image with one drawing on it through the canvas.
+template <typename Draw>
+QImage draw_on_white(int W, int H, Draw draw) {
+  QImage image(W, H, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  QPainterCanvas canvas(painter, quorvex_font(10));
+  draw(canvas);
+  painter.end();
+  return image;
+}
+
+// The picture at the design size, made once.
+class DesignPicture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Telaio g;
+    image_ = new QImage(render_client_area(g, 748, 761, ",", RecordingCanvas{}));
+  }
+  static void TearDownTestSuite() {
+    delete image_;
+    image_ = nullptr;
+  }
+  static QImage* image_;
+};
+QImage* DesignPicture::image_ = nullptr;
+
+TEST_F(DesignPicture, GridIsBlueInsideTheFrameAndTheRestIsWhite) {
+  const QImage& image = *image_;
+  ASSERT_EQ(QSize(748, 761), image.size());
+  EXPECT_EQ(QImage::Format_RGB32, image.format());
+
+  // Lines are drawn without antialiasing, so they keep their pure pen colours on the mapped pixels.
+  EXPECT_TRUE(is_blue(image.pixel(143, 300))) << "the 0.01 kg/kg line";
+  EXPECT_TRUE(is_blue(image.pixel(37, 300))) << "the left edge, redrawn by the 0 kg/kg line";
+  EXPECT_EQ(qRgb(0, 0, 0), image.pixel(711, 300)) << "the right edge stays black";
+  EXPECT_EQ(qRgb(0, 0, 0), image.pixel(400, 533)) << "the bottom edge";
+  int blue = 0;
+  for (int y = 28; y <= 533; ++y)
+    for (int x = 37; x <= 711; ++x) blue += is_blue(image.pixel(x, y));
+  EXPECT_GT(blue, 10000);
+
+  // Nothing below the humidity labels (the fields' area) nor right of the enthalpy labels.
+  EXPECT_TRUE(ink(image, QRect(0, 560, 748, 201)).isNull());
+  EXPECT_TRUE(ink(image, QRect(735, 0, 13, 561)).isNull());
+  // The top-left corner of the window is clear: the temperature title starts at (12, 28).
+  EXPECT_TRUE(ink(image, QRect(0, 0, 10, 25)).isNull());
+}
+
+TEST_F(DesignPicture, LabelsAreWrittenBelowAndBesideTheChart) {
+  const QImage& image = *image_;
+  // "0,03" under its line at x 353, from y 543 down; "[kJ/kg]" right of x 701 at y 8 and below.
+  const QRect label = ink(image, QRect(340, 536, 60, 24));
+  ASSERT_FALSE(label.isNull());
+  EXPECT_GE(label.left(), 353);
+  EXPECT_GE(label.top(), 543);
+  const QRect title = ink(image, QRect(690, 0, 58, 22));
+  ASSERT_FALSE(title.isNull());
+  EXPECT_GE(title.left(), 701);
+  EXPECT_GE(title.top(), 8);
+}
+
+TEST(QPainterCanvas, TextsStandBelowAndRightOfTheirPoint) {
+  const QImage image = draw_on_white(200, 100, [](Canvas& c) {
+    c.pen_color(0, 0, 255);
+    c.text_out(50, 40, "[kJ/kg] 0,06");
+    c.move_to(0, 90);  // the pen is the blue one again after the text
+    c.line_to(199, 90);
+  });
+  EXPECT_TRUE(is_blue(image.pixel(100, 90)));
+  const QRect box = ink(image, QRect(0, 0, 200, 80));
+  ASSERT_FALSE(box.isNull());
+  // The point is the text's top-left corner, not its baseline: the glyphs start at or below y 40, within a
+  // 10 px character height (and its descent).
+  EXPECT_GE(box.top(), 40);
+  EXPECT_LE(box.bottom(), 40 + 13);
+  EXPECT_GE(box.left(), 50);
+  EXPECT_LE(box.left(), 53);
+  // Texts are black whatever the pen: grey levels of black where the glyphs' edges are smoothed, never a
+  // colour, and dark at their strokes.
+  int darkest = 255;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      EXPECT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c)) << x << ", " << y;
+      darkest = std::min(darkest, qRed(c));
+    }
+  EXPECT_LT(darkest, 100);
+}
+
+TEST(QPainterCanvas, RotatedTextRunsDownToTheRightAboutItsTopLeftCorner) {
+  const QImage image = draw_on_white(200, 200, [](Canvas& c) {
+    c.pen_color(0, 0, 255);
+    c.font_escapement(-605);
+    c.text_out(60, 40, "1234567890");
+    c.font_escapement(0);
+  });
+  const QRect box = ink(image);
+  ASSERT_FALSE(box.isNull());
+  // About 60 px of text turned 60.5 degrees clockwise on screen: it reaches some 50 px below its point and
+  // stays near it horizontally; the glyphs hang on the left of the text's direction, so a little left of
+  // the point too.
+  EXPECT_GE(box.top(), 37);
+  EXPECT_GT(box.bottom(), 40 + 40);
+  EXPECT_GT(box.left(), 60 - 12);
+  EXPECT_LT(box.left(), 60 - 3) << "turned about the top-left corner, not the baseline";
+  EXPECT_LT(box.right(), 60 + 40);
+  EXPECT_GT(box.height(), box.width() * 4 / 3) << "steeper than 45 degrees";
+}
+
+TEST(QPainterCanvas, EscapementBackToZeroWritesHorizontally) {
+  const QImage image = draw_on_white(200, 100, [](Canvas& c) {
+    c.font_escapement(-605);
+    c.font_escapement(0);
+    c.text_out(20, 20, "1234567890");
+  });
+  const QRect box = ink(image);
+  ASSERT_FALSE(box.isNull());
+  EXPECT_GT(box.width(), 3 * box.height());
+}
+
+TEST(QPainterCanvas, MarkersAreFilledWhiteOverWhatLiesBelow) {
+  // The cycles mark a state with the box (x - 5, y + 5), (x + 5, y - 5): corners in either order.
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed);
+    const QImage image = draw_on_white(60, 60, [&](Canvas& c) {
+      c.pen_color(255, 0, 0);
+      c.move_to(0, 30);
+      c.line_to(59, 30);
+      c.pen_color(0, 0, 255);
+      if (reversed)
+        c.ellipse(35, 25, 25, 35);
+      else
+        c.ellipse(25, 35, 35, 25);
+    });
+    EXPECT_TRUE(is_white(image.pixel(30, 30))) << "the white fill covers the line inside the marker";
+    EXPECT_EQ(qRgb(255, 0, 0), image.pixel(10, 30)) << "the line outside";
+    const QRect outline = ink(image, QRect(20, 20, 21, 21));
+    EXPECT_TRUE(is_blue(image.pixel(30, 25)) || is_blue(image.pixel(30, 26))) << "outlined with the pen";
+    EXPECT_GE(outline.top(), 24);
+    EXPECT_LE(outline.bottom(), 36);
+  }
+}
+
+TEST(QPainterCanvas, DottedPenLeavesGapsAndSolidNone) {
+  const QImage image = draw_on_white(120, 20, [](Canvas& c) {
+    c.pen_color(0, 0, 255);
+    c.pen_style(PenStyle::dot);
+    c.move_to(10, 5);
+    c.line_to(110, 5);
+    c.pen_style(PenStyle::solid);
+    c.move_to(10, 15);
+    c.line_to(110, 15);
+  });
+  int dot_ink = 0, solid_ink = 0;
+  for (int x = 10; x <= 110; ++x) {
+    dot_ink += is_blue(image.pixel(x, 5));
+    solid_ink += is_blue(image.pixel(x, 15));
+  }
+  EXPECT_EQ(101, solid_ink);
+  EXPECT_GT(dot_ink, 20);
+  EXPECT_LT(dot_ink, 80);
+}
+
+TEST(Picture, KeptDrawingIsPaintedOverTheGrid) {
+  RecordingCanvas kept;
+  kept.pen_color(255, 0, 0);
+  kept.move_to(100, 100);
+  kept.line_to(600, 100);
+  Telaio g;
+  const QImage image = render_client_area(g, 748, 761, ".", kept);
+  // On top of the blue vertical lines it crosses.
+  EXPECT_EQ(qRgb(255, 0, 0), image.pixel(143, 100));
+  EXPECT_EQ(qRgb(255, 0, 0), image.pixel(353, 100));
+}
+
+TEST(Picture, LowWindowHasAWhitePicture) {
+  // 200 px of client height leave the chart no room: a white picture, nothing drawn.
+  Telaio g;
+  const QImage image = render_client_area(g, 748, 200, ".", RecordingCanvas{});
+  ASSERT_EQ(QSize(748, 200), image.size());
+  EXPECT_TRUE(ink(image).isNull());
+}
+
+class PictureFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+  QTemporaryDir dir;
+  Telaio g;
+  RecordingCanvas kept;
+  QString error;
+};
+
+TEST_F(PictureFiles, PngHoldsTheRenderedPicture) {
+  const QString file = dir.filePath("chart.png");
+  ASSERT_TRUE(save_png(file, g, 748, 761, ",", kept, &error)) << error.toStdString();
+  QImage loaded(file);
+  ASSERT_FALSE(loaded.isNull());
+  const QImage expected = render_client_area(g, 748, 761, ",", kept);
+  EXPECT_EQ(expected.convertToFormat(QImage::Format_RGB32), loaded.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(PictureFiles, SvgIsWellFormedWithTheClientAreaAsViewBox) {
+  kept.text_out(470, 640, "EP per BC [W]: ");
+  const QString file = dir.filePath("chart.svg");
+  ASSERT_TRUE(save_svg(file, g, 748, 761, ",", kept, &error)) << error.toStdString();
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray data = in.readAll();
+  QXmlStreamReader xml(data);
+  QSet<QString> elements;
+  QString view_box;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    elements.insert(xml.name().toString());
+    if (xml.name() == QLatin1String("svg")) view_box = xml.attributes().value("viewBox").toString();
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_EQ(QStringLiteral("0 0 748 761"), view_box);
+  EXPECT_TRUE(elements.contains("path") || elements.contains("polyline")) << "the lines";
+  EXPECT_TRUE(elements.contains("text"));
+  EXPECT_TRUE(data.contains("[kJ/kg]"));
+  EXPECT_TRUE(data.contains("EP per BC [W]: ")) << "the kept drawing";
+}
+
+struct SaveCase {
+  const char* what;
+  bool (*save)(const QString&, Telaio&, int, int, std::string_view, const RecordingCanvas&, QString*);
+  const char* file;
+  int W, H;
+};
+
+TEST(PictureErrors, FailedSaveReturnsFalseWithAMessage) {
+  const SaveCase cases[] = {
+      {"PNG into a missing folder", save_png, "/nonexistent-quorvex-dir/chart.png", 748, 761},
+      {"SVG into a missing folder", save_svg, "/nonexistent-quorvex-dir/chart.svg", 748, 761},
+      {"PNG of no width", save_png, "chart.png", 0, 761},
+      {"SVG of no height", save_svg, "chart.svg", 748, 0},
+  };
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Telaio g;
+    QString error;
+    EXPECT_FALSE(c.save(QString::fromUtf8(c.file), g, c.W, c.H, ".", RecordingCanvas{}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    if (c.W > 0 && c.H > 0) {
+      EXPECT_TRUE(error.contains(QString::fromUtf8(c.file))) << error.toStdString();
+    }
+  }
+  EXPECT_FALSE(QFile::exists("chart.png"));
+  EXPECT_FALSE(QFile::exists("chart.svg"));
+}
+
+}  // namespace
+}  // namespace quorvex
