@@ -37,15 +37,22 @@ std::string temporaneo(const char* nome) {
 }
 
 // Runs quorvex-calc with `args`. `stdout_path` replaces standard output by that file ("" for a temp file,
-// "-" to close it); `env` adds variables.
+// "-" to close it, "|" for a pipe nobody reads); `env` adds variables.
 Esito esegui(const std::vector<std::string>& args, const std::string& stdout_path = "",
              const std::vector<std::string>& env = {}) {
   const std::string out_file = temporaneo("out");
   const std::string err_file = temporaneo("err");
   posix_spawn_file_actions_t azioni;
   posix_spawn_file_actions_init(&azioni);
+  int tubo[2] = {-1, -1};
   if (stdout_path == "-") {
     posix_spawn_file_actions_addclose(&azioni, 1);
+  } else if (stdout_path == "|") {
+    // A pipe whose reader is already gone: every write fails with EPIPE, whatever the timing.
+    if (pipe(tubo) != 0) return Esito{};
+    close(tubo[0]);
+    posix_spawn_file_actions_adddup2(&azioni, tubo[1], 1);
+    posix_spawn_file_actions_addclose(&azioni, tubo[1]);
   } else {
     posix_spawn_file_actions_addopen(&azioni, 1, stdout_path.empty() ? out_file.c_str() : stdout_path.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -63,8 +70,10 @@ Esito esegui(const std::vector<std::string>& args, const std::string& stdout_pat
   ambiente.push_back(nullptr);
   pid_t pid = 0;
   Esito esito;
-  if (posix_spawn(&pid, QUORVEX_CALC, &azioni, nullptr, argv.data(), ambiente.data()) != 0) return esito;
+  const int avvio = posix_spawn(&pid, QUORVEX_CALC, &azioni, nullptr, argv.data(), ambiente.data());
   posix_spawn_file_actions_destroy(&azioni);
+  if (tubo[1] >= 0) close(tubo[1]);
+  if (avvio != 0) return esito;
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   if (WIFEXITED(wstatus)) esito.status = WEXITSTATUS(wstatus);
@@ -129,20 +138,10 @@ TEST(Cli, OutputFaultsAreReportedNotFatal) {
 }
 
 TEST(Cli, ClosedPipeGivesTheIoErrorNotASignal) {
-  // bash reports the writer's exit status in PIPESTATUS; head closes the pipe after 10 bytes.
-  const std::string comando = std::string(QUORVEX_CALC) +
-                              " --occupanti 2 --t-esterna 30 --ur-esterna 60 --u-medio 0.5 --sup-disp 100"
-                              " --rad-sol 300 --altre-fonti 0 2>" +
-                              temporaneo("pipe-err") + " | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}";
-  FILE* p = popen(("bash -c '" + comando + "'").c_str(), "r");
-  ASSERT_NE(nullptr, p);
-  char buf[64] = {};
-  ASSERT_NE(nullptr, fgets(buf, sizeof buf, p));
-  pclose(p);
-  EXPECT_EQ(1, std::atoi(buf));
-  const std::string err = leggi(temporaneo("pipe-err"));
-  EXPECT_NE(std::string::npos, err.find("I/O error 32")) << err;
-  unlink(temporaneo("pipe-err").c_str());
+  const Esito e = esegui(esempio, "|");
+  EXPECT_EQ(0, e.segnale);
+  EXPECT_EQ(1, e.status);
+  EXPECT_NE(std::string::npos, e.err.find("I/O error 32")) << e.err;
 }
 
 TEST(Cli, ItalianLocaleTakesTheComma) {

@@ -1,12 +1,15 @@
 // quorvex-calc: the calculation window without a screen. It paints the window's chart once at the client size
 // given, runs one "Calcola" on the seven field texts, and writes the console report to standard output byte
 // for byte. Exit status: 0 when the calculation ends normally, 1 when it stops with an error (its message on
-// standard error), 2 for a usage error.
+// standard error), 2 for a usage error. --results writes the results as a JSON object after a normal end.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <csignal>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/man_page.h"
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/chart/grid.h"
 #include "comp_EP/chart/recording_canvas.h"
@@ -66,9 +70,19 @@ const char* const descrizione =
     "pen R G B | style solid | style dot | move X Y | line X Y | ellipse X1 Y1 X2 Y2 | text X Y ESC STRING\n"
     "(ESC: the text's rotation in tenths of a degree, 0 for horizontal).\n"
     "\n"
+    "--results writes a JSON object, only when the calculation ends normally (on an error no file is\n"
+    "written and an existing one stays as it was). Units are part of the key names (_C degrees Celsius,\n"
+    "_kg_kg kg/kg, _kJ_kg kJ/kg, _kg_s kg/s, _kW, _W, _frac a fraction). Keys: \"input\" (the fields as\n"
+    "converted: n_occupanti, taex_C, ur_est_frac, U_medio_W_m2K, sup_disp_m2, rad_sol_W, Q_int_W, the last\n"
+    "being Edit7 plus 65 W per occupant), pot_inst_neg_kW, pot_inst_pos_kW, and for the current condition\n"
+    "\"regime\" (estivo, invernale or intermedio), \"ciclo\" (estivo or invernale), portata_ve_kg_s,\n"
+    "portata_tot_kg_s, carico_sens_W, pot_BC_W, pot_BF_W, EP_BC_W, EP_BF_W, EPill_W and \"stati\": the air\n"
+    "states E, A, I, M, 1, 2 of its cycle, each with t_C, x_kg_kg, h_kJ_kg. The temperature of M, and of I,\n"
+    "1 and 2 after a winter cycle, follows from h and x. Numbers carry full double precision.\n"
+    "\n"
     "Example:\n"
     "  quorvex-calc --occupanti 2 --t-esterna 30 --ur-esterna 60 --u-medio 0.5 --sup-disp 100 \\\n"
-    "               --rad-sol 300 --altre-fonti 0 --png chart.png";
+    "               --rad-sol 300 --altre-fonti 0 --png chart.png --results results.json";
 
 // The largest client side accepted, so that a picture stays within what an image can hold.
 constexpr int max_lato = 16384;
@@ -88,6 +102,74 @@ bool scrivi_file(const QString& file, const std::string& bytes, QString* error) 
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
       f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
       !f.flush()) {
+    *error = f.errorString();
+    return false;
+  }
+  return true;
+}
+
+// Temperature [°C] of moist air from its enthalpy h [kJ/kg] and humidity ratio x [kg/kg], the inverse of
+// h = 1.006 t + x (2501 + 1.875 t), evaluated in extended precision like the cycles.
+double t_hx(double h, double x) {
+  return (static_cast<long double>(h) - 2501.0L * x) / (1.006L + 1.875L * x);
+}
+
+QJsonObject stato(double t, double x, double h) {
+  return QJsonObject{
+      {QStringLiteral("t_C"), t}, {QStringLiteral("x_kg_kg"), x}, {QStringLiteral("h_kJ_kg"), h}};
+}
+
+// The results of a calculation that ended normally: the inputs as converted, the installed powers and the
+// current condition with the air states of its cycle.
+QJsonObject risultati(const Calcolo& c) {
+  const QJsonObject input{
+      {QStringLiteral("n_occupanti"), c.n_occupanti},
+      {QStringLiteral("taex_C"), c.taex},
+      {QStringLiteral("ur_est_frac"), c.ur_est_mese[c.mese]},
+      {QStringLiteral("U_medio_W_m2K"), c.U_medio},
+      {QStringLiteral("sup_disp_m2"), c.sup_disp},
+      {QStringLiteral("rad_sol_W"), c.rad_sol},
+      {QStringLiteral("Q_int_W"), c.Q_int},
+  };
+  // The summer cycle computes tI, t1 and t2 with their states. The winter cycle may move I along the room
+  // process line after tI and leaves t1 and t2 as an earlier case set them: there, as for M, the
+  // temperatures follow from h and x.
+  const bool estivo = c.ciclo() == "estivo";
+  const QJsonObject stati{
+      {QStringLiteral("E"), stato(c.taex, c.xE, c.hE)},
+      {QStringLiteral("A"), stato(c.tA, c.xA, c.hA)},
+      {QStringLiteral("I"), stato(estivo ? c.tI : t_hx(c.hI, c.xI), c.xI, c.hI)},
+      {QStringLiteral("M"), stato(t_hx(c.hM, c.xM), c.xM, c.hM)},
+      {QStringLiteral("1"), stato(estivo ? c.t1 : t_hx(c.h1, c.x1), c.x1, c.h1)},
+      {QStringLiteral("2"), stato(estivo ? c.t2 : t_hx(c.h2, c.x2), c.x2, c.h2)},
+  };
+  return QJsonObject{
+      {QStringLiteral("program"), QStringLiteral("quorvex-calc")},
+      {QStringLiteral("version"), QStringLiteral(QUORVEX_VERSION)},
+      {QStringLiteral("input"), input},
+      {QStringLiteral("pot_inst_neg_kW"), c.pot_inst_neg},
+      {QStringLiteral("pot_inst_pos_kW"), c.pot_inst_pos},
+      {QStringLiteral("regime"),
+       QString::fromLatin1(c.regime().data(), static_cast<qsizetype>(c.regime().size()))},
+      {QStringLiteral("ciclo"),
+       QString::fromLatin1(c.ciclo().data(), static_cast<qsizetype>(c.ciclo().size()))},
+      {QStringLiteral("portata_ve_kg_s"), c.portata_ve},
+      {QStringLiteral("portata_tot_kg_s"), c.portata_tot},
+      {QStringLiteral("carico_sens_W"), c.carico_sens},
+      {QStringLiteral("pot_BC_W"), c.pot_BC},
+      {QStringLiteral("pot_BF_W"), c.pot_BF},
+      {QStringLiteral("EP_BC_W"), c.EP_BC},
+      {QStringLiteral("EP_BF_W"), c.EP_BF},
+      {QStringLiteral("EPill_W"), c.EPill},
+      {QStringLiteral("stati"), stati},
+  };
+}
+
+// Writes `bytes` to `file` through a temporary file renamed over it at the end, so that a failed write leaves
+// whatever was there before.
+bool scrivi_atomico(const QString& file, const QByteArray& bytes, QString* error) {
+  QSaveFile f(file);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
     *error = f.errorString();
     return false;
   }
@@ -144,7 +226,15 @@ int main(int argc, char** argv) {
   parser.addOption(size_option);
   parser.addOption(png_option);
   parser.addOption(svg_option);
+  const QCommandLineOption results_option(QStringLiteral("results"),
+                                          QStringLiteral("Write the results as JSON after a normal end."),
+                                          QStringLiteral("FILE"));
+  // The manual page is this help text laid out for man; the build writes it from here.
+  QCommandLineOption man_option(QStringLiteral("man"), QStringLiteral("Print the manual page (roff)."));
+  man_option.setFlags(QCommandLineOption::HiddenFromHelp);
   parser.addOption(ops_option);
+  parser.addOption(results_option);
+  parser.addOption(man_option);
   std::vector<QCommandLineOption> field_options;
   for (const Campo& c : campi_cli) {
     field_options.emplace_back(QString::fromLatin1(c.option), QString::fromUtf8(c.description),
@@ -159,6 +249,12 @@ int main(int argc, char** argv) {
   }
   if (parser.isSet(help_option)) {
     std::fputs(qPrintable(parser.helpText()), stdout);
+    return std::fflush(stdout) == 0 ? exit_ok : exit_error;
+  }
+  if (parser.isSet(man_option)) {
+    const std::string page =
+        man_page("quorvex-calc", parser.helpText().toStdString(), QUORVEX_VERSION, QUORVEX_RELEASE_DATE);
+    std::fputs(page.c_str(), stdout);
     return std::fflush(stdout) == 0 ? exit_ok : exit_error;
   }
   if (parser.isSet(version_option)) {
@@ -222,6 +318,14 @@ int main(int argc, char** argv) {
       !save_svg(parser.value(svg_option), telaio, W, H, separatori.decimal, disegno, &problema)) {
     errore(QStringLiteral("cannot write %1: %2").arg(parser.value(svg_option), problema));
     status = exit_error;
+  }
+  if (parser.isSet(results_option) && status == exit_ok) {
+    const QJsonObject r = risultati(calcolo);
+    if (!scrivi_atomico(parser.value(results_option), QJsonDocument(r).toJson(QJsonDocument::Indented),
+                        &problema)) {
+      errore(QStringLiteral("cannot write %1: %2").arg(parser.value(results_option), problema));
+      status = exit_error;
+    }
   }
   return status;
 }

@@ -83,6 +83,8 @@ void Calcolo::bilancio(double t_e, double rad) {
 void Calcolo::calcolaClick(const Campi& campi, int W, int H, const Separators& separators, Canvas& canvas) {
   static_cast<VariabiliCorsa&>(*this) = VariabiliCorsa{};
   canvas_ = &canvas;
+  regime_ = {};
+  ciclo_ = {};
   fp_clear();
 
   p_atm = 101325;
@@ -128,17 +130,22 @@ void Calcolo::calcolaClick(const Campi& campi, int W, int H, const Separators& s
   const bool invernale = LD{t_inv_giorno} + banda_inv > t_est_mese[mese];
   if (estivo) {
     out_.writeln(mese, ' ', giorno, ' ', ora, "  Regime Estivo. taex = ", taex);
+    regime_ = "estivo";
     tA = giorno_periodo ? t_est_giorno : t_est_notte;
     urA = 0.5L;
     bilancio(taex, rad_sol);
     if (sceglie_estivo()) {
+      ciclo_ = "estivo";
       ciclo_estivo();
     } else {
+      ciclo_ = "invernale";
       ciclo_invernale();
     }
   }
   if (invernale) {
     out_.writeln(mese, ' ', giorno, ' ', ora, "  Regime Invernale taex = ", taex);
+    regime_ = "invernale";
+    ciclo_ = "invernale";
     tA = giorno_periodo ? t_inv_giorno : t_inv_notte;
     urA = 0.5L;
     bilancio(taex, rad_sol);
@@ -146,6 +153,8 @@ void Calcolo::calcolaClick(const Campi& campi, int W, int H, const Separators& s
   }
   if (!estivo && !invernale) {
     out_.writeln("Regime Intermedio");
+    regime_ = "intermedio";
+    ciclo_ = "estivo";
     tA = taex;
     urA = 0.5L;
     bilancio(taex, rad_sol);

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "comp_EP/chart/canvas.h"
 #include "comp_EP/chart/frame.h"
@@ -118,6 +119,12 @@ class Calcolo : public VariabiliProcesso, public VariabiliCorsa {
   void usa_canvas(Canvas& canvas) { canvas_ = &canvas; }
   Telaio& telaio() { return g_; }
 
+  // What the current condition of the last click ran, for machine-readable results: the regime "estivo",
+  // "invernale" or "intermedio" and the cycle "estivo" or "invernale". Empty until a click reaches the
+  // current condition.
+  std::string_view regime() const { return regime_; }
+  std::string_view ciclo() const { return ciclo_; }
+
  private:
   // Drawing helpers: each checks the floating-point state first, like every observable effect.
   void penna(int r, int g, int b);
@@ -131,6 +138,8 @@ class Calcolo : public VariabiliProcesso, public VariabiliCorsa {
   Telaio& g_;
   Output& out_;
   Canvas* canvas_ = nullptr;
+  std::string_view regime_;
+  std::string_view ciclo_;
 };
 
 }  // namespace quorvex

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the .deb from the build tree in a temporary folder and checks what it holds and what it depends on.
+#   check_deb.sh CPACK CPACK_CONFIG APP_ID
+set -euo pipefail
+cpack=$1 config=$2 app_id=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$cpack" -G DEB --config "$config" -B "$work" >"$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log" >&2
+  exit 1
+}
+shopt -s nullglob
+debs=("$work"/quorvex_*.deb)
+[ ${#debs[@]} -eq 1 ] || { echo "expected one quorvex_*.deb in $work, found ${#debs[@]}" >&2; ls -l "$work" >&2; exit 1; }
+deb=${debs[0]}
+echo "built $(basename "$deb")"
+
+contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}' | sed 's|^\./|/|')
+failed=0
+for path in \
+  /usr/bin/quorvex \
+  /usr/bin/quorvex-calc \
+  /usr/share/applications/quorvex.desktop \
+  /usr/share/icons/hicolor/scalable/apps/quorvex.svg \
+  "/usr/share/metainfo/$app_id.metainfo.xml" \
+  /usr/share/man/man1/quorvex-calc.1; do
+  grep -qx -- "$path" <<<"$contents" || { echo "missing from the package: $path" >&2; failed=1; }
+done
+
+[ "$(dpkg-deb --field "$deb" Package)" = quorvex ] || { echo "package name is not quorvex" >&2; failed=1; }
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+# The programs link Qt Core, Gui, Widgets and Svg: each runtime package must be named.
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
+  grep -qE "(^|, )$lib([ ,(]|$)" <<<"$depends" || { echo "Depends does not name $lib" >&2; failed=1; }
+done
+
+# The binaries inside are the executables of this machine's architecture, not placeholders.
+mkdir "$work/root"
+dpkg-deb --extract "$deb" "$work/root"
+for bin in quorvex quorvex-calc; do
+  file -b "$work/root/usr/bin/$bin" | grep -q '^ELF .* executable' ||
+    file -b "$work/root/usr/bin/$bin" | grep -q '^ELF .* pie executable' ||
+    { echo "/usr/bin/$bin in the package is not an ELF executable" >&2; failed=1; }
+done
+# The packaged quorvex-calc runs: its --version is this package's version.
+version=$(dpkg-deb --field "$deb" Version)
+[ "$("$work/root/usr/bin/quorvex-calc" --version)" = "quorvex-calc $version" ] ||
+  { echo "packaged quorvex-calc --version does not say $version" >&2; failed=1; }
+exit "$failed"

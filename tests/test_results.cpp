@@ -1,0 +1,375 @@
+// quorvex-calc --results: the JSON object after a normal end (keys with units, values that agree with the
+// console report and the results table, regime and cycle of the current condition, full precision), and no
+// file at all, or the old one untouched, when the run does not end normally.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorvex_test::cartella_temporanea;
+using quorvex_test::esegui_calc;
+using quorvex_test::leggi_file;
+
+// The fields of the README's example, without the outdoor temperature and humidity that the cases set.
+std::vector<std::string> campi(const std::string& t, const std::string& ur) {
+  return {"--occupanti",
+          "2",
+          "--t-esterna=" + t,
+          "--ur-esterna",
+          ur,
+          "--u-medio",
+          "0.5",
+          "--sup-disp",
+          "100",
+          "--rad-sol",
+          "300",
+          "--altre-fonti",
+          "0"};
+}
+
+struct Cartella {
+  std::string path = cartella_temporanea();
+  ~Cartella() { fs::remove_all(path); }
+  std::vector<std::string> contenuto() const {
+    std::vector<std::string> nomi;
+    for (const auto& e : fs::directory_iterator(path)) nomi.push_back(e.path().filename().string());
+    return nomi;
+  }
+};
+
+std::optional<QJsonObject> leggi_json(const std::string& file) {
+  const std::string bytes = leggi_file(file);
+  QJsonParseError errore;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(bytes), &errore);
+  if (!doc.isObject()) return std::nullopt;
+  return doc.object();
+}
+
+// The value after `label` on the last report line that starts with it (or, with `ovunque`, that contains
+// it): the report writes reals as " 1.01325000000000E+0005", 15 significant digits.
+std::optional<double> dal_report(const std::string& report, const std::string& label, bool ovunque = false) {
+  std::optional<double> valore;
+  std::istringstream righe(report);
+  for (std::string riga; std::getline(righe, riga);) {
+    const std::size_t dove = riga.find(label);
+    if (dove == std::string::npos || (!ovunque && dove != 0)) continue;
+    valore = std::strtod(riga.c_str() + dove + label.size(), nullptr);
+  }
+  return valore;
+}
+
+// The integer the results table shows at row `y` (the value drawn at x 610), from the --ops listing.
+std::optional<long long> dalla_tabella(const std::string& ops, int y) {
+  const std::string prefisso = "text 610 " + std::to_string(y) + " 0 ";
+  std::optional<long long> valore;
+  std::istringstream righe(ops);
+  for (std::string riga; std::getline(righe, riga);) {
+    if (riga.starts_with(prefisso)) valore = std::stoll(riga.substr(prefisso.size()));
+  }
+  return valore;
+}
+
+double numero(const QJsonObject& o, const char* chiave) {
+  return o.value(QLatin1String(chiave)).toDouble(NAN);
+}
+
+// 15 significant digits in the report: the JSON value, a double, lies within half a unit of the 15th digit,
+// well inside 1e-14 of the value.
+void vicino_al_report(const std::optional<double>& report, double json, const char* cosa) {
+  SCOPED_TRACE(cosa);
+  ASSERT_TRUE(report.has_value()) << "no report line for " << cosa;
+  EXPECT_NEAR(*report, json, 1e-14 * std::fabs(*report) + 1e-300);
+}
+
+struct Caso {
+  const char* nome;
+  const char* t;       // outdoor temperature field
+  const char* ur;      // outdoor relative humidity field [%]
+  const char* regime;  // expected regime of the current condition
+  const char* ciclo;   // expected cycle
+};
+
+// Regimes by the bounds of the sequence: summer above 24 °C, winter below 20.2 °C (the bound formed in
+// extended precision, so a typed 20.2 is winter), intermediate between them, 24 included. In summer the
+// cycle is the summer one only when the outdoor air is more humid than the room (26 °C, 50 %: x ~ 0.0105);
+// at 30 °C, 20 % the outdoor x is ~ 0.0053, so the winter cycle runs.
+const Caso casi[] = {
+    {"summer_humid", "30", "60", "estivo", "estivo"},
+    {"summer_dry", "30", "20", "estivo", "invernale"},
+    {"winter", "10", "60", "invernale", "invernale"},
+    {"winter_bound_20_2", "20.2", "60", "invernale", "invernale"},
+    {"intermediate", "22", "60", "intermedio", "estivo"},
+    {"intermediate_bound_24", "24", "60", "intermedio", "estivo"},
+};
+
+void PrintTo(const Caso& c, std::ostream* os) {
+  *os << c.nome;
+}
+
+class Risultati : public testing::TestWithParam<Caso> {
+ protected:
+  void SetUp() override {
+    const Caso& c = GetParam();
+    const std::string file = dir_.path + "/results.json";
+    const std::string ops = dir_.path + "/ops.txt";
+    std::vector<std::string> args = campi(c.t, c.ur);
+    args.insert(args.end(), {"--results", file, "--ops", ops});
+    const quorvex_test::Processo p = esegui_calc(args);
+    ASSERT_EQ(0, p.status) << p.err;
+    report_ = p.out;
+    ops_ = leggi_file(ops);
+    const auto json = leggi_json(file);
+    ASSERT_TRUE(json.has_value()) << "not a JSON object: " << leggi_file(file);
+    r_ = *json;
+  }
+
+  Cartella dir_;
+  std::string report_;
+  std::string ops_;
+  QJsonObject r_;
+};
+
+TEST_P(Risultati, RegimeAndCycleOfTheCurrentCondition) {
+  EXPECT_EQ(GetParam().regime, r_.value("regime").toString().toStdString());
+  EXPECT_EQ(GetParam().ciclo, r_.value("ciclo").toString().toStdString());
+}
+
+TEST_P(Risultati, EveryQuantityIsPresentWithItsUnitAndFinite) {
+  const char* const in_radice[] = {
+      "pot_inst_neg_kW", "pot_inst_pos_kW", "portata_ve_kg_s", "portata_tot_kg_s", "carico_sens_W",
+      "pot_BC_W",        "pot_BF_W",        "EP_BC_W",         "EP_BF_W",          "EPill_W"};
+  for (const char* k : in_radice) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(r_.value(k).isDouble());
+    EXPECT_TRUE(std::isfinite(numero(r_, k)));
+  }
+  const QJsonObject input = r_.value("input").toObject();
+  const char* const in_input[] = {"n_occupanti", "taex_C",    "ur_est_frac", "U_medio_W_m2K",
+                                  "sup_disp_m2", "rad_sol_W", "Q_int_W"};
+  for (const char* k : in_input) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(input.value(k).isDouble());
+    EXPECT_TRUE(std::isfinite(numero(input, k)));
+  }
+  const QJsonObject stati = r_.value("stati").toObject();
+  for (const char* s : {"E", "A", "I", "M", "1", "2"}) {
+    for (const char* k : {"t_C", "x_kg_kg", "h_kJ_kg"}) {
+      SCOPED_TRACE(std::string(s) + "." + k);
+      ASSERT_TRUE(stati.value(s).toObject().value(k).isDouble());
+      EXPECT_TRUE(std::isfinite(numero(stati.value(s).toObject(), k)));
+    }
+  }
+}
+
+TEST_P(Risultati, ValuesAgreeWithTheReport) {
+  const QJsonObject input = r_.value("input").toObject();
+  const QJsonObject stati = r_.value("stati").toObject();
+  const auto stato = [&](const char* s, const char* k) { return numero(stati.value(s).toObject(), k); };
+  vicino_al_report(dal_report(report_, "taex: "), numero(input, "taex_C"), "taex");
+  vicino_al_report(dal_report(report_, "portata di ventilazione: "), numero(r_, "portata_ve_kg_s"),
+                   "portata_ve");
+  vicino_al_report(dal_report(report_, "pot_inst_neg = "), numero(r_, "pot_inst_neg_kW"), "pot_inst_neg");
+  vicino_al_report(dal_report(report_, "pot_inst_pos = "), numero(r_, "pot_inst_pos_kW"), "pot_inst_pos");
+  vicino_al_report(dal_report(report_, "portata_tot: "), numero(r_, "portata_tot_kg_s"), "portata_tot");
+  vicino_al_report(dal_report(report_, "EPill: ", true), numero(r_, "EPill_W"), "EPill");
+  // The current condition's balance is the last to report the outdoor state.
+  vicino_al_report(dal_report(report_, "xE: "), stato("E", "x_kg_kg"), "xE");
+  vicino_al_report(dal_report(report_, "hE: "), stato("E", "h_kJ_kg"), "hE");
+  if (std::string(GetParam().ciclo) == "estivo") {
+    vicino_al_report(dal_report(report_, "tI: "), stato("I", "t_C"), "tI");
+    vicino_al_report(dal_report(report_, "xI: "), stato("I", "x_kg_kg"), "xI");
+    vicino_al_report(dal_report(report_, "t1: "), stato("1", "t_C"), "t1");
+    vicino_al_report(dal_report(report_, "h1: "), stato("1", "h_kJ_kg"), "h1");
+    vicino_al_report(dal_report(report_, "t2: "), stato("2", "t_C"), "t2");
+    vicino_al_report(dal_report(report_, "h2: "), stato("2", "h_kJ_kg"), "h2");
+  } else {
+    // The winter cycle of the current condition reports each drawn state as "xS: ...  hS: ... x_scr ...".
+    for (const std::string s : {"A", "I", "1", "2", "M"}) {
+      vicino_al_report(dal_report(report_, "x" + s + ": "), stato(s.c_str(), "x_kg_kg"), ("x" + s).c_str());
+      std::istringstream righe(report_);
+      std::optional<double> h;
+      for (std::string riga; std::getline(righe, riga);) {
+        if (riga.starts_with("x" + s + ": ")) h = dal_report(riga, "  h" + s + ": ", true);
+      }
+      vicino_al_report(h, stato(s.c_str(), "h_kJ_kg"), ("h" + s).c_str());
+    }
+  }
+}
+
+TEST_P(Risultati, ValuesAgreeWithTheResultsTable) {
+  // The table shows each value rounded to the nearest integer, a half to the even neighbour.
+  const struct {
+    int y;
+    double valore;
+  } righe[] = {
+      {580, numero(r_, "portata_ve_kg_s") * 1000},
+      {605, numero(r_, "portata_tot_kg_s") * 1000},
+      {630, numero(r_, "carico_sens_W")},
+      {655, numero(r_, "pot_BC_W")},
+      {680, numero(r_, "pot_BF_W")},
+      {705, numero(r_, "EP_BC_W")},
+      {730, numero(r_, "EP_BF_W")},
+  };
+  for (const auto& r : righe) {
+    SCOPED_TRACE(r.y);
+    const auto tabella = dalla_tabella(ops_, r.y);
+    ASSERT_TRUE(tabella.has_value());
+    EXPECT_EQ(*tabella, static_cast<long long>(std::nearbyint(r.valore)));
+  }
+}
+
+TEST_P(Risultati, EveryAirStateIsConsistentInItself) {
+  // h = 1.006 t + x (2501 + 1.875 t) holds for every state the cycle leaves, so a temperature taken from an
+  // earlier case (the winter cycle computes none for 1 and 2) shows up as a mismatch of degrees. The
+  // tolerance covers the rounding of t, x and h to double.
+  const QJsonObject stati = r_.value("stati").toObject();
+  for (const char* s : {"E", "A", "I", "M", "1", "2"}) {
+    SCOPED_TRACE(s);
+    const QJsonObject o = stati.value(s).toObject();
+    const double t = numero(o, "t_C"), x = numero(o, "x_kg_kg"), h = numero(o, "h_kJ_kg");
+    EXPECT_NEAR(h, 1.006 * t + x * (2501 + 1.875 * t), 1e-11 * (std::fabs(h) + 1));
+  }
+  EXPECT_EQ(numero(r_.value("input").toObject(), "taex_C"), numero(stati.value("E").toObject(), "t_C"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, Risultati, testing::ValuesIn(casi),
+                         [](const testing::TestParamInfo<Caso>& info) {
+                           return std::string(info.param.nome);
+                         });
+
+TEST(RisultatiPrecisione, DoublesRoundTripBitForBit) {
+  // Two values whose 15-digit report form is not the double: EPill = 100 / 0.36 and, with 3 occupants,
+  // portata_ve = 3 * (1/240) * 1.2, both formed in extended precision and rounded on assignment.
+  Cartella dir;
+  const std::string file = dir.path + "/r.json";
+  std::vector<std::string> args = campi("30", "60");
+  args[1] = "3";
+  args.insert(args.end(), {"--results", file});
+  ASSERT_EQ(0, esegui_calc(args).status);
+  const auto r = leggi_json(file);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(static_cast<double>(100.0L / 0.36L), numero(*r, "EPill_W"));
+  EXPECT_EQ(static_cast<double>(3.0L * (1.0L / 240) * 1.2L), numero(*r, "portata_ve_kg_s"));
+}
+
+TEST(RisultatiInput, InputsAsConverted) {
+  // 2.6 occupants round to 3; 150 % is stored as the fraction 1.5 before the sequence reads it as a vapour
+  // pressure; the internal gains are Edit7 plus 65 W per occupant.
+  Cartella dir;
+  const std::string file = dir.path + "/r.json";
+  const std::vector<std::string> args = {"--occupanti",   "2.6",  "--t-esterna", "30", "--ur-esterna", "150",
+                                         "--u-medio",     "0.75", "--sup-disp",  "80", "--rad-sol",    "250",
+                                         "--altre-fonti", "10",   "--results",   file};
+  ASSERT_EQ(0, esegui_calc(args).status);
+  const auto r = leggi_json(file);
+  ASSERT_TRUE(r.has_value());
+  const QJsonObject input = r->value("input").toObject();
+  const struct {
+    const char* chiave;
+    double atteso;
+  } righe[] = {{"n_occupanti", 3},  {"taex_C", 30},     {"ur_est_frac", 1.5}, {"U_medio_W_m2K", 0.75},
+               {"sup_disp_m2", 80}, {"rad_sol_W", 250}, {"Q_int_W", 205}};
+  for (const auto& riga : righe) {
+    SCOPED_TRACE(riga.chiave);
+    EXPECT_EQ(riga.atteso, numero(input, riga.chiave));
+  }
+}
+
+struct CasoErrore {
+  const char* nome;
+  std::vector<std::string> args;  // replaces or adds to the example's fields ("" entries: none)
+  int status;
+  bool senza_campi;  // run without the example's fields
+};
+
+// Runs that do not end normally: a field that is no number, a calculation that stops (overflow, a
+// temperature outside the property functions' range), a picture that cannot be written, a usage error,
+// the fields left at their initial texts.
+const CasoErrore casi_errore[] = {
+    {"field_not_a_number", {"--occupanti", "due"}, 1, false},
+    {"overflow", {"--u-medio=1e308"}, 1, false},
+    {"temperature_out_of_range", {"--t-esterna=200"}, 1, false},
+    {"picture_not_written", {"--png", "/nonexistent-quorvex-dir/chart.png"}, 1, false},
+    {"usage_error", {"--size", "0x0"}, 2, false},
+    {"fields_not_given", {}, 1, true},
+};
+
+void PrintTo(const CasoErrore& c, std::ostream* os) {
+  *os << c.nome;
+}
+
+class RisultatiErrore : public testing::TestWithParam<CasoErrore> {
+ protected:
+  quorvex_test::Processo esegui(const std::string& file) {
+    std::vector<std::string> args;
+    if (!GetParam().senza_campi) args = campi("30", "60");
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    args.insert(args.end(), {"--results", file});
+    return esegui_calc(args);
+  }
+};
+
+TEST_P(RisultatiErrore, NoFileIsWritten) {
+  Cartella dir;
+  const quorvex_test::Processo p = esegui(dir.path + "/results.json");
+  EXPECT_EQ(GetParam().status, p.status);
+  EXPECT_FALSE(p.err.empty());
+  // Neither the results nor a temporary file of them is left in the folder.
+  EXPECT_EQ(std::vector<std::string>{}, dir.contenuto());
+}
+
+TEST_P(RisultatiErrore, AnExistingFileIsLeftUntouched) {
+  Cartella dir;
+  const std::string file = dir.path + "/results.json";
+  const std::string prima = "{\"from\": \"an earlier run\"}\n";
+  std::ofstream(file, std::ios::binary) << prima;
+  const quorvex_test::Processo p = esegui(file);
+  EXPECT_EQ(GetParam().status, p.status);
+  EXPECT_EQ(prima, leggi_file(file));
+  EXPECT_EQ(std::vector<std::string>{"results.json"}, dir.contenuto());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, RisultatiErrore, testing::ValuesIn(casi_errore),
+                         [](const testing::TestParamInfo<CasoErrore>& info) {
+                           return std::string(info.param.nome);
+                         });
+
+TEST(RisultatiScrittura, AResultsFileThatCannotBeWrittenIsAnError) {
+  std::vector<std::string> args = campi("30", "60");
+  args.insert(args.end(), {"--results", "/nonexistent-quorvex-dir/results.json"});
+  const quorvex_test::Processo p = esegui_calc(args);
+  EXPECT_EQ(1, p.status);
+  EXPECT_NE(std::string::npos, p.err.find("cannot write /nonexistent-quorvex-dir/results.json")) << p.err;
+  // The calculation itself ended normally: the report is whole.
+  EXPECT_NE(std::string::npos, p.out.find("EPill: ")) << p.out;
+}
+
+TEST(RisultatiScrittura, ANormalEndReplacesAnEarlierFile) {
+  Cartella dir;
+  const std::string file = dir.path + "/results.json";
+  std::ofstream(file, std::ios::binary) << "not JSON, from an earlier run\n";
+  std::vector<std::string> args = campi("10", "60");
+  args.insert(args.end(), {"--results", file});
+  ASSERT_EQ(0, esegui_calc(args).status);
+  const auto r = leggi_json(file);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ("invernale", r->value("regime").toString().toStdString());
+  EXPECT_EQ(std::vector<std::string>{"results.json"}, dir.contenuto());
+}
+
+}  // namespace
