@@ -18,6 +18,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra
+  dpkg-dev file desktop-file-utils appstream groff-base
 )
 
 install_missing() {
