@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <csignal>
@@ -87,15 +86,44 @@ const char* const descrizione =
 // The largest client side accepted, so that a picture stays within what an image can hold.
 constexpr int max_lato = 16384;
 
+// "WxH": 1 to 6 ASCII digits a side, ASCII white space (space, tab, line feed, vertical tab, form feed,
+// carriage return) allowed around each number; sides from 1 to max_lato. Read by hand because it runs at
+// every start, where compiling a regular expression would cost more than the whole calculation.
 std::optional<std::pair<int, int>> leggi_dimensione(const QString& text) {
-  static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,6})\\s*[xX]\\s*(\\d{1,6})\\s*$"));
-  const QRegularExpressionMatch m = re.match(text);
-  if (!m.hasMatch()) return std::nullopt;
-  const int w = m.captured(1).toInt();
-  const int h = m.captured(2).toInt();
+  const auto spazio = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  // One side and the white space around it; -1 unless it has 1 to 6 digits.
+  const auto lato = [&] {
+    while (i < n && spazio(text[i].unicode())) ++i;
+    int value = 0;
+    int digits = 0;
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits)
+      value = value * 10 + (text[i].unicode() - u'0');
+    while (i < n && spazio(text[i].unicode())) ++i;
+    return digits >= 1 && digits <= 6 ? value : -1;
+  };
+  const int w = lato();
+  if (w < 0 || i == n || (text[i] != u'x' && text[i] != u'X')) return std::nullopt;
+  ++i;
+  const int h = lato();
+  if (h < 0 || i != n) return std::nullopt;
   if (w < 1 || h < 1 || w > max_lato || h > max_lato) return std::nullopt;
   return std::make_pair(w, h);
 }
+
+// The paint's canvas when its operations are not wanted: the grid is computed as the window paints it, and
+// nothing is kept.
+class CanvasNullo : public Canvas {
+ public:
+  void pen_color(int, int, int) override {}
+  void pen_style(PenStyle) override {}
+  void move_to(int, int) override {}
+  void line_to(int, int) override {}
+  void ellipse(int, int, int, int) override {}
+  void text_out(int, int, std::string_view) override {}
+  void font_escapement(int) override {}
+};
 
 bool scrivi_file(const QString& file, const std::string& bytes, QString* error) {
   QFile f(file);
@@ -282,8 +310,12 @@ int main(int argc, char** argv) {
 
   const Separators separatori = separatori_regionali();
   Telaio telaio;
+  // The paint's operations are recorded only for --ops: keeping four thousand of them costs a fresh process
+  // more than the calculation does.
   RecordingCanvas paint;
-  FormPaint(telaio, paint, W, H, separatori.decimal);
+  CanvasNullo nessuno;
+  Canvas& tela_paint = parser.isSet(ops_option) ? static_cast<Canvas&>(paint) : nessuno;
+  FormPaint(telaio, tela_paint, W, H, separatori.decimal);
 
   FdSink stdout_sink(1);
   Output out(stdout_sink);

@@ -14,6 +14,11 @@
 //
 // printf writes the locale's decimal point; its text is only scanned for its digits and its exponent, so the
 // regional settings never reach the forms.
+//
+// printf's exact conversion is most of a report's cost, so the values a report actually holds (normal reals
+// from 2^-193 to below 2^63) take a shorter exact road first: the integer part in 64 bits, the fraction as a
+// fixed-point number of up to 256 bits multiplied by 10^9 for each nine digits, and the digits and bits after
+// the 15th digit deciding the rounding. Everything else goes through printf as above.
 #include "report/number_forms.h"
 
 #include <algorithm>
@@ -22,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "report/fp_fault.h"
 
@@ -68,21 +74,129 @@ Printed print_digits(long double magnitude, int significant) {
   return out;
 }
 
-Digits round_digits(long double magnitude) {
-  Printed printed = print_digits(magnitude, kDigits + 3);
-  const std::string_view tail(printed.d + kDigits, 3);
-  bool up = tail > "500";
-  if (tail == "500") {
-    const int old_mode = std::fegetround();
-    std::fesetround(FE_TOWARDZERO);
-    printed = print_digits(magnitude, kDigits + 1);
-    std::fesetround(old_mode);
-    up = printed.d[kDigits] >= '5';
+__extension__ typedef unsigned __int128 u128;
+
+constexpr std::uint64_t kChunk = 1000000000;  // the fraction yields its digits nine at a time
+
+// Writes the nine decimal digits of `chunk` (below 10^9, leading zeros kept) at `p`.
+void write_chunk(char* p, std::uint32_t chunk) {
+  // Two independent halves, so the divisions by ten of one overlap those of the other.
+  std::uint32_t high = chunk / 10000;
+  std::uint32_t low = chunk % 10000;
+  for (int k = 3; k >= 0; --k) {
+    p[5 + k] = static_cast<char>('0' + low % 10);
+    low /= 10;
+    p[k + 1] = static_cast<char>('0' + high % 10);
+    high /= 10;
+  }
+  p[0] = static_cast<char>('0' + high);
+}
+
+// The first kDigits digits of a positive or zero `magnitude`, cut off, its exponent, and in `up` whether the
+// rest is at least half a unit of the last digit. Returns false, leaving the work to printf, for a value
+// outside the range above.
+bool exact_digits(long double magnitude, Digits& out, bool& up) {
+  std::uint64_t m;  // the explicit 64-bit significand: magnitude = m x 2^-s
+  std::uint16_t biased;
+  std::memcpy(&m, &magnitude, sizeof m);
+  std::memcpy(&biased, reinterpret_cast<const char*>(&magnitude) + sizeof m, sizeof biased);
+  biased &= 0x7fff;
+  if (m == 0 && biased == 0) {
+    std::fill(out.d, out.d + kDigits, '0');
+    out.exponent = 0;
+    up = false;
+    return true;
+  }
+  const int s = 16383 + 63 - biased;
+  if (biased == 0 || !(m >> 63) || s < 1 || s > 256) return false;
+
+  // The fraction, left-aligned in n limbs (least significant first): f = fraction x 2^(64 n). Multiplying it
+  // by 10^9 carries the next nine digits out of the top limb and leaves the new fraction behind, exactly.
+  std::uint64_t f[4] = {};
+  int n;
+  std::uint64_t integer;
+  if (s < 64) {
+    n = 1;
+    integer = m >> s;
+    f[0] = m << (64 - s);
+  } else {
+    n = (s + 63) / 64;
+    integer = 0;
+    const int k = 64 * n - s;  // 0 ... 63
+    f[0] = m << k;
+    f[1] = k == 0 ? 0 : m >> (64 - k);
   }
 
+  // The digits from the integer part on; `first` is the first nonzero one.
+  char text[128] = {};
+  int length = 0;
+  int first = 0;
+  if (integer != 0) {
+    length = static_cast<int>(std::to_chars(text, text + sizeof text, integer).ptr - text);
+    out.exponent = length - 1;
+  } else {
+    // The digits up to the first nonzero one: 256 fraction bits hold at most 78 leading zeros.
+    for (;;) {
+      u128 carry = 0;
+      for (int i = 0; i < n; ++i) {
+        const u128 p = u128{f[i]} * kChunk + carry;
+        f[i] = static_cast<std::uint64_t>(p);
+        carry = p >> 64;
+      }
+      write_chunk(text + length, static_cast<std::uint32_t>(carry));
+      length += 9;
+      if (carry != 0) break;
+    }
+    while (text[first] == '0') ++first;
+    out.exponent = -(first + 1);
+  }
+  while (length - first < kDigits) {
+    u128 carry = 0;
+    for (int i = 0; i < n; ++i) {
+      const u128 p = u128{f[i]} * kChunk + carry;
+      f[i] = static_cast<std::uint64_t>(p);
+      carry = p >> 64;
+    }
+    write_chunk(text + length, static_cast<std::uint32_t>(carry));
+    length += 9;
+  }
+  std::copy(text + first, text + first + kDigits, out.d);
+
+  // The rest: j more digits r and the fraction below them. With j > 0, r + fraction >= 10^j / 2 exactly when
+  // 2 r >= 10^j, both being even; with none, the fraction's first bit decides.
+  const int rest = length - first - kDigits;
+  if (rest == 0) {
+    up = (f[n - 1] >> 63) != 0;
+    return true;
+  }
+  std::uint64_t r = 0;
+  std::uint64_t unit = 1;
+  for (int i = first + kDigits; i < length; ++i) {
+    r = r * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    unit *= 10;
+  }
+  up = 2 * r >= unit;
+  return true;
+}
+
+Digits round_digits(long double magnitude) {
   Digits out{};
-  std::copy(printed.d, printed.d + kDigits, out.d);
-  out.exponent = printed.exponent;
+  bool up;
+  if (!exact_digits(magnitude, out, up)) {
+    Printed printed = print_digits(magnitude, kDigits + 3);
+    const std::string_view tail(printed.d + kDigits, 3);
+    up = tail > "500";
+    if (tail == "500") {
+      const int old_mode = std::fegetround();
+      std::fesetround(FE_TOWARDZERO);
+      printed = print_digits(magnitude, kDigits + 1);
+      std::fesetround(old_mode);
+      up = printed.d[kDigits] >= '5';
+    }
+    std::copy(printed.d, printed.d + kDigits, out.d);
+    out.exponent = printed.exponent;
+  }
+
   if (up) {
     int k = kDigits - 1;
     while (k >= 0 && out.d[k] == '9') out.d[k--] = '0';

@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release, runs them, times quorvex-calc as a whole process and checks the
+# performance budget.
+#
+#   bench/run.sh            the full run (about a minute and a half)
+#   bench/run.sh --quick    fewer repetitions and process runs, for a first look
+#
+# Environment: QUORVEX_BENCH_DIR, the build directory (default: build-bench in the project root).
+# Needs the project's build packages, Google Benchmark (libbenchmark-dev) and hyperfine.
+#
+# Output: the benchmarks' own tables, the call counts, the process medians of each hyperfine round, then the
+# derived figures (each core time against its lower bound, the process ratios) and one PASS or MISS line
+# per budget item. Exit status 0 when
+# every item passes, 1 when one misses, 2 when the run itself fails. The raw results stay in
+# $QUORVEX_BENCH_DIR/results/ (Google Benchmark JSON, hyperfine CSV per round, the call counts as text).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${QUORVEX_BENCH_DIR:-$root/build-bench}
+results=$build_dir/results
+jobs=$(nproc 2>/dev/null || echo 2)
+
+repetitions=5
+process_rounds=20
+process_runs=5
+if [ "${1:-}" = "--quick" ]; then
+  repetitions=2
+  process_rounds=6
+elif [ $# -gt 0 ]; then
+  echo "usage: $0 [--quick]" >&2
+  exit 2
+fi
+
+fail() {
+  echo "bench/run.sh: $*" >&2
+  exit 2
+}
+command -v hyperfine >/dev/null || fail "hyperfine is not installed (apt-get install hyperfine)"
+
+echo "== build (Release, $build_dir)"
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BUILD_BENCH=ON >/dev/null ||
+  fail "configuration failed"
+cmake --build "$build_dir" -j "$jobs" --target quorvex_bench quorvex_bench_qt quorvex_bench_counts quorvex-calc ||
+  fail "build failed"
+mkdir -p "$results"
+
+echo
+echo "== machine"
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+echo "nproc $(nproc), CPU ${cpu:-unknown}, $(uname -sr)"
+
+# Medians of the repetitions, so that one disturbed repetition does not decide a budget line.
+benchmark_args=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true
+  --benchmark_out_format=json)
+
+echo
+echo "== core: forms, grid paint, Calcola, single costs (quorvex_bench)"
+"$build_dir/bench/quorvex_bench" "${benchmark_args[@]}" --benchmark_out="$results/core.json" ||
+  fail "quorvex_bench failed"
+
+echo
+echo "== QPainter into a QImage (quorvex_bench_qt)"
+"$build_dir/bench/quorvex_bench_qt" "${benchmark_args[@]}" --benchmark_out="$results/qt.json" ||
+  fail "quorvex_bench_qt failed"
+
+echo
+echo "== call counts behind the lower bounds (quorvex_bench_counts)"
+"$build_dir/bench/quorvex_bench_counts" | tee "$results/counts.txt" || fail "quorvex_bench_counts failed"
+
+echo
+echo "== quorvex-calc as a process (hyperfine, $process_rounds rounds of $process_runs runs each)"
+calc=$build_dir/src/quorvex-calc
+fields=(--occupanti 2 --t-esterna 30 --ur-esterna 60 --u-medio 0.5 --sup-disp 100 --rad-sol 300 --altre-fonti 0)
+png=$results/chart.png
+# The commands take turns in short rounds, --help and the calculation swapping places every round, and each
+# ratio is the median of the rounds' ratios: a change in the machine's load, or a penalty for running first,
+# does not land on one command only. -N runs the commands without a shell; hyperfine sends their output to
+# /dev/null (its own notes on outliers are dropped too: the rounds' medians deal with them).
+rm -f "$results"/process-*.csv "$results"/hyperfine-*.log
+printf "%-6s %12s %12s %12s\n" round "--help ms" "calcola ms" "--png ms"
+for round in $(seq 1 "$process_rounds"); do
+  pair=(-n help "$calc --help" -n calcola "$calc ${fields[*]}")
+  [ $((round % 2)) -eq 0 ] && pair=(-n calcola "$calc ${fields[*]}" -n help "$calc --help")
+  hyperfine -N --style none --warmup 2 --runs "$process_runs" --export-csv "$results/process-$round.csv" \
+    "${pair[@]}" -n calcola_png "$calc ${fields[*]} --png $png" >/dev/null 2>"$results/hyperfine-$round.log" ||
+    fail "hyperfine failed (see $results/hyperfine-$round.log)"
+  awk -F, -v round="$round" '$1 != "command" { m[$1] = $4 * 1e3 }
+    END { printf "%-6s %12.2f %12.2f %12.2f\n", round, m["help"], m["calcola"], m["calcola_png"] }' \
+    "$results/process-$round.csv"
+done
+
+echo
+echo "== figures and budget"
+process_files=("$results"/process-*.csv)
+awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results/qt.json" \
+  -v process_files="${process_files[*]}" '
+  # Reads the medians of a Google Benchmark JSON file (one field per line): time[name] in microseconds,
+  # passes[name] and per_pass[name] from the counters of the Calcola cases.
+  function read_benchmarks(file,    line, key, value, scale) {
+    name = ""
+    while ((getline line < file) > 0) {
+      if (line !~ /^ *"[a-z_]+": /) {
+        if (line ~ /^ *}/ && name ~ /_median$/) {
+          sub(/_median$/, "", name)
+          scale = unit == "ns" ? 1e-3 : unit == "us" ? 1 : unit == "ms" ? 1e3 : 1e6
+          time[name] = real * scale
+          if (run_passes != "") passes[name] = run_passes
+          if (run_per_pass != "") per_pass[name] = run_per_pass
+          name = ""
+        }
+        continue
+      }
+      key = line
+      sub(/^ *"/, "", key)
+      sub(/".*/, "", key)
+      value = line
+      sub(/^[^:]*: */, "", value)
+      sub(/,$/, "", value)
+      gsub(/"/, "", value)
+      if (key == "name") { name = value; run_passes = ""; run_per_pass = "" }
+      else if (key == "real_time") real = value + 0
+      else if (key == "time_unit") unit = value
+      else if (key == "passes") run_passes = value + 0
+      else if (key == "us_per_pass") run_per_pass = value + 0
+    }
+    close(file)
+  }
+  # The median of a[1..n].
+  function median(a, n,    b, i, j, t) {
+    for (i = 1; i <= n; i++) b[i] = a[i]
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && b[j - 1] > b[j]; j--) { t = b[j]; b[j] = b[j - 1]; b[j - 1] = t }
+    return n % 2 ? b[(n + 1) / 2] : (b[n / 2] + b[n / 2 + 1]) / 2
+  }
+  function budget(label, value, limit, unit) {
+    verdict = value < limit ? "PASS" : "MISS"
+    if (verdict == "MISS") missed++
+    printf "%s  %-52s %10.2f %-3s < %g %s\n", verdict, label, value, unit, limit, unit
+  }
+  BEGIN {
+    read_benchmarks(core)
+    read_benchmarks(qt)
+    while ((getline line < counts) > 0) {
+      n = split(line, f, " ")
+      key = f[1] "/" f[2]
+      for (i = 3; i <= n; i++) { split(f[i], kv, "="); count[key, kv[1]] = kv[2] }
+    }
+    close(counts)
+    rounds = split(process_files, files, " ")
+    for (r = 1; r <= rounds; r++) {
+      while ((getline line < files[r]) > 0) {
+        split(line, f, ",")
+        if (f[1] != "command") round_s[f[1], r] = f[4]
+      }
+      close(files[r])
+      help_s[r] = round_s["help", r]
+      calc_s[r] = round_s["calcola", r]
+      png_s[r] = round_s["calcola_png", r]
+      calc_ratio[r] = calc_s[r] / help_s[r]
+      png_ratio[r] = png_s[r] / help_s[r]
+    }
+
+    c_exp = time["BM_Expl"]; c_log = time["BM_Logl"]; c_atan = time["BM_Atanl"]
+    c_real = time["BM_AppendFormaReale"]
+    # The label benchmark copies 52 characters per iteration.
+    c_char = time["BM_AppendLabel"] / 52
+    printf "single costs: expl %.1f ns, logl %.1f ns, atanl %.1f ns, real form %.1f ns (23 characters), " \
+           "label %.2f ns/character\n\n", c_exp * 1e3, c_log * 1e3, c_atan * 1e3, c_real * 1e3, c_char * 1e3
+    printf "%-30s %9s %6s %6s %6s %6s %7s %9s %6s\n", "core", "time us", "expl", "logl", "atanl", "reals",
+           "labels", "bound us", "ratio"
+    split("estivo invernale intermedio molte_passate moltissime_passate", cases, " ")
+    for (k = 1; k <= 5; k++) {
+      key = "calcola/" cases[k]
+      t = time["BM_Calcola/" cases[k]]
+      bound = count[key, "expl"] * c_exp + count[key, "logl"] * c_log + count[key, "atanl"] * c_atan + \
+              count[key, "reals"] * c_real + count[key, "label_bytes"] * c_char
+      printf "%-30s %9.1f %6d %6d %6d %6d %7d %9.1f %6.2f\n", "Calcola " cases[k], t, count[key, "expl"],
+             count[key, "logl"], count[key, "atanl"], count[key, "reals"], count[key, "label_bytes"], bound,
+             t / bound
+    }
+    split("748x761 3840x2160", sizes, " ")
+    for (k = 1; k <= 2; k++) {
+      key = "paint/" sizes[k]
+      name = "BM_FormPaint/" sizes[k]
+      sub(/x/, "/", name)
+      t = time[name]
+      paint[sizes[k]] = t
+      bound = count[key, "expl"] * c_exp + count[key, "logl"] * c_log + count[key, "atanl"] * c_atan
+      printf "%-30s %9.1f %6d %6d %6d %6s %7s %9.1f %6.2f\n", "grid paint " sizes[k], t, count[key, "expl"],
+             count[key, "logl"], count[key, "atanl"], "-", "-", bound, t / bound
+    }
+
+    p1 = passes["BM_Calcola/molte_passate"]; p2 = passes["BM_Calcola/moltissime_passate"]
+    t1 = time["BM_Calcola/molte_passate"]; t2 = time["BM_Calcola/moltissime_passate"]
+    slope = (t2 - t1) / (p2 - p1)
+    linear = per_pass["BM_Calcola/moltissime_passate"] / per_pass["BM_Calcola/molte_passate"]
+    printf "\nmany passes: %d passes %.1f us (%.3f us/pass), %d passes %.1f us (%.3f us/pass); " \
+           "%.3f us per added pass\n", p1, t1, per_pass["BM_Calcola/molte_passate"], p2, t2,
+           per_pass["BM_Calcola/moltissime_passate"], slope
+
+    process_ratio = median(calc_ratio, rounds)
+    printf "\nprocess (medians over %d rounds): --help %.2f ms, calculation %.2f ms (x %.3f), " \
+           "with --png %.2f ms (x %.3f)\n\n", rounds, median(help_s, rounds) * 1e3, median(calc_s, rounds) * 1e3,
+           process_ratio, median(png_s, rounds) * 1e3, median(png_ratio, rounds)
+
+    missed = 0
+    budget("Calcola core, summer regime (estivo)", time["BM_Calcola/estivo"], 100, "us")
+    budget("Calcola core, winter regime (invernale)", time["BM_Calcola/invernale"], 100, "us")
+    budget("Calcola core, intermediate regime (intermedio)", time["BM_Calcola/intermedio"], 100, "us")
+    # Linear: the time per pass of the two many-pass cases agrees within 25 % although the passes more than
+    # triple (a fixed part of the run makes the longer one a little cheaper per pass).
+    verdict = linear > 0.75 && linear < 1.25 ? "PASS" : "MISS"
+    if (verdict == "MISS") missed++
+    printf "%s  %-52s %10.2f     in 0.75 ... 1.25\n", verdict, "many passes: us/pass ratio " p2 " vs " p1, linear
+    budget("grid paint core 748x761", paint["748x761"], 300, "us")
+    budget("QPainter paint 748x761", time["BM_PaintImage/748/761"] / 1e3, 5, "ms")
+    budget("QPainter paint 3840x2160", time["BM_PaintImage/3840/2160"] / 1e3, 30, "ms")
+    budget("quorvex-calc: calculation added to --help", (process_ratio - 1) * 100, 10, "%")
+    exit missed > 0 ? 1 : 0
+  }'
