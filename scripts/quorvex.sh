@@ -4,21 +4,26 @@
 #   scripts/quorvex.sh install   install the missing packages only
 #   scripts/quorvex.sh build     install, then build (build/)
 #   scripts/quorvex.sh run       install, build, start the program
-#   scripts/quorvex.sh test      install, build, run every test
+#   scripts/quorvex.sh test      install, build, run every test; then the same suite built with the
+#                                sanitizers (build-asan/) and a short run of each fuzz target (build-fuzz/)
 #
 # Idempotent: when everything is installed and built, it only checks and rebuilds what changed.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${QUORVEX_BUILD_DIR:-$root/build}
+asan_dir=${QUORVEX_ASAN_DIR:-$root/build-asan}
+fuzz_dir=${QUORVEX_FUZZ_DIR:-$root/build-fuzz}
+fuzz_seconds=${QUORVEX_FUZZ_SECONDS:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev hyperfine
   fonts-dejavu-core fonts-dejavu-extra
   dpkg-dev file desktop-file-utils appstream groff-base
+  clang libclang-rt-14-dev llvm
 )
 
 install_missing() {
@@ -44,11 +49,66 @@ run_tests() {
   ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 }
 
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer: any report fails its test.
+# GCC 12 warns with -Wrestrict about std::string assignments only when the sanitizers instrument them, a
+# false positive of the compiler; the normal build keeps the warning.
+sanitizer_tests() {
+  cmake -S "$root" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=ON \
+    -DQUORVEX_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
+  cmake --build "$asan_dir" -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
+}
+
+fuzz_targets=(fuzz_conversions fuzz_calcola)
+
+# A short run of each libFuzzer target from the seed corpus in fuzz/corpus/, both at once. A crash, a
+# sanitizer report, a broken invariant or an input slower than the time bound fails the test command; the
+# input that did it is kept in build-fuzz/findings/.
+fuzz_tests() {
+  cmake -S "$root" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEX_BUILD_FUZZ=ON \
+    -DQUORVEX_BUILD_GUI=OFF -DQUORVEX_BUILD_TESTS=OFF -DQUORVEX_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$fuzz_dir" -j "$jobs" --target "${fuzz_targets[@]}"
+  mkdir -p "$fuzz_dir/findings" "$fuzz_dir/logs"
+  local pids=() t
+  for t in "${fuzz_targets[@]}"; do
+    mkdir -p "$fuzz_dir/corpus/$t"
+    # New inputs go to the build directory's corpus; the seeds in the repository stay as they are.
+    "$fuzz_dir/fuzz/$t" -max_total_time="$fuzz_seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$fuzz_dir/findings/$t-" "$fuzz_dir/corpus/$t" "$root/fuzz/corpus/$t" \
+      >"$fuzz_dir/logs/$t.log" 2>&1 &
+    pids+=($!)
+  done
+  local failed=0 i
+  fuzz_summary=""
+  for i in "${!fuzz_targets[@]}"; do
+    t=${fuzz_targets[$i]}
+    if wait "${pids[$i]}"; then
+      fuzz_summary+="${fuzz_summary:+ }$t $(grep -o 'Done [0-9]* runs' "$fuzz_dir/logs/$t.log" | grep -o '[0-9]*') runs;"
+    else
+      echo "FUZZ FINDING in $t (log: $fuzz_dir/logs/$t.log, input kept in $fuzz_dir/findings/):" >&2
+      tail -n 40 "$fuzz_dir/logs/$t.log" >&2
+      failed=1
+    fi
+  done
+  return "$failed"
+}
+
+test_all() {
+  trap '[ $? -eq 0 ] || echo "quorvex test: FAILED (see above)" >&2' EXIT
+  build
+  run_tests
+  sanitizer_tests
+  fuzz_tests
+  echo "quorvex test: passed: tests, sanitizer tests, fuzzing (${fuzz_summary%;} in ${fuzz_seconds} s each, no findings)"
+}
+
 case "${1:-}" in
   install) install_missing ;;
   build) install_missing; build ;;
   run) install_missing; build; exec "$build_dir/src/quorvex" ;;
-  test) install_missing; build; run_tests ;;
+  test) install_missing; test_all ;;
   *)
     echo "usage: $0 install|build|run|test" >&2
     exit 2

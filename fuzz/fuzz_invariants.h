@@ -1,0 +1,76 @@
+// What every fuzz target holds the core to: a stop carries one of the system's own messages, and no text that
+// reaches the user spells a NaN or an infinity. A broken invariant prints what broke and aborts, which
+// libFuzzer reports as a crash and keeps the input that caused it.
+#pragma once
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace quorvex::fuzz {
+
+[[noreturn]] inline void violation(std::string_view what, std::string_view detail) {
+  std::fprintf(stderr, "\n*** invariant broken: %.*s\n*** %.*s\n", static_cast<int>(what.size()), what.data(),
+               static_cast<int>(std::min<std::size_t>(detail.size(), 2000)), detail.data());
+  std::abort();
+}
+
+inline void require(bool condition, std::string_view what, std::string_view detail = {}) {
+  if (!condition) violation(what, detail);
+}
+
+inline constexpr std::string_view kNoDouble = "Could not convert variant of type (String) into type (Double)";
+inline constexpr std::string_view kOverflowDouble =
+    "Overflow while converting variant of type (String) into type (Double)";
+inline constexpr std::string_view kNoBoolean =
+    "Could not convert variant of type (String) into type (Boolean)";
+inline constexpr std::string_view kOverflowInteger =
+    "Overflow while converting variant of type (String) into type (Integer)";
+
+// The messages that may stop a whole "Calcola" whose report goes to memory (an in-memory report never
+// fails, so no I/O error belongs here).
+inline bool known_calcola_stop(std::string_view m) {
+  static constexpr std::string_view exact[] = {
+      kNoDouble,
+      kOverflowDouble,
+      kNoBoolean,
+      kOverflowInteger,
+      "Floating point division by zero",
+      "Invalid floating point operation",
+      "Floating point overflow",
+      "The supply air flow search of the winter cycle does not converge: the outdoor air is too humid for "
+      "this "
+      "room load",
+      "The supply air flow search of the summer cycle does not converge",
+  };
+  for (std::string_view e : exact) {
+    if (m == e) return true;
+  }
+  // The saturation range error names the temperature it was asked for.
+  constexpr std::string_view range_head = "Temperature ";
+  constexpr std::string_view range_tail =
+      " \xC2\xB0"
+      "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
+      "C)";
+  return m.size() > range_head.size() + range_tail.size() && m.starts_with(range_head) &&
+         m.ends_with(range_tail);
+}
+
+// True when `text` holds "nan" or "inf" in any case: the forms of a non-finite value ("Nan", "+Inf",
+// "-Inf") and the C library's. No label of the report or the chart contains either.
+inline bool spells_non_finite(std::string_view text) {
+  for (std::size_t i = 0; i + 3 <= text.size(); ++i) {
+    char w[3];
+    for (int k = 0; k < 3; ++k) {
+      const char c = text[i + k];
+      w[k] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if ((w[0] == 'n' && w[1] == 'a' && w[2] == 'n') || (w[0] == 'i' && w[1] == 'n' && w[2] == 'f'))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace quorvex::fuzz

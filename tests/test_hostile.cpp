@@ -1,0 +1,521 @@
+// Hostile input and output faults, through quorvex-calc as a process: whatever a user types and whatever
+// state standard output is in, the tool ends with a complete report and exit 0, or with one clear message and
+// exit 1; it never hangs, never dies by a signal and never prints a NaN or an infinity.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "comp_EP/calculation/calcolo.h"
+#include "comp_EP/chart/recording_canvas.h"
+#include "report/calc_error.h"
+#include "report/output.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A run that takes longer than this is a hang: it is killed and the case fails. A normal run takes a few
+// tens of milliseconds, the slowest hostile one well under a second even under the sanitizers.
+constexpr auto kLimite = 5s;
+
+const std::string kNoDouble = "Could not convert variant of type (String) into type (Double)";
+const std::string kOverflowDouble = "Overflow while converting variant of type (String) into type (Double)";
+const std::string kNoBoolean = "Could not convert variant of type (String) into type (Boolean)";
+const std::string kOverflowInteger = "Overflow while converting variant of type (String) into type (Integer)";
+
+std::string fuori_intervallo(const std::string& t) {
+  return "Temperature " + t +
+         " \xC2\xB0"
+         "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
+         "C)";
+}
+
+// The messages a calculation may stop with, when standard output works.
+bool messaggio_noto(const std::string& m) {
+  static const std::string esatti[] = {
+      kNoDouble,
+      kOverflowDouble,
+      kNoBoolean,
+      kOverflowInteger,
+      "Floating point division by zero",
+      "Invalid floating point operation",
+      "Floating point overflow",
+      "The supply air flow search of the winter cycle does not converge: the outdoor air is too humid for "
+      "this "
+      "room load",
+      "The supply air flow search of the summer cycle does not converge",
+  };
+  for (const std::string& e : esatti) {
+    if (m == e) return true;
+  }
+  const std::string testa = "Temperature ";
+  const std::string coda = fuori_intervallo("").substr(testa.size());
+  return m.size() > testa.size() + coda.size() && m.starts_with(testa) && m.ends_with(coda);
+}
+
+// "nan" or "inf" in any case: the forms of a non-finite value. No label of the report contains either.
+bool non_finito(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower.find("nan") != std::string::npos || lower.find("inf") != std::string::npos;
+}
+
+// Complete lines only: every line feed ends a CR LF, and nothing follows the last one.
+bool righe_complete(const std::string& report) {
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    if (report[i] == '\n' && (i == 0 || report[i - 1] != '\r')) return false;
+  }
+  return report.empty() || report.ends_with("\r\n");
+}
+
+std::size_t righe(const std::string& report) {
+  std::size_t n = 0;
+  for (std::size_t p = report.find("\r\n"); p != std::string::npos; p = report.find("\r\n", p + 2)) ++n;
+  return n;
+}
+
+// The last line of a report that ran to its end: the lighting part of the primary-energy demand.
+bool report_completo(const std::string& report) {
+  if (!report.starts_with("portata di ventilazione: ") || !report.ends_with("\r\n")) return false;
+  const std::size_t inizio = report.rfind("\r\n", report.size() - 3);
+  return report.compare(inizio == std::string::npos ? 0 : inizio + 2, 32,
+                        "potenza da lampade: 100  EPill: ") == 0;
+}
+
+std::string leggi(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string temporaneo(const char* nome) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir ? dir : "/tmp") + "/quorvex-hostile-" + std::to_string(getpid()) + "-" + nome;
+}
+
+struct Esito {
+  bool avviato = false;
+  bool ucciso = false;  // still running after kLimite: killed
+  int status = -1;      // exit status, -1 when it died by a signal
+  int segnale = 0;
+  std::string out;
+  std::string err;
+};
+
+// Starts quorvex-calc with standard output on `fd_out` (closed when -1) and standard error on `err_file`.
+pid_t avvia(const std::vector<std::string>& args, int fd_out, const std::string& err_file,
+            const std::vector<std::string>& env = {}) {
+  posix_spawn_file_actions_t azioni;
+  posix_spawn_file_actions_init(&azioni);
+  if (fd_out < 0) {
+    posix_spawn_file_actions_addclose(&azioni, 1);
+  } else {
+    posix_spawn_file_actions_adddup2(&azioni, fd_out, 1);
+  }
+  posix_spawn_file_actions_addopen(&azioni, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&azioni, 0, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> argv{const_cast<char*>(QUORVEX_CALC)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> ambiente_s;
+  for (char** e = environ; *e; ++e) ambiente_s.emplace_back(*e);
+  for (const std::string& e : env) ambiente_s.push_back(e);
+  std::vector<char*> ambiente;
+  for (std::string& e : ambiente_s) ambiente.push_back(e.data());
+  ambiente.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, QUORVEX_CALC, &azioni, nullptr, argv.data(), ambiente.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&azioni);
+  return pid;
+}
+
+// Waits for `pid` until `scadenza`, then kills it.
+void attendi(pid_t pid, std::chrono::steady_clock::time_point scadenza, Esito& esito) {
+  int wstatus = 0;
+  for (;;) {
+    const pid_t r = waitpid(pid, &wstatus, WNOHANG);
+    if (r == pid) break;
+    if (std::chrono::steady_clock::now() > scadenza) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      esito.ucciso = true;
+      break;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  if (WIFEXITED(wstatus)) esito.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) esito.segnale = WTERMSIG(wstatus);
+}
+
+// Runs quorvex-calc with standard output in a file.
+Esito esegui(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  const std::string out_file = temporaneo("out");
+  const std::string err_file = temporaneo("err");
+  Esito esito;
+  const int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return esito;
+  const pid_t pid = avvia(args, fd, err_file, env);
+  close(fd);
+  if (pid > 0) {
+    esito.avviato = true;
+    attendi(pid, std::chrono::steady_clock::now() + kLimite, esito);
+  }
+  esito.out = leggi(out_file);
+  esito.err = leggi(err_file);
+  unlink(out_file.c_str());
+  unlink(err_file.c_str());
+  return esito;
+}
+
+enum Campo { Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7 };
+
+const char* opzione(Campo c) {
+  static const char* const nomi[] = {"--occupanti", "--t-esterna", "--ur-esterna", "--u-medio",
+                                     "--sup-disp",  "--rad-sol",   "--altre-fonti"};
+  return nomi[c];
+}
+
+// The seven fields of the documented example (2 occupants, 30 °C, 60 %, U 0.5, 100 m2, 300 W, 0 W), with
+// some replaced.
+std::vector<std::string> argomenti(const std::vector<std::pair<Campo, std::string>>& modifiche,
+                                   const char* size) {
+  std::string valori[] = {"2", "30", "60", "0.5", "100", "300", "0"};
+  for (const auto& [campo, testo] : modifiche) valori[campo] = testo;
+  std::vector<std::string> args;
+  for (int c = Edit1; c <= Edit7; ++c) {
+    args.push_back(opzione(static_cast<Campo>(c)));
+    args.push_back(valori[c]);
+  }
+  if (size) {
+    args.push_back("--size");
+    args.push_back(size);
+  }
+  return args;
+}
+
+// What a case must end with.
+struct Atteso {
+  enum Tipo { kCompleto, kFermo, kUnoDeiDue } tipo;
+  std::string messaggio;  // kFermo: the exact stop message
+  int righe = -1;         // kFermo: the report lines written before the stop, -1 when not fixed
+};
+Atteso completo() {
+  return {Atteso::kCompleto, {}, -1};
+}
+Atteso fermo(std::string messaggio, int righe = -1) {
+  return {Atteso::kFermo, std::move(messaggio), righe};
+}
+// Values far outside any room: the run may end or stop with one of the known messages, but cleanly.
+Atteso uno_dei_due() {
+  return {Atteso::kUnoDeiDue, {}, -1};
+}
+
+struct Caso {
+  const char* nome;
+  std::vector<std::pair<Campo, std::string>> campi;
+  Atteso atteso;
+  const char* size = nullptr;
+  std::vector<std::string> env = {};
+};
+
+// The report lines written before each field is converted: none before Edit1, the flow line before Edit2,
+// the flow and "taex" lines before Edit3 ... Edit7.
+int righe_prima(Campo c) {
+  return c == Edit1 ? 0 : c == Edit2 ? 1 : 2;
+}
+
+std::vector<Caso> casi_ostili() {
+  const std::string it = "LC_ALL=it_IT.UTF-8";
+  std::vector<Caso> casi = {
+      // Empty and blank fields: no number for either conversion.
+      {"empty occupants", {{Edit1, ""}}, fermo(kNoBoolean, 0)},
+      {"blank occupants", {{Edit1, "   "}}, fermo(kNoBoolean, 0)},
+      {"empty temperature", {{Edit2, ""}}, fermo(kNoDouble, 1)},
+      {"blank other gains", {{Edit7, "  "}}, fermo(kNoDouble, 2)},
+      // Letters.
+      {"letters in occupants", {{Edit1, "abc"}}, fermo(kNoBoolean, 0)},
+      {"letters in U", {{Edit4, "abc"}}, fermo(kNoDouble, 2)},
+      {"truth word in occupants", {{Edit1, "tRUE"}}, completo()},
+      // A lone sign, separator or exponent. The program's own real syntax takes a lone separator as zero,
+      // and the truth value of Edit1 then gives no occupants.
+      {"lone minus", {{Edit2, "-"}}, fermo(kNoDouble, 1)},
+      {"lone plus in occupants", {{Edit1, "+"}}, fermo(kNoBoolean, 0)},
+      {"lone separator", {{Edit2, "."}}, completo()},
+      {"lone separator in occupants", {{Edit1, "."}}, completo()},
+      {"separator and exponent", {{Edit5, ".e1"}}, completo()},
+      {"lone exponent", {{Edit3, "e"}}, fermo(kNoDouble, 2)},
+      {"exponent without mantissa", {{Edit3, "E5"}}, fermo(kNoDouble, 2)},
+      {"exponent without digits", {{Edit6, "1e"}}, fermo(kNoDouble, 2)},
+      {"exponent sign only", {{Edit6, "1e+"}}, fermo(kNoDouble, 2)},
+      // Both separators in one text: only the grouping in its place before the decimal symbol passes.
+      {"group then decimal", {{Edit5, "1,000.5"}}, completo()},
+      {"decimal then group", {{Edit5, "0.5,1"}}, fermo(kNoDouble, 2)},
+      {"Italian group then decimal", {{Edit5, "1.000,5"}, {Edit4, "0,5"}}, completo(), nullptr, {it}},
+      {"Italian decimal then group",
+       {{Edit5, "1,000.5"}, {Edit4, "0,5"}},
+       fermo(kNoDouble, 2),
+       nullptr,
+       {it}},
+      // Grouping in the wrong places.
+      {"group of two", {{Edit5, "1,00"}}, fermo(kNoDouble, 2)},
+      {"Indian grouping", {{Edit5, "10,00,000"}}, fermo(kNoDouble, 2)},
+      {"leading group", {{Edit5, ",100"}}, fermo(kNoDouble, 2)},
+      {"trailing group", {{Edit5, "100,"}}, fermo(kNoDouble, 2)},
+      {"first group too long", {{Edit5, "1234,567"}}, fermo(kNoDouble, 2)},
+      {"group in the fraction", {{Edit4, "0.5,00"}}, fermo(kNoDouble, 2)},
+      {"group in the exponent", {{Edit7, "1e1,000"}}, fermo(kNoDouble, 2)},
+      {"grouped occupants", {{Edit1, "1,000"}}, completo()},
+      // Beyond the range of a double, and below its smallest denormal.
+      {"1e400", {{Edit2, "1e400"}}, fermo(kOverflowDouble, 1)},
+      {"-1e400", {{Edit7, "-1e400"}}, fermo(kOverflowDouble, 2)},
+      {"1e400 occupants", {{Edit1, "1e400"}}, fermo(kOverflowInteger, 0)},
+      {"occupants beyond 32 bits", {{Edit1, "2147483648"}}, fermo(kOverflowInteger, 0)},
+      {"hexadecimal occupants beyond 32 bits", {{Edit1, "$80000000"}}, fermo(kOverflowInteger, 0)},
+      {"1e-400", {{Edit4, "1e-400"}}, completo()},
+      {"-1e-400 temperature", {{Edit2, "-1e-400"}}, completo()},
+      // No spelling of a NaN or an infinity is a number.
+      {"nan", {{Edit2, "nan"}}, fermo(kNoDouble, 1)},
+      {"NaN", {{Edit3, "NaN"}}, fermo(kNoDouble, 2)},
+      {"-NAN", {{Edit6, "-NAN"}}, fermo(kNoDouble, 2)},
+      {"inf", {{Edit4, "inf"}}, fermo(kNoDouble, 2)},
+      {"-Inf", {{Edit7, "-Inf"}}, fermo(kNoDouble, 2)},
+      {"INFINITY", {{Edit5, "INFINITY"}}, fermo(kNoDouble, 2)},
+      {"+iNfInItY", {{Edit2, "+iNfInItY"}}, fermo(kNoDouble, 1)},
+      {"nan occupants", {{Edit1, "nan"}}, fermo(kNoBoolean, 0)},
+      {"inf occupants", {{Edit1, "Infinity"}}, fermo(kNoBoolean, 0)},
+      // Hexadecimal: only the integer conversion has it.
+      {"0x in a real", {{Edit2, "0x1E"}}, fermo(kNoDouble, 1)},
+      {"$ in a real", {{Edit6, "$10"}}, fermo(kNoDouble, 2)},
+      {"hexadecimal float", {{Edit7, "0x1p3"}}, fermo(kNoDouble, 2)},
+      {"hexadecimal occupants", {{Edit1, "0x2"}}, completo()},
+      // Control characters and invalid UTF-8.
+      {"tab inside", {{Edit2, "3\t0"}}, fermo(kNoDouble, 1)},
+      {"carriage return after", {{Edit2, "30\r"}}, fermo(kNoDouble, 1)},
+      {"newline after", {{Edit3, "60\n"}}, fermo(kNoDouble, 2)},
+      {"control character", {{Edit4, "\x01"}}, fermo(kNoDouble, 2)},
+      {"escape sequence", {{Edit5, "\x1b[2J100"}}, fermo(kNoDouble, 2)},
+      {"invalid UTF-8", {{Edit2, "\xff\xfe"}}, fermo(kNoDouble, 1)},
+      {"truncated UTF-8 after digits", {{Edit6, "300\xc3"}}, fermo(kNoDouble, 2)},
+      {"no-break space",
+       {{Edit2,
+         "\xc2\xa0"
+         "30"}},
+       fermo(kNoDouble, 1)},
+      {"invalid UTF-8 occupants", {{Edit1, "\xc3\x28"}}, fermo(kNoBoolean, 0)},
+      {"spaces around", {{Edit2, "  30  "}}, completo()},
+      // A long field: the largest single argument the system passes to a process is 128 KiB.
+      {"long digits", {{Edit7, std::string(100000, '9')}}, fermo(kOverflowDouble, 2)},
+      {"long zeros", {{Edit7, std::string(100000, '0')}}, completo()},
+      {"long letters", {{Edit1, std::string(100000, 'x')}}, fermo(kNoBoolean, 0)},
+      // Outdoor temperatures beyond the saturation pressure's range stop at the current condition; its
+      // bounds themselves pass.
+      {"-60 degrees", {{Edit2, "-60"}}, fermo(fuori_intervallo("-60"))},
+      {"55 degrees", {{Edit2, "55"}}, fermo(fuori_intervallo("55"))},
+      {"1e6 degrees", {{Edit2, "1e6"}}, fermo(fuori_intervallo("1000000"))},
+      {"just below -50", {{Edit2, "-50.0001"}}, fermo(fuori_intervallo("-50.0001"))},
+      {"-50 degrees", {{Edit2, "-50"}}, completo()},
+      {"50 degrees", {{Edit2, "50"}}, completo()},
+      // Relative humidity: 0 and 100 are ordinary, above 100 it is read as a vapour pressure.
+      {"RH 0", {{Edit3, "0"}}, completo()},
+      {"RH 100", {{Edit3, "100"}}, completo()},
+      {"RH 150", {{Edit3, "150"}}, completo()},
+      {"RH 150 winter", {{Edit3, "150"}, {Edit2, "10"}}, completo()},
+      {"RH 1e9", {{Edit3, "1e9"}}, uno_dei_due()},
+      {"RH 1e9 intermediate", {{Edit3, "1e9"}, {Edit2, "22"}}, uno_dei_due()},
+      {"RH 1e9 winter", {{Edit3, "1e9"}, {Edit2, "10"}}, uno_dei_due()},
+      {"RH negative", {{Edit3, "-10"}}, uno_dei_due()},
+      {"RH very negative intermediate", {{Edit3, "-1e9"}, {Edit2, "22"}}, uno_dei_due()},
+      // Zero and negative areas, U values and occupant counts. No envelope (zero area or U) is an ordinary
+      // room, and no occupants take the substitute flow.
+      {"zero area", {{Edit5, "0"}}, completo()},
+      {"zero U", {{Edit4, "0"}, {Edit2, "10"}}, completo()},
+      {"zero occupants", {{Edit1, "0"}}, completo()},
+      {"negative area", {{Edit5, "-100"}}, uno_dei_due()},
+      {"negative area winter", {{Edit5, "-100"}, {Edit2, "10"}}, uno_dei_due()},
+      {"negative U", {{Edit4, "-0.5"}}, uno_dei_due()},
+      {"negative occupants", {{Edit1, "-2"}}, uno_dei_due()},
+      {"most negative occupants", {{Edit1, "-2147483648"}}, uno_dei_due()},
+      {"most occupants", {{Edit1, "2147483647"}}, uno_dei_due()},
+      {"huge area", {{Edit5, "1e300"}}, uno_dei_due()},
+      {"huge negative area", {{Edit5, "-1e300"}}, uno_dei_due()},
+      {"huge solar gain", {{Edit6, "1e300"}}, uno_dei_due()},
+      {"huge other gains", {{Edit7, "1e300"}}, uno_dei_due()},
+      {"huge negative other gains", {{Edit7, "-1e300"}}, uno_dei_due()},
+      // Client sizes: the smallest, the last without a chart, the first with one, the largest.
+      {"1x1", {}, completo(), "1x1"},
+      {"748x200", {}, completo(), "748x200"},
+      {"748x201", {}, completo(), "748x201"},
+      {"4000x4000", {}, completo(), "4000x4000"},
+      {"1x1 winter", {{Edit2, "10"}}, completo(), "1x1"},
+      {"748x200 intermediate", {{Edit2, "22"}}, completo(), "748x200"},
+      {"748x201 winter", {{Edit2, "10"}}, completo(), "748x201"},
+      {"4000x4000 intermediate", {{Edit2, "22"}}, completo(), "4000x4000"},
+  };
+  return casi;
+}
+
+TEST(Hostile, EveryInputEndsCleanly) {
+  for (const Caso& c : casi_ostili()) {
+    SCOPED_TRACE(c.nome);
+    const Esito e = esegui(argomenti(c.campi, c.size), c.env);
+    ASSERT_TRUE(e.avviato);
+    EXPECT_FALSE(e.ucciso) << "still running after the time bound";
+    EXPECT_EQ(0, e.segnale) << "died by a signal";
+    EXPECT_FALSE(non_finito(e.out)) << "the report spells a NaN or an infinity";
+    EXPECT_TRUE(righe_complete(e.out)) << "the report ends inside a line";
+    if (e.status == 0) {
+      EXPECT_NE(Atteso::kFermo, c.atteso.tipo) << "ended normally, expected: " << c.atteso.messaggio;
+      EXPECT_TRUE(report_completo(e.out)) << "exit 0 without a complete report";
+      EXPECT_EQ("", e.err);
+      continue;
+    }
+    EXPECT_EQ(1, e.status);
+    EXPECT_NE(Atteso::kCompleto, c.atteso.tipo) << e.err;
+    ASSERT_TRUE(e.err.starts_with("quorvex-calc: ") && e.err.ends_with("\n")) << e.err;
+    const std::string messaggio = e.err.substr(14, e.err.size() - 15);
+    EXPECT_TRUE(messaggio_noto(messaggio)) << messaggio;
+    EXPECT_FALSE(non_finito(messaggio)) << messaggio;
+    if (c.atteso.tipo == Atteso::kFermo) {
+      EXPECT_EQ(c.atteso.messaggio, messaggio);
+      if (c.atteso.righe >= 0) {
+        EXPECT_EQ(static_cast<std::size_t>(c.atteso.righe), righe(e.out));
+      }
+    }
+  }
+}
+
+// A field of a megabyte cannot travel as one argument, so it goes through the tool's own core path (the
+// same call on a recording canvas, the report in memory), in every field.
+TEST(Hostile, MegabyteFieldsEndCleanly) {
+  const std::string mb(1 << 20, '1');
+  struct CasoMb {
+    Campo campo;
+    std::string testo;
+    std::optional<std::string> messaggio;  // nullopt: a complete run
+  };
+  const CasoMb casi[] = {
+      {Edit1, mb, kOverflowInteger},
+      {Edit1, "2" + std::string(1 << 20, ' '), std::nullopt},
+      {Edit1, std::string(1 << 20, ','), kNoBoolean},
+      {Edit2, "0." + std::string(1 << 20, '0') + "3e1000001", std::nullopt},  // 30
+      {Edit2, mb, kOverflowDouble},
+      {Edit3, "6" + std::string(1 << 20, '0') + "e-1048575", std::nullopt},  // 60
+      {Edit4, std::string(1 << 20, '\x80'), kNoDouble},
+      {Edit5, "1" + std::string(1 << 20, '.'), kNoDouble},
+      {Edit6, std::string(1 << 20, '0') + "300", std::nullopt},
+      {Edit7, std::string(1 << 20, '-'), kNoDouble},
+  };
+  for (const CasoMb& c : casi) {
+    SCOPED_TRACE(std::string(opzione(c.campo)) + " " + c.testo.substr(0, 12));
+    quorvex::Campi campi{"2", "30", "60", "0.5", "100", "300", "0"};
+    std::string* campo[] = {&campi.Edit1, &campi.Edit2, &campi.Edit3, &campi.Edit4,
+                            &campi.Edit5, &campi.Edit6, &campi.Edit7};
+    *campo[c.campo] = c.testo;
+    quorvex::StringSink sink;
+    quorvex::Output out(sink);
+    quorvex::Telaio telaio;
+    quorvex::Calcolo calcolo(telaio, out);
+    quorvex::RecordingCanvas canvas;
+    const auto inizio = std::chrono::steady_clock::now();
+    std::optional<std::string> messaggio;
+    try {
+      calcolo.calcolaClick(campi, 748, 761, quorvex::Separators{}, canvas);
+    } catch (const quorvex::CalcError& e) {
+      messaggio = e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - inizio, kLimite);
+    EXPECT_EQ(c.messaggio, messaggio);
+    EXPECT_FALSE(non_finito(sink.text));
+    if (messaggio) {
+      EXPECT_EQ(static_cast<std::size_t>(righe_prima(c.campo)), righe(sink.text)) << sink.text;
+    } else {
+      EXPECT_TRUE(report_completo(sink.text));
+    }
+  }
+}
+
+// Output faults the command-line tests do not cover: a pipe whose reader is gone before the first line, one
+// whose reader leaves after the first line (as "| head -1" does), and an output open only for reading.
+// Each gives the I/O error of its system code and exit 1, never a death by SIGPIPE.
+class OutputFault : public ::testing::Test {
+ protected:
+  void TearDown() override { unlink(err_file.c_str()); }
+  std::vector<std::string> args = argomenti({}, nullptr);
+  std::string err_file = temporaneo("fault-err");
+};
+
+TEST_F(OutputFault, PipeClosedBeforeTheFirstLine) {
+  int p[2];
+  ASSERT_EQ(0, pipe2(p, O_CLOEXEC));
+  close(p[0]);
+  const pid_t pid = avvia(args, p[1], err_file);
+  close(p[1]);
+  ASSERT_GT(pid, 0);
+  Esito e;
+  attendi(pid, std::chrono::steady_clock::now() + kLimite, e);
+  EXPECT_FALSE(e.ucciso);
+  EXPECT_EQ(0, e.segnale);
+  EXPECT_EQ(1, e.status);
+  EXPECT_EQ("quorvex-calc: I/O error 32\n", leggi(err_file));
+}
+
+TEST_F(OutputFault, ReaderLeavingAfterTheFirstLine) {
+  // The pipe holds one page, far less than the report: the tool is still writing when the reader leaves,
+  // whatever the scheduling, so the fault is certain to hit a write.
+  int p[2];
+  ASSERT_EQ(0, pipe2(p, O_CLOEXEC));
+  ASSERT_GT(fcntl(p[1], F_SETPIPE_SZ, 4096), 0);
+  const pid_t pid = avvia(args, p[1], err_file);
+  close(p[1]);
+  ASSERT_GT(pid, 0);
+  const auto scadenza = std::chrono::steady_clock::now() + kLimite;
+  std::string prima_riga;
+  char c = 0;
+  while (prima_riga.empty() || prima_riga.back() != '\n') {
+    pollfd pfd{p[0], POLLIN, 0};
+    if (poll(&pfd, 1, 5000) <= 0 || read(p[0], &c, 1) != 1) break;
+    prima_riga += c;
+  }
+  close(p[0]);
+  Esito e;
+  attendi(pid, scadenza, e);
+  EXPECT_EQ("portata di ventilazione:  1.00000000000000E-0002\r\n", prima_riga);
+  EXPECT_FALSE(e.ucciso);
+  EXPECT_EQ(0, e.segnale);
+  EXPECT_EQ(1, e.status);
+  EXPECT_EQ("quorvex-calc: I/O error 32\n", leggi(err_file));
+}
+
+TEST_F(OutputFault, OutputOpenOnlyForReading) {
+  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const pid_t pid = avvia(args, fd, err_file);
+  close(fd);
+  ASSERT_GT(pid, 0);
+  Esito e;
+  attendi(pid, std::chrono::steady_clock::now() + kLimite, e);
+  EXPECT_EQ(0, e.segnale);
+  EXPECT_EQ(1, e.status);
+  EXPECT_EQ("quorvex-calc: I/O error 9\n", leggi(err_file));
+}
+
+}  // namespace
