@@ -1,7 +1,6 @@
 // quorvex-calc as a process: its interface, exit statuses, report bytes, pictures and output faults.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,10 +17,10 @@ extern char** environ;
 namespace {
 
 struct Esito {
-  int status = -1;      // exit status, or -1 when the process died by a signal
-  int segnale = 0;      // the signal that ended it
-  std::string out;      // standard output
-  std::string err;      // standard error
+  int status = -1;  // exit status, or -1 when the process died by a signal
+  int segnale = 0;  // the signal that ended it
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 std::string leggi(const std::string& file) {
@@ -85,8 +84,8 @@ Esito esegui(const std::vector<std::string>& args, const std::string& stdout_pat
   return esito;
 }
 
-const std::vector<std::string> esempio = {"--occupanti", "2",       "--t-esterna", "30", "--ur-esterna", "60",
-                                          "--u-medio",   "0.5",     "--sup-disp",  "100", "--rad-sol",  "300",
+const std::vector<std::string> esempio = {"--occupanti",   "2",   "--t-esterna", "30",  "--ur-esterna", "60",
+                                          "--u-medio",     "0.5", "--sup-disp",  "100", "--rad-sol",    "300",
                                           "--altre-fonti", "0"};
 
 std::vector<std::string> con(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -106,7 +105,8 @@ TEST(Cli, ExampleReportsInTheFinalForm) {
   const Esito e = esegui(esempio);
   EXPECT_EQ(0, e.status) << e.err;
   EXPECT_EQ("", e.err);
-  EXPECT_EQ(0u, e.out.find("portata di ventilazione:  1.00000000000000E-0002\r\ntaex:  3.00000000000000E+0001\r\n"));
+  EXPECT_EQ(0u, e.out.find(
+                    "portata di ventilazione:  1.00000000000000E-0002\r\ntaex:  3.00000000000000E+0001\r\n"));
   EXPECT_TRUE(e.out.ends_with("potenza da lampade: 100  EPill:  2.77777777777778E+0002\r\n"));
 }
 
@@ -114,12 +114,16 @@ TEST(Cli, NoFieldsStopAtTheFirstConversion) {
   const Esito e = esegui({});
   EXPECT_EQ(1, e.status);
   EXPECT_EQ("", e.out);
-  EXPECT_NE(std::string::npos, e.err.find("Could not convert variant of type (String) into type (Boolean)")) << e.err;
+  EXPECT_NE(std::string::npos, e.err.find("Could not convert variant of type (String) into type (Boolean)"))
+      << e.err;
 }
 
 TEST(Cli, UsageErrorsExitWithTwo) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--bogus"}, {"--size", "0x10"}, {"--size", "abc"}, {"stray"}, {"--occupanti"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"},
+                                               {"--size", "0x10"},
+                                               {"--size", "abc"},
+                                               {"stray"},
+                                               {"--occupanti"}}) {
     const Esito e = esegui(args);
     EXPECT_EQ(2, e.status) << args[0];
     EXPECT_EQ("", e.out);
@@ -165,7 +169,8 @@ TEST(Cli, OpsListThePaintThenTheCalculation) {
   const std::size_t calcola = testo.find("# calcola\n");
   ASSERT_NE(std::string::npos, calcola);
   EXPECT_EQ(calcola + 10, testo.find("pen 255 255 255\n", calcola));
-  EXPECT_NE(std::string::npos, testo.find("text 470 580 0 portata di ventilazione [g/s]: \ntext 610 580 0 10\n"));
+  EXPECT_NE(std::string::npos,
+            testo.find("text 470 580 0 portata di ventilazione [g/s]: \ntext 610 580 0 10\n"));
   EXPECT_NE(std::string::npos, testo.find(" -605 "));
 }
 

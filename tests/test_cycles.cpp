@@ -45,7 +45,8 @@ class Cycles : public ::testing::Test {
     calcolo.progetto = true;
   }
   // Room and outdoor states at (tA, urA) and (tE, urE), with the cycle's flows and load.
-  void stati(double tA, double urA, double tE, double urE, double Q_amb, double portata_ve, double portata_H2O) {
+  void stati(double tA, double urA, double tE, double urE, double Q_amb, double portata_ve,
+             double portata_H2O) {
     calcolo.tA = tA;
     calcolo.xA = x_ur(tA, urA);
     calcolo.hA = h_tx(tA, calcolo.xA);
@@ -201,11 +202,11 @@ TEST_F(Cycles, WinterDrawingOrderAndStateLines) {
   // Room air at 20 °C / 50 % sits at window (114, 248) at the design size.
   EXPECT_NE(std::string::npos, sink.text.find(" x_scr 114 y_scr 248\r\n"));
   const std::vector<Kind> attesi = {
-      Kind::pen_color, Kind::ellipse,   Kind::text_out, Kind::ellipse,   Kind::text_out, Kind::move_to,
-      Kind::line_to,   Kind::pen_style, Kind::ellipse,  Kind::text_out,  Kind::move_to,  Kind::line_to,
-      Kind::pen_style, Kind::ellipse,   Kind::text_out, Kind::move_to,   Kind::line_to,  Kind::ellipse,
-      Kind::text_out,  Kind::move_to,   Kind::line_to,  Kind::ellipse,   Kind::text_out, Kind::move_to,
-      Kind::line_to};
+      Kind::pen_color, Kind::ellipse, Kind::text_out,  Kind::ellipse,  Kind::text_out,
+      Kind::move_to,   Kind::line_to, Kind::pen_style, Kind::ellipse,  Kind::text_out,
+      Kind::move_to,   Kind::line_to, Kind::pen_style, Kind::ellipse,  Kind::text_out,
+      Kind::move_to,   Kind::line_to, Kind::ellipse,   Kind::text_out, Kind::move_to,
+      Kind::line_to,   Kind::ellipse, Kind::text_out,  Kind::move_to,  Kind::line_to};
   ASSERT_EQ(attesi.size(), canvas.ops().size());
   for (std::size_t i = 0; i < attesi.size(); ++i) EXPECT_EQ(attesi[i], canvas.ops()[i].kind) << i;
   const auto& ops = canvas.ops();

@@ -1,5 +1,6 @@
 // Moist-air properties: reference values of the saturation formula, its inverse, the humidity ratio, the
-// enthalpy and the signed power, with tolerances tight enough that a swapped coefficient set or argument fails.
+// enthalpy and the signed power, with tolerances tight enough that a swapped coefficient set or argument
+// fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,8 +114,11 @@ TEST_F(MoistAir, SaturationOutsideItsRangeIsAnErrorNamingTheTemperature) {
   try {
     ps(55);
   } catch (const CalcError& e) {
-    EXPECT_STREQ("Temperature 55 \xC2\xB0" "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0" "C)",
-                 e.what());
+    EXPECT_STREQ(
+        "Temperature 55 \xC2\xB0"
+        "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
+        "C)",
+        e.what());
   }
 }
 

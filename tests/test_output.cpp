@@ -1,8 +1,7 @@
 // The console channel: line forms, the write check after every statement, and the floating-point check
 // before it.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,8 +48,9 @@ TEST(Output, FailedWritesRaiseTheIoErrorByMeaning) {
     int codice;
     const char* messaggio;
   };
-  const Caso casi[] = {{ENOSPC, "Disk full"},        {EACCES, "File access denied"}, {EPERM, "File access denied"},
-                       {EPIPE, "I/O error 32"},      {EBADF, "I/O error 9"},         {EIO, "I/O error 5"},
+  const Caso casi[] = {{ENOSPC, "Disk full"},         {EACCES, "File access denied"},
+                       {EPERM, "File access denied"}, {EPIPE, "I/O error 32"},
+                       {EBADF, "I/O error 9"},        {EIO, "I/O error 5"},
                        {ENOENT, "File not found"}};
   for (const Caso& c : casi) {
     FailingSink sink(c.codice);

@@ -16,7 +16,9 @@ namespace {
 
 using Kind = CanvasOp::Kind;
 
-bool contiene(const std::string& testo, const std::string& parte) { return testo.find(parte) != std::string::npos; }
+bool contiene(const std::string& testo, const std::string& parte) {
+  return testo.find(parte) != std::string::npos;
+}
 
 class Sequence : public ::testing::Test {
  protected:
@@ -75,21 +77,25 @@ TEST_F(Sequence, RegimesAndCycles) {
     const std::size_t ciclo = sink.text.find("ciclo ", regime);
     EXPECT_EQ(0u, sink.text.compare(ciclo, std::string(c.ciclo_corrente).size(), c.ciclo_corrente));
     EXPECT_EQ(c.tA, calcolo.tA);
-    EXPECT_EQ(1, (contiene(sink.text, "Regime Estivo") ? 1 : 0) + (contiene(sink.text, "Regime Invernale") ? 1 : 0) +
+    EXPECT_EQ(1, (contiene(sink.text, "Regime Estivo") ? 1 : 0) +
+                     (contiene(sink.text, "Regime Invernale") ? 1 : 0) +
                      (contiene(sink.text, "Regime Intermedio") ? 1 : 0));
   }
 }
 
 TEST_F(Sequence, DesignCasesComeFirstAndSetTheInstalledPowers) {
   ASSERT_EQ("", calcola(campi("30")));
-  EXPECT_EQ(0, sink.text.find("portata di ventilazione:  1.00000000000000E-0002\r\n"
-                              "taex:  3.00000000000000E+0001\r\n"
-                              "calcolo pot_inst_neg con t_prog_est  3.20000000000000E+0001\r\n"
-                              "carico termico (sensibile) da trasm. e fonti int. [kW]:  7.30000000000000E-0001\r\n"));
+  EXPECT_EQ(0, sink.text.find(
+                   "portata di ventilazione:  1.00000000000000E-0002\r\n"
+                   "taex:  3.00000000000000E+0001\r\n"
+                   "calcolo pot_inst_neg con t_prog_est  3.20000000000000E+0001\r\n"
+                   "carico termico (sensibile) da trasm. e fonti int. [kW]:  7.30000000000000E-0001\r\n"));
   EXPECT_LT(calcolo.pot_inst_neg, 0);
   EXPECT_GT(calcolo.pot_inst_pos, 0);
-  EXPECT_TRUE(contiene(sink.text, "pot_inst_neg = " + forma_reale(calcolo.pot_inst_neg) + "  <<<<<<<<<<<\r\n"));
-  EXPECT_TRUE(contiene(sink.text, "pot_inst_pos = " + forma_reale(calcolo.pot_inst_pos) + "  <<<<<<<<<<<\r\n"));
+  EXPECT_TRUE(
+      contiene(sink.text, "pot_inst_neg = " + forma_reale(calcolo.pot_inst_neg) + "  <<<<<<<<<<<\r\n"));
+  EXPECT_TRUE(
+      contiene(sink.text, "pot_inst_pos = " + forma_reale(calcolo.pot_inst_pos) + "  <<<<<<<<<<<\r\n"));
   EXPECT_LT(sink.text.find("pot_inst_pos = "), sink.text.find("Regime Estivo"));
 }
 
@@ -112,8 +118,8 @@ TEST_F(Sequence, NoOccupants) {
 
 TEST_F(Sequence, DemandLines) {
   ASSERT_EQ("", calcola(campi("30")));
-  const std::size_t inizio =
-      sink.text.find("Calcolo domanda energia primaria per riscaldamento, raffrescamento e illuminaz. [Wh] \r\n");
+  const std::size_t inizio = sink.text.find(
+      "Calcolo domanda energia primaria per riscaldamento, raffrescamento e illuminaz. [Wh] \r\n");
   ASSERT_NE(std::string::npos, inizio);
   const std::string domanda = sink.text.substr(inizio);
   // The summer cycle's post-heating makes pot_BC positive, its cooling coil pot_BF negative.
@@ -136,8 +142,13 @@ TEST_F(Sequence, DemandLoadRatiosUseTheInstalledPowersInWatts) {
 
 TEST_F(Sequence, ResultsTable) {
   ASSERT_EQ("", calcola(campi("30")));
-  const char* const etichette[] = {"portata di ventilazione [g/s]: ", "portata totale [g/s]: ", "carico sens. [W]: ",
-                                   "potenza BC [W]: ", "potenza BF [W]: ", "EP per BC [W]: ", "EP per BF [W]: "};
+  const char* const etichette[] = {"portata di ventilazione [g/s]: ",
+                                   "portata totale [g/s]: ",
+                                   "carico sens. [W]: ",
+                                   "potenza BC [W]: ",
+                                   "potenza BF [W]: ",
+                                   "EP per BC [W]: ",
+                                   "EP per BF [W]: "};
   const long double valori[] = {static_cast<long double>(calcolo.portata_ve) * 1000,
                                 static_cast<long double>(calcolo.portata_tot) * 1000,
                                 calcolo.carico_sens,
@@ -175,7 +186,8 @@ TEST_F(Sequence, CurrentConditionIsDrawnInRedAfterTheWhiteDesignPens) {
   EXPECT_EQ(Kind::pen_color, ops[2].kind);
   EXPECT_EQ(0, ops[2].b);
   const std::vector<std::string> t = testi();
-  EXPECT_EQ((std::vector<std::string>{"E", "A", "I", "1", "2", "M"}), std::vector<std::string>(t.begin(), t.begin() + 6));
+  EXPECT_EQ((std::vector<std::string>{"E", "A", "I", "1", "2", "M"}),
+            std::vector<std::string>(t.begin(), t.begin() + 6));
 }
 
 TEST_F(Sequence, TwoClicksGiveIdenticalReportsAndDrawings) {
@@ -206,7 +218,9 @@ TEST_F(Sequence, StopsLeaveTheLinesWrittenSoFar) {
       {"outdoor air equal to the room air", campi("20", "50"), "Floating point division by zero",
        "xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<"},
       {"outdoor temperature beyond the property range", campi("55"),
-       "Temperature 55 \xC2\xB0" "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0" "C)",
+       "Temperature 55 \xC2\xB0"
+       "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
+       "C)",
        // The balance reports its loads first; the outdoor state is the first property evaluated at 55 °C.
        "coeff_ang:  4.01703750000000E+0004 inclinazione: 8.99985736804487E+0001"},
   };

@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -42,7 +41,10 @@ struct Campo {
 // The seven fields in the order of the window's Edit1 ... Edit7.
 const Campo campi_cli[] = {
     {"occupanti", "Edit1: number of occupants.", &Campi::Edit1},
-    {"t-esterna", "Edit2: outdoor temperature [\xC2\xB0" "C].", &Campi::Edit2},
+    {"t-esterna",
+     "Edit2: outdoor temperature [\xC2\xB0"
+     "C].",
+     &Campi::Edit2},
     {"ur-esterna", "Edit3: outdoor relative humidity [%].", &Campi::Edit3},
     {"u-medio", "Edit4: mean envelope transmittance [W/(m2 K)].", &Campi::Edit4},
     {"sup-disp", "Edit5: dispersing envelope area [m2].", &Campi::Edit5},
@@ -56,10 +58,12 @@ const char* const descrizione =
     "output, byte for byte as the window's console shows it (CR LF line ends).\n"
     "\n"
     "Each field option is the text typed into the window's field, converted with the decimal separator of\n"
-    "the user's locale (LC_ALL / LC_NUMERIC / LANG). A field not given keeps its initial text (\"Edit1\" ...\n"
+    "the user's locale (LC_ALL / LC_NUMERIC / LANG). A field not given keeps its initial text (\"Edit1\" "
+    "...\n"
     "\"Edit7\") and fails its conversion exactly as in the window.\n"
     "\n"
-    "Exit status: 0 when the calculation ends normally; 1 when it stops with an error, whose message goes to\n"
+    "Exit status: 0 when the calculation ends normally; 1 when it stops with an error, whose message goes "
+    "to\n"
     "standard error (the report lines already written stay on standard output); 2 for a usage error.\n"
     "\n"
     "Pictures (--png, --svg) show the window's client area after the calculation: white background, the\n"
@@ -204,12 +208,15 @@ bool scrivi_atomico(const QString& file, const QByteArray& bytes, QString* error
   return true;
 }
 
-void errore(const QString& message) { std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message)); }
+void errore(const QString& message) {
+  std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message));
+}
 
 // Qt's own diagnostics (a missing runtime directory, font notes) are not part of this tool's interface:
 // standard error carries only its messages. Qt's fatal errors still end the process.
 void filtra_messaggi_qt(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message));
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message));
 }
 
 bool chiede_immagine(int argc, char** argv) {
@@ -242,15 +249,15 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(QString::fromUtf8(descrizione));
   const QCommandLineOption help_option = parser.addHelpOption();
   const QCommandLineOption version_option = parser.addVersionOption();
-  const QCommandLineOption size_option(QStringLiteral("size"),
-                                       QStringLiteral("Client size of the calculation window (default 748x761)."),
-                                       QStringLiteral("WxH"), QStringLiteral("748x761"));
-  const QCommandLineOption png_option(QStringLiteral("png"), QStringLiteral("Write the window's picture as PNG."),
-                                      QStringLiteral("FILE"));
-  const QCommandLineOption svg_option(QStringLiteral("svg"), QStringLiteral("Write the window's picture as SVG."),
-                                      QStringLiteral("FILE"));
-  const QCommandLineOption ops_option(QStringLiteral("ops"),
-                                      QStringLiteral("Write the drawing operations as text."), QStringLiteral("FILE"));
+  const QCommandLineOption size_option(
+      QStringLiteral("size"), QStringLiteral("Client size of the calculation window (default 748x761)."),
+      QStringLiteral("WxH"), QStringLiteral("748x761"));
+  const QCommandLineOption png_option(
+      QStringLiteral("png"), QStringLiteral("Write the window's picture as PNG."), QStringLiteral("FILE"));
+  const QCommandLineOption svg_option(
+      QStringLiteral("svg"), QStringLiteral("Write the window's picture as SVG."), QStringLiteral("FILE"));
+  const QCommandLineOption ops_option(
+      QStringLiteral("ops"), QStringLiteral("Write the drawing operations as text."), QStringLiteral("FILE"));
   parser.addOption(size_option);
   parser.addOption(png_option);
   parser.addOption(svg_option);
@@ -305,7 +312,8 @@ int main(int argc, char** argv) {
 
   Campi campi;
   for (std::size_t i = 0; i < field_options.size(); ++i) {
-    if (parser.isSet(field_options[i])) campi.*(campi_cli[i].field) = parser.value(field_options[i]).toStdString();
+    if (parser.isSet(field_options[i]))
+      campi.*(campi_cli[i].field) = parser.value(field_options[i]).toStdString();
   }
 
   const Separators separatori = separatori_regionali();

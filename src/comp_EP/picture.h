@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
-
 #include <string_view>
 
 #include "comp_EP/chart/frame.h"

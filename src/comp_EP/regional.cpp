@@ -10,7 +10,8 @@ Separators separatori_regionali() {
   QString group = locale.groupSeparator();
   const QString punto = decimal.isEmpty() ? QStringLiteral(".") : decimal;
   // A grouping symbol equal to the decimal one could not be told apart from it: take the other usual one.
-  if (group.isEmpty() || group == punto) group = punto == QLatin1String(",") ? QStringLiteral(".") : QStringLiteral(",");
+  if (group.isEmpty() || group == punto)
+    group = punto == QLatin1String(",") ? QStringLiteral(".") : QStringLiteral(",");
   return Separators{punto.toStdString(), group.toStdString()};
 }
 

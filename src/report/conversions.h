@@ -21,9 +21,9 @@ double converti_reale(std::string_view text, const Separators& separators);
 
 // Integer input conversion of Edit1. Stages: the locale-aware number rounded half to even; the program's
 // own integer syntax (decimal, or hexadecimal after "$", "x", "X", "0x", "0X"); a truth value (a number, or
-// "True"/"False" in any case) giving 1 or 0. Throws CalcError "Could not convert variant of type (String) into
-// type (Boolean)" when no stage accepts the text, "Overflow while converting variant of type (String) into
-// type (Integer)" for a value out of the 32-bit range.
+// "True"/"False" in any case) giving 1 or 0. Throws CalcError "Could not convert variant of type (String)
+// into type (Boolean)" when no stage accepts the text, "Overflow while converting variant of type (String)
+// into type (Integer)" for a value out of the 32-bit range.
 std::int32_t converti_intero(std::string_view text, const Separators& separators);
 
 }  // namespace quorvex

@@ -57,8 +57,12 @@ void Output::flush() {
   if (error != 0) throw CalcError(io_error_message(error));
 }
 
-void Output::put(std::int32_t value) { pending_ += forma_intera(value); }
+void Output::put(std::int32_t value) {
+  pending_ += forma_intera(value);
+}
 
-void Output::put(long double value) { append_forma_reale(pending_, value); }
+void Output::put(long double value) {
+  append_forma_reale(pending_, value);
+}
 
 }  // namespace quorvex

@@ -1,5 +1,5 @@
-// The console channel `Output`: the report of a calculation, line by line. Reals are written in the 23-character
-// default real form from their extended value, integers in plain decimal, lines end with CR LF.
+// The console channel `Output`: the report of a calculation, line by line. Reals are written in the
+// 23-character default real form from their extended value, integers in plain decimal, lines end with CR LF.
 //
 // Each statement (`writeln` or `write`) is one write statement of the report: it first checks the
 // floating-point state (a pending fault stops the run before the line appears), formats its items, hands the

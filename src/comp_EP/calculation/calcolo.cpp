@@ -205,7 +205,9 @@ void Calcolo::marcatore(int x, int y) {
   canvas_->ellipse(x - 5, y + 5, x + 5, y - 5);
 }
 
-void Calcolo::etichetta(int x, int y, std::string_view text) { testo(x - 5, y - 20, text); }
+void Calcolo::etichetta(int x, int y, std::string_view text) {
+  testo(x - 5, y - 20, text);
+}
 
 void Calcolo::linea(int xa, int ya, int xb, int yb) {
   fp_check();

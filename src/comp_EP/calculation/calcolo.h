@@ -35,38 +35,38 @@ struct Campi {
 
 // Variables that outlive a click.
 struct VariabiliProcesso {
-  std::int32_t n_occupanti = 0;            // occupants
-  double portata_ve = 0;                   // [kg/s] outdoor (ventilation) air flow
-  double portata_H2O = 0;                  // [kg/s] water vapour released in the room
-  std::int32_t mese = 0;                   // month number, never assigned
-  std::int32_t giorno = 0;                 // day number, never assigned
-  std::int32_t ora = 0;                    // [h] hour of the current condition
-  std::int32_t ora_inizio = 0;             // [h] first hour of the day period
-  std::int32_t ora_fine = 0;               // [h] end of the day period (not part of it)
-  std::array<double, 13> t_est_mese{};     // [°C] outdoor temperature by month
-  std::array<double, 13> ur_est_mese{};    // [fraction] outdoor relative humidity by month
-  double taex = 0;                         // [°C] outdoor temperature of the current condition
-  double t_inv_giorno = 0;                 // [°C] winter set-point, day
-  double t_inv_notte = 0;                  // [°C] winter set-point, night
-  double banda_inv = 0;                    // [K] band above t_inv_giorno still winter
-  double t_est_giorno = 0;                 // [°C] summer set-point, day
-  double t_est_notte = 0;                  // [°C] summer set-point, night
-  double banda_est = 0;                    // [K] band below t_est_giorno still summer
-  double rend_gen = 0;                     // generator efficiency figure
-  double cop_nom = 0;                      // nominal coefficient of performance
-  double t_prog_est = 0;                   // [°C] summer design outdoor temperature
-  double t_prog_inv = 0;                   // [°C] winter design outdoor temperature
-  std::int32_t pot_lampade = 0;            // [W] lamp power
-  double urA = 0;                          // [fraction] room relative humidity
-  double urE = 0;                          // [fraction] outdoor relative humidity of the case
-  double Q_ve = 0;                         // [W] sensible ventilation load of the case
-  double carico_sens = 0;                  // [W] room heat balance, heat lost positive
-  double tI = 0;                           // [°C] supply temperature
-  double portata_tot = 0;                  // [kg/s] supply air flow found by the cycle
-  double pot_BC = 0;                       // [kW, then W] heating-coil power
-  double pot_BF = 0;                       // [kW, then W] cooling-coil power
-  double pot_inst_neg = 0;                 // [kW] installed cooling power (negative)
-  double pot_inst_pos = 0;                 // [kW] installed heating power
+  std::int32_t n_occupanti = 0;          // occupants
+  double portata_ve = 0;                 // [kg/s] outdoor (ventilation) air flow
+  double portata_H2O = 0;                // [kg/s] water vapour released in the room
+  std::int32_t mese = 0;                 // month number, never assigned
+  std::int32_t giorno = 0;               // day number, never assigned
+  std::int32_t ora = 0;                  // [h] hour of the current condition
+  std::int32_t ora_inizio = 0;           // [h] first hour of the day period
+  std::int32_t ora_fine = 0;             // [h] end of the day period (not part of it)
+  std::array<double, 13> t_est_mese{};   // [°C] outdoor temperature by month
+  std::array<double, 13> ur_est_mese{};  // [fraction] outdoor relative humidity by month
+  double taex = 0;                       // [°C] outdoor temperature of the current condition
+  double t_inv_giorno = 0;               // [°C] winter set-point, day
+  double t_inv_notte = 0;                // [°C] winter set-point, night
+  double banda_inv = 0;                  // [K] band above t_inv_giorno still winter
+  double t_est_giorno = 0;               // [°C] summer set-point, day
+  double t_est_notte = 0;                // [°C] summer set-point, night
+  double banda_est = 0;                  // [K] band below t_est_giorno still summer
+  double rend_gen = 0;                   // generator efficiency figure
+  double cop_nom = 0;                    // nominal coefficient of performance
+  double t_prog_est = 0;                 // [°C] summer design outdoor temperature
+  double t_prog_inv = 0;                 // [°C] winter design outdoor temperature
+  std::int32_t pot_lampade = 0;          // [W] lamp power
+  double urA = 0;                        // [fraction] room relative humidity
+  double urE = 0;                        // [fraction] outdoor relative humidity of the case
+  double Q_ve = 0;                       // [W] sensible ventilation load of the case
+  double carico_sens = 0;                // [W] room heat balance, heat lost positive
+  double tI = 0;                         // [°C] supply temperature
+  double portata_tot = 0;                // [kg/s] supply air flow found by the cycle
+  double pot_BC = 0;                     // [kW, then W] heating-coil power
+  double pot_BF = 0;                     // [kW, then W] cooling-coil power
+  double pot_inst_neg = 0;               // [kW] installed cooling power (negative)
+  double pot_inst_pos = 0;               // [kW] installed heating power
 };
 
 // Variables of one run, zero at the start of every click.
@@ -109,8 +109,8 @@ class Calcolo : public VariabiliProcesso, public VariabiliCorsa {
 
   // The pieces of the sequence, public so that tests can run one on a context they set up.
   void leggi_input(const Campi& campi, const Separators& separators);  // fields and fixed parameters
-  void bilancio(double t_e, double rad);                                 // room load balance of a case
-  bool sceglie_estivo() const { return xE > xA; }                        // cycle choice by humidity
+  void bilancio(double t_e, double rad);                               // room load balance of a case
+  bool sceglie_estivo() const { return xE > xA; }                      // cycle choice by humidity
   void ciclo_invernale();
   void ciclo_estivo();
   void domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, double& EP_BF_out, double& EPill_out);

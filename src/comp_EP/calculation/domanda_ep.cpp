@@ -29,7 +29,8 @@ void Calcolo::domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, do
     const double perd_b = 1.71L * delta_t / 100;
     const double perd_c = LD{pot_segno(delta_t, 0.02)} * (1 - LD{rend_gen} + perd_b);
     const double fatt_carico = LD{pot_BC_W} / (0.96L * (LD{pot_inst_pos} * 1000));
-    const double fatt_gen = (LD{perd_b} + perd_a + (1 - LD{perd_c} - perd_b) * fatt_carico) / (1 - LD{perd_c} + perd_a);
+    const double fatt_gen =
+        (LD{perd_b} + perd_a + (1 - LD{perd_c} - perd_b) * fatt_carico) / (1 - LD{perd_c} + perd_a);
     const double rend_ist = 1 - (LD{perd_b} / fatt_gen + perd_c + (1 - LD{fatt_gen}) * perd_a / fatt_gen);
     EP_BC_out = LD{pot_BC_W} / (0.857092L * rend_ist) + 13 / 0.36L;
     out_.writeln("cons. istant.:", EP_BC_out);

@@ -28,7 +28,9 @@ inline constexpr Coefficienti ghiaccio{22.376, 271.68, 6.4146};  // -50 <= t < 0
 inline constexpr Coefficienti acqua{17.438, 239.78, 6.4147};     // 0 <= t <= 50: over water
 
 // The set that serves t, by the ranges of ps; beyond them the nearest set.
-const Coefficienti& coefficienti(double t) { return t < 0 ? ghiaccio : acqua; }
+const Coefficienti& coefficienti(double t) {
+  return t < 0 ? ghiaccio : acqua;
+}
 
 }  // namespace
 
@@ -36,11 +38,14 @@ double ps(double t) {
   if (!(t >= -50 && t <= 50)) {
     fp_check();  // a NaN from an earlier fault is that fault, not a range error
     throw CalcError("Temperature " + forma_reale_generale(t, ".") +
-                    " \xC2\xB0" "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0" "C)");
+                    " \xC2\xB0"
+                    "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
+                    "C)");
   }
   const Coefficienti& k = coefficienti(t);
   const long double tl = t;
-  return expl(static_cast<long double>(k.b) + static_cast<long double>(k.a) * tl / (static_cast<long double>(k.c) + tl));
+  return expl(static_cast<long double>(k.b) +
+              static_cast<long double>(k.a) * tl / (static_cast<long double>(k.c) + tl));
 }
 
 double x_ur(double t, double ur) {

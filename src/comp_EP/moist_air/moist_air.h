@@ -21,10 +21,10 @@ double x_ur(double t, double ur);
 // Specific enthalpy [kJ/kg dry air] of air at t [°C] with humidity ratio x [kg/kg].
 double h_tx(double t, double x);
 
-// Dew point [°C] of a vapour pressure pv [Pa]: the inverse of ps within one coefficient set. The set is chosen
-// by the selector t [°C], never by the result; below -50 °C the ice set, above 50 °C the water set serves (the
-// nearest one). Writes the trace line "t: " t " ps: " pv on `out` before anything is computed. pv <= 0 takes
-// the logarithm outside its domain: the floating-point fault stops the run at the next check.
+// Dew point [°C] of a vapour pressure pv [Pa]: the inverse of ps within one coefficient set. The set is
+// chosen by the selector t [°C], never by the result; below -50 °C the ice set, above 50 °C the water set
+// serves (the nearest one). Writes the trace line "t: " t " ps: " pv on `out` before anything is computed. pv
+// <= 0 takes the logarithm outside its domain: the floating-point fault stops the run at the next check.
 double t_ps(Output& out, double t, double pv);
 
 // b raised to e with the sign of b; 0 when b is 0, whatever e is.
