@@ -1,16 +1,19 @@
-// Runs quorvex-calc (QUORVEX_CALC) as a child process with standard output and error captured, for the
-// tests that look at what the program writes.
+// Runs quorvex-calc (QUORVEX_CALC) as a child process with its standard output and error captured, for the
+// tests that look at what the program writes and how it ends.
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -18,10 +21,21 @@ extern char** environ;
 namespace quorvex_test {
 
 struct Processo {
-  int status = -1;  // exit status, or -1 when the process did not exit normally
-  std::string out;  // standard output
-  std::string err;  // standard error
+  bool avviato = false;  // the program could be started
+  bool ucciso = false;   // still running after the time bound: killed
+  int status = -1;       // exit status, or -1 when the process did not exit normally
+  int segnale = 0;       // the signal that ended it, 0 when it exited
+  std::string out;       // standard output, when captured
+  std::string err;       // standard error
 };
+
+// A run that takes longer than this is a hang: it is killed. A normal run takes a few tens of milliseconds,
+// the slowest hostile one well under a second even under the sanitizers.
+inline constexpr std::chrono::seconds limite_esecuzione{5};
+
+// Standard output captured into a file (the default of esegui_calc), or closed.
+inline constexpr int uscita_catturata = -2;
+inline constexpr int uscita_chiusa = -1;
 
 inline std::string leggi_file(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -38,29 +52,72 @@ inline std::string cartella_temporanea() {
   return modello;
 }
 
-inline Processo esegui_calc(const std::vector<std::string>& args) {
-  const std::string dir = cartella_temporanea();
-  const std::string out_file = dir + "/stdout";
-  const std::string err_file = dir + "/stderr";
+// Starts quorvex-calc with standard output on `fd_out` (closed for uscita_chiusa), standard error into
+// `err_file` and `env` added to the environment. Returns the child's pid, or -1.
+inline pid_t avvia_calc(const std::vector<std::string>& args, int fd_out, const std::string& err_file,
+                        const std::vector<std::string>& env = {}) {
   posix_spawn_file_actions_t azioni;
   posix_spawn_file_actions_init(&azioni);
   posix_spawn_file_actions_addopen(&azioni, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&azioni, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd_out < 0) {
+    posix_spawn_file_actions_addclose(&azioni, 1);
+  } else {
+    posix_spawn_file_actions_adddup2(&azioni, fd_out, 1);
+  }
   posix_spawn_file_actions_addopen(&azioni, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv{const_cast<char*>(QUORVEX_CALC)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  Processo p;
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, QUORVEX_CALC, &azioni, nullptr, argv.data(), environ);
+  std::vector<std::string> ambiente_s;
+  for (char** e = environ; *e; ++e) ambiente_s.emplace_back(*e);
+  for (const std::string& e : env) ambiente_s.push_back(e);
+  std::vector<char*> ambiente;
+  for (std::string& e : ambiente_s) ambiente.push_back(e.data());
+  ambiente.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, QUORVEX_CALC, &azioni, nullptr, argv.data(), ambiente.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&azioni);
-  if (rc == 0) {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    if (WIFEXITED(wstatus)) p.status = WEXITSTATUS(wstatus);
-    p.out = leggi_file(out_file);
-    p.err = leggi_file(err_file);
+  return pid;
+}
+
+// Waits for `pid` until `scadenza`, then kills it; records how it ended in `p`.
+inline void attendi(pid_t pid, std::chrono::steady_clock::time_point scadenza, Processo& p) {
+  int wstatus = 0;
+  for (;;) {
+    const pid_t r = waitpid(pid, &wstatus, WNOHANG);
+    if (r == pid) break;
+    if (std::chrono::steady_clock::now() > scadenza) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      p.ucciso = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  if (WIFEXITED(wstatus)) p.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) p.segnale = WTERMSIG(wstatus);
+}
+
+// Runs quorvex-calc with `args` to its end (or the time bound). Standard output is captured into `out`
+// unless `fd_out` gives another descriptor (or uscita_chiusa); standard error is always captured.
+inline Processo esegui_calc(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                            int fd_out = uscita_catturata) {
+  const std::string dir = cartella_temporanea();
+  const std::string out_file = dir + "/stdout";
+  const std::string err_file = dir + "/stderr";
+  Processo p;
+  int fd = fd_out;
+  if (fd_out == uscita_catturata) fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_out != uscita_catturata || fd >= 0) {
+    const pid_t pid = avvia_calc(args, fd, err_file, env);
+    if (fd_out == uscita_catturata) close(fd);
+    if (pid > 0) {
+      p.avviato = true;
+      attendi(pid, std::chrono::steady_clock::now() + limite_esecuzione, p);
+    }
+  }
+  if (fd_out == uscita_catturata) p.out = leggi_file(out_file);
+  p.err = leggi_file(err_file);
   unlink(out_file.c_str());
   unlink(err_file.c_str());
   rmdir(dir.c_str());

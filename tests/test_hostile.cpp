@@ -5,34 +5,24 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "cli_process.h"
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/chart/recording_canvas.h"
 #include "report/calc_error.h"
 #include "report/output.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
-
-// A run that takes longer than this is a hang: it is killed and the case fails. A normal run takes a few
-// tens of milliseconds, the slowest hostile one well under a second even under the sanitizers.
-constexpr auto kLimite = 5s;
 
 const std::string kNoDouble = "Could not convert variant of type (String) into type (Double)";
 const std::string kOverflowDouble = "Overflow while converting variant of type (String) into type (Double)";
@@ -100,91 +90,12 @@ bool report_completo(const std::string& report) {
                         "potenza da lampade: 100  EPill: ") == 0;
 }
 
-std::string leggi(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string temporaneo(const char* nome) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/quorvex-hostile-" + std::to_string(getpid()) + "-" + nome;
-}
-
-struct Esito {
-  bool avviato = false;
-  bool ucciso = false;  // still running after kLimite: killed
-  int status = -1;      // exit status, -1 when it died by a signal
-  int segnale = 0;
-  std::string out;
-  std::string err;
-};
-
-// Starts quorvex-calc with standard output on `fd_out` (closed when -1) and standard error on `err_file`.
-pid_t avvia(const std::vector<std::string>& args, int fd_out, const std::string& err_file,
-            const std::vector<std::string>& env = {}) {
-  posix_spawn_file_actions_t azioni;
-  posix_spawn_file_actions_init(&azioni);
-  if (fd_out < 0) {
-    posix_spawn_file_actions_addclose(&azioni, 1);
-  } else {
-    posix_spawn_file_actions_adddup2(&azioni, fd_out, 1);
-  }
-  posix_spawn_file_actions_addopen(&azioni, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&azioni, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> argv{const_cast<char*>(QUORVEX_CALC)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> ambiente_s;
-  for (char** e = environ; *e; ++e) ambiente_s.emplace_back(*e);
-  for (const std::string& e : env) ambiente_s.push_back(e);
-  std::vector<char*> ambiente;
-  for (std::string& e : ambiente_s) ambiente.push_back(e.data());
-  ambiente.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, QUORVEX_CALC, &azioni, nullptr, argv.data(), ambiente.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&azioni);
-  return pid;
-}
-
-// Waits for `pid` until `scadenza`, then kills it.
-void attendi(pid_t pid, std::chrono::steady_clock::time_point scadenza, Esito& esito) {
-  int wstatus = 0;
-  for (;;) {
-    const pid_t r = waitpid(pid, &wstatus, WNOHANG);
-    if (r == pid) break;
-    if (std::chrono::steady_clock::now() > scadenza) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      esito.ucciso = true;
-      break;
-    }
-    std::this_thread::sleep_for(2ms);
-  }
-  if (WIFEXITED(wstatus)) esito.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) esito.segnale = WTERMSIG(wstatus);
-}
-
-// Runs quorvex-calc with standard output in a file.
-Esito esegui(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-  const std::string out_file = temporaneo("out");
-  const std::string err_file = temporaneo("err");
-  Esito esito;
-  const int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return esito;
-  const pid_t pid = avvia(args, fd, err_file, env);
-  close(fd);
-  if (pid > 0) {
-    esito.avviato = true;
-    attendi(pid, std::chrono::steady_clock::now() + kLimite, esito);
-  }
-  esito.out = leggi(out_file);
-  esito.err = leggi(err_file);
-  unlink(out_file.c_str());
-  unlink(err_file.c_str());
-  return esito;
-}
+using quorvex_test::attendi;
+using quorvex_test::avvia_calc;
+using quorvex_test::esegui_calc;
+using quorvex_test::leggi_file;
+using quorvex_test::limite_esecuzione;
+using quorvex_test::Processo;
 
 enum Campo { Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7 };
 
@@ -376,7 +287,7 @@ std::vector<Caso> casi_ostili() {
 TEST(Hostile, EveryInputEndsCleanly) {
   for (const Caso& c : casi_ostili()) {
     SCOPED_TRACE(c.nome);
-    const Esito e = esegui(argomenti(c.campi, c.size), c.env);
+    const Processo e = esegui_calc(argomenti(c.campi, c.size), c.env);
     ASSERT_TRUE(e.avviato);
     EXPECT_FALSE(e.ucciso) << "still running after the time bound";
     EXPECT_EQ(0, e.segnale) << "died by a signal";
@@ -442,7 +353,7 @@ TEST(Hostile, MegabyteFieldsEndCleanly) {
     } catch (const quorvex::CalcError& e) {
       messaggio = e.what();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - inizio, kLimite);
+    EXPECT_LT(std::chrono::steady_clock::now() - inizio, limite_esecuzione);
     EXPECT_EQ(c.messaggio, messaggio);
     EXPECT_FALSE(non_finito(sink.text));
     if (messaggio) {
@@ -458,24 +369,28 @@ TEST(Hostile, MegabyteFieldsEndCleanly) {
 // Each gives the I/O error of its system code and exit 1, never a death by SIGPIPE.
 class OutputFault : public ::testing::Test {
  protected:
-  void TearDown() override { unlink(err_file.c_str()); }
+  void TearDown() override {
+    unlink(err_file.c_str());
+    rmdir(dir.c_str());
+  }
   std::vector<std::string> args = argomenti({}, nullptr);
-  std::string err_file = temporaneo("fault-err");
+  std::string dir = quorvex_test::cartella_temporanea();
+  std::string err_file = dir + "/stderr";
 };
 
 TEST_F(OutputFault, PipeClosedBeforeTheFirstLine) {
   int p[2];
   ASSERT_EQ(0, pipe2(p, O_CLOEXEC));
   close(p[0]);
-  const pid_t pid = avvia(args, p[1], err_file);
+  const pid_t pid = avvia_calc(args, p[1], err_file);
   close(p[1]);
   ASSERT_GT(pid, 0);
-  Esito e;
-  attendi(pid, std::chrono::steady_clock::now() + kLimite, e);
+  Processo e;
+  attendi(pid, std::chrono::steady_clock::now() + limite_esecuzione, e);
   EXPECT_FALSE(e.ucciso);
   EXPECT_EQ(0, e.segnale);
   EXPECT_EQ(1, e.status);
-  EXPECT_EQ("quorvex-calc: I/O error 32\n", leggi(err_file));
+  EXPECT_EQ("quorvex-calc: I/O error 32\n", leggi_file(err_file));
 }
 
 TEST_F(OutputFault, ReaderLeavingAfterTheFirstLine) {
@@ -484,10 +399,10 @@ TEST_F(OutputFault, ReaderLeavingAfterTheFirstLine) {
   int p[2];
   ASSERT_EQ(0, pipe2(p, O_CLOEXEC));
   ASSERT_GT(fcntl(p[1], F_SETPIPE_SZ, 4096), 0);
-  const pid_t pid = avvia(args, p[1], err_file);
+  const pid_t pid = avvia_calc(args, p[1], err_file);
   close(p[1]);
   ASSERT_GT(pid, 0);
-  const auto scadenza = std::chrono::steady_clock::now() + kLimite;
+  const auto scadenza = std::chrono::steady_clock::now() + limite_esecuzione;
   std::string prima_riga;
   char c = 0;
   while (prima_riga.empty() || prima_riga.back() != '\n') {
@@ -496,26 +411,26 @@ TEST_F(OutputFault, ReaderLeavingAfterTheFirstLine) {
     prima_riga += c;
   }
   close(p[0]);
-  Esito e;
+  Processo e;
   attendi(pid, scadenza, e);
   EXPECT_EQ("portata di ventilazione:  1.00000000000000E-0002\r\n", prima_riga);
   EXPECT_FALSE(e.ucciso);
   EXPECT_EQ(0, e.segnale);
   EXPECT_EQ(1, e.status);
-  EXPECT_EQ("quorvex-calc: I/O error 32\n", leggi(err_file));
+  EXPECT_EQ("quorvex-calc: I/O error 32\n", leggi_file(err_file));
 }
 
 TEST_F(OutputFault, OutputOpenOnlyForReading) {
   const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  const pid_t pid = avvia(args, fd, err_file);
+  const pid_t pid = avvia_calc(args, fd, err_file);
   close(fd);
   ASSERT_GT(pid, 0);
-  Esito e;
-  attendi(pid, std::chrono::steady_clock::now() + kLimite, e);
+  Processo e;
+  attendi(pid, std::chrono::steady_clock::now() + limite_esecuzione, e);
   EXPECT_EQ(0, e.segnale);
   EXPECT_EQ(1, e.status);
-  EXPECT_EQ("quorvex-calc: I/O error 9\n", leggi(err_file));
+  EXPECT_EQ("quorvex-calc: I/O error 9\n", leggi_file(err_file));
 }
 
 }  // namespace
