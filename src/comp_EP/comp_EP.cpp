@@ -57,7 +57,7 @@ QPushButton* pulsante(QWidget* parent, const char* name, const char* caption, in
   auto* button = new QPushButton(QString::fromLatin1(caption), parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(left, top, width, height);
-  // Enter in a field must not press a button, as on the original form.
+  // Enter in a field must not press a button: a value is typed, then "Calcola" is clicked.
   button->setAutoDefault(false);
   button->setDefault(false);
   return button;
