@@ -17,6 +17,7 @@
 #include "cli_process.h"
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/chart/recording_canvas.h"
+#include "fuzz_invariants.h"
 #include "report/calc_error.h"
 #include "report/output.h"
 
@@ -24,10 +25,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kNoDouble = "Could not convert variant of type (String) into type (Double)";
-const std::string kOverflowDouble = "Overflow while converting variant of type (String) into type (Double)";
-const std::string kNoBoolean = "Could not convert variant of type (String) into type (Boolean)";
-const std::string kOverflowInteger = "Overflow while converting variant of type (String) into type (Integer)";
+// The stop messages, shared with the fuzz targets.
+const std::string kNoDouble{quorvex::fuzz::kNoDouble};
+const std::string kOverflowDouble{quorvex::fuzz::kOverflowDouble};
+const std::string kNoBoolean{quorvex::fuzz::kNoBoolean};
+const std::string kOverflowInteger{quorvex::fuzz::kOverflowInteger};
 
 std::string fuori_intervallo(const std::string& t) {
   return "Temperature " + t +
@@ -38,34 +40,12 @@ std::string fuori_intervallo(const std::string& t) {
 
 // The messages a calculation may stop with, when standard output works.
 bool messaggio_noto(const std::string& m) {
-  static const std::string esatti[] = {
-      kNoDouble,
-      kOverflowDouble,
-      kNoBoolean,
-      kOverflowInteger,
-      "Floating point division by zero",
-      "Invalid floating point operation",
-      "Floating point overflow",
-      "The supply air flow search of the winter cycle does not converge: the outdoor air is too humid for "
-      "this "
-      "room load",
-      "The supply air flow search of the summer cycle does not converge",
-  };
-  for (const std::string& e : esatti) {
-    if (m == e) return true;
-  }
-  const std::string testa = "Temperature ";
-  const std::string coda = fuori_intervallo("").substr(testa.size());
-  return m.size() > testa.size() + coda.size() && m.starts_with(testa) && m.ends_with(coda);
+  return quorvex::fuzz::known_calcola_stop(m);
 }
 
 // "nan" or "inf" in any case: the forms of a non-finite value. No label of the report contains either.
 bool non_finito(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower.find("nan") != std::string::npos || lower.find("inf") != std::string::npos;
+  return quorvex::fuzz::spells_non_finite(text);
 }
 
 // Complete lines only: every line feed ends a CR LF, and nothing follows the last one.
