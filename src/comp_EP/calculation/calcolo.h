@@ -126,6 +126,9 @@ class Calcolo : public VariabiliProcesso, public VariabiliCorsa {
   std::string_view ciclo() const { return ciclo_; }
 
  private:
+  void miscela();
+  void satura_1();
+
   // Drawing helpers: each checks the floating-point state first, like every observable effect.
   void penna(int r, int g, int b);
   void stile(PenStyle s);

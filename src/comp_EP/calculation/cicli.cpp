@@ -35,15 +35,29 @@ LD pv_x(double x) {
 
 }  // namespace
 
+// Mixing of recirculated room air with the outdoor air at the current flow: M from A, E, portata_tot and
+// portata_ve.
+void Calcolo::miscela() {
+  xM = ((LD{portata_tot} - portata_ve) * xA + LD{portata_ve} * xE) / portata_tot;
+  hM = ((LD{portata_tot} - portata_ve) * hA + LD{portata_ve} * hE) / portata_tot;
+}
+
+// State 1, saturated at the humidity ratio x1: its vapour pressure pv1, its dew point t1 (the coefficient set
+// chosen by tI) and enthalpy h1, with their report lines.
+void Calcolo::satura_1() {
+  pv1 = pv_x(x1);
+  out_.writeln("p sat in 1 ", pv1);
+  t1 = t_ps(out_, tI, pv1);
+  h1 = h_tx(t1, x1);
+  out_.writeln("t1: ", t1);
+  out_.writeln("h1: ", h1);
+}
+
 // Reads tA, xA, hA, xE, hE, Q_tr, Q_amb, coeff_ang, portata_ve, portata_H2O, progetto and the frame; writes
 // portata_tot, the states I, M, 1, 2, tI, de_h, pv1, pot_BC and (when the treatment cools) pot_BF.
 void Calcolo::ciclo_invernale() {
   out_.writeln("ciclo INVERNALE");
   portata_tot = portata_ve;
-  const auto miscela = [this] {
-    xM = ((LD{portata_tot} - portata_ve) * xA + LD{xE} * portata_ve) / portata_tot;
-    hM = ((LD{portata_tot} - portata_ve) * hA + LD{hE} * portata_ve) / portata_tot;
-  };
   for (int passata = 1;; ++passata) {
     fp_check();
     if (passata > max_passate) throw CalcError(messaggio_invernale);
@@ -85,12 +99,7 @@ void Calcolo::ciclo_invernale() {
   x1 = xI;
   if (xI > xM) {
     // Humidification at constant enthalpy up to saturation at the supply humidity ratio.
-    pv1 = pv_x(x1);
-    out_.writeln("p sat in 1 ", pv1);
-    t1 = t_ps(out_, tI, pv1);
-    h1 = h_tx(t1, x1);
-    out_.writeln("t1: ", t1);
-    out_.writeln("h1: ", h1);
+    satura_1();
   } else {
     x1 = xM;
     h1 = hM;
@@ -172,16 +181,10 @@ void Calcolo::ciclo_estivo() {
     }
     out_.writeln("portata_tot: ", portata_tot, "  portata_ve: ", portata_ve);
     x1 = xI;
-    pv1 = pv_x(x1);
-    out_.writeln("p sat in 1 ", pv1);
-    t1 = t_ps(out_, tI, pv1);
-    h1 = h_tx(t1, x1);
-    out_.writeln("t1: ", t1);
-    out_.writeln("h1: ", h1);
+    satura_1();
     const bool troppo_fredda = t1 < 5;  // the coil outlet must not fall below 5 °C
     if (troppo_fredda) portata_tot = LD{portata_tot} * 1.1L;
-    xM = ((LD{portata_tot} - portata_ve) * xA + LD{portata_ve} * xE) / portata_tot;
-    hM = ((LD{portata_tot} - portata_ve) * hA + LD{portata_ve} * hE) / portata_tot;
+    miscela();
     if (!troppo_fredda) break;
   }
   x2 = xM;
