@@ -291,21 +291,16 @@ bool truth_word(std::string_view text, bool& truth) {
 double converti_reale(std::string_view text, const Separators& separators) {
   FpEnvironmentGuard guard;
   double value = 0;
-  switch (locale_real(text, separators, value)) {
-    case Outcome::kValue:
-      return value;
-    case Outcome::kOverflow:
-      throw CalcError(kOverflowDouble);
-    case Outcome::kNoNumber:
-      break;
-  }
-  switch (program_real(text, separators, value)) {
-    case Outcome::kValue:
-      return value;
-    case Outcome::kOverflow:
-      throw CalcError(kOverflowDouble);
-    case Outcome::kNoNumber:
-      break;
+  // The locale-aware stage first, then the program's own syntax; a stage that finds a number decides.
+  for (const auto stage : {locale_real, program_real}) {
+    switch (stage(text, separators, value)) {
+      case Outcome::kValue:
+        return value;
+      case Outcome::kOverflow:
+        throw CalcError(kOverflowDouble);
+      case Outcome::kNoNumber:
+        break;
+    }
   }
   throw CalcError(kNoDouble);
 }

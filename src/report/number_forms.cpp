@@ -131,26 +131,8 @@ bool exact_digits(long double magnitude, Digits& out, bool& up) {
   char text[128] = {};
   int length = 0;
   int first = 0;
-  if (integer != 0) {
-    length = static_cast<int>(std::to_chars(text, text + sizeof text, integer).ptr - text);
-    out.exponent = length - 1;
-  } else {
-    // The digits up to the first nonzero one: 256 fraction bits hold at most 78 leading zeros.
-    for (;;) {
-      u128 carry = 0;
-      for (int i = 0; i < n; ++i) {
-        const u128 p = u128{f[i]} * kChunk + carry;
-        f[i] = static_cast<std::uint64_t>(p);
-        carry = p >> 64;
-      }
-      write_chunk(text + length, static_cast<std::uint32_t>(carry));
-      length += 9;
-      if (carry != 0) break;
-    }
-    while (text[first] == '0') ++first;
-    out.exponent = -(first + 1);
-  }
-  while (length - first < kDigits) {
+  // The next nine digits: the fraction times 10^9, its carry out of the top limb written as digits.
+  const auto next_chunk = [&] {
     u128 carry = 0;
     for (int i = 0; i < n; ++i) {
       const u128 p = u128{f[i]} * kChunk + carry;
@@ -159,7 +141,18 @@ bool exact_digits(long double magnitude, Digits& out, bool& up) {
     }
     write_chunk(text + length, static_cast<std::uint32_t>(carry));
     length += 9;
+    return carry;
+  };
+  if (integer != 0) {
+    length = static_cast<int>(std::to_chars(text, text + sizeof text, integer).ptr - text);
+    out.exponent = length - 1;
+  } else {
+    // The digits up to the first nonzero one: 256 fraction bits hold at most 78 leading zeros.
+    while (next_chunk() == 0) continue;
+    while (text[first] == '0') ++first;
+    out.exponent = -(first + 1);
   }
+  while (length - first < kDigits) next_chunk();
   std::copy(text + first, text + first + kDigits, out.d);
 
   // The rest: j more digits r and the fraction below them. With j > 0, r + fraction >= 10^j / 2 exactly when
