@@ -23,11 +23,6 @@ const char* const messaggio_invernale =
     "room load";
 const char* const messaggio_estivo = "The supply air flow search of the summer cycle does not converge";
 
-// Temperature [°C] of air with enthalpy h [kJ/kg] and humidity ratio x [kg/kg].
-LD t_hx(double h, double x) {
-  return (LD{h} - 2501.0L * x) / (1.006L + 1.875L * x);
-}
-
 // Vapour pressure [Pa] of air with humidity ratio x [kg/kg] at the standard atmosphere.
 LD pv_x(double x) {
   return 101325.0L * x / (0.622L + x);

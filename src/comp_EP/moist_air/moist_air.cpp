@@ -59,6 +59,10 @@ double h_tx(double t, double x) {
   return 1.006L * tl + static_cast<long double>(x) * (2501.0L + 1.875L * tl);
 }
 
+double t_hx(double h, double x) {
+  return (static_cast<long double>(h) - 2501.0L * x) / (1.006L + 1.875L * x);
+}
+
 double t_ps(Output& out, double t, double pv) {
   out.writeln("t: ", t, " ps: ", pv);
   const Coefficienti& k = coefficienti(t);

@@ -21,6 +21,10 @@ double x_ur(double t, double ur);
 // Specific enthalpy [kJ/kg dry air] of air at t [°C] with humidity ratio x [kg/kg].
 double h_tx(double t, double x);
 
+// Temperature [°C] of air with specific enthalpy h [kJ/kg dry air] and humidity ratio x [kg/kg]: the inverse
+// of h_tx in t.
+double t_hx(double h, double x);
+
 // Dew point [°C] of a vapour pressure pv [Pa]: the inverse of ps within one coefficient set. The set is
 // chosen by the selector t [°C], never by the result; below -50 °C the ice set, above 50 °C the water set
 // serves (the nearest one). Writes the trace line "t: " t " ps: " pv on `out` before anything is computed. pv
