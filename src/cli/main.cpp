@@ -4,7 +4,6 @@
 // standard error), 2 for a usage error. --results writes the results as a JSON object after a normal end.
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +18,7 @@
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/chart/grid.h"
 #include "comp_EP/chart/recording_canvas.h"
+#include "comp_EP/moist_air/moist_air.h"
 #include "comp_EP/picture.h"
 #include "comp_EP/regional.h"
 #include "report/calc_error.h"
@@ -116,36 +116,6 @@ std::optional<std::pair<int, int>> leggi_dimensione(const QString& text) {
   return std::make_pair(w, h);
 }
 
-// The paint's canvas when its operations are not wanted: the grid is computed as the window paints it, and
-// nothing is kept.
-class CanvasNullo : public Canvas {
- public:
-  void pen_color(int, int, int) override {}
-  void pen_style(PenStyle) override {}
-  void move_to(int, int) override {}
-  void line_to(int, int) override {}
-  void ellipse(int, int, int, int) override {}
-  void text_out(int, int, std::string_view) override {}
-  void font_escapement(int) override {}
-};
-
-bool scrivi_file(const QString& file, const std::string& bytes, QString* error) {
-  QFile f(file);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-      !f.flush()) {
-    *error = f.errorString();
-    return false;
-  }
-  return true;
-}
-
-// Temperature [°C] of moist air from its enthalpy h [kJ/kg] and humidity ratio x [kg/kg], the inverse of
-// h = 1.006 t + x (2501 + 1.875 t), evaluated in extended precision like the cycles.
-double t_hx(double h, double x) {
-  return (static_cast<long double>(h) - 2501.0L * x) / (1.006L + 1.875L * x);
-}
-
 QJsonObject stato(double t, double x, double h) {
   return QJsonObject{
       {QStringLiteral("t_C"), t}, {QStringLiteral("x_kg_kg"), x}, {QStringLiteral("h_kJ_kg"), h}};
@@ -215,8 +185,7 @@ void errore(const QString& message) {
 // Qt's own diagnostics (a missing runtime directory, font notes) are not part of this tool's interface:
 // standard error carries only its messages. Qt's fatal errors still end the process.
 void filtra_messaggi_qt(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg)
-    std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message));
+  if (type == QtCriticalMsg || type == QtFatalMsg) errore(message);
 }
 
 bool chiede_immagine(int argc, char** argv) {
@@ -318,12 +287,10 @@ int main(int argc, char** argv) {
 
   const Separators separatori = separatori_regionali();
   Telaio telaio;
-  // The paint's operations are recorded only for --ops: keeping four thousand of them costs a fresh process
-  // more than the calculation does.
+  // The window's paint, recorded for --ops. Its other effects (the frame, p_atm) are set again by the
+  // calculation itself, so without --ops it would be work that nothing sees; the pictures paint their own.
   RecordingCanvas paint;
-  CanvasNullo nessuno;
-  Canvas& tela_paint = parser.isSet(ops_option) ? static_cast<Canvas&>(paint) : nessuno;
-  FormPaint(telaio, tela_paint, W, H, separatori.decimal);
+  if (parser.isSet(ops_option)) FormPaint(telaio, paint, W, H, separatori.decimal);
 
   FdSink stdout_sink(1);
   Output out(stdout_sink);
@@ -344,7 +311,7 @@ int main(int argc, char** argv) {
     paint.append_text(testo, escapement);
     testo += "# calcola\n";
     disegno.append_text(testo, escapement);
-    if (!scrivi_file(parser.value(ops_option), testo, &problema)) {
+    if (!scrivi_atomico(parser.value(ops_option), QByteArray::fromStdString(testo), &problema)) {
       errore(QStringLiteral("cannot write %1: %2").arg(parser.value(ops_option), problema));
       status = exit_error;
     }
