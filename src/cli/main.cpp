@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -167,17 +166,6 @@ QJsonObject risultati(const Calcolo& c) {
   };
 }
 
-// Writes `bytes` to `file` through a temporary file renamed over it at the end, so that a failed write leaves
-// whatever was there before.
-bool scrivi_atomico(const QString& file, const QByteArray& bytes, QString* error) {
-  QSaveFile f(file);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-    *error = f.errorString();
-    return false;
-  }
-  return true;
-}
-
 void errore(const QString& message) {
   std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message));
 }
@@ -311,25 +299,25 @@ int main(int argc, char** argv) {
     paint.append_text(testo, escapement);
     testo += "# calcola\n";
     disegno.append_text(testo, escapement);
-    if (!scrivi_atomico(parser.value(ops_option), QByteArray::fromStdString(testo), &problema)) {
+    if (!write_whole_file(parser.value(ops_option), QByteArray::fromStdString(testo), &problema)) {
       errore(QStringLiteral("cannot write %1: %2").arg(parser.value(ops_option), problema));
       status = exit_error;
     }
   }
   if (parser.isSet(png_option) &&
       !save_png(parser.value(png_option), telaio, W, H, separatori.decimal, disegno, &problema)) {
-    errore(QStringLiteral("cannot write %1: %2").arg(parser.value(png_option), problema));
+    errore(problema);
     status = exit_error;
   }
   if (parser.isSet(svg_option) &&
       !save_svg(parser.value(svg_option), telaio, W, H, separatori.decimal, disegno, &problema)) {
-    errore(QStringLiteral("cannot write %1: %2").arg(parser.value(svg_option), problema));
+    errore(problema);
     status = exit_error;
   }
   if (parser.isSet(results_option) && status == exit_ok) {
     const QJsonObject r = risultati(calcolo);
-    if (!scrivi_atomico(parser.value(results_option), QJsonDocument(r).toJson(QJsonDocument::Indented),
-                        &problema)) {
+    if (!write_whole_file(parser.value(results_option), QJsonDocument(r).toJson(QJsonDocument::Indented),
+                          &problema)) {
       errore(QStringLiteral("cannot write %1: %2").arg(parser.value(results_option), problema));
       status = exit_error;
     }

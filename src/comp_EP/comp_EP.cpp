@@ -4,16 +4,11 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPageSize>
 #include <QPainter>
 #include <QPalette>
-#include <QPdfWriter>
 #include <QResizeEvent>
-#include <QSaveFile>
-#include <QSvgGenerator>
 
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/chart/frame.h"
@@ -158,58 +153,16 @@ void Tcomp_EP_::salvaGraficoClick() {
 }
 
 bool Tcomp_EP_::salva_grafico(const QString& file, QString* error) {
-  const QString suffisso = QFileInfo(file).suffix().toLower();
-  const QSize area = size();
-  // Written to a temporary file beside the target and renamed at the end, so that a failed save never
-  // leaves a truncated picture in place of a good one.
-  QSaveFile uscita(file);
-  if (!uscita.open(QIODevice::WriteOnly)) {
-    *error = QStringLiteral("Cannot save %1: %2").arg(file, uscita.errorString());
-    return false;
-  }
-  bool ok = true;
-  if (suffisso == QLatin1String("png")) {
-    QImage immagine(area, QImage::Format_RGB32);
-    immagine.fill(Qt::white);
-    render(&immagine);
-    ok = immagine.save(&uscita, "PNG");
-  } else if (suffisso == QLatin1String("svg")) {
-    QSvgGenerator svg;
-    svg.setOutputDevice(&uscita);
-    svg.setSize(area);
-    svg.setViewBox(QRect(QPoint(0, 0), area));
-    svg.setTitle(windowTitle());
-    QPainter painter;
-    ok = painter.begin(&svg);
-    if (ok) {
-      painter.fillRect(QRect(QPoint(0, 0), area), Qt::white);
-      render(&painter);
-      ok = painter.end();
-    }
-  } else if (suffisso == QLatin1String("pdf")) {
-    // One page the size of the client area, one pixel to a point.
-    QPdfWriter pdf(&uscita);
-    pdf.setTitle(windowTitle());
-    pdf.setResolution(72);
-    pdf.setPageSize(QPageSize(QSizeF(area), QPageSize::Point));
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    ok = painter.begin(&pdf);
-    if (ok) {
-      render(&painter);
-      ok = painter.end();
-    }
-  } else {
-    uscita.cancelWriting();
+  const std::string suffisso = QFileInfo(file).suffix().toLower().toStdString();
+  if (suffisso != "png" && suffisso != "svg" && suffisso != "pdf") {
     *error = QStringLiteral("Cannot save %1: use a .png, .svg or .pdf file").arg(file);
     return false;
   }
-  if (!ok || !uscita.commit()) {
-    uscita.cancelWriting();
-    *error = QStringLiteral("Cannot save %1: %2").arg(file, uscita.errorString());
-    return false;
-  }
-  return true;
+  const QByteArray dati = encode_picture(suffisso, size(), [this](QPainter& painter) { render(&painter); });
+  QString motivo = QStringLiteral("the picture cannot be drawn");
+  if (!dati.isEmpty() && write_whole_file(file, dati, &motivo)) return true;
+  *error = QStringLiteral("Cannot save %1: %2").arg(file, motivo);
+  return false;
 }
 
 void Tcomp_EP_::FormPaint() {

@@ -5,10 +5,13 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QRect>
 #include <QSaveFile>
 #include <QSize>
 #include <QSvgGenerator>
+#include <memory>
 
 #include "comp_EP/chart/grid.h"
 #include "comp_EP/qpainter_canvas.h"
@@ -24,16 +27,6 @@ bool size_ok(int W, int H, QString* error) {
   if (W > 0 && H > 0) return true;
   if (error) *error = QStringLiteral("Cannot make a picture of %1 x %2 pixels").arg(W).arg(H);
   return false;
-}
-
-// Writes `data` to `file` whole or not at all, so a failed write never leaves half a picture behind.
-bool write_file(const QString& file, const QByteArray& data, QString* error) {
-  QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-    if (error) *error = QStringLiteral("Cannot write %1: %2").arg(file, out.errorString());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -57,44 +50,86 @@ QImage render_client_area(Telaio& telaio, int W, int H, std::string_view decimal
   return image;
 }
 
-bool save_png(const QString& file, Telaio& telaio, int W, int H, std::string_view decimal_separator,
-              const RecordingCanvas& kept, QString* error) {
-  if (!size_ok(W, H, error)) return false;
-  const QImage image = render_client_area(telaio, W, H, decimal_separator, kept);
+bool write_whole_file(const QString& file, const QByteArray& data, QString* reason) {
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+    if (reason) *reason = out.errorString();
+    return false;
+  }
+  return true;
+}
+
+QByteArray encode_picture(std::string_view format, QSize size, const std::function<void(QPainter&)>& paint) {
+  if (size.isEmpty()) return {};
+  const QRect page(QPoint(0, 0), size);
   QByteArray data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  if (!writer.write(image)) {
-    if (error) *error = QStringLiteral("Cannot encode %1 as PNG: %2").arg(file, writer.errorString());
+  if (format == "png") {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paint(painter);
+    painter.end();
+    QImageWriter writer(&buffer, "png");
+    return writer.write(image) ? data : QByteArray();
+  }
+  std::unique_ptr<QPaintDevice> device;
+  if (format == "svg") {
+    auto svg = std::make_unique<QSvgGenerator>();
+    svg->setOutputDevice(&buffer);
+    svg->setSize(size);
+    svg->setViewBox(page);
+    svg->setResolution(96);  // a screen's pixel: the picture opens at the window's size
+    svg->setTitle(QStringLiteral("Quorvex"));
+    device = std::move(svg);
+  } else if (format == "pdf") {
+    // One page the size of the client area, one pixel to a point.
+    auto pdf = std::make_unique<QPdfWriter>(&buffer);
+    pdf->setTitle(QStringLiteral("Quorvex"));
+    pdf->setResolution(72);
+    pdf->setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
+    pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
+    device = std::move(pdf);
+  } else {
+    return {};
+  }
+  QPainter painter;
+  if (!painter.begin(device.get())) return {};
+  painter.fillRect(page, Qt::white);
+  paint(painter);
+  if (!painter.end()) return {};
+  return data;
+}
+
+namespace {
+
+bool save_picture(std::string_view format, const QString& file, Telaio& telaio, int W, int H,
+                  std::string_view decimal_separator, const RecordingCanvas& kept, QString* error) {
+  if (!size_ok(W, H, error)) return false;
+  const QByteArray data = encode_picture(format, QSize(W, H), [&](QPainter& painter) {
+    paint_client_area(painter, telaio, W, H, decimal_separator, kept);
+  });
+  if (data.isEmpty()) {
+    if (error) *error = QStringLiteral("Cannot draw the picture for %1").arg(file);
     return false;
   }
-  buffer.close();
-  return write_file(file, data, error);
+  QString reason;
+  if (write_whole_file(file, data, &reason)) return true;
+  if (error) *error = QStringLiteral("Cannot write %1: %2").arg(file, reason);
+  return false;
+}
+
+}  // namespace
+
+bool save_png(const QString& file, Telaio& telaio, int W, int H, std::string_view decimal_separator,
+              const RecordingCanvas& kept, QString* error) {
+  return save_picture("png", file, telaio, W, H, decimal_separator, kept, error);
 }
 
 bool save_svg(const QString& file, Telaio& telaio, int W, int H, std::string_view decimal_separator,
               const RecordingCanvas& kept, QString* error) {
-  if (!size_ok(W, H, error)) return false;
-  QByteArray data;
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::WriteOnly);
-  QSvgGenerator generator;
-  generator.setOutputDevice(&buffer);
-  generator.setSize(QSize(W, H));
-  generator.setViewBox(QRect(0, 0, W, H));
-  generator.setResolution(96);  // a screen's pixel: the picture opens at the window's size
-  generator.setTitle(QStringLiteral("Quorvex"));
-  QPainter painter;
-  if (!painter.begin(&generator)) {
-    if (error) *error = QStringLiteral("Cannot draw the SVG picture for %1").arg(file);
-    return false;
-  }
-  painter.fillRect(QRect(0, 0, W, H), Qt::white);
-  paint_client_area(painter, telaio, W, H, decimal_separator, kept);
-  painter.end();
-  buffer.close();
-  return write_file(file, data, error);
+  return save_picture("svg", file, telaio, W, H, decimal_separator, kept, error);
 }
 
 }  // namespace quorvex
