@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace quorvex {
@@ -18,36 +19,34 @@ void mostra_errore(QWidget* parent, const std::exception& e);
 // loop while they run (a paint event).
 void mostra_errore_differito(QWidget* parent, const QString& message);
 
-// Runs `handler`; an exception it throws stops it and is shown by mostra_errore. Returns true when the
-// handler ran to its end.
+// Runs `handler`; returns the message of an exception it throws, nothing when it ran to its end.
 template <class F>
-bool gestisci(QWidget* parent, F&& handler) {
-  QString message;
+std::optional<QString> messaggio_di(F&& handler) {
   try {
     std::forward<F>(handler)();
-    return true;
+    return std::nullopt;
   } catch (const std::exception& e) {
-    message = QString::fromUtf8(e.what());
+    return QString::fromUtf8(e.what());
   } catch (...) {
-    message = QStringLiteral("Unknown exception");
+    return QStringLiteral("Unknown exception");
   }
-  // Shown outside the catch block, so that the exception object is gone before the nested event loop runs.
-  mostra_errore(parent, message);
-  return false;
+}
+
+// Runs `handler`; an exception it throws stops it and is shown by mostra_errore. Returns true when the
+// handler ran to its end. The box opens after the exception object is gone, before its nested event loop.
+template <class F>
+bool gestisci(QWidget* parent, F&& handler) {
+  const std::optional<QString> message = messaggio_di(std::forward<F>(handler));
+  if (message) mostra_errore(parent, *message);
+  return !message;
 }
 
 // As gestisci, but the message box waits for the event loop (see mostra_errore_differito).
 template <class F>
 bool gestisci_differito(QWidget* parent, F&& handler) {
-  try {
-    std::forward<F>(handler)();
-    return true;
-  } catch (const std::exception& e) {
-    mostra_errore_differito(parent, QString::fromUtf8(e.what()));
-  } catch (...) {
-    mostra_errore_differito(parent, QStringLiteral("Unknown exception"));
-  }
-  return false;
+  const std::optional<QString> message = messaggio_di(std::forward<F>(handler));
+  if (message) mostra_errore_differito(parent, *message);
+  return !message;
 }
 
 }  // namespace quorvex
