@@ -20,6 +20,7 @@
 #include "comp_EP/moist_air/moist_air.h"
 #include "comp_EP/picture.h"
 #include "comp_EP/regional.h"
+#include "files/file_write.h"
 #include "report/calc_error.h"
 #include "report/output.h"
 

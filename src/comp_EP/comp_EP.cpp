@@ -15,6 +15,7 @@
 #include "comp_EP/picture.h"
 #include "comp_EP/qpainter_canvas.h"
 #include "comp_EP/regional.h"
+#include "files/file_write.h"
 #include "quorvex/error_box.h"
 #include "report/output.h"
 
