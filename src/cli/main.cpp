@@ -21,6 +21,7 @@
 #include "comp_EP/picture.h"
 #include "comp_EP/regional.h"
 #include "files/file_write.h"
+#include "files/standard_descriptors.h"
 #include "report/calc_error.h"
 #include "report/output.h"
 
@@ -177,6 +178,17 @@ void filtra_messaggi_qt(QtMsgType type, const QMessageLogContext&, const QString
   if (type == QtCriticalMsg || type == QtFatalMsg) errore(message);
 }
 
+// Writes `text` (`what`: the help text, the version, the manual page) to standard output. Returns the exit
+// status; a failed write says why.
+int scrivi_testo(const char* what, std::string_view text) {
+  StandardOutputSink out;
+  const int e = out.write(text);
+  if (e == 0) return exit_ok;
+  errore(QStringLiteral("cannot write the %1 to standard output: %2")
+             .arg(QString::fromLatin1(what), qt_error_string(e)));
+  return exit_error;
+}
+
 bool chiede_immagine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -188,6 +200,11 @@ bool chiede_immagine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before Qt opens its first descriptor: none of them may take the number of standard output.
+  if (!secure_standard_descriptors()) {
+    std::fputs("quorvex-calc: cannot open /dev/null for a closed standard descriptor\n", stderr);
+    return exit_error;
+  }
   // A reader that goes away (| head) must give the report's I/O error, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
   qInstallMessageHandler(filtra_messaggi_qt);
@@ -240,20 +257,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Try 'quorvex-calc --help' for more information.\n");
     return exit_usage;
   }
-  if (parser.isSet(help_option)) {
-    std::fputs(qPrintable(parser.helpText()), stdout);
-    return std::fflush(stdout) == 0 ? exit_ok : exit_error;
-  }
+  if (parser.isSet(help_option))
+    return scrivi_testo("help text", parser.helpText().toLocal8Bit().toStdString());
   if (parser.isSet(man_option)) {
-    const std::string page =
-        man_page("quorvex-calc", parser.helpText().toStdString(), QUORVEX_VERSION, QUORVEX_RELEASE_DATE);
-    std::fputs(page.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? exit_ok : exit_error;
+    return scrivi_testo("manual page", man_page("quorvex-calc", parser.helpText().toStdString(),
+                                                QUORVEX_VERSION, QUORVEX_RELEASE_DATE));
   }
-  if (parser.isSet(version_option)) {
-    std::printf("quorvex-calc %s\n", QUORVEX_VERSION);
-    return std::fflush(stdout) == 0 ? exit_ok : exit_error;
-  }
+  if (parser.isSet(version_option)) return scrivi_testo("version", "quorvex-calc " QUORVEX_VERSION "\n");
   if (!parser.positionalArguments().isEmpty()) {
     errore(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     std::fprintf(stderr, "Try 'quorvex-calc --help' for more information.\n");
@@ -281,7 +291,7 @@ int main(int argc, char** argv) {
   RecordingCanvas paint;
   if (parser.isSet(ops_option)) FormPaint(telaio, paint, W, H, separatori.decimal);
 
-  FdSink stdout_sink(1);
+  StandardOutputSink stdout_sink;
   Output out(stdout_sink);
   Calcolo calcolo(telaio, out);
   RecordingCanvas disegno;
