@@ -76,9 +76,11 @@ const char* const descrizione =
     "\n"
     "--results writes a JSON object, only when the calculation ends normally (on an error no file is\n"
     "written and an existing one stays as it was). Units are part of the key names (_C degrees Celsius,\n"
-    "_kg_kg kg/kg, _kJ_kg kJ/kg, _kg_s kg/s, _kW, _W, _frac a fraction). Keys: \"input\" (the fields as\n"
+    "_kg_kg kg/kg, _kJ_kg kJ/kg, _kg_s kg/s, _kW, _W, _Pa, _frac a fraction). Keys: \"input\" (the fields "
+    "as\n"
     "converted: n_occupanti, taex_C, ur_est_frac, U_medio_W_m2K, sup_disp_m2, rad_sol_W, Q_int_W, the last\n"
-    "being Edit7 plus 65 W per occupant), pot_inst_neg_kW, pot_inst_pos_kW, and for the current condition\n"
+    "being Edit7 plus 65 W per occupant; for a humidity above 100 ur_est_frac is the fraction computed from\n"
+    "the vapour pressure, pv_est_Pa), pot_inst_neg_kW, pot_inst_pos_kW, and for the current condition\n"
     "\"regime\" (estivo, invernale or intermedio), \"ciclo\" (estivo or invernale), portata_ve_kg_s,\n"
     "portata_tot_kg_s, carico_sens_W, pot_BC_W, pot_BF_W, EP_BC_W, EP_BF_W, EPill_W and \"stati\": the air\n"
     "states E, A, I, M, 1, 2 of its cycle, each with t_C, x_kg_kg, h_kJ_kg. The temperature of M, and of I,\n"
@@ -103,8 +105,10 @@ std::optional<std::pair<int, int>> leggi_dimensione(const QString& text) {
     while (i < n && spazio(text[i].unicode())) ++i;
     int value = 0;
     int digits = 0;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits)
-      value = value * 10 + (text[i].unicode() - u'0');
+    // Digits past the sixth make the side invalid; they are counted, not added, so nothing overflows.
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits) {
+      if (digits < 6) value = value * 10 + (text[i].unicode() - u'0');
+    }
     while (i < n && spazio(text[i].unicode())) ++i;
     return digits >= 1 && digits <= 6 ? value : -1;
   };
@@ -125,15 +129,15 @@ QJsonObject stato(double t, double x, double h) {
 // The results of a calculation that ended normally: the inputs as converted, the installed powers and the
 // current condition with the air states of its cycle.
 QJsonObject risultati(const Calcolo& c) {
-  const QJsonObject input{
-      {QStringLiteral("n_occupanti"), c.n_occupanti},
-      {QStringLiteral("taex_C"), c.taex},
-      {QStringLiteral("ur_est_frac"), c.ur_est_mese[c.mese]},
-      {QStringLiteral("U_medio_W_m2K"), c.U_medio},
-      {QStringLiteral("sup_disp_m2"), c.sup_disp},
-      {QStringLiteral("rad_sol_W"), c.rad_sol},
+  QJsonObject input{
+      {QStringLiteral("n_occupanti"), c.n_occupanti}, {QStringLiteral("taex_C"), c.taex},
+      {QStringLiteral("ur_est_frac"), c.urE},         {QStringLiteral("U_medio_W_m2K"), c.U_medio},
+      {QStringLiteral("sup_disp_m2"), c.sup_disp},    {QStringLiteral("rad_sol_W"), c.rad_sol},
       {QStringLiteral("Q_int_W"), c.Q_int},
   };
+  // A humidity field above 100 is a vapour pressure (the field divided by 100, in Pa); urE is the fraction
+  // the current condition computed from it.
+  if (c.ur_est_mese[c.mese] > 1) input.insert(QStringLiteral("pv_est_Pa"), c.ur_est_mese[c.mese]);
   // The summer cycle computes tI, t1 and t2 with their states. The winter cycle may move I along the room
   // process line after tI and leaves t1 and t2 as an earlier case set them: there, as for M, the
   // temperatures follow from h and x.
