@@ -490,14 +490,16 @@ TEST(Avvio, TheProgramStartedWithoutStandardOutputKeepsItsNumberFree) {
   pid_t pid = -1;
   ASSERT_EQ(0, posix_spawn(&pid, QUORVEX_GUI, &azioni, nullptr, argv, environ));
   posix_spawn_file_actions_destroy(&azioni);
-  // Once Qt has opened descriptors of its own, see what descriptor 1 is.
+  // Libraries open and close files before main() runs (descriptor 1 is the lowest free one then); once Qt
+  // has opened descriptors of its own, descriptor 1 must be the null device, for good. With the fault it is
+  // what Qt opened first, and the loop runs to its bound.
   const std::string fd = "/proc/" + std::to_string(pid) + "/fd/";
   std::string uno;
   for (int i = 0; i < 500; ++i) {
     char buf[256];
     const ssize_t n = ::readlink((fd + "1").c_str(), buf, sizeof buf);
     uno = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-    if (::access((fd + "3").c_str(), F_OK) == 0 && !uno.empty()) break;
+    if (::access((fd + "3").c_str(), F_OK) == 0 && uno == "/dev/null") break;
     ::usleep(10000);
   }
   ::kill(pid, SIGKILL);
