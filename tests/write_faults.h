@@ -40,12 +40,15 @@ inline std::vector<std::string> nomi_in(const std::string& cartella) {
 class DiscoPieno {
  public:
   DiscoPieno() {
-    static const bool spazio_privato = [] {
-      // The mount stays inside this process and its children, and goes away with them.
-      return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    // 0, or why this process has no mount namespace of its own. The mount stays inside this process and
+    // its children, and goes away with them.
+    static const int spazio_privato = [] {
+      return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                 ? 0
+                 : errno;
     }();
-    if (!spazio_privato) {
-      perche = std::string("no private mount namespace: ") + std::strerror(errno);
+    if (spazio_privato != 0) {
+      perche = std::string("no private mount namespace: ") + std::strerror(spazio_privato);
       return;
     }
     cartella = cartella_temporanea();
