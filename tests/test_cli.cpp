@@ -75,6 +75,9 @@ TEST(Cli, UsageErrorsExitWithTwo) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"},
                                                {"--size", "0x10"},
                                                {"--size", "abc"},
+                                               // each side overflowed an int while it was read
+                                               {"--size", "99999999999x1"},
+                                               {"--size", "1x99999999999"},
                                                {"stray"},
                                                {"--occupanti"}}) {
     const Processo e = esegui_calc(args);
@@ -88,10 +91,33 @@ TEST(Cli, OutputFaultsAreReportedNotFatal) {
   const Processo pieno = esegui_su(esempio, "/dev/full");
   EXPECT_EQ(1, pieno.status);
   EXPECT_NE(std::string::npos, pieno.err.find("Disk full")) << pieno.err;
+  // Started without a standard output, the report fails at its first write with the bad-descriptor error
+  // (the first file Qt opened took descriptor 1 and the report went into it: "I/O error 22").
   const Processo chiuso = esegui_calc(esempio, {}, quorvex_test::uscita_chiusa);
   EXPECT_EQ(1, chiuso.status);
   EXPECT_EQ(0, chiuso.segnale);
-  EXPECT_NE(std::string::npos, chiuso.err.find("I/O error")) << chiuso.err;
+  EXPECT_EQ("quorvex-calc: I/O error 9\n", chiuso.err);
+}
+
+TEST(Cli, TextsThatCannotBeWrittenSayWhy) {
+  // --help, --version and the manual page to a full or a closed standard output exited 1 without a word.
+  const struct {
+    const char* opzione;
+    const char* testo;
+  } testi[] = {{"--help", "help text"}, {"--version", "version"}, {"--man", "manual page"}};
+  for (const auto& t : testi) {
+    SCOPED_TRACE(t.opzione);
+    const Processo pieno = esegui_su({t.opzione}, "/dev/full");
+    EXPECT_EQ(1, pieno.status);
+    EXPECT_EQ("quorvex-calc: cannot write the " + std::string(t.testo) +
+                  " to standard output: No space left on device\n",
+              pieno.err);
+    const Processo chiuso = esegui_calc({t.opzione}, {}, quorvex_test::uscita_chiusa);
+    EXPECT_EQ(1, chiuso.status);
+    EXPECT_EQ("quorvex-calc: cannot write the " + std::string(t.testo) +
+                  " to standard output: Bad file descriptor\n",
+              chiuso.err);
+  }
 }
 
 TEST(Cli, ItalianLocaleTakesTheComma) {

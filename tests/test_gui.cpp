@@ -1,6 +1,10 @@
 // The two windows on the offscreen platform: layout, focus and keyboard, what "Calcola" reports and draws,
 // how an error reaches the user, and the opening and closing of the windows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -13,13 +17,18 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "comp_EP/comp_EP.h"
+#include "files/standard_descriptors.h"
 #include "quorvex/quorvex1.h"
+#include "write_faults.h"
+
+extern char** environ;
 
 namespace {
 
@@ -385,6 +394,117 @@ TEST_F(CompEPTest, SavesTheChartAsItLooksNow) {
   EXPECT_FALSE(finestra->salva_grafico(QStringLiteral("/nonexistent-dir/grafico.png"), &errore));
   EXPECT_TRUE(errore.contains(QStringLiteral("/nonexistent-dir/grafico.png")));
   QDir(dir).removeRecursively();
+}
+
+TEST_F(CompEPTest, AFailedSaveLeavesTheEarlierPictureAndSaysWhy) {
+  // Before: a save that ran out of space left an empty or short picture in place of the earlier one and
+  // reported success.
+  scrivi_caso_estivo();
+  calcola();
+  const std::string prima = "an earlier picture";
+  const auto salva = [&](const std::string& file, QString* errore) {
+    std::ofstream(file, std::ios::binary) << prima;
+    return finestra->salva_grafico(QString::fromStdString(file), errore);
+  };
+  const auto fallito = [&](bool salvato, const QString& errore, const std::string& file, const char* motivo) {
+    EXPECT_FALSE(salvato);
+    EXPECT_EQ("Cannot save " + file + ": " + motivo, errore.toStdString());
+    EXPECT_EQ(prima, quorvex_test::leggi_file(file));
+  };
+  for (const char* suffisso : {"png", "svg", "pdf"}) {
+    SCOPED_TRACE(suffisso);
+    const std::string cartella = quorvex_test::cartella_temporanea();
+    const std::string nome = std::string("grafico.") + suffisso;
+    const std::string file = cartella + "/" + nome;
+    QString errore;
+    bool salvato;
+    {
+      const quorvex_test::LimiteFile limite(512);
+      salvato = salva(file, &errore);
+    }
+    fallito(salvato, errore, file, "File too large");
+    EXPECT_EQ(std::vector<std::string>{nome}, quorvex_test::nomi_in(cartella));
+    ::unlink(file.c_str());
+    ::rmdir(cartella.c_str());
+  }
+  const quorvex_test::DiscoPieno disco;
+  if (!disco.valido()) GTEST_SKIP() << "no full file system here (" << disco.perche << ")";
+  const std::string file = disco.cartella + "/grafico.png";
+  std::ofstream(file, std::ios::binary) << prima;
+  ASSERT_TRUE(disco.riempi());
+  QString errore;
+  const bool salvato = finestra->salva_grafico(QString::fromStdString(file), &errore);
+  fallito(salvato, errore, file, "No space left on device");
+  EXPECT_EQ(std::vector<std::string>{"grafico.png"}, disco.contenuto());
+}
+
+TEST_F(CompEPTest, AReportToAClosedStandardOutputFailsAndTheWindowGoesOn) {
+  // The program started without a standard output: descriptor 1 closed when the start-up runs.
+  std::fflush(stdout);
+  const int salvato = ::dup(1);
+  ASSERT_GE(salvato, 0);
+  ::close(1);
+  const bool sicuri = quorvex::secure_standard_descriptors();
+  const int dopo = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);  // a file opened after the start-up
+  const bool chiusa = quorvex::standard_output_closed();
+  ::close(dopo);
+
+  scrivi_caso_estivo();
+  Messaggio primo;
+  Messaggio secondo;
+  const std::string report_primo = calcola(&primo);
+  const std::string report_secondo = calcola(&secondo);
+  // Back to the test's own standard output, as a program started with one.
+  ::dup2(salvato, 1);
+  ::close(salvato);
+  quorvex::secure_standard_descriptors();
+
+  EXPECT_TRUE(sicuri);
+  EXPECT_NE(1, dopo) << "a file took the number of standard output";
+  EXPECT_TRUE(chiusa);
+  EXPECT_FALSE(quorvex::standard_output_closed());
+  EXPECT_EQ("", report_primo);
+  ASSERT_TRUE(primo.visto);
+  EXPECT_EQ("I/O error 9", primo.testo);
+  EXPECT_EQ("", report_secondo);
+  EXPECT_TRUE(secondo.visto);
+  EXPECT_EQ("I/O error 9", secondo.testo);
+  EXPECT_TRUE(finestra->isVisible());
+
+  // The window is still usable: with a standard output the same click reports to its end.
+  Messaggio m;
+  const std::string report = calcola(&m);
+  EXPECT_FALSE(m.visto) << m.testo.toStdString();
+  EXPECT_NE(std::string::npos, report.find("EPill: "));
+}
+
+TEST(Avvio, TheProgramStartedWithoutStandardOutputKeepsItsNumberFree) {
+  // Before: the first descriptor Qt opened became descriptor 1 (the display connection, an event
+  // descriptor), and the report was written into it.
+  posix_spawn_file_actions_t azioni;
+  posix_spawn_file_actions_init(&azioni);
+  posix_spawn_file_actions_addopen(&azioni, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addclose(&azioni, 1);
+  posix_spawn_file_actions_addopen(&azioni, 2, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>(QUORVEX_GUI), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(0, posix_spawn(&pid, QUORVEX_GUI, &azioni, nullptr, argv, environ));
+  posix_spawn_file_actions_destroy(&azioni);
+  // Libraries open and close files before main() runs (descriptor 1 is the lowest free one then); once Qt
+  // has opened descriptors of its own, descriptor 1 must be the null device, for good. With the fault it is
+  // what Qt opened first, and the loop runs to its bound.
+  const std::string fd = "/proc/" + std::to_string(pid) + "/fd/";
+  std::string uno;
+  for (int i = 0; i < 500; ++i) {
+    char buf[256];
+    const ssize_t n = ::readlink((fd + "1").c_str(), buf, sizeof buf);
+    uno = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    if (::access((fd + "3").c_str(), F_OK) == 0 && uno == "/dev/null") break;
+    ::usleep(10000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_EQ("/dev/null", uno);
 }
 
 TEST_F(CompEPTest, ChiudiClosesTheWindowThroughTheModuleReference) {

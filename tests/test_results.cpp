@@ -268,11 +268,10 @@ TEST(RisultatiPrecisione, DoublesRoundTripBitForBit) {
 }
 
 TEST(RisultatiInput, InputsAsConverted) {
-  // 2.6 occupants round to 3; 150 % is stored as the fraction 1.5 before the sequence reads it as a vapour
-  // pressure; the internal gains are Edit7 plus 65 W per occupant.
+  // 2.6 occupants round to 3; 45 % is the fraction 0.45; the internal gains are Edit7 plus 65 W per occupant.
   Cartella dir;
   const std::string file = dir.path + "/r.json";
-  const std::vector<std::string> args = {"--occupanti",   "2.6",  "--t-esterna", "30", "--ur-esterna", "150",
+  const std::vector<std::string> args = {"--occupanti",   "2.6",  "--t-esterna", "30", "--ur-esterna", "45",
                                          "--u-medio",     "0.75", "--sup-disp",  "80", "--rad-sol",    "250",
                                          "--altre-fonti", "10",   "--results",   file};
   ASSERT_EQ(0, esegui_calc(args).status);
@@ -282,11 +281,45 @@ TEST(RisultatiInput, InputsAsConverted) {
   const struct {
     const char* chiave;
     double atteso;
-  } righe[] = {{"n_occupanti", 3},  {"taex_C", 30},     {"ur_est_frac", 1.5}, {"U_medio_W_m2K", 0.75},
+  } righe[] = {{"n_occupanti", 3},  {"taex_C", 30},     {"ur_est_frac", 0.45}, {"U_medio_W_m2K", 0.75},
                {"sup_disp_m2", 80}, {"rad_sol_W", 250}, {"Q_int_W", 205}};
   for (const auto& riga : righe) {
     SCOPED_TRACE(riga.chiave);
     EXPECT_EQ(riga.atteso, numero(input, riga.chiave));
+  }
+}
+
+TEST(RisultatiInput, AHumidityAbove100IsAVapourPressure) {
+  // A field above 100 is a vapour pressure, the field divided by 100, in Pa: the results keep it under
+  // pv_est_Pa and give as ur_est_frac the fraction the current condition used, pv / ps(taex), with ps from
+  // the report's "ps(taex): " item (15 digits, hence the tolerance). Up to 100 the field is a percentage and
+  // no pressure is written. Today's fault: 150000 gave "ur_est_frac": 1500.
+  const struct {
+    const char* ur;
+    double pv;  // the vapour pressure written [Pa], NAN for none
+  } righe[] = {{"60", NAN}, {"100", NAN}, {"100.5", 1.005}, {"150", 1.5}, {"150000", 1500}};
+  for (const auto& riga : righe) {
+    SCOPED_TRACE(riga.ur);
+    Cartella dir;
+    const std::string file = dir.path + "/r.json";
+    std::vector<std::string> args = campi("30", riga.ur);
+    args.insert(args.end(), {"--results", file});
+    const quorvex_test::Processo p = esegui_calc(args);
+    ASSERT_EQ(0, p.status) << p.err;
+    const auto r = leggi_json(file);
+    ASSERT_TRUE(r.has_value());
+    const QJsonObject input = r->value("input").toObject();
+    const double frazione = numero(input, "ur_est_frac");
+    if (std::isnan(riga.pv)) {
+      EXPECT_EQ(std::strtod(riga.ur, nullptr) / 100, frazione);
+      EXPECT_FALSE(input.contains("pv_est_Pa"));
+      continue;
+    }
+    EXPECT_EQ(riga.pv, numero(input, "pv_est_Pa"));
+    const std::optional<double> ps = dal_report(p.out, "ps(taex): ", true);
+    ASSERT_TRUE(ps.has_value());
+    EXPECT_NEAR(riga.pv / *ps, frazione, 1e-14 * frazione);
+    EXPECT_LT(frazione, 1);
   }
 }
 

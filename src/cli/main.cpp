@@ -20,6 +20,8 @@
 #include "comp_EP/moist_air/moist_air.h"
 #include "comp_EP/picture.h"
 #include "comp_EP/regional.h"
+#include "files/file_write.h"
+#include "files/standard_descriptors.h"
 #include "report/calc_error.h"
 #include "report/output.h"
 
@@ -74,9 +76,11 @@ const char* const descrizione =
     "\n"
     "--results writes a JSON object, only when the calculation ends normally (on an error no file is\n"
     "written and an existing one stays as it was). Units are part of the key names (_C degrees Celsius,\n"
-    "_kg_kg kg/kg, _kJ_kg kJ/kg, _kg_s kg/s, _kW, _W, _frac a fraction). Keys: \"input\" (the fields as\n"
+    "_kg_kg kg/kg, _kJ_kg kJ/kg, _kg_s kg/s, _kW, _W, _Pa, _frac a fraction). Keys: \"input\" (the fields "
+    "as\n"
     "converted: n_occupanti, taex_C, ur_est_frac, U_medio_W_m2K, sup_disp_m2, rad_sol_W, Q_int_W, the last\n"
-    "being Edit7 plus 65 W per occupant), pot_inst_neg_kW, pot_inst_pos_kW, and for the current condition\n"
+    "being Edit7 plus 65 W per occupant; for a humidity above 100 ur_est_frac is the fraction computed from\n"
+    "the vapour pressure, pv_est_Pa), pot_inst_neg_kW, pot_inst_pos_kW, and for the current condition\n"
     "\"regime\" (estivo, invernale or intermedio), \"ciclo\" (estivo or invernale), portata_ve_kg_s,\n"
     "portata_tot_kg_s, carico_sens_W, pot_BC_W, pot_BF_W, EP_BC_W, EP_BF_W, EPill_W and \"stati\": the air\n"
     "states E, A, I, M, 1, 2 of its cycle, each with t_C, x_kg_kg, h_kJ_kg. The temperature of M, and of I,\n"
@@ -101,8 +105,10 @@ std::optional<std::pair<int, int>> leggi_dimensione(const QString& text) {
     while (i < n && spazio(text[i].unicode())) ++i;
     int value = 0;
     int digits = 0;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits)
-      value = value * 10 + (text[i].unicode() - u'0');
+    // Digits past the sixth make the side invalid; they are counted, not added, so nothing overflows.
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits) {
+      if (digits < 6) value = value * 10 + (text[i].unicode() - u'0');
+    }
     while (i < n && spazio(text[i].unicode())) ++i;
     return digits >= 1 && digits <= 6 ? value : -1;
   };
@@ -123,15 +129,15 @@ QJsonObject stato(double t, double x, double h) {
 // The results of a calculation that ended normally: the inputs as converted, the installed powers and the
 // current condition with the air states of its cycle.
 QJsonObject risultati(const Calcolo& c) {
-  const QJsonObject input{
-      {QStringLiteral("n_occupanti"), c.n_occupanti},
-      {QStringLiteral("taex_C"), c.taex},
-      {QStringLiteral("ur_est_frac"), c.ur_est_mese[c.mese]},
-      {QStringLiteral("U_medio_W_m2K"), c.U_medio},
-      {QStringLiteral("sup_disp_m2"), c.sup_disp},
-      {QStringLiteral("rad_sol_W"), c.rad_sol},
+  QJsonObject input{
+      {QStringLiteral("n_occupanti"), c.n_occupanti}, {QStringLiteral("taex_C"), c.taex},
+      {QStringLiteral("ur_est_frac"), c.urE},         {QStringLiteral("U_medio_W_m2K"), c.U_medio},
+      {QStringLiteral("sup_disp_m2"), c.sup_disp},    {QStringLiteral("rad_sol_W"), c.rad_sol},
       {QStringLiteral("Q_int_W"), c.Q_int},
   };
+  // A humidity field above 100 is a vapour pressure (the field divided by 100, in Pa); urE is the fraction
+  // the current condition computed from it.
+  if (c.ur_est_mese[c.mese] > 1) input.insert(QStringLiteral("pv_est_Pa"), c.ur_est_mese[c.mese]);
   // The summer cycle computes tI, t1 and t2 with their states. The winter cycle may move I along the room
   // process line after tI and leaves t1 and t2 as an earlier case set them: there, as for M, the
   // temperatures follow from h and x.
@@ -176,6 +182,17 @@ void filtra_messaggi_qt(QtMsgType type, const QMessageLogContext&, const QString
   if (type == QtCriticalMsg || type == QtFatalMsg) errore(message);
 }
 
+// Writes `text` (`what`: the help text, the version, the manual page) to standard output. Returns the exit
+// status; a failed write says why.
+int scrivi_testo(const char* what, std::string_view text) {
+  StandardOutputSink out;
+  const int e = out.write(text);
+  if (e == 0) return exit_ok;
+  errore(QStringLiteral("cannot write the %1 to standard output: %2")
+             .arg(QString::fromLatin1(what), qt_error_string(e)));
+  return exit_error;
+}
+
 bool chiede_immagine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -187,6 +204,11 @@ bool chiede_immagine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before Qt opens its first descriptor: none of them may take the number of standard output.
+  if (!secure_standard_descriptors()) {
+    std::fputs("quorvex-calc: cannot open /dev/null for a closed standard descriptor\n", stderr);
+    return exit_error;
+  }
   // A reader that goes away (| head) must give the report's I/O error, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
   qInstallMessageHandler(filtra_messaggi_qt);
@@ -239,20 +261,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Try 'quorvex-calc --help' for more information.\n");
     return exit_usage;
   }
-  if (parser.isSet(help_option)) {
-    std::fputs(qPrintable(parser.helpText()), stdout);
-    return std::fflush(stdout) == 0 ? exit_ok : exit_error;
-  }
+  if (parser.isSet(help_option))
+    return scrivi_testo("help text", parser.helpText().toLocal8Bit().toStdString());
   if (parser.isSet(man_option)) {
-    const std::string page =
-        man_page("quorvex-calc", parser.helpText().toStdString(), QUORVEX_VERSION, QUORVEX_RELEASE_DATE);
-    std::fputs(page.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? exit_ok : exit_error;
+    return scrivi_testo("manual page", man_page("quorvex-calc", parser.helpText().toStdString(),
+                                                QUORVEX_VERSION, QUORVEX_RELEASE_DATE));
   }
-  if (parser.isSet(version_option)) {
-    std::printf("quorvex-calc %s\n", QUORVEX_VERSION);
-    return std::fflush(stdout) == 0 ? exit_ok : exit_error;
-  }
+  if (parser.isSet(version_option)) return scrivi_testo("version", "quorvex-calc " QUORVEX_VERSION "\n");
   if (!parser.positionalArguments().isEmpty()) {
     errore(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     std::fprintf(stderr, "Try 'quorvex-calc --help' for more information.\n");
@@ -280,7 +295,7 @@ int main(int argc, char** argv) {
   RecordingCanvas paint;
   if (parser.isSet(ops_option)) FormPaint(telaio, paint, W, H, separatori.decimal);
 
-  FdSink stdout_sink(1);
+  StandardOutputSink stdout_sink;
   Output out(stdout_sink);
   Calcolo calcolo(telaio, out);
   RecordingCanvas disegno;

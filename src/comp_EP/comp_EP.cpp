@@ -15,6 +15,8 @@
 #include "comp_EP/picture.h"
 #include "comp_EP/qpainter_canvas.h"
 #include "comp_EP/regional.h"
+#include "files/file_write.h"
+#include "files/standard_descriptors.h"
 #include "quorvex/error_box.h"
 #include "report/output.h"
 
@@ -26,7 +28,7 @@ namespace {
 
 // Process-wide: the console channel on standard output, the chart frame shared by the paint and the
 // calculation, and the calculation context whose process-wide variables carry over between windows.
-FdSink stdout_sink(1);
+StandardOutputSink stdout_sink;
 Output output(stdout_sink);
 Telaio telaio;
 Calcolo calcolo(telaio, output);

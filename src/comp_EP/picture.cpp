@@ -8,13 +8,13 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRect>
-#include <QSaveFile>
 #include <QSize>
 #include <QSvgGenerator>
 #include <memory>
 
 #include "comp_EP/chart/grid.h"
 #include "comp_EP/qpainter_canvas.h"
+#include "files/file_write.h"
 
 namespace quorvex {
 
@@ -48,15 +48,6 @@ QImage render_client_area(Telaio& telaio, int W, int H, std::string_view decimal
   paint_client_area(painter, telaio, W, H, decimal_separator, kept);
   painter.end();
   return image;
-}
-
-bool write_whole_file(const QString& file, const QByteArray& data, QString* reason) {
-  QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-    if (reason) *reason = out.errorString();
-    return false;
-  }
-  return true;
 }
 
 QByteArray encode_picture(std::string_view format, QSize size, const std::function<void(QPainter&)>& paint) {

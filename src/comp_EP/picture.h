@@ -23,10 +23,6 @@ void paint_client_area(QPainter& painter, Telaio& telaio, int W, int H, std::str
 QImage render_client_area(Telaio& telaio, int W, int H, std::string_view decimal_separator,
                           const RecordingCanvas& kept);
 
-// Writes `data` to `file` whole or not at all (a temporary file renamed over it at the end), so a failed
-// write never leaves half a file in place of a good one. On failure sets `reason` to the system's reason.
-bool write_whole_file(const QString& file, const QByteArray& data, QString* reason);
-
 // What `paint` draws on a white page of `size` pixels, encoded as "png", "svg" or "pdf" (one pixel to a
 // point). Empty for another format, an empty size or a device that cannot be drawn on.
 QByteArray encode_picture(std::string_view format, QSize size, const std::function<void(QPainter&)>& paint);
