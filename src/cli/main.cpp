@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 
-#include "cli/man_page.h"
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/chart/grid.h"
 #include "comp_EP/chart/recording_canvas.h"
@@ -33,37 +32,46 @@ constexpr int exit_usage = 2;
 
 struct Campo {
   const char* option;
+  const char* value_name;
   const char* description;
   std::string Campi::*field;
 };
 
-// The seven fields in the order of the window's Edit1 ... Edit7.
+// The seven fields in the order of the window's Edit1 ... Edit7, with what each one means to the user.
 const Campo campi_cli[] = {
-    {"occupanti", "Edit1: number of occupants.", &Campi::Edit1},
-    {"t-esterna",
-     "Edit2: outdoor temperature [\xC2\xB0"
-     "C].",
+    {"occupanti", "N",
+     "Number of occupants, a whole number from 0 (a fraction is rounded, a half to the even number); each "
+     "brings 15 m3/h of outdoor air, 90 g/h of vapour and 65 W of heat.",
+     &Campi::Edit1},
+    {"t-esterna", "TEMP",
+     "Outdoor air temperature [\xC2\xB0"
+     "C], from \xE2\x88\x92"
+     "50 to 50: above 24 the summer regime, below 20.2 the winter regime, in between the intermediate one.",
      &Campi::Edit2},
-    {"ur-esterna", "Edit3: outdoor relative humidity [%].", &Campi::Edit3},
-    {"u-medio", "Edit4: mean envelope transmittance [W/(m2 K)].", &Campi::Edit4},
-    {"sup-disp", "Edit5: dispersing envelope area [m2].", &Campi::Edit5},
-    {"rad-sol", "Edit6: solar gain entering the room [W].", &Campi::Edit6},
-    {"altre-fonti", "Edit7: power of other internal sources [W].", &Campi::Edit7},
+    {"ur-esterna", "UR",
+     "Outdoor relative humidity [%]; above 100: a vapour pressure, the value / 100 in Pa.", &Campi::Edit3},
+    {"u-medio", "U", "Mean thermal transmittance of the room's dispersing envelope [W/(m2 K)], 0 or more.",
+     &Campi::Edit4},
+    {"sup-disp", "AREA", "Area of the room's dispersing envelope [m2], 0 or more.", &Campi::Edit5},
+    {"rad-sol", "POWER",
+     "Solar gain entering the room [W] in the current condition (the design cases take 300 W in summer, "
+     "none in winter).",
+     &Campi::Edit6},
+    {"altre-fonti", "POWER", "Heat of the room's other internal sources [W], besides the occupants'.",
+     &Campi::Edit7},
 };
 
 const char* const descrizione =
-    "Quorvex calculation without a window: paints the calculation window's Mollier chart once at the client\n"
-    "size given, runs one \"Calcola\" on the seven field texts and writes the console report to standard\n"
-    "output, byte for byte as the window's console shows it (CR LF line ends).\n"
+    "Quorvex's calculation without a window, for scripts and checks: runs one\n"
+    "\"Calcola\" on the seven field values and writes the console report to\n"
+    "standard output, byte for byte as the window's console shows it (CR LF line\n"
+    "ends).\n"
     "\n"
-    "Each field option is the text typed into the window's field, converted with the decimal separator of\n"
-    "the user's locale (LC_ALL / LC_NUMERIC / LANG). A field not given keeps its initial text (\"Edit1\" "
-    "...\n"
-    "\"Edit7\") and fails its conversion exactly as in the window.\n"
-    "\n"
-    "Exit status: 0 when the calculation ends normally; 1 when it stops with an error, whose message goes "
-    "to\n"
-    "standard error (the report lines already written stay on standard output); 2 for a usage error.\n"
+    "The seven field options are the texts of the calculation window's fields,\n"
+    "read as the window reads them: numbers with the decimal separator of the\n"
+    "locale (see Environment). Give all seven: a field not given keeps the\n"
+    "window's initial text (\"Edit1\" ... \"Edit7\"), which is not a number, so the\n"
+    "calculation stops at that field as it would at an empty one.\n"
     "\n"
     "Pictures (--png, --svg) show the window's client area after the calculation: white background, the\n"
     "chart grid, then what the calculation drew. They are written also when the calculation stops with an\n"
@@ -80,11 +88,39 @@ const char* const descrizione =
     "\"regime\" (estivo, invernale or intermedio), \"ciclo\" (estivo or invernale), portata_ve_kg_s,\n"
     "portata_tot_kg_s, carico_sens_W, pot_BC_W, pot_BF_W, EP_BC_W, EP_BF_W, EPill_W and \"stati\": the air\n"
     "states E, A, I, M, 1, 2 of its cycle, each with t_C, x_kg_kg, h_kJ_kg. The temperature of M, and of I,\n"
-    "1 and 2 after a winter cycle, follows from h and x. Numbers carry full double precision.\n"
+    "1 and 2 after a winter cycle, follows from h and x. Numbers carry full double precision.";
+
+// What --help prints after the options: the exit statuses, the environment and examples. The manual page
+// takes its EXIT STATUS, ENVIRONMENT and EXAMPLES sections from here.
+const char* const epilogo =
     "\n"
-    "Example:\n"
-    "  quorvex-calc --occupanti 2 --t-esterna 30 --ur-esterna 60 --u-medio 0.5 --sup-disp 100 \\\n"
-    "               --rad-sol 300 --altre-fonti 0 --png chart.png --results results.json";
+    "Exit status:\n"
+    "  0  the calculation ended normally\n"
+    "  1  the calculation stopped with an error, whose message is on standard error\n"
+    "     (the report lines written before the stop stay on standard output), or\n"
+    "     an output could not be written\n"
+    "  2  a usage error: an unknown option, a missing value, a bad --size, an\n"
+    "     argument without option\n"
+    "\n"
+    "Environment:\n"
+    "  LC_ALL, LC_NUMERIC, LANG  the first one set names the locale whose decimal\n"
+    "                            separator the field values take: 0.5 under C or\n"
+    "                            en_US.UTF-8, 0,5 under it_IT.UTF-8\n"
+    "  QT_QPA_PLATFORM           the Qt platform that renders --png and --svg\n"
+    "                            (offscreen when unset)\n"
+    "\n"
+    "Examples:\n"
+    "  Two occupants, 30 \xC2\xB0"
+    "C and 60 % outdoors, U 0.5 W/(m2 K) over 100 m2, 300 W of\n"
+    "  sun, no other gains; the report to report.txt, the chart as PNG and the\n"
+    "  results as JSON:\n"
+    "    quorvex-calc --occupanti 2 --t-esterna 30 --ur-esterna 60 \\\n"
+    "      --u-medio 0.5 --sup-disp 100 --rad-sol 300 --altre-fonti 0 \\\n"
+    "      --png chart.png --results results.json > report.txt\n"
+    "  The same room under an Italian locale, which takes the decimal comma:\n"
+    "    LC_ALL=it_IT.UTF-8 quorvex-calc --occupanti 2 --t-esterna 30 \\\n"
+    "      --ur-esterna 60 --u-medio 0,5 --sup-disp 100 --rad-sol 300 \\\n"
+    "      --altre-fonti 0\n";
 
 // The largest client side accepted, so that a picture stays within what an image can hold.
 constexpr int max_lato = 16384;
@@ -207,30 +243,34 @@ int main(int argc, char** argv) {
   const QCommandLineOption help_option = parser.addHelpOption();
   const QCommandLineOption version_option = parser.addVersionOption();
   const QCommandLineOption size_option(
-      QStringLiteral("size"), QStringLiteral("Client size of the calculation window (default 748x761)."),
+      QStringLiteral("size"),
+      QStringLiteral("Width x height of the calculation window's client area in pixels, 1 to 16384 each "
+                     "(default 748x761, the window's own); the chart's scale and the positions follow it."),
       QStringLiteral("WxH"), QStringLiteral("748x761"));
   const QCommandLineOption png_option(
-      QStringLiteral("png"), QStringLiteral("Write the window's picture as PNG."), QStringLiteral("FILE"));
+      QStringLiteral("png"),
+      QStringLiteral("Write a PNG picture of the window's client area after the calculation."),
+      QStringLiteral("FILE"));
   const QCommandLineOption svg_option(
-      QStringLiteral("svg"), QStringLiteral("Write the window's picture as SVG."), QStringLiteral("FILE"));
+      QStringLiteral("svg"),
+      QStringLiteral("Write an SVG picture of the window's client area after the calculation."),
+      QStringLiteral("FILE"));
   const QCommandLineOption ops_option(
-      QStringLiteral("ops"), QStringLiteral("Write the drawing operations as text."), QStringLiteral("FILE"));
+      QStringLiteral("ops"), QStringLiteral("Write the window's drawing operations as text (see above)."),
+      QStringLiteral("FILE"));
   parser.addOption(size_option);
   parser.addOption(png_option);
   parser.addOption(svg_option);
-  const QCommandLineOption results_option(QStringLiteral("results"),
-                                          QStringLiteral("Write the results as JSON after a normal end."),
-                                          QStringLiteral("FILE"));
-  // The manual page is this help text laid out for man; the build writes it from here.
-  QCommandLineOption man_option(QStringLiteral("man"), QStringLiteral("Print the manual page (roff)."));
-  man_option.setFlags(QCommandLineOption::HiddenFromHelp);
+  const QCommandLineOption results_option(
+      QStringLiteral("results"),
+      QStringLiteral("Write the results as a JSON object after a normal end (see above)."),
+      QStringLiteral("FILE"));
   parser.addOption(ops_option);
   parser.addOption(results_option);
-  parser.addOption(man_option);
   std::vector<QCommandLineOption> field_options;
   for (const Campo& c : campi_cli) {
     field_options.emplace_back(QString::fromLatin1(c.option), QString::fromUtf8(c.description),
-                               QStringLiteral("T"));
+                               QString::fromLatin1(c.value_name));
     parser.addOption(field_options.back());
   }
 
@@ -240,13 +280,7 @@ int main(int argc, char** argv) {
     return exit_usage;
   }
   if (parser.isSet(help_option)) {
-    std::fputs(qPrintable(parser.helpText()), stdout);
-    return std::fflush(stdout) == 0 ? exit_ok : exit_error;
-  }
-  if (parser.isSet(man_option)) {
-    const std::string page =
-        man_page("quorvex-calc", parser.helpText().toStdString(), QUORVEX_VERSION, QUORVEX_RELEASE_DATE);
-    std::fputs(page.c_str(), stdout);
+    std::fputs(qPrintable(parser.helpText() + QString::fromUtf8(epilogo)), stdout);
     return std::fflush(stdout) == 0 ? exit_ok : exit_error;
   }
   if (parser.isSet(version_option)) {
