@@ -41,12 +41,13 @@ struct Campo {
 const Campo campi_cli[] = {
     {"occupanti", "N",
      "Number of occupants, a whole number from 0 (a fraction is rounded, a half to the even number); each "
-     "brings 15 m3/h of outdoor air, 90 g/h of vapour and 65 W of heat.",
+     "brings, by default, 15 m3/h of outdoor air, 90 g/h of vapour and 65 W of heat.",
      &Campi::Edit1},
     {"t-esterna", "TEMP",
      "Outdoor air temperature [\xC2\xB0"
      "C], from \xE2\x88\x92"
-     "50 to 50: above 24 the summer regime, below 20.2 the winter regime, in between the intermediate one.",
+     "50 to 50: by default above 24 the summer regime, below 20.2 the winter regime, in between the "
+     "intermediate one.",
      &Campi::Edit2},
     {"ur-esterna", "UR",
      "Outdoor relative humidity [%]; above 100: a vapour pressure, the value / 100 in Pa.", &Campi::Edit3},
@@ -55,7 +56,7 @@ const Campo campi_cli[] = {
     {"sup-disp", "AREA", "Area of the room's dispersing envelope [m2], 0 or more.", &Campi::Edit5},
     {"rad-sol", "POWER",
      "Solar gain entering the room [W] in the current condition (the design cases take 300 W in summer, "
-     "none in winter).",
+     "none in winter, by default).",
      &Campi::Edit6},
     {"altre-fonti", "POWER", "Heat of the room's other internal sources [W], besides the occupants'.",
      &Campi::Edit7},
