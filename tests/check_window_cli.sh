@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window program's command line: --help and --version answer without a display (nothing in the
-# environment names one) and open no window; an unknown option or an argument is a usage error.
+# environment names one) and open no window; an unknown option or an argument is a usage error; a help
+# that cannot be written says why.
 #   check_window_cli.sh QUORVEX VERSION
 set -euo pipefail
 quorvex=$1 version=$2
@@ -30,5 +31,12 @@ done <<CASES
 --bogus|offscreen|2|quorvex: Unknown option 'bogus'.
 stray|offscreen|2|quorvex: unexpected argument 'stray'
 CASES
+
+for args in --help --version; do
+  status=0
+  message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$quorvex" $args 2>&1 >/dev/full) || status=$?
+  [ "$status" = 1 ] && [ "$message" = "quorvex: cannot write to standard output: No space left on device" ] ||
+    { echo "quorvex $args to a full disk: status $status, message '$message'" >&2; failed=1; }
+done
 [ "$failed" -eq 0 ] || exit 1
 echo "window command line as documented"

@@ -2,8 +2,10 @@
 // every calculation goes to standard output.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "quorvex/quorvex1.h"
@@ -98,7 +100,11 @@ int main(int argc, char** argv) {
       std::fputs(qPrintable(parser.helpText() + QString::fromUtf8(epilogo)), stdout);
     else
       std::printf("quorvex %s\n", QUORVEX_VERSION);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "quorvex: cannot write to standard output: %s\n", std::strerror(errno));
+      return 1;
+    }
+    return 0;
   }
 
   QApplication app(argc, argv);
