@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "comp_EP/calculation/risultati.h"
 #include "comp_EP/moist_air/moist_air.h"
 #include "report/fp_fault.h"
 #include "report/number_forms.h"
@@ -177,14 +178,15 @@ void Calcolo::tabella_risultati() {
     const char* etichetta;
     LD valore;
   };
+  const Risultati r = risultati_di(*this);
   const Riga righe[] = {
-      {580, "portata di ventilazione [g/s]: ", LD{portata_ve} * 1000},
-      {605, "portata totale [g/s]: ", LD{portata_tot} * 1000},
-      {630, "carico sens. [W]: ", carico_sens},
-      {655, "potenza BC [W]: ", pot_BC},
-      {680, "potenza BF [W]: ", pot_BF},
-      {705, "EP per BC [W]: ", EP_BC},
-      {730, "EP per BF [W]: ", EP_BF},
+      {580, "portata di ventilazione [g/s]: ", LD{r.portata_ve} * 1000},
+      {605, "portata totale [g/s]: ", LD{r.portata_tot} * 1000},
+      {630, "carico sens. [W]: ", r.carico_sens},
+      {655, "potenza BC [W]: ", r.pot_BC},
+      {680, "potenza BF [W]: ", r.pot_BF},
+      {705, "EP per BC [W]: ", r.EP_BC},
+      {730, "EP per BF [W]: ", r.EP_BF},
   };
   for (const Riga& r : righe) {
     testo(470, r.y, r.etichetta);
