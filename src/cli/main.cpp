@@ -20,6 +20,7 @@
 #include "comp_EP/chart/recording_canvas.h"
 #include "comp_EP/picture.h"
 #include "comp_EP/regional.h"
+#include "files/design_json.h"
 #include "files/results_out.h"
 #include "report/calc_error.h"
 #include "report/output.h"
@@ -171,6 +172,11 @@ int main(int argc, char** argv) {
   const QCommandLineOption results_option(QStringLiteral("results"),
                                           QStringLiteral("Write the results as JSON after a normal end."),
                                           QStringLiteral("FILE"));
+  const QCommandLineOption design_option(
+      QStringLiteral("design"),
+      QStringLiteral("Read the design basis (climate, set-points, hours, plant figures) from a JSON file."),
+      QStringLiteral("FILE"));
+  parser.addOption(design_option);
   // The manual page is this help text laid out for man; the build writes it from here.
   QCommandLineOption man_option(QStringLiteral("man"), QStringLiteral("Print the manual page (roff)."));
   man_option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -223,6 +229,17 @@ int main(int argc, char** argv) {
       campi.*(campi_cli[i].field) = parser.value(field_options[i]).toStdString();
   }
 
+  Progetto base;
+  if (parser.isSet(design_option)) {
+    QString problema;
+    const std::optional<Progetto> letto = leggi_progetto(parser.value(design_option), &problema);
+    if (!letto) {
+      errore(problema);
+      return exit_usage;
+    }
+    base = *letto;
+  }
+
   const Separators separatori = separatori_regionali();
   Telaio telaio;
   // The window's paint, recorded for --ops. Its other effects (the frame, p_atm) are set again by the
@@ -233,6 +250,7 @@ int main(int argc, char** argv) {
   FdSink stdout_sink(1);
   Output out(stdout_sink);
   Calcolo calcolo(telaio, out);
+  calcolo.usa_progetto(base);
   RecordingCanvas disegno;
   int status = exit_ok;
   try {
@@ -265,7 +283,9 @@ int main(int argc, char** argv) {
     status = exit_error;
   }
   if (parser.isSet(results_option) && status == exit_ok) {
-    const QJsonObject r = risultati_json(risultati_di(calcolo));
+    QJsonObject r = risultati_json(risultati_di(calcolo));
+    // The basis is recorded when one was given, so that results without --design stay as they always were.
+    if (parser.isSet(design_option)) r.insert(QStringLiteral("progetto"), progetto_json(base));
     if (!write_whole_file(parser.value(results_option), QJsonDocument(r).toJson(QJsonDocument::Indented),
                           &problema)) {
       errore(QStringLiteral("cannot write %1: %2").arg(parser.value(results_option), problema));
