@@ -29,7 +29,7 @@ done <<CASES
 -v|none|0|quorvex $version
 -platform xcb --help|none|0|Options:
 --bogus|offscreen|2|quorvex: Unknown option 'bogus'.
-stray|offscreen|2|quorvex: unexpected argument 'stray'
+a.csv b.csv|offscreen|2|quorvex: one room file at most
 CASES
 
 for args in --help --version; do

@@ -12,13 +12,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "cli/rooms_mode.h"
 #include "comp_EP/calculation/calcolo.h"
+#include "comp_EP/calculation/risultati.h"
 #include "comp_EP/chart/grid.h"
 #include "comp_EP/chart/recording_canvas.h"
-#include "comp_EP/moist_air/moist_air.h"
 #include "comp_EP/picture.h"
 #include "comp_EP/regional.h"
+#include "files/design_json.h"
+#include "files/results_out.h"
 #include "report/calc_error.h"
 #include "report/output.h"
 
@@ -89,19 +93,30 @@ const char* const descrizione =
     "\"regime\" (estivo, invernale or intermedio), \"ciclo\" (estivo or invernale), portata_ve_kg_s,\n"
     "portata_tot_kg_s, carico_sens_W, pot_BC_W, pot_BF_W, EP_BC_W, EP_BF_W, EPill_W and \"stati\": the air\n"
     "states E, A, I, M, 1, 2 of its cycle, each with t_C, x_kg_kg, h_kJ_kg. The temperature of M, and of I,\n"
-    "1 and 2 after a winter cycle, follows from h and x. Numbers carry full double precision.";
+    "1 and 2 after a winter cycle, follows from h and x. Numbers carry full double precision.\n"
+    "\n"
+    "--design reads a JSON object whose keys are those recorded under \"progetto\" in --results; every key\n"
+    "is optional and keeps the built-in value when absent.\n"
+    "\n"
+    "--rooms runs every row of a CSV file (\",\" or \";\" between cells, a header naming the columns nome,\n"
+    "occupanti, t-esterna, ur-esterna, u-medio, sup-disp, rad-sol, altre-fonti, design) as one \"Calcola\"\n"
+    "and prints one line per room and a totals line. A field column that is absent takes the field option,\n"
+    "else the field's initial text; a \"design\" cell names a design file for its row (empty: the built-in\n"
+    "basis).";
 
 // What --help prints after the options: the exit statuses, the environment and examples. The manual page
 // takes its EXIT STATUS, ENVIRONMENT and EXAMPLES sections from here.
 const char* const epilogo =
     "\n"
     "Exit status:\n"
-    "  0  the calculation ended normally\n"
+    "  0  the calculation ended normally; with --rooms, every room's did\n"
     "  1  the calculation stopped with an error, whose message is on standard error\n"
     "     (the report lines written before the stop stay on standard output), or\n"
-    "     an output could not be written\n"
-    "  2  a usage error: an unknown option, a missing value, a bad --size, an\n"
-    "     argument without option\n"
+    "     an output could not be written; with --rooms, a room stopped (standard\n"
+    "     error names each one)\n"
+    "  2  a usage error: an unknown option, a missing value, a bad --size or\n"
+    "     --jobs, an argument without option, a --design or --rooms file that\n"
+    "     cannot be read\n"
     "\n"
     "Environment:\n"
     "  LC_ALL, LC_NUMERIC, LANG  the first one set names the locale whose decimal\n"
@@ -122,6 +137,9 @@ const char* const epilogo =
     "    LC_ALL=it_IT.UTF-8 quorvex-calc --occupanti 2 --t-esterna 30 \\\n"
     "      --ur-esterna 60 --u-medio 0,5 --sup-disp 100 --rad-sol 300 \\\n"
     "      --altre-fonti 0\n";
+
+// More threads than this would only share the same processors.
+constexpr int max_jobs = 1024;
 
 // The largest client side accepted, so that a picture stays within what an image can hold.
 constexpr int max_lato = 16384;
@@ -150,57 +168,6 @@ std::optional<std::pair<int, int>> leggi_dimensione(const QString& text) {
   if (h < 0 || i != n) return std::nullopt;
   if (w < 1 || h < 1 || w > max_lato || h > max_lato) return std::nullopt;
   return std::make_pair(w, h);
-}
-
-QJsonObject stato(double t, double x, double h) {
-  return QJsonObject{
-      {QStringLiteral("t_C"), t}, {QStringLiteral("x_kg_kg"), x}, {QStringLiteral("h_kJ_kg"), h}};
-}
-
-// The results of a calculation that ended normally: the inputs as converted, the installed powers and the
-// current condition with the air states of its cycle.
-QJsonObject risultati(const Calcolo& c) {
-  const QJsonObject input{
-      {QStringLiteral("n_occupanti"), c.n_occupanti},
-      {QStringLiteral("taex_C"), c.taex},
-      {QStringLiteral("ur_est_frac"), c.ur_est_mese[c.mese]},
-      {QStringLiteral("U_medio_W_m2K"), c.U_medio},
-      {QStringLiteral("sup_disp_m2"), c.sup_disp},
-      {QStringLiteral("rad_sol_W"), c.rad_sol},
-      {QStringLiteral("Q_int_W"), c.Q_int},
-  };
-  // The summer cycle computes tI, t1 and t2 with their states. The winter cycle may move I along the room
-  // process line after tI and leaves t1 and t2 as an earlier case set them: there, as for M, the
-  // temperatures follow from h and x.
-  const bool estivo = c.ciclo() == "estivo";
-  const QJsonObject stati{
-      {QStringLiteral("E"), stato(c.taex, c.xE, c.hE)},
-      {QStringLiteral("A"), stato(c.tA, c.xA, c.hA)},
-      {QStringLiteral("I"), stato(estivo ? c.tI : t_hx(c.hI, c.xI), c.xI, c.hI)},
-      {QStringLiteral("M"), stato(t_hx(c.hM, c.xM), c.xM, c.hM)},
-      {QStringLiteral("1"), stato(estivo ? c.t1 : t_hx(c.h1, c.x1), c.x1, c.h1)},
-      {QStringLiteral("2"), stato(estivo ? c.t2 : t_hx(c.h2, c.x2), c.x2, c.h2)},
-  };
-  return QJsonObject{
-      {QStringLiteral("program"), QStringLiteral("quorvex-calc")},
-      {QStringLiteral("version"), QStringLiteral(QUORVEX_VERSION)},
-      {QStringLiteral("input"), input},
-      {QStringLiteral("pot_inst_neg_kW"), c.pot_inst_neg},
-      {QStringLiteral("pot_inst_pos_kW"), c.pot_inst_pos},
-      {QStringLiteral("regime"),
-       QString::fromLatin1(c.regime().data(), static_cast<qsizetype>(c.regime().size()))},
-      {QStringLiteral("ciclo"),
-       QString::fromLatin1(c.ciclo().data(), static_cast<qsizetype>(c.ciclo().size()))},
-      {QStringLiteral("portata_ve_kg_s"), c.portata_ve},
-      {QStringLiteral("portata_tot_kg_s"), c.portata_tot},
-      {QStringLiteral("carico_sens_W"), c.carico_sens},
-      {QStringLiteral("pot_BC_W"), c.pot_BC},
-      {QStringLiteral("pot_BF_W"), c.pot_BF},
-      {QStringLiteral("EP_BC_W"), c.EP_BC},
-      {QStringLiteral("EP_BF_W"), c.EP_BF},
-      {QStringLiteral("EPill_W"), c.EPill},
-      {QStringLiteral("stati"), stati},
-  };
 }
 
 void errore(const QString& message) {
@@ -266,8 +233,37 @@ int main(int argc, char** argv) {
       QStringLiteral("results"),
       QStringLiteral("Write the results as a JSON object after a normal end (see above)."),
       QStringLiteral("FILE"));
+  const QCommandLineOption design_option(
+      QStringLiteral("design"),
+      QStringLiteral("Read the design basis (climate, set-points, hours, plant figures) from a JSON file."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption rooms_option(
+      QStringLiteral("rooms"),
+      QStringLiteral("Run every room of a CSV file (columns nome, the field options without dashes, design); "
+                     "print a table of the rooms."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption out_option(
+      QStringLiteral("out"),
+      QStringLiteral("With --rooms: write every room's results to FILE.csv or FILE.json."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption report_dir_option(
+      QStringLiteral("report-dir"), QStringLiteral("With --rooms: write each room's report into DIR."),
+      QStringLiteral("DIR"));
+  const QCommandLineOption png_dir_option(
+      QStringLiteral("png-dir"), QStringLiteral("With --rooms: write each room's picture as PNG into DIR."),
+      QStringLiteral("DIR"));
+  const QCommandLineOption svg_dir_option(
+      QStringLiteral("svg-dir"), QStringLiteral("With --rooms: write each room's picture as SVG into DIR."),
+      QStringLiteral("DIR"));
+  const QCommandLineOption jobs_option(
+      QStringLiteral("jobs"),
+      QStringLiteral("With --rooms: run N rooms at a time (default: the number of processors)."),
+      QStringLiteral("N"));
   parser.addOption(ops_option);
   parser.addOption(results_option);
+  for (const QCommandLineOption* o : {&design_option, &rooms_option, &out_option, &report_dir_option,
+                                      &png_dir_option, &svg_dir_option, &jobs_option})
+    parser.addOption(*o);
   std::vector<QCommandLineOption> field_options;
   for (const Campo& c : campi_cli) {
     field_options.emplace_back(QString::fromLatin1(c.option), QString::fromUtf8(c.description),
@@ -308,7 +304,67 @@ int main(int argc, char** argv) {
       campi.*(campi_cli[i].field) = parser.value(field_options[i]).toStdString();
   }
 
+  Progetto base;
+  if (parser.isSet(design_option)) {
+    QString problema;
+    const std::optional<Progetto> letto = leggi_progetto(parser.value(design_option), &problema);
+    if (!letto) {
+      errore(problema);
+      return exit_usage;
+    }
+    base = *letto;
+  }
+
   const Separators separatori = separatori_regionali();
+
+  if (parser.isSet(rooms_option)) {
+    for (const QCommandLineOption* o : {&png_option, &svg_option, &ops_option, &results_option}) {
+      if (parser.isSet(*o)) {
+        errore(QStringLiteral("--%1 is for a single room; with --rooms use --out, --report-dir, --png-dir, "
+                              "--svg-dir")
+                   .arg(o->names().first()));
+        return exit_usage;
+      }
+    }
+    OpzioniRooms r;
+    r.rooms = parser.value(rooms_option);
+    r.predefiniti = campi;
+    if (parser.isSet(design_option)) r.design = parser.value(design_option);
+    r.base = base;
+    r.W = W;
+    r.H = H;
+    r.separatori = separatori;
+    r.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (parser.isSet(jobs_option)) {
+      bool ok = false;
+      const int n = parser.value(jobs_option).toInt(&ok);
+      if (!ok || n < 1 || n > max_jobs) {
+        errore(QStringLiteral("invalid --jobs '%1': expected a whole number from 1 to %2")
+                   .arg(parser.value(jobs_option))
+                   .arg(max_jobs));
+        return exit_usage;
+      }
+      r.jobs = n;
+    }
+    r.out = parser.value(out_option);
+    if (!r.out.isEmpty() && !r.out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
+        !r.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
+      errore(QStringLiteral("invalid --out '%1': the name must end in .csv or .json").arg(r.out));
+      return exit_usage;
+    }
+    r.report_dir = parser.value(report_dir_option);
+    r.png_dir = parser.value(png_dir_option);
+    r.svg_dir = parser.value(svg_dir_option);
+    return esegui_rooms(r);
+  }
+  for (const QCommandLineOption* o :
+       {&out_option, &report_dir_option, &png_dir_option, &svg_dir_option, &jobs_option}) {
+    if (parser.isSet(*o)) {
+      errore(QStringLiteral("--%1 needs --rooms").arg(o->names().first()));
+      return exit_usage;
+    }
+  }
+
   Telaio telaio;
   // The window's paint, recorded for --ops. Its other effects (the frame, p_atm) are set again by the
   // calculation itself, so without --ops it would be work that nothing sees; the pictures paint their own.
@@ -318,6 +374,7 @@ int main(int argc, char** argv) {
   FdSink stdout_sink(1);
   Output out(stdout_sink);
   Calcolo calcolo(telaio, out);
+  calcolo.usa_progetto(base);
   RecordingCanvas disegno;
   int status = exit_ok;
   try {
@@ -350,7 +407,9 @@ int main(int argc, char** argv) {
     status = exit_error;
   }
   if (parser.isSet(results_option) && status == exit_ok) {
-    const QJsonObject r = risultati(calcolo);
+    QJsonObject r = risultati_json(risultati_di(calcolo));
+    // The basis is recorded when one was given, so that results without --design stay as they always were.
+    if (parser.isSet(design_option)) r.insert(QStringLiteral("progetto"), progetto_json(base));
     if (!write_whole_file(parser.value(results_option), QJsonDocument(r).toJson(QJsonDocument::Indented),
                           &problema)) {
       errore(QStringLiteral("cannot write %1: %2").arg(parser.value(results_option), problema));

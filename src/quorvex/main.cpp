@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "comp_EP/comp_EP.h"
+#include "files/design_json.h"
+#include "files/rooms_csv.h"
 #include "quorvex/quorvex1.h"
 
 namespace {
@@ -49,7 +52,8 @@ const char* const epilogo =
     "Exit status:\n"
     "  0    the main window was closed\n"
     "  1    --help or --version could not be written\n"
-    "  2    a usage error: an unknown option or an argument\n"
+    "  2    a usage error: an unknown option, more than one room file, a --design\n"
+    "       or room file that cannot be read\n"
     "  134  no display to open the windows on: Qt stops the program with its\n"
     "       message and an abort signal\n"
     "\n"
@@ -65,7 +69,9 @@ const char* const epilogo =
     "  Keep the console report of the session in a file while working:\n"
     "    quorvex | tee report.txt\n"
     "  Type the values with the decimal comma:\n"
-    "    LC_ALL=it_IT.UTF-8 quorvex\n";
+    "    LC_ALL=it_IT.UTF-8 quorvex\n"
+    "  Open a room saved with \"Salva dati...\", on the design basis of an office:\n"
+    "    quorvex --design office.json room.csv\n";
 
 // --help and --version answer before Qt connects to a display, so that they work where there is none
 // (a build machine, a remote terminal). Qt's own options are taken by QApplication later.
@@ -89,8 +95,16 @@ int main(int argc, char** argv) {
                                        QStringLiteral("Show this help and exit."));
   const QCommandLineOption version_option({QStringLiteral("v"), QStringLiteral("version")},
                                           QStringLiteral("Show the version and exit."));
+  const QCommandLineOption design_option(
+      QStringLiteral("design"),
+      QStringLiteral("Use the design basis of a JSON file (the keys of quorvex-calc --design)."),
+      QStringLiteral("FILE"));
   parser.addOption(help_option);
   parser.addOption(version_option);
+  parser.addOption(design_option);
+  parser.addPositionalArgument(QStringLiteral("FILE.csv"),
+                               QStringLiteral("A room file saved by \"Salva dati...\" to open."),
+                               QStringLiteral("[FILE.csv]"));
 
   if (chiede_solo_testo(argc, argv)) {
     QCoreApplication app(argc, argv);
@@ -111,14 +125,28 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quorvex"));
   // The launcher's name: on Wayland the desktop matches the window to its launcher and icon by it.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvex.Quorvex"));
-  if (!parser.parse(QApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
-    const QString problema =
-        parser.errorText().isEmpty()
-            ? QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first())
-            : parser.errorText();
+
+  // quorvex [--design FILE] [FILE.csv]: the calculation window opens with that basis and that room. Both
+  // are read here first, so that a file that does not read is said before any window opens.
+  const bool letti = parser.parse(QApplication::arguments());
+  const QStringList posizionali = parser.positionalArguments();
+  if (!letti || posizionali.size() > 1) {
+    const QString problema = letti ? QStringLiteral("one room file at most") : parser.errorText();
     std::fprintf(stderr, "quorvex: %s\nTry 'quorvex --help' for more information.\n", qPrintable(problema));
     return 2;
   }
+  QString problema;
+  const QString design = parser.value(design_option);
+  if (!design.isEmpty() && !quorvex::leggi_progetto(design, &problema)) {
+    std::fprintf(stderr, "quorvex: %s\n", qPrintable(problema));
+    return 2;
+  }
+  const QString dati = posizionali.isEmpty() ? QString() : posizionali.front();
+  if (!dati.isEmpty() && !quorvex::leggi_stanze(dati, quorvex::Campi{}, &problema)) {
+    std::fprintf(stderr, "quorvex: %s\n", qPrintable(problema));
+    return 2;
+  }
+  quorvex::apri_all_avvio(design, dati);
 
   // Closing the main window, from Button1 or the title bar, ends the message loop and the program.
   quorvex::TQuorvex1 main_window;
