@@ -136,7 +136,12 @@ const char* const epilogo =
     "  The same room under an Italian locale, which takes the decimal comma:\n"
     "    LC_ALL=it_IT.UTF-8 quorvex-calc --occupanti 2 --t-esterna 30 \\\n"
     "      --ur-esterna 60 --u-medio 0,5 --sup-disp 100 --rad-sol 300 \\\n"
-    "      --altre-fonti 0\n";
+    "      --altre-fonti 0\n"
+    "  Every room of rooms.csv (here rows of nome and t-esterna, a sweep over the\n"
+    "  outdoor temperature), the other fields from the options, the results as CSV:\n"
+    "    quorvex-calc --rooms rooms.csv --occupanti 2 --ur-esterna 60 \\\n"
+    "      --u-medio 0.5 --sup-disp 100 --rad-sol 300 --altre-fonti 0 \\\n"
+    "      --out sweep.csv\n";
 
 // More threads than this would only share the same processors.
 constexpr int max_jobs = 1024;
