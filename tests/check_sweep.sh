@@ -1,35 +1,39 @@
 #!/usr/bin/env bash
-# The README's sweep: tools/sweep.sh runs quorvex-calc over outdoor temperatures, keeps one results file
-# each, and plot_sweep prints the table and draws the PNG; a results file without the values is an error.
-#   check_sweep.sh SWEEP_SH QUORVEX_CALC PLOT_SWEEP
+# The README's sweep: a rooms file whose rows vary t-esterna, run by quorvex-calc --rooms with the other
+# fields as options, gives an --out CSV with one row per temperature in input order, holding every column
+# that the plot script docs/sweep.gp draws from.
+#   check_sweep.sh QUORVEX_CALC SWEEP_GP
 set -euo pipefail
-sweep=$1 calc=$2 plot=$3
+calc=$1 script=$2
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-QUORVEX_CALC=$calc PLOT_SWEEP=$plot "$sweep" -o "$work/sweep.png" -d "$work/results" -4 26 6 >"$work/table.csv"
+{
+  echo nome,t-esterna
+  for t in -4 2 8 14 20 26; do echo "t$t,$t"; done
+} >"$work/rooms-sweep.csv"
+"$calc" --rooms "$work/rooms-sweep.csv" --occupanti 2 --ur-esterna 60 --u-medio 0.5 --sup-disp 100 \
+  --rad-sol 300 --altre-fonti 0 --out "$work/sweep.csv" >/dev/null
 
-# One results file per temperature; the table sorted by temperature, numerically (-4 before 2).
-expected_files="t-4.json t14.json t2.json t20.json t26.json t8.json"
-files=$(cd "$work/results" && ls | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
-[ "$files" = "$expected_files" ] || { echo "results files: '$files', expected '$expected_files'" >&2; exit 1; }
-temperatures=$(tail -n +2 "$work/table.csv" | cut -d, -f1 | tr '\n' ' ' | sed 's/ $//')
-[ "$(head -n 1 "$work/table.csv")" = "taex_C,EP_BC_W,EP_BF_W" ] || { echo "table header wrong" >&2; exit 1; }
-[ "$temperatures" = "-4 2 8 14 20 26" ] || { echo "table temperatures: '$temperatures'" >&2; exit 1; }
-# At 26 °C the room needs cooling, at -4 °C heating: the columns are not swapped or empty.
-row() { grep "^$1," "$work/table.csv"; }
-awk -F, '{ exit !($2 > 0 && $3 == 0) }' <<<"$(row -4)" || { echo "at -4 °C expected heating only: $(row -4)" >&2; exit 1; }
-awk -F, '{ exit !($3 > 0) }' <<<"$(row 26)" || { echo "at 26 °C expected cooling: $(row 26)" >&2; exit 1; }
+header=$(head -n 1 "$work/sweep.csv")
+column() { # the values of the named column, one a line
+  awk -F, -v name="$1" 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == name) c = i; next } { print $c }' "$work/sweep.csv"
+}
+failed=0
+names=$(grep -o 'using "[^"]*":"[^"]*"' "$script" | grep -o '"[^"]*"' | tr -d '"' | sort -u)
+[ -n "$names" ] || { echo "no columns named in $script" >&2; exit 1; }
+for name in $names; do
+  tr ',' '\n' <<<"$header" | grep -qx -- "$name" ||
+    { echo "$script plots column $name, which the --out CSV does not have" >&2; failed=1; }
+done
+[ "$failed" -eq 0 ] || exit 1
 
-file -b "$work/sweep.png" | grep -q '^PNG image data, 900 x 540' ||
-  { echo "not a 900x540 PNG: $(file -b "$work/sweep.png")" >&2; exit 1; }
-
-# A file that is not a results file stops the plot with status 1 and writes no picture.
-echo '{"EP_BC_W": 1}' >"$work/broken.json"
-status=0
-"$plot" --png "$work/broken.png" "$work/results/t2.json" "$work/broken.json" >/dev/null 2>"$work/err" || status=$?
-[ "$status" -eq 1 ] || { echo "plot_sweep on a broken file: status $status, expected 1" >&2; exit 1; }
-[ ! -e "$work/broken.png" ] || { echo "plot_sweep wrote a picture from a broken file" >&2; exit 1; }
-grep -q 'broken.json' "$work/err" || { echo "plot_sweep did not name the broken file" >&2; exit 1; }
-echo "sweep and plot work"
+temperatures=$(column taex_C | tr '\n' ' ' | sed 's/ $//')
+[ "$temperatures" = "-4 2 8 14 20 26" ] || { echo "temperatures in the CSV: '$temperatures'" >&2; exit 1; }
+# At 26 °C the room needs cooling, at -4 °C heating only: the columns are not swapped or empty.
+value() { paste -d, <(column taex_C) <(column "$2") | awk -F, -v t="$1" '$1 == t { print $2 }'; }
+awk -v bc="$(value -4 EP_BC_W)" -v bf="$(value -4 EP_BF_W)" 'BEGIN { exit !(bc > 0 && bf == 0) }' ||
+  { echo "at -4 °C expected heating only" >&2; exit 1; }
+awk -v bf="$(value 26 EP_BF_W)" 'BEGIN { exit !(bf > 0) }' || { echo "at 26 °C expected cooling" >&2; exit 1; }
+echo "the sweep's CSV holds what the plot draws"

@@ -63,6 +63,26 @@ TEST(Cli, ExampleReportsInTheFinalForm) {
   EXPECT_TRUE(e.out.ends_with("potenza da lampade: 100  EPill:  2.77777777777778E+0002\r\n"));
 }
 
+// --help says a field not given stops the calculation as an empty field would: the same report lines, the
+// same message, the same status, for each of the seven fields.
+TEST(Cli, AFieldNotGivenStopsAsAnEmptyOne) {
+  for (std::size_t i = 0; i < esempio.size(); i += 2) {
+    SCOPED_TRACE(esempio[i]);
+    std::vector<std::string> senza = esempio;
+    senza.erase(senza.begin() + static_cast<std::ptrdiff_t>(i),
+                senza.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    std::vector<std::string> vuoto = esempio;
+    vuoto[i + 1] = "";
+    const Processo a = esegui_calc(senza);
+    const Processo b = esegui_calc(vuoto);
+    EXPECT_EQ(1, a.status);
+    EXPECT_EQ(b.status, a.status);
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_EQ(b.err, a.err);
+    EXPECT_NE(std::string::npos, a.err.find("Could not convert variant of type (String)")) << a.err;
+  }
+}
+
 TEST(Cli, NoFieldsStopAtTheFirstConversion) {
   const Processo e = esegui_calc({});
   EXPECT_EQ(1, e.status);
@@ -100,11 +120,11 @@ TEST(Cli, OutputFaultsAreReportedNotFatal) {
 }
 
 TEST(Cli, TextsThatCannotBeWrittenSayWhy) {
-  // --help, --version and the manual page to a full or a closed standard output exited 1 without a word.
+  // --help and --version to a full or a closed standard output exited 1 without a word.
   const struct {
     const char* opzione;
     const char* testo;
-  } testi[] = {{"--help", "help text"}, {"--version", "version"}, {"--man", "manual page"}};
+  } testi[] = {{"--help", "help text"}, {"--version", "version"}};
   for (const auto& t : testi) {
     SCOPED_TRACE(t.opzione);
     const Processo pieno = esegui_su({t.opzione}, "/dev/full");

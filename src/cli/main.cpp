@@ -12,15 +12,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
-#include "cli/man_page.h"
+#include "cli/rooms_mode.h"
 #include "comp_EP/calculation/calcolo.h"
+#include "comp_EP/calculation/risultati.h"
 #include "comp_EP/chart/grid.h"
 #include "comp_EP/chart/recording_canvas.h"
-#include "comp_EP/moist_air/moist_air.h"
 #include "comp_EP/picture.h"
 #include "comp_EP/regional.h"
+#include "files/design_json.h"
 #include "files/file_write.h"
+#include "files/results_out.h"
 #include "files/standard_descriptors.h"
 #include "report/calc_error.h"
 #include "report/output.h"
@@ -35,37 +38,47 @@ constexpr int exit_usage = 2;
 
 struct Campo {
   const char* option;
+  const char* value_name;
   const char* description;
   std::string Campi::*field;
 };
 
-// The seven fields in the order of the window's Edit1 ... Edit7.
+// The seven fields in the order of the window's Edit1 ... Edit7, with what each one means to the user.
 const Campo campi_cli[] = {
-    {"occupanti", "Edit1: number of occupants.", &Campi::Edit1},
-    {"t-esterna",
-     "Edit2: outdoor temperature [\xC2\xB0"
-     "C].",
+    {"occupanti", "N",
+     "Number of occupants, a whole number from 0 (a fraction is rounded, a half to the even number); each "
+     "brings, by default, 15 m3/h of outdoor air, 90 g/h of vapour and 65 W of heat.",
+     &Campi::Edit1},
+    {"t-esterna", "TEMP",
+     "Outdoor air temperature [\xC2\xB0"
+     "C], from \xE2\x88\x92"
+     "50 to 50: by default above 24 the summer regime, below 20.2 the winter regime, in between the "
+     "intermediate one.",
      &Campi::Edit2},
-    {"ur-esterna", "Edit3: outdoor relative humidity [%].", &Campi::Edit3},
-    {"u-medio", "Edit4: mean envelope transmittance [W/(m2 K)].", &Campi::Edit4},
-    {"sup-disp", "Edit5: dispersing envelope area [m2].", &Campi::Edit5},
-    {"rad-sol", "Edit6: solar gain entering the room [W].", &Campi::Edit6},
-    {"altre-fonti", "Edit7: power of other internal sources [W].", &Campi::Edit7},
+    {"ur-esterna", "UR",
+     "Outdoor relative humidity [%]; above 100: a vapour pressure, the value / 100 in Pa.", &Campi::Edit3},
+    {"u-medio", "U", "Mean thermal transmittance of the room's dispersing envelope [W/(m2 K)], 0 or more.",
+     &Campi::Edit4},
+    {"sup-disp", "AREA", "Area of the room's dispersing envelope [m2], 0 or more.", &Campi::Edit5},
+    {"rad-sol", "POWER",
+     "Solar gain entering the room [W] in the current condition (the design cases take 300 W in summer, "
+     "none in winter, by default).",
+     &Campi::Edit6},
+    {"altre-fonti", "POWER", "Heat of the room's other internal sources [W], besides the occupants'.",
+     &Campi::Edit7},
 };
 
 const char* const descrizione =
-    "Quorvex calculation without a window: paints the calculation window's Mollier chart once at the client\n"
-    "size given, runs one \"Calcola\" on the seven field texts and writes the console report to standard\n"
-    "output, byte for byte as the window's console shows it (CR LF line ends).\n"
+    "Quorvex's calculation without a window, for scripts and checks: runs one\n"
+    "\"Calcola\" on the seven field values and writes the console report to\n"
+    "standard output, byte for byte as the window's console shows it (CR LF line\n"
+    "ends).\n"
     "\n"
-    "Each field option is the text typed into the window's field, converted with the decimal separator of\n"
-    "the user's locale (LC_ALL / LC_NUMERIC / LANG). A field not given keeps its initial text (\"Edit1\" "
-    "...\n"
-    "\"Edit7\") and fails its conversion exactly as in the window.\n"
-    "\n"
-    "Exit status: 0 when the calculation ends normally; 1 when it stops with an error, whose message goes "
-    "to\n"
-    "standard error (the report lines already written stay on standard output); 2 for a usage error.\n"
+    "The seven field options are the texts of the calculation window's fields,\n"
+    "read as the window reads them: numbers with the decimal separator of the\n"
+    "locale (see Environment). Give all seven: a field not given keeps the\n"
+    "window's initial text (\"Edit1\" ... \"Edit7\"), which is not a number, so the\n"
+    "calculation stops at that field as it would at an empty one.\n"
     "\n"
     "Pictures (--png, --svg) show the window's client area after the calculation: white background, the\n"
     "chart grid, then what the calculation drew. They are written also when the calculation stops with an\n"
@@ -86,9 +99,56 @@ const char* const descrizione =
     "states E, A, I, M, 1, 2 of its cycle, each with t_C, x_kg_kg, h_kJ_kg. The temperature of M, and of I,\n"
     "1 and 2 after a winter cycle, follows from h and x. Numbers carry full double precision.\n"
     "\n"
-    "Example:\n"
-    "  quorvex-calc --occupanti 2 --t-esterna 30 --ur-esterna 60 --u-medio 0.5 --sup-disp 100 \\\n"
-    "               --rad-sol 300 --altre-fonti 0 --png chart.png --results results.json";
+    "--design reads a JSON object whose keys are those recorded under \"progetto\" in --results; every key\n"
+    "is optional and keeps the built-in value when absent.\n"
+    "\n"
+    "--rooms runs every row of a CSV file (\",\" or \";\" between cells, a header naming the columns nome,\n"
+    "occupanti, t-esterna, ur-esterna, u-medio, sup-disp, rad-sol, altre-fonti, design) as one \"Calcola\"\n"
+    "and prints one line per room and a totals line. A field column that is absent takes the field option,\n"
+    "else the field's initial text; a \"design\" cell names a design file for its row (empty: the built-in\n"
+    "basis).";
+
+// What --help prints after the options: the exit statuses, the environment and examples. The manual page
+// takes its EXIT STATUS, ENVIRONMENT and EXAMPLES sections from here.
+const char* const epilogo =
+    "\n"
+    "Exit status:\n"
+    "  0  the calculation ended normally; with --rooms, every room's did\n"
+    "  1  the calculation stopped with an error, whose message is on standard error\n"
+    "     (the report lines written before the stop stay on standard output), or\n"
+    "     an output could not be written; with --rooms, a room stopped (standard\n"
+    "     error names each one)\n"
+    "  2  a usage error: an unknown option, a missing value, a bad --size or\n"
+    "     --jobs, an argument without option, a --design or --rooms file that\n"
+    "     cannot be read\n"
+    "\n"
+    "Environment:\n"
+    "  LC_ALL, LC_NUMERIC, LANG  the first one set names the locale whose decimal\n"
+    "                            separator the field values take: 0.5 under C or\n"
+    "                            en_US.UTF-8, 0,5 under it_IT.UTF-8\n"
+    "  QT_QPA_PLATFORM           the Qt platform that renders --png and --svg\n"
+    "                            (offscreen when unset)\n"
+    "\n"
+    "Examples:\n"
+    "  Two occupants, 30 \xC2\xB0"
+    "C and 60 % outdoors, U 0.5 W/(m2 K) over 100 m2, 300 W of\n"
+    "  sun, no other gains; the report to report.txt, the chart as PNG and the\n"
+    "  results as JSON:\n"
+    "    quorvex-calc --occupanti 2 --t-esterna 30 --ur-esterna 60 \\\n"
+    "      --u-medio 0.5 --sup-disp 100 --rad-sol 300 --altre-fonti 0 \\\n"
+    "      --png chart.png --results results.json > report.txt\n"
+    "  The same room under an Italian locale, which takes the decimal comma:\n"
+    "    LC_ALL=it_IT.UTF-8 quorvex-calc --occupanti 2 --t-esterna 30 \\\n"
+    "      --ur-esterna 60 --u-medio 0,5 --sup-disp 100 --rad-sol 300 \\\n"
+    "      --altre-fonti 0\n"
+    "  Every room of rooms.csv (here rows of nome and t-esterna, a sweep over the\n"
+    "  outdoor temperature), the other fields from the options, the results as CSV:\n"
+    "    quorvex-calc --rooms rooms.csv --occupanti 2 --ur-esterna 60 \\\n"
+    "      --u-medio 0.5 --sup-disp 100 --rad-sol 300 --altre-fonti 0 \\\n"
+    "      --out sweep.csv\n";
+
+// More threads than this would only share the same processors.
+constexpr int max_jobs = 1024;
 
 // The largest client side accepted, so that a picture stays within what an image can hold.
 constexpr int max_lato = 16384;
@@ -119,57 +179,6 @@ std::optional<std::pair<int, int>> leggi_dimensione(const QString& text) {
   if (h < 0 || i != n) return std::nullopt;
   if (w < 1 || h < 1 || w > max_lato || h > max_lato) return std::nullopt;
   return std::make_pair(w, h);
-}
-
-QJsonObject stato(double t, double x, double h) {
-  return QJsonObject{
-      {QStringLiteral("t_C"), t}, {QStringLiteral("x_kg_kg"), x}, {QStringLiteral("h_kJ_kg"), h}};
-}
-
-// The results of a calculation that ended normally: the inputs as converted, the installed powers and the
-// current condition with the air states of its cycle.
-QJsonObject risultati(const Calcolo& c) {
-  QJsonObject input{
-      {QStringLiteral("n_occupanti"), c.n_occupanti}, {QStringLiteral("taex_C"), c.taex},
-      {QStringLiteral("ur_est_frac"), c.urE},         {QStringLiteral("U_medio_W_m2K"), c.U_medio},
-      {QStringLiteral("sup_disp_m2"), c.sup_disp},    {QStringLiteral("rad_sol_W"), c.rad_sol},
-      {QStringLiteral("Q_int_W"), c.Q_int},
-  };
-  // A humidity field above 100 is a vapour pressure (the field divided by 100, in Pa); urE is the fraction
-  // the current condition computed from it.
-  if (c.ur_est_mese[c.mese] > 1) input.insert(QStringLiteral("pv_est_Pa"), c.ur_est_mese[c.mese]);
-  // The summer cycle computes tI, t1 and t2 with their states. The winter cycle may move I along the room
-  // process line after tI and leaves t1 and t2 as an earlier case set them: there, as for M, the
-  // temperatures follow from h and x.
-  const bool estivo = c.ciclo() == "estivo";
-  const QJsonObject stati{
-      {QStringLiteral("E"), stato(c.taex, c.xE, c.hE)},
-      {QStringLiteral("A"), stato(c.tA, c.xA, c.hA)},
-      {QStringLiteral("I"), stato(estivo ? c.tI : t_hx(c.hI, c.xI), c.xI, c.hI)},
-      {QStringLiteral("M"), stato(t_hx(c.hM, c.xM), c.xM, c.hM)},
-      {QStringLiteral("1"), stato(estivo ? c.t1 : t_hx(c.h1, c.x1), c.x1, c.h1)},
-      {QStringLiteral("2"), stato(estivo ? c.t2 : t_hx(c.h2, c.x2), c.x2, c.h2)},
-  };
-  return QJsonObject{
-      {QStringLiteral("program"), QStringLiteral("quorvex-calc")},
-      {QStringLiteral("version"), QStringLiteral(QUORVEX_VERSION)},
-      {QStringLiteral("input"), input},
-      {QStringLiteral("pot_inst_neg_kW"), c.pot_inst_neg},
-      {QStringLiteral("pot_inst_pos_kW"), c.pot_inst_pos},
-      {QStringLiteral("regime"),
-       QString::fromLatin1(c.regime().data(), static_cast<qsizetype>(c.regime().size()))},
-      {QStringLiteral("ciclo"),
-       QString::fromLatin1(c.ciclo().data(), static_cast<qsizetype>(c.ciclo().size()))},
-      {QStringLiteral("portata_ve_kg_s"), c.portata_ve},
-      {QStringLiteral("portata_tot_kg_s"), c.portata_tot},
-      {QStringLiteral("carico_sens_W"), c.carico_sens},
-      {QStringLiteral("pot_BC_W"), c.pot_BC},
-      {QStringLiteral("pot_BF_W"), c.pot_BF},
-      {QStringLiteral("EP_BC_W"), c.EP_BC},
-      {QStringLiteral("EP_BF_W"), c.EP_BF},
-      {QStringLiteral("EPill_W"), c.EPill},
-      {QStringLiteral("stati"), stati},
-  };
 }
 
 void errore(const QString& message) {
@@ -229,30 +238,63 @@ int main(int argc, char** argv) {
   const QCommandLineOption help_option = parser.addHelpOption();
   const QCommandLineOption version_option = parser.addVersionOption();
   const QCommandLineOption size_option(
-      QStringLiteral("size"), QStringLiteral("Client size of the calculation window (default 748x761)."),
+      QStringLiteral("size"),
+      QStringLiteral("Width x height of the calculation window's client area in pixels, 1 to 16384 each "
+                     "(default 748x761, the window's own); the chart's scale and the positions follow it."),
       QStringLiteral("WxH"), QStringLiteral("748x761"));
   const QCommandLineOption png_option(
-      QStringLiteral("png"), QStringLiteral("Write the window's picture as PNG."), QStringLiteral("FILE"));
+      QStringLiteral("png"),
+      QStringLiteral("Write a PNG picture of the window's client area after the calculation."),
+      QStringLiteral("FILE"));
   const QCommandLineOption svg_option(
-      QStringLiteral("svg"), QStringLiteral("Write the window's picture as SVG."), QStringLiteral("FILE"));
+      QStringLiteral("svg"),
+      QStringLiteral("Write an SVG picture of the window's client area after the calculation."),
+      QStringLiteral("FILE"));
   const QCommandLineOption ops_option(
-      QStringLiteral("ops"), QStringLiteral("Write the drawing operations as text."), QStringLiteral("FILE"));
+      QStringLiteral("ops"), QStringLiteral("Write the window's drawing operations as text (see above)."),
+      QStringLiteral("FILE"));
   parser.addOption(size_option);
   parser.addOption(png_option);
   parser.addOption(svg_option);
-  const QCommandLineOption results_option(QStringLiteral("results"),
-                                          QStringLiteral("Write the results as JSON after a normal end."),
-                                          QStringLiteral("FILE"));
-  // The manual page is this help text laid out for man; the build writes it from here.
-  QCommandLineOption man_option(QStringLiteral("man"), QStringLiteral("Print the manual page (roff)."));
-  man_option.setFlags(QCommandLineOption::HiddenFromHelp);
+  const QCommandLineOption results_option(
+      QStringLiteral("results"),
+      QStringLiteral("Write the results as a JSON object after a normal end (see above)."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption design_option(
+      QStringLiteral("design"),
+      QStringLiteral("Read the design basis (climate, set-points, hours, plant figures) from a JSON file."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption rooms_option(
+      QStringLiteral("rooms"),
+      QStringLiteral("Run every room of a CSV file (columns nome, the field options without dashes, design); "
+                     "print a table of the rooms."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption out_option(
+      QStringLiteral("out"),
+      QStringLiteral("With --rooms: write every room's results to FILE.csv or FILE.json."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption report_dir_option(
+      QStringLiteral("report-dir"), QStringLiteral("With --rooms: write each room's report into DIR."),
+      QStringLiteral("DIR"));
+  const QCommandLineOption png_dir_option(
+      QStringLiteral("png-dir"), QStringLiteral("With --rooms: write each room's picture as PNG into DIR."),
+      QStringLiteral("DIR"));
+  const QCommandLineOption svg_dir_option(
+      QStringLiteral("svg-dir"), QStringLiteral("With --rooms: write each room's picture as SVG into DIR."),
+      QStringLiteral("DIR"));
+  const QCommandLineOption jobs_option(
+      QStringLiteral("jobs"),
+      QStringLiteral("With --rooms: run N rooms at a time (default: the number of processors)."),
+      QStringLiteral("N"));
   parser.addOption(ops_option);
   parser.addOption(results_option);
-  parser.addOption(man_option);
+  for (const QCommandLineOption* o : {&design_option, &rooms_option, &out_option, &report_dir_option,
+                                      &png_dir_option, &svg_dir_option, &jobs_option})
+    parser.addOption(*o);
   std::vector<QCommandLineOption> field_options;
   for (const Campo& c : campi_cli) {
     field_options.emplace_back(QString::fromLatin1(c.option), QString::fromUtf8(c.description),
-                               QStringLiteral("T"));
+                               QString::fromLatin1(c.value_name));
     parser.addOption(field_options.back());
   }
 
@@ -261,11 +303,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Try 'quorvex-calc --help' for more information.\n");
     return exit_usage;
   }
-  if (parser.isSet(help_option))
-    return scrivi_testo("help text", parser.helpText().toLocal8Bit().toStdString());
-  if (parser.isSet(man_option)) {
-    return scrivi_testo("manual page", man_page("quorvex-calc", parser.helpText().toStdString(),
-                                                QUORVEX_VERSION, QUORVEX_RELEASE_DATE));
+  if (parser.isSet(help_option)) {
+    return scrivi_testo("help text",
+                        (parser.helpText() + QString::fromUtf8(epilogo)).toLocal8Bit().toStdString());
   }
   if (parser.isSet(version_option)) return scrivi_testo("version", "quorvex-calc " QUORVEX_VERSION "\n");
   if (!parser.positionalArguments().isEmpty()) {
@@ -288,7 +328,67 @@ int main(int argc, char** argv) {
       campi.*(campi_cli[i].field) = parser.value(field_options[i]).toStdString();
   }
 
+  Progetto base;
+  if (parser.isSet(design_option)) {
+    QString problema;
+    const std::optional<Progetto> letto = leggi_progetto(parser.value(design_option), &problema);
+    if (!letto) {
+      errore(problema);
+      return exit_usage;
+    }
+    base = *letto;
+  }
+
   const Separators separatori = separatori_regionali();
+
+  if (parser.isSet(rooms_option)) {
+    for (const QCommandLineOption* o : {&png_option, &svg_option, &ops_option, &results_option}) {
+      if (parser.isSet(*o)) {
+        errore(QStringLiteral("--%1 is for a single room; with --rooms use --out, --report-dir, --png-dir, "
+                              "--svg-dir")
+                   .arg(o->names().first()));
+        return exit_usage;
+      }
+    }
+    OpzioniRooms r;
+    r.rooms = parser.value(rooms_option);
+    r.predefiniti = campi;
+    if (parser.isSet(design_option)) r.design = parser.value(design_option);
+    r.base = base;
+    r.W = W;
+    r.H = H;
+    r.separatori = separatori;
+    r.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (parser.isSet(jobs_option)) {
+      bool ok = false;
+      const int n = parser.value(jobs_option).toInt(&ok);
+      if (!ok || n < 1 || n > max_jobs) {
+        errore(QStringLiteral("invalid --jobs '%1': expected a whole number from 1 to %2")
+                   .arg(parser.value(jobs_option))
+                   .arg(max_jobs));
+        return exit_usage;
+      }
+      r.jobs = n;
+    }
+    r.out = parser.value(out_option);
+    if (!r.out.isEmpty() && !r.out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
+        !r.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
+      errore(QStringLiteral("invalid --out '%1': the name must end in .csv or .json").arg(r.out));
+      return exit_usage;
+    }
+    r.report_dir = parser.value(report_dir_option);
+    r.png_dir = parser.value(png_dir_option);
+    r.svg_dir = parser.value(svg_dir_option);
+    return esegui_rooms(r);
+  }
+  for (const QCommandLineOption* o :
+       {&out_option, &report_dir_option, &png_dir_option, &svg_dir_option, &jobs_option}) {
+    if (parser.isSet(*o)) {
+      errore(QStringLiteral("--%1 needs --rooms").arg(o->names().first()));
+      return exit_usage;
+    }
+  }
+
   Telaio telaio;
   // The window's paint, recorded for --ops. Its other effects (the frame, p_atm) are set again by the
   // calculation itself, so without --ops it would be work that nothing sees; the pictures paint their own.
@@ -298,6 +398,7 @@ int main(int argc, char** argv) {
   StandardOutputSink stdout_sink;
   Output out(stdout_sink);
   Calcolo calcolo(telaio, out);
+  calcolo.usa_progetto(base);
   RecordingCanvas disegno;
   int status = exit_ok;
   try {
@@ -330,7 +431,9 @@ int main(int argc, char** argv) {
     status = exit_error;
   }
   if (parser.isSet(results_option) && status == exit_ok) {
-    const QJsonObject r = risultati(calcolo);
+    QJsonObject r = risultati_json(risultati_di(calcolo));
+    // The basis is recorded when one was given, so that results without --design stay as they always were.
+    if (parser.isSet(design_option)) r.insert(QStringLiteral("progetto"), progetto_json(base));
     if (!write_whole_file(parser.value(results_option), QJsonDocument(r).toJson(QJsonDocument::Indented),
                           &problema)) {
       errore(QStringLiteral("cannot write %1: %2").arg(parser.value(results_option), problema));

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSize>
 
+#include "comp_EP/calculation/progetto.h"
 #include "comp_EP/chart/recording_canvas.h"
 #include "report/conversions.h"
 
@@ -58,7 +59,25 @@ class Tcomp_EP_ : public QDialog {
   // Asks for a file and saves the client area as it looks now ("Salva grafico...", Ctrl+S, context menu).
   void salvaGraficoClick();
 
+ public slots:
+  // Ask for a file and load a design basis ("Parametri di progetto..."), save the seven fields and the
+  // design file in use as a one-room file ("Salva dati..."), or open one ("Apri dati...").
+  void parametriProgettoClick();
+  void salvaDatiClick();
+  void apriDatiClick();
+
  public:
+  // Loads the design basis of `file` for the following clicks. On error returns false with the reason in
+  // `error` and keeps the basis in use.
+  bool carica_progetto(const QString& file, QString* error);
+  // The design file in use, empty for the built-in basis.
+  const QString& file_progetto() const { return file_progetto_; }
+  // Writes the fields as typed, and the design file in use, as a one-room rooms file (whole or not at all).
+  bool salva_dati(const QString& file, QString* error);
+  // Reads a one-room rooms file into the fields (a field whose column is absent takes its initial text) and
+  // loads the design file it names. On error changes nothing and says why.
+  bool apri_dati(const QString& file, QString* error);
+
   // Saves the client area as it looks now (grid, kept drawing, results table, fields) in the format of the
   // file's suffix: .png, .svg or .pdf. Returns false with a readable message in `error` on failure.
   bool salva_grafico(const QString& file, QString* error);
@@ -74,6 +93,11 @@ class Tcomp_EP_ : public QDialog {
   void FormPaint();
 
   QAction* salva_grafico_;  // "Salva grafico...", also on Ctrl+S
+  void usa_progetto(const Progetto& base, const QString& file);
+  QAction* parametri_progetto_;
+  QAction* salva_dati_;
+  QAction* apri_dati_;
+  QString file_progetto_;
   Separators separatori_;
   RecordingCanvas disegno_;
   QSize dimensione_disegno_;  // client size the kept drawing was mapped in
@@ -82,5 +106,9 @@ class Tcomp_EP_ : public QDialog {
 // The module's reference to the open calculation window, set by the main window when it opens one. It
 // clears itself when the window is freed.
 extern QPointer<Tcomp_EP_> comp_EP_;
+
+// Files named on the command line, opened by the next calculation window: a design basis file and a
+// one-room file (either may be empty). The caller has checked that they read.
+void apri_all_avvio(const QString& file_progetto, const QString& file_dati);
 
 }  // namespace quorvex

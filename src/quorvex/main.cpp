@@ -1,11 +1,90 @@
 // Quorvex: the main window, whose first activation opens the calculation window. The console report of
 // every calculation goes to standard output.
 #include <QApplication>
+#include <QCommandLineParser>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
+#include "comp_EP/comp_EP.h"
+#include "files/design_json.h"
+#include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
 #include "quorvex/quorvex1.h"
+
+namespace {
+
+const char* const descrizione =
+    "Quorvex sizes the air conditioning of one room served by an all-air handling\n"
+    "unit. It opens its main window and, over it, the calculation window \"Calcolo\n"
+    "EP\": type the seven values into its fields and press \"Calcola\". The\n"
+    "calculation studies the summer and winter design cases and the current\n"
+    "outdoor condition, draws the current condition's air-treatment cycle on the\n"
+    "Mollier chart with a table of results, and writes every intermediate\n"
+    "quantity to the console report on standard output (CR LF line ends). A field\n"
+    "that is not a number, or a calculation that cannot go on, shows its message\n"
+    "in a message box and the window stays usable. \"chiudi\" closes the\n"
+    "calculation window; the main window's button ends the program.\n"
+    "\n"
+    "The fields, in the order the calculation reads them (quorvex-calc --help\n"
+    "gives the range of each):\n"
+    "  n. occupanti                     number of occupants\n"
+    "  t esterna [\xC2\xB0"
+    "C]                   outdoor air temperature, from \xE2\x88\x92"
+    "50 to 50 \xC2\xB0"
+    "C\n"
+    "  UR esterna [%]                   outdoor relative humidity; above 100: a\n"
+    "                                   vapour pressure, the value / 100 in Pa\n"
+    "  U medio involucro [W/(m2 K)]     mean thermal transmittance of the room's\n"
+    "                                   dispersing envelope\n"
+    "  Sup. disp. [m2]                  area of the dispersing envelope\n"
+    "  Radiazione Solare entrante [W]   solar gain entering the room\n"
+    "  potenza altre fonti interne [W]  heat of the other internal sources\n"
+    "\n"
+    "Qt's own options (-display, -platform, -style, -reverse ...) are taken as by\n"
+    "every Qt program.";
+
+// What --help prints after the options; the manual page takes its EXIT STATUS, ENVIRONMENT and EXAMPLES
+// sections from here.
+const char* const epilogo =
+    "\n"
+    "Exit status:\n"
+    "  0    the main window was closed\n"
+    "  1    --help or --version could not be written\n"
+    "  2    a usage error: an unknown option, more than one room file, a --design\n"
+    "       or room file that cannot be read\n"
+    "  134  no display to open the windows on: Qt stops the program with its\n"
+    "       message and an abort signal\n"
+    "\n"
+    "Environment:\n"
+    "  LC_ALL, LC_NUMERIC, LANG  the first one set names the locale whose decimal\n"
+    "                            separator the fields take: 0.5 under C or\n"
+    "                            en_US.UTF-8, 0,5 under it_IT.UTF-8\n"
+    "  DISPLAY, WAYLAND_DISPLAY  the display the windows open on\n"
+    "  QT_QPA_PLATFORM           the Qt platform (xcb, wayland ...) when not the\n"
+    "                            default\n"
+    "\n"
+    "Examples:\n"
+    "  Keep the console report of the session in a file while working:\n"
+    "    quorvex | tee report.txt\n"
+    "  Type the values with the decimal comma:\n"
+    "    LC_ALL=it_IT.UTF-8 quorvex\n"
+    "  Open a room saved with \"Salva dati...\", on the design basis of an office:\n"
+    "    quorvex --design office.json room.csv\n";
+
+// --help and --version answer before Qt connects to a display, so that they work where there is none
+// (a build machine, a remote terminal). Qt's own options are taken by QApplication later.
+bool chiede_solo_testo(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "-h" || a == "--help" || a == "-v" || a == "--version") return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Before Qt opens its first descriptor: none of them may take the number of standard output.
@@ -16,8 +95,64 @@ int main(int argc, char** argv) {
   // A report reader that goes away (a closed pipe) must give the report's I/O error, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
 
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QString::fromUtf8(descrizione));
+  const QCommandLineOption help_option({QStringLiteral("h"), QStringLiteral("help")},
+                                       QStringLiteral("Show this help and exit."));
+  const QCommandLineOption version_option({QStringLiteral("v"), QStringLiteral("version")},
+                                          QStringLiteral("Show the version and exit."));
+  const QCommandLineOption design_option(
+      QStringLiteral("design"),
+      QStringLiteral("Use the design basis of a JSON file (the keys of quorvex-calc --design)."),
+      QStringLiteral("FILE"));
+  parser.addOption(help_option);
+  parser.addOption(version_option);
+  parser.addOption(design_option);
+  parser.addPositionalArgument(QStringLiteral("FILE.csv"),
+                               QStringLiteral("A room file saved by \"Salva dati...\" to open."),
+                               QStringLiteral("[FILE.csv]"));
+
+  if (chiede_solo_testo(argc, argv)) {
+    QCoreApplication app(argc, argv);
+    // Other arguments (Qt's -platform ...) do not matter here: the texts are all that is asked for.
+    parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(help_option))
+      std::fputs(qPrintable(parser.helpText() + QString::fromUtf8(epilogo)), stdout);
+    else
+      std::printf("quorvex %s\n", QUORVEX_VERSION);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "quorvex: cannot write to standard output: %s\n", std::strerror(errno));
+      return 1;
+    }
+    return 0;
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvex"));
+  // The launcher's name: on Wayland the desktop matches the window to its launcher and icon by it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvex.Quorvex"));
+
+  // quorvex [--design FILE] [FILE.csv]: the calculation window opens with that basis and that room. Both
+  // are read here first, so that a file that does not read is said before any window opens.
+  const bool letti = parser.parse(QApplication::arguments());
+  const QStringList posizionali = parser.positionalArguments();
+  if (!letti || posizionali.size() > 1) {
+    const QString problema = letti ? QStringLiteral("one room file at most") : parser.errorText();
+    std::fprintf(stderr, "quorvex: %s\nTry 'quorvex --help' for more information.\n", qPrintable(problema));
+    return 2;
+  }
+  QString problema;
+  const QString design = parser.value(design_option);
+  if (!design.isEmpty() && !quorvex::leggi_progetto(design, &problema)) {
+    std::fprintf(stderr, "quorvex: %s\n", qPrintable(problema));
+    return 2;
+  }
+  const QString dati = posizionali.isEmpty() ? QString() : posizionali.front();
+  if (!dati.isEmpty() && !quorvex::leggi_stanze(dati, quorvex::Campi{}, &problema)) {
+    std::fprintf(stderr, "quorvex: %s\n", qPrintable(problema));
+    return 2;
+  }
+  quorvex::apri_all_avvio(design, dati);
 
   // Closing the main window, from Button1 or the title bar, ends the message loop and the program.
   quorvex::TQuorvex1 main_window;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the .deb from the build tree in a temporary folder and checks what it holds and what it depends on.
+# Builds the .deb from the build tree in a temporary folder and checks what it holds and what it depends on,
+# that lintian finds neither error nor warning in it, and that the installed tree passes AppStream's check.
 #   check_deb.sh CPACK CPACK_CONFIG APP_ID
 set -euo pipefail
 cpack=$1 config=$2 app_id=$3
@@ -22,18 +23,22 @@ failed=0
 for path in \
   /usr/bin/quorvex \
   /usr/bin/quorvex-calc \
-  /usr/share/applications/quorvex.desktop \
+  "/usr/share/applications/$app_id.desktop" \
   /usr/share/icons/hicolor/scalable/apps/quorvex.svg \
   "/usr/share/metainfo/$app_id.metainfo.xml" \
-  /usr/share/man/man1/quorvex-calc.1; do
+  /usr/share/man/man1/quorvex.1.gz \
+  /usr/share/man/man1/quorvex-calc.1.gz \
+  /usr/share/doc/quorvex/changelog.gz \
+  /usr/share/doc/quorvex/copyright; do
   grep -qx -- "$path" <<<"$contents" || { echo "missing from the package: $path" >&2; failed=1; }
 done
 
 [ "$(dpkg-deb --field "$deb" Package)" = quorvex ] || { echo "package name is not quorvex" >&2; failed=1; }
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-# The programs link Qt Core, Gui, Widgets and Svg: each runtime package must be named.
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
+# The programs link Qt Core, Gui, Widgets and Svg (whose package also holds the SVG icon plugin), and
+# load the fallback font and Qt's Italian texts: each package must be named.
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 fonts-dejavu-extra qt6-translations-l10n; do
   grep -qE "(^|, )$lib([ ,(]|$)" <<<"$depends" || { echo "Depends does not name $lib" >&2; failed=1; }
 done
 
@@ -45,8 +50,20 @@ for bin in quorvex quorvex-calc; do
     file -b "$work/root/usr/bin/$bin" | grep -q '^ELF .* pie executable' ||
     { echo "/usr/bin/$bin in the package is not an ELF executable" >&2; failed=1; }
 done
-# The packaged quorvex-calc runs: its --version is this package's version.
+# The packaged programs run, without a display: their --version is this package's version.
 version=$(dpkg-deb --field "$deb" Version)
-[ "$("$work/root/usr/bin/quorvex-calc" --version)" = "quorvex-calc $version" ] ||
-  { echo "packaged quorvex-calc --version does not say $version" >&2; failed=1; }
+for bin in quorvex quorvex-calc; do
+  [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/$bin" --version)" = "$bin $version" ] ||
+    { echo "packaged $bin --version does not say $version" >&2; failed=1; }
+done
+
+# The installed tree as AppStream sees it: the metainfo, and the launcher it names.
+appstreamcli validate-tree --pedantic --strict --no-net "$work/root" || { echo "appstreamcli validate-tree fails" >&2; failed=1; }
+
+# lintian: no error and no warning (informational notes and pedantic hints are not faults).
+if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+  echo "lintian on $(basename "$deb"):" >&2
+  cat "$work/lintian.log" >&2
+  failed=1
+fi
 exit "$failed"

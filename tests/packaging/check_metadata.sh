@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# The launcher and the AppStream metainfo pass their validators, and the metainfo's newest release is this
-# version with its date.
+# The launcher and the AppStream metainfo pass their validators (AppStream's with its pedantic hints shown,
+# any issue above them a failure), the metainfo's launchable is the launcher's file name, and its newest
+# release is this version with its date.
 #   check_metadata.sh DESKTOP_FILE METAINFO_FILE VERSION DATE
 set -euo pipefail
 desktop=$1 metainfo=$2 version=$3 date=$4
 
 desktop-file-validate "$desktop"
-appstreamcli validate --no-net "$metainfo"
+appstreamcli validate --pedantic --strict --no-net "$metainfo"
+
+launchable=$(grep -o '<launchable type="desktop-id">[^<]*</launchable>' "$metainfo" | sed 's/<[^>]*>//g')
+[ "$launchable" = "$(basename "$desktop")" ] ||
+  { echo "$metainfo launches '$launchable', the launcher is $(basename "$desktop")" >&2; exit 1; }
+grep -q '<content_rating type="oars-1.1"' "$metainfo" || { echo "$metainfo has no OARS content rating" >&2; exit 1; }
 
 release=$(grep -o '<release [^>]*>' "$metainfo" | head -n 1)
 case "$release" in

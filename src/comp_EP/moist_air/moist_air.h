@@ -8,8 +8,9 @@ namespace quorvex {
 
 class Output;
 
-// Atmospheric pressure [Pa], set to 101325 by the paint and by every calculation before any x_ur call.
-extern double p_atm;
+// Atmospheric pressure [Pa], set to 101325 by the paint and by every calculation before any x_ur call. One
+// per thread, so that calculations may run side by side on several threads.
+extern thread_local double p_atm;
 
 // Saturation vapour pressure of water [Pa] at t [°C], -50 <= t <= 50: over ice below 0 °C, over liquid water
 // from 0 °C. Outside -50 ... 50 °C no coefficient set exists: throws CalcError naming t and the range.
@@ -30,6 +31,14 @@ double t_hx(double h, double x);
 // serves (the nearest one). Writes the trace line "t: " t " ps: " pv on `out` before anything is computed. pv
 // <= 0 takes the logarithm outside its domain: the floating-point fault stops the run at the next check.
 double t_ps(Output& out, double t, double pv);
+
+// Relative humidity [fraction] of air at t [°C] with humidity ratio x [kg/kg], at p_atm: the inverse of x_ur
+// in ur. Unlike ps it never throws: outside -50 ... 50 °C it is NaN, as there is no saturation pressure.
+double ur_tx(double t, double x);
+
+// Dew point [°C] of air with humidity ratio x [kg/kg], at p_atm: the temperature at which it is saturated,
+// over water from 0 °C and over ice below. Writes nothing; NaN for x <= 0 (no vapour, no dew point).
+double t_rug_x(double x);
 
 // b raised to e with the sign of b; 0 when b is 0, whatever e is.
 double pot_segno(double b, double e);
