@@ -22,6 +22,8 @@
 #include "comp_EP/regional.h"
 #include "report/calc_error.h"
 #include "report/output.h"
+#include "sheet/contenuto.h"
+#include "sheet/sheet.h"
 
 namespace {
 
@@ -179,7 +181,7 @@ void filtra_messaggi_qt(QtMsgType type, const QMessageLogContext&, const QString
 bool chiede_immagine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if (a.starts_with("--png") || a.starts_with("--svg")) return true;
+    if (a.starts_with("--png") || a.starts_with("--svg") || a.starts_with("--sheet")) return true;
   }
   return false;
 }
@@ -227,6 +229,21 @@ int main(int argc, char** argv) {
   parser.addOption(ops_option);
   parser.addOption(results_option);
   parser.addOption(man_option);
+  const QCommandLineOption sheet_option(
+      QStringLiteral("sheet"),
+      QStringLiteral("Write the calculation sheet (A4 PDF) after a normal end; none when the run stops."),
+      QStringLiteral("FILE.pdf"));
+  const QCommandLineOption project_option(QStringLiteral("project-name"),
+                                          QStringLiteral("Project named in the sheet's title block."),
+                                          QStringLiteral("TEXT"));
+  const QCommandLineOption room_option(
+      QStringLiteral("room-name"), QStringLiteral("Room named in the sheet's title block and on every page."),
+      QStringLiteral("TEXT"));
+  const QCommandLineOption author_option(QStringLiteral("author"),
+                                         QStringLiteral("Author named in the sheet's title block."),
+                                         QStringLiteral("TEXT"));
+  for (const QCommandLineOption* o : {&sheet_option, &project_option, &room_option, &author_option})
+    parser.addOption(*o);
   std::vector<QCommandLineOption> field_options;
   for (const Campo& c : campi_cli) {
     field_options.emplace_back(QString::fromLatin1(c.option), QString::fromUtf8(c.description),
@@ -281,12 +298,17 @@ int main(int argc, char** argv) {
   if (parser.isSet(ops_option)) FormPaint(telaio, paint, W, H, separatori.decimal);
 
   FdSink stdout_sink(1);
+  // The sheet's appendix is the report as it went to standard output.
+  CopiaRapporto copia_rapporto(stdout_sink);
   Output out(stdout_sink);
+  if (parser.isSet(sheet_option)) out.bind(copia_rapporto);
   Calcolo calcolo(telaio, out);
   RecordingCanvas disegno;
   int status = exit_ok;
+  bool finito = false;
   try {
     calcolo.calcolaClick(campi, W, H, separatori, disegno);
+    finito = true;
   } catch (const std::exception& e) {
     errore(QString::fromUtf8(e.what()));
     status = exit_error;
@@ -320,6 +342,24 @@ int main(int argc, char** argv) {
                           &problema)) {
       errore(QStringLiteral("cannot write %1: %2").arg(parser.value(results_option), problema));
       status = exit_error;
+    }
+  }
+  if (parser.isSet(sheet_option)) {
+    if (!finito) {
+      errore(QStringLiteral("no sheet written: the calculation stopped"));
+    } else {
+      const IntestazioneFoglio intestazione{parser.value(project_option),
+                                            parser.value(room_option),
+                                            parser.value(author_option),
+                                            QStringLiteral(QUORVEX_VERSION),
+                                            QString(),
+                                            data_della_corsa()};
+      const DatiFoglio foglio = componi_foglio(intestazione, campi, separatori, calcolo, W, H, disegno,
+                                               std::move(copia_rapporto.testo));
+      if (!salva_foglio(parser.value(sheet_option), foglio, &problema)) {
+        errore(problema);
+        status = exit_error;
+      }
     }
   }
   return status;
