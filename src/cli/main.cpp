@@ -15,11 +15,12 @@
 
 #include "cli/man_page.h"
 #include "comp_EP/calculation/calcolo.h"
+#include "comp_EP/calculation/risultati.h"
 #include "comp_EP/chart/grid.h"
 #include "comp_EP/chart/recording_canvas.h"
-#include "comp_EP/moist_air/moist_air.h"
 #include "comp_EP/picture.h"
 #include "comp_EP/regional.h"
+#include "files/results_out.h"
 #include "report/calc_error.h"
 #include "report/output.h"
 #include "sheet/contenuto.h"
@@ -115,57 +116,6 @@ std::optional<std::pair<int, int>> leggi_dimensione(const QString& text) {
   if (h < 0 || i != n) return std::nullopt;
   if (w < 1 || h < 1 || w > max_lato || h > max_lato) return std::nullopt;
   return std::make_pair(w, h);
-}
-
-QJsonObject stato(double t, double x, double h) {
-  return QJsonObject{
-      {QStringLiteral("t_C"), t}, {QStringLiteral("x_kg_kg"), x}, {QStringLiteral("h_kJ_kg"), h}};
-}
-
-// The results of a calculation that ended normally: the inputs as converted, the installed powers and the
-// current condition with the air states of its cycle.
-QJsonObject risultati(const Calcolo& c) {
-  const QJsonObject input{
-      {QStringLiteral("n_occupanti"), c.n_occupanti},
-      {QStringLiteral("taex_C"), c.taex},
-      {QStringLiteral("ur_est_frac"), c.ur_est_mese[c.mese]},
-      {QStringLiteral("U_medio_W_m2K"), c.U_medio},
-      {QStringLiteral("sup_disp_m2"), c.sup_disp},
-      {QStringLiteral("rad_sol_W"), c.rad_sol},
-      {QStringLiteral("Q_int_W"), c.Q_int},
-  };
-  // The summer cycle computes tI, t1 and t2 with their states. The winter cycle may move I along the room
-  // process line after tI and leaves t1 and t2 as an earlier case set them: there, as for M, the
-  // temperatures follow from h and x.
-  const bool estivo = c.ciclo() == "estivo";
-  const QJsonObject stati{
-      {QStringLiteral("E"), stato(c.taex, c.xE, c.hE)},
-      {QStringLiteral("A"), stato(c.tA, c.xA, c.hA)},
-      {QStringLiteral("I"), stato(estivo ? c.tI : t_hx(c.hI, c.xI), c.xI, c.hI)},
-      {QStringLiteral("M"), stato(t_hx(c.hM, c.xM), c.xM, c.hM)},
-      {QStringLiteral("1"), stato(estivo ? c.t1 : t_hx(c.h1, c.x1), c.x1, c.h1)},
-      {QStringLiteral("2"), stato(estivo ? c.t2 : t_hx(c.h2, c.x2), c.x2, c.h2)},
-  };
-  return QJsonObject{
-      {QStringLiteral("program"), QStringLiteral("quorvex-calc")},
-      {QStringLiteral("version"), QStringLiteral(QUORVEX_VERSION)},
-      {QStringLiteral("input"), input},
-      {QStringLiteral("pot_inst_neg_kW"), c.pot_inst_neg},
-      {QStringLiteral("pot_inst_pos_kW"), c.pot_inst_pos},
-      {QStringLiteral("regime"),
-       QString::fromLatin1(c.regime().data(), static_cast<qsizetype>(c.regime().size()))},
-      {QStringLiteral("ciclo"),
-       QString::fromLatin1(c.ciclo().data(), static_cast<qsizetype>(c.ciclo().size()))},
-      {QStringLiteral("portata_ve_kg_s"), c.portata_ve},
-      {QStringLiteral("portata_tot_kg_s"), c.portata_tot},
-      {QStringLiteral("carico_sens_W"), c.carico_sens},
-      {QStringLiteral("pot_BC_W"), c.pot_BC},
-      {QStringLiteral("pot_BF_W"), c.pot_BF},
-      {QStringLiteral("EP_BC_W"), c.EP_BC},
-      {QStringLiteral("EP_BF_W"), c.EP_BF},
-      {QStringLiteral("EPill_W"), c.EPill},
-      {QStringLiteral("stati"), stati},
-  };
 }
 
 void errore(const QString& message) {
@@ -337,7 +287,7 @@ int main(int argc, char** argv) {
     status = exit_error;
   }
   if (parser.isSet(results_option) && status == exit_ok) {
-    const QJsonObject r = risultati(calcolo);
+    const QJsonObject r = risultati_json(risultati_di(calcolo));
     if (!write_whole_file(parser.value(results_option), QJsonDocument(r).toJson(QJsonDocument::Indented),
                           &problema)) {
       errore(QStringLiteral("cannot write %1: %2").arg(parser.value(results_option), problema));
@@ -354,8 +304,9 @@ int main(int argc, char** argv) {
                                             QStringLiteral(QUORVEX_VERSION),
                                             QString(),
                                             data_della_corsa()};
-      const DatiFoglio foglio = componi_foglio(intestazione, campi, separatori, calcolo, W, H, disegno,
-                                               std::move(copia_rapporto.testo));
+      const DatiFoglio foglio =
+          componi_foglio(intestazione, campi, separatori, risultati_di(calcolo), calcolo.progetto_in_uso(), W,
+                         H, disegno, std::move(copia_rapporto.testo));
       if (!salva_foglio(parser.value(sheet_option), foglio, &problema)) {
         errore(problema);
         status = exit_error;

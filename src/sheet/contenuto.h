@@ -7,6 +7,8 @@
 #include <string>
 
 #include "comp_EP/calculation/calcolo.h"
+#include "comp_EP/calculation/progetto.h"
+#include "comp_EP/calculation/risultati.h"
 #include "comp_EP/chart/recording_canvas.h"
 #include "report/conversions.h"
 #include "report/output.h"
@@ -46,13 +48,14 @@ QDate data_della_corsa();
 // A real in its shortest form that reads back as the same double, with `decimale` as the decimal symbol.
 QString numero_esatto(double v, const std::string& decimale);
 
-// A real with `decimali` digits after the decimal symbol `decimale`.
+// A real with `decimali` digits after the decimal symbol `decimale`; a dash for one that is not finite (the
+// relative humidity outside the range of the saturation pressure).
 QString numero_fisso(double v, int decimali, const std::string& decimale);
 
-// The sheet of a run that ended: `campi` and `separatori` as the run read them, `calcolo` after it, the
-// client area of W x H px it drew `disegno` in, and the console report it wrote.
+// The sheet of a run that ended: `campi` and `separatori` as the run read them, its results record and the
+// design basis it used, the client area of W x H px it drew `disegno` in, and the console report it wrote.
 DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Campi& campi,
-                          const Separators& separatori, const Calcolo& calcolo, int W, int H,
-                          const RecordingCanvas& disegno, std::string rapporto);
+                          const Separators& separatori, const Risultati& risultati, const Progetto& base,
+                          int W, int H, const RecordingCanvas& disegno, std::string rapporto);
 
 }  // namespace quorvex

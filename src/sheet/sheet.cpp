@@ -35,6 +35,8 @@ QFont carattere(const QString& famiglia, double punti, bool grassetto = false) {
   f.setBold(grassetto);
   // Outlines as designed: the same layout on every device, whatever its resolution.
   f.setHintingPreference(QFont::PreferNoHinting);
+  // No ligatures: "ffi" stays three letters, so the text reads back and searches as typed.
+  f.setStyleStrategy(QFont::PreferNoShaping);
   return f;
 }
 

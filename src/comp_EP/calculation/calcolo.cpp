@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "comp_EP/calculation/risultati.h"
 #include "comp_EP/moist_air/moist_air.h"
 #include "report/fp_fault.h"
 #include "report/number_forms.h"
@@ -15,40 +16,43 @@ using LD = long double;
 
 void Calcolo::leggi_input(const Campi& campi, const Separators& separators) {
   // Each field is converted just before its value is used, so a bad field stops the run exactly there.
-  pot_lampade = 100;
+  // The per-occupant figures are divided here, in extended precision: with the built-in 15 m3/h and 90 g/h
+  // the quotients are the very values of 1 / 240 and 2.5e-5 that the built-in basis stands for.
+  const Progetto& b = base_;
+  pot_lampade = b.pot_lampade;
   n_occupanti = converti_intero(campi.Edit1, separators);
-  portata_ve = LD(n_occupanti) * (1.0L / 240) * 1.2L;
+  portata_ve = LD(n_occupanti) * (LD{b.aria_esterna_m3_h_per_occupante} / 3600) * 1.2L;
   if (portata_ve == 0) portata_ve = 1e-7L;  // no occupants: a token flow keeps the cycles' divisions finite
   out_.writeln("portata di ventilazione: ", portata_ve);
-  portata_H2O = LD(n_occupanti) * 2.5e-5L;
+  portata_H2O = LD(n_occupanti) * (LD{b.vapore_g_h_per_occupante} / 3600000);
   t_est_mese[mese] = converti_reale(campi.Edit2, separators);
   taex = t_est_mese[mese];
   out_.writeln("taex: ", taex);
   ur_est_mese[mese] = LD{converti_reale(campi.Edit3, separators)} / 100;  // the field holds a percentage
-  ora = 11;
-  ora_inizio = 8;
-  ora_fine = 20;
+  ora = b.ora;
+  ora_inizio = b.ora_inizio;
+  ora_fine = b.ora_fine;
   U_medio = converti_reale(campi.Edit4, separators);
   sup_disp = converti_reale(campi.Edit5, separators);
   rad_sol = converti_reale(campi.Edit6, separators);
-  // 65 W per occupant, formed as a 64-bit integer so that no occupant count can wrap it.
+  // The gain per occupant, formed as a 64-bit integer so that no occupant count can wrap it.
   const double altre_fonti = converti_reale(campi.Edit7, separators);
-  Q_int = LD{altre_fonti} + static_cast<LD>(std::int64_t{65} * n_occupanti);
+  Q_int = LD{altre_fonti} + static_cast<LD>(std::int64_t{b.calore_W_per_occupante} * n_occupanti);
 
-  t_inv_giorno = 20;
-  t_inv_notte = 15;
-  banda_inv = 0.2L;
-  rend_gen = 0.97L;
-  t_est_giorno = 26;
-  t_est_notte = 26;
-  banda_est = 2;
-  cop_nom = 3.4L;
+  t_inv_giorno = b.t_inv_giorno;
+  t_inv_notte = b.t_inv_notte;
+  banda_inv = b.banda_inv;
+  rend_gen = b.rend_gen;
+  t_est_giorno = b.t_est_giorno;
+  t_est_notte = b.t_est_notte;
+  banda_est = b.banda_est;
+  cop_nom = b.cop_nom;
   pot_BF = 0;
   pot_BC = 0;
-  t_prog_inv = -5;
-  t_prog_est = 32;
-  rad_sol_inv = 0;
-  rad_sol_est = 300;
+  t_prog_inv = b.t_prog_inv;
+  t_prog_est = b.t_prog_est;
+  rad_sol_inv = b.rad_sol_inv;
+  rad_sol_est = b.rad_sol_est;
   progetto = true;
 }
 
@@ -94,8 +98,8 @@ void Calcolo::calcolaClick(const Campi& campi, int W, int H, const Separators& s
   // Summer design case: the installed cooling power.
   out_.writeln("calcolo pot_inst_neg con t_prog_est ", t_prog_est);
   tA = t_est_giorno;
-  urA = 0.5L;
-  urE = 0.7L;
+  urA = base_.urA;
+  urE = base_.ur_prog_est;
   bilancio(t_prog_est, rad_sol_est);
   if (sceglie_estivo()) {
     ciclo_estivo();
@@ -107,8 +111,8 @@ void Calcolo::calcolaClick(const Campi& campi, int W, int H, const Separators& s
 
   // Winter design case: the installed heating power.
   tA = t_inv_giorno;
-  urA = 0.5L;
-  urE = 0.9L;
+  urA = base_.urA;
+  urE = base_.ur_prog_inv;
   bilancio(t_prog_inv, rad_sol_inv);
   ciclo_invernale();
   pot_inst_pos = pot_BC;
@@ -132,7 +136,7 @@ void Calcolo::calcolaClick(const Campi& campi, int W, int H, const Separators& s
     out_.writeln(mese, ' ', giorno, ' ', ora, "  Regime Estivo. taex = ", taex);
     regime_ = "estivo";
     tA = giorno_periodo ? t_est_giorno : t_est_notte;
-    urA = 0.5L;
+    urA = base_.urA;
     bilancio(taex, rad_sol);
     if (sceglie_estivo()) {
       ciclo_ = "estivo";
@@ -147,7 +151,7 @@ void Calcolo::calcolaClick(const Campi& campi, int W, int H, const Separators& s
     regime_ = "invernale";
     ciclo_ = "invernale";
     tA = giorno_periodo ? t_inv_giorno : t_inv_notte;
-    urA = 0.5L;
+    urA = base_.urA;
     bilancio(taex, rad_sol);
     ciclo_invernale();
   }
@@ -156,7 +160,7 @@ void Calcolo::calcolaClick(const Campi& campi, int W, int H, const Separators& s
     regime_ = "intermedio";
     ciclo_ = "estivo";
     tA = taex;
-    urA = 0.5L;
+    urA = base_.urA;
     bilancio(taex, rad_sol);
     ciclo_estivo();
   }
@@ -174,14 +178,15 @@ void Calcolo::tabella_risultati() {
     const char* etichetta;
     LD valore;
   };
+  const Risultati r = risultati_di(*this);
   const Riga righe[] = {
-      {580, "portata di ventilazione [g/s]: ", LD{portata_ve} * 1000},
-      {605, "portata totale [g/s]: ", LD{portata_tot} * 1000},
-      {630, "carico sens. [W]: ", carico_sens},
-      {655, "potenza BC [W]: ", pot_BC},
-      {680, "potenza BF [W]: ", pot_BF},
-      {705, "EP per BC [W]: ", EP_BC},
-      {730, "EP per BF [W]: ", EP_BF},
+      {580, "portata di ventilazione [g/s]: ", LD{r.portata_ve} * 1000},
+      {605, "portata totale [g/s]: ", LD{r.portata_tot} * 1000},
+      {630, "carico sens. [W]: ", r.carico_sens},
+      {655, "potenza BC [W]: ", r.pot_BC},
+      {680, "potenza BF [W]: ", r.pot_BF},
+      {705, "EP per BC [W]: ", r.EP_BC},
+      {730, "EP per BF [W]: ", r.EP_BF},
   };
   for (const Riga& r : righe) {
     testo(470, r.y, r.etichetta);

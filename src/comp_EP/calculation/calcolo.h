@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "comp_EP/calculation/progetto.h"
 #include "comp_EP/chart/canvas.h"
 #include "comp_EP/chart/frame.h"
 #include "report/conversions.h"
@@ -115,6 +116,11 @@ class Calcolo : public VariabiliProcesso, public VariabiliCorsa {
   void ciclo_estivo();
   void domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, double& EP_BF_out, double& EPill_out);
 
+  // The design basis that the following clicks take (the built-in one until set). A click copies its values
+  // into the context when it reads the inputs.
+  void usa_progetto(const Progetto& base) { base_ = base; }
+  const Progetto& progetto_in_uso() const { return base_; }
+
   // The canvas that the cycles draw on during one click (tests set it directly).
   void usa_canvas(Canvas& canvas) { canvas_ = &canvas; }
   Telaio& telaio() { return g_; }
@@ -141,6 +147,7 @@ class Calcolo : public VariabiliProcesso, public VariabiliCorsa {
   Telaio& g_;
   Output& out_;
   Canvas* canvas_ = nullptr;
+  Progetto base_;
   std::string_view regime_;
   std::string_view ciclo_;
 };

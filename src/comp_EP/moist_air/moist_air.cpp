@@ -4,6 +4,7 @@
 #include "comp_EP/moist_air/moist_air.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "report/calc_error.h"
@@ -68,6 +69,24 @@ double t_ps(Output& out, double t, double pv) {
   const Coefficienti& k = coefficienti(t);
   const double L = logl(static_cast<long double>(pv)) - static_cast<long double>(k.b);
   return static_cast<long double>(k.c) * L / (static_cast<long double>(k.a) - L);
+}
+
+double ur_tx(double t, double x) {
+  if (!(t >= -50 && t <= 50)) return std::numeric_limits<double>::quiet_NaN();
+  const long double pv = static_cast<long double>(p_atm) * x / (0.622L + x);
+  return pv / ps(t);
+}
+
+double t_rug_x(double x) {
+  if (!(x > 0)) return std::numeric_limits<double>::quiet_NaN();
+  const long double pv = static_cast<long double>(p_atm) * x / (0.622L + x);
+  // The inverse of ps in one set: the water set unless that puts the point below 0 °C, where ice serves.
+  const auto inversa = [pv](const Coefficienti& k) {
+    const long double L = logl(pv) - static_cast<long double>(k.b);
+    return static_cast<long double>(k.c) * L / (static_cast<long double>(k.a) - L);
+  };
+  const long double su_acqua = inversa(acqua);
+  return su_acqua >= 0 ? su_acqua : inversa(ghiaccio);
 }
 
 double pot_segno(double b, double e) {

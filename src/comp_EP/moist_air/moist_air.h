@@ -31,6 +31,14 @@ double t_hx(double h, double x);
 // <= 0 takes the logarithm outside its domain: the floating-point fault stops the run at the next check.
 double t_ps(Output& out, double t, double pv);
 
+// Relative humidity [fraction] of air at t [°C] with humidity ratio x [kg/kg], at p_atm: the inverse of x_ur
+// in ur. Unlike ps it never throws: outside -50 ... 50 °C it is NaN, as there is no saturation pressure.
+double ur_tx(double t, double x);
+
+// Dew point [°C] of air with humidity ratio x [kg/kg], at p_atm: the temperature at which it is saturated,
+// over water from 0 °C and over ice below. Writes nothing; NaN for x <= 0 (no vapour, no dew point).
+double t_rug_x(double x);
+
 // b raised to e with the sign of b; 0 when b is 0, whatever e is.
 double pot_segno(double b, double e);
 

@@ -1,0 +1,83 @@
+// The design basis: the climate, set-points, hours and plant figures that a "Calcola" takes as given. The
+// defaults are the built-in values, so a context that uses a default-constructed basis computes exactly what
+// the program always computed. Front ends may read another basis from a file and hand it over as plain
+// values; the core never reads a file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace quorvex {
+
+struct Progetto {
+  // Summer design case: outdoor temperature [°C], relative humidity [fraction], solar gain [W].
+  double t_prog_est = 32;
+  double ur_prog_est = 0.7;
+  double rad_sol_est = 300;
+  // Winter design case.
+  double t_prog_inv = -5;
+  double ur_prog_inv = 0.9;
+  double rad_sol_inv = 0;
+  // Summer set-points, day and night [°C], and the band below the day set-point still summer [K].
+  double t_est_giorno = 26;
+  double t_est_notte = 26;
+  double banda_est = 2;
+  // Winter set-points [°C] and the band above the day set-point still winter [K].
+  double t_inv_giorno = 20;
+  double t_inv_notte = 15;
+  double banda_inv = 0.2;
+  double urA = 0.5;  // [fraction] room relative humidity in every case
+  // [h] hour of the current condition and the day period ora_inizio <= ora < ora_fine.
+  std::int32_t ora = 11;
+  std::int32_t ora_inizio = 8;
+  std::int32_t ora_fine = 20;
+  double rend_gen = 0.97;          // generator efficiency figure of the primary-energy demand
+  double cop_nom = 3.4;            // nominal chiller coefficient of performance
+  std::int32_t pot_lampade = 100;  // [W] lamp power
+  // Per occupant: outdoor air [m3/h] (at 1.2 kg/m3), vapour released [g/h], sensible gain [W].
+  double aria_esterna_m3_h_per_occupante = 15;
+  double vapore_g_h_per_occupante = 90;
+  std::int32_t calore_W_per_occupante = 65;
+
+  bool operator==(const Progetto&) const = default;
+};
+
+// The built-in values were written as extended-precision literals; a double that holds them must be the
+// same double as that literal rounded, or a restated default would change a result.
+static_assert(static_cast<double>(0.2L) == 0.2 && static_cast<double>(0.97L) == 0.97 &&
+              static_cast<double>(3.4L) == 3.4 && static_cast<double>(0.7L) == 0.7 &&
+              static_cast<double>(0.9L) == 0.9 && static_cast<double>(0.5L) == 0.5);
+
+// How a parameter's value is checked: any finite real, a fraction from 0 to 1, or a 32-bit integer.
+enum class TipoParametro { reale, frazione, intero };
+
+// One parameter of the basis, as files, the results and the calculation sheet name it.
+struct ParametroProgetto {
+  std::string_view chiave;       // key with its unit suffix, as in the results: "t_prog_est_C"
+  std::string_view unita;        // unit as printed ("°C", "K", "W", "h", "m3/h", "g/h", "" for none)
+  std::string_view descrizione;  // what it is, in a few words
+  TipoParametro tipo;
+  double Progetto::*reale = nullptr;         // the member, for reale and frazione
+  std::int32_t Progetto::*intero = nullptr;  // the member, for intero
+
+  double valore(const Progetto& p) const { return intero ? p.*intero : p.*reale; }
+  double predefinito() const { return valore(Progetto{}); }
+  // Sets the member; `v` must already be valid for the type (an integer key holds an integral value in
+  // range).
+  void imposta(Progetto& p, double v) const {
+    if (intero) {
+      p.*intero = static_cast<std::int32_t>(v);
+    } else {
+      p.*reale = v;
+    }
+  }
+};
+
+// Every parameter, in the order of the members.
+std::span<const ParametroProgetto> parametri_progetto();
+
+// The parameter with that key, or nullptr.
+const ParametroProgetto* trova_parametro(std::string_view chiave);
+
+}  // namespace quorvex

@@ -1,0 +1,172 @@
+// The design basis: the built-in values written as a file would write them give the same doubles and the
+// same report; a basis with other values changes exactly the quantities it feeds; the parameter table reaches
+// each member once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "comp_EP/calculation/calcolo.h"
+#include "comp_EP/calculation/progetto.h"
+#include "comp_EP/chart/recording_canvas.h"
+#include "report/calc_error.h"
+
+namespace quorvex {
+namespace {
+
+struct Esecuzione {
+  StringSink sink;
+  Output out{sink};
+  Telaio telaio;
+  Calcolo calcolo{telaio, out};
+  RecordingCanvas canvas;
+
+  explicit Esecuzione(const Progetto& p) { calcolo.usa_progetto(p); }
+  void calcola(const Campi& campi) { calcolo.calcolaClick(campi, 748, 761, Separators{}, canvas); }
+};
+
+// The value after `label` on the n-th report line (from 0) that starts with it.
+double dal_report(const std::string& report, const std::string& label, int n = 0) {
+  std::istringstream righe(report);
+  for (std::string riga; std::getline(righe, riga);) {
+    if (riga.starts_with(label) && n-- == 0) return std::strtod(riga.c_str() + label.size(), nullptr);
+  }
+  ADD_FAILURE() << "no line " << label;
+  return 0;
+}
+
+// The built-in values as decimal text, the way a design file restates them.
+const std::pair<const char*, const char*> predefiniti_testo[] = {
+    {"t_prog_est_C", "32"},
+    {"ur_prog_est_frac", "0.7"},
+    {"rad_sol_est_W", "300"},
+    {"t_prog_inv_C", "-5"},
+    {"ur_prog_inv_frac", "0.9"},
+    {"rad_sol_inv_W", "0"},
+    {"t_est_giorno_C", "26"},
+    {"t_est_notte_C", "26"},
+    {"banda_est_K", "2"},
+    {"t_inv_giorno_C", "20"},
+    {"t_inv_notte_C", "15"},
+    {"banda_inv_K", "0.2"},
+    {"urA_frac", "0.5"},
+    {"ora_h", "11"},
+    {"ora_inizio_h", "8"},
+    {"ora_fine_h", "20"},
+    {"rend_gen", "0.97"},
+    {"cop_nom", "3.4"},
+    {"pot_lampade_W", "100"},
+    {"aria_esterna_m3_h_per_occupante", "15"},
+    {"vapore_g_h_per_occupante", "90"},
+    {"calore_W_per_occupante", "65"},
+};
+
+TEST(Progetto, RestatedDefaultsGiveTheSameBasisAndTheSameReport) {
+  Progetto p;
+  // Start from values that differ everywhere, so that a key the table misses would show.
+  for (const ParametroProgetto& k : parametri_progetto()) k.imposta(p, k.predefinito() + 1);
+  for (const auto& [chiave, testo] : predefiniti_testo) {
+    const ParametroProgetto* k = trova_parametro(chiave);
+    ASSERT_NE(nullptr, k) << chiave;
+    k->imposta(p, std::strtod(testo, nullptr));
+  }
+  EXPECT_EQ(Progetto{}, p);
+
+  // The cases cover the three regimes, both cycles, no occupants and the humidity correction.
+  const Campi casi[] = {
+      {"2", "30", "60", "0.5", "100", "300", "0"},  {"2", "30", "20", "0.5", "100", "300", "0"},
+      {"3", "10", "60", "2", "80", "0", "150"},     {"0", "22", "50", "0.5", "100", "300", "0"},
+      {"7", "20.2", "150", "1", "60", "100", "10"}, {"1", "24", "40", "0.3", "200", "500", "-20"},
+  };
+  for (const Campi& c : casi) {
+    SCOPED_TRACE(c.Edit1 + " " + c.Edit2 + " " + c.Edit3);
+    Esecuzione incorporata(Progetto{});
+    Esecuzione da_file(p);
+    std::string errore_a, errore_b;
+    try {
+      incorporata.calcola(c);
+    } catch (const CalcError& e) {
+      errore_a = e.what();
+    }
+    try {
+      da_file.calcola(c);
+    } catch (const CalcError& e) {
+      errore_b = e.what();
+    }
+    EXPECT_EQ(errore_a, errore_b);
+    EXPECT_EQ(incorporata.sink.text, da_file.sink.text);
+    std::string ops_a, ops_b;
+    int esc_a = 0, esc_b = 0;
+    incorporata.canvas.append_text(ops_a, esc_a);
+    da_file.canvas.append_text(ops_b, esc_b);
+    EXPECT_EQ(ops_a, ops_b);
+  }
+}
+
+// A basis with other values, worked by hand on 2 occupants, 27.5 °C outdoors, U 0.5, 100 m2, 300 W solar, no
+// other gains.
+TEST(Progetto, OtherBasisChangesWhatItFeeds) {
+  Progetto p;
+  p.aria_esterna_m3_h_per_occupante = 36;  // 0.01 m3/s each: portata_ve = 2 * 0.01 * 1.2 = 0.024 kg/s
+  p.vapore_g_h_per_occupante = 180;        // 5e-5 kg/s each: portata_H2O = 1e-4 kg/s
+  p.calore_W_per_occupante = 100;          // Q_int = 200 W
+  p.pot_lampade = 60;                      // EPill = 60 / 0.36
+  p.t_prog_est = 35;
+  p.rad_sol_est = 500;
+  p.t_est_giorno = 28;
+  p.t_est_notte = 27;
+  p.banda_est = 1;  // summer above 27 °C: 27.5 is summer
+  p.ora = 22;       // outside 8 ... 20: the night set-point serves
+  p.urA = 0.4;
+  Esecuzione e(p);
+  ASSERT_NO_THROW(e.calcola({"2", "27.5", "60", "0.5", "100", "300", "0"}));
+  const std::string& r = e.sink.text;
+  const auto vicino = [](double atteso, double valore) {
+    EXPECT_NEAR(atteso, valore, 1e-13 * std::max(1.0, std::fabs(atteso)));
+  };
+  vicino(0.024, dal_report(r, "portata di ventilazione: "));
+  vicino(1e-4, dal_report(r, "portata H2O [kg/s]: "));
+  vicino(35, dal_report(r, "calcolo pot_inst_neg con t_prog_est "));
+  // Summer design case: tA 28, outdoor 35, solar 500. carico_sens = 50 * (-7) + Q_ve - 200 - 500 with
+  // Q_ve = -7 * 24 = -168; Q_tr = -(carico_sens - Q_ve) / 1000 = 1.05 kW.
+  vicino(1.05, dal_report(r, "carico termico (sensibile) da trasm. e fonti int. [kW]: ", 0));
+  // Winter design case, built-in: tA 20, outdoor -5, no sun: Q_tr = -(50 * 25 - 200) / 1000 = -1.05 kW.
+  vicino(-1.05, dal_report(r, "carico termico (sensibile) da trasm. e fonti int. [kW]: ", 1));
+  EXPECT_NE(std::string::npos, r.find("0 0 22  Regime Estivo. taex = "));
+  // Current condition: tA 27 (night), Q_ve = -0.5 * 24 = -12 W, carico_sens = -25 - 12 - 200 - 300 = -537 W.
+  EXPECT_EQ(27, e.calcolo.tA);
+  vicino(-537, e.calcolo.carico_sens);
+  vicino(0.525, e.calcolo.Q_tr);  // -(carico_sens - Q_ve) / 1000 = -(-537 + 12) / 1000
+  EXPECT_EQ(0.4, e.calcolo.urA);
+  vicino(60 / 0.36, e.calcolo.EPill);
+  vicino(200, e.calcolo.Q_int);
+}
+
+TEST(Progetto, TableReachesEachMemberOnce) {
+  std::set<std::string_view> chiavi;
+  for (const ParametroProgetto& k : parametri_progetto()) {
+    SCOPED_TRACE(std::string(k.chiave));
+    EXPECT_TRUE(chiavi.insert(k.chiave).second) << "duplicate key";
+    EXPECT_EQ((k.tipo == TipoParametro::intero), k.intero != nullptr);
+    EXPECT_EQ((k.tipo != TipoParametro::intero), k.reale != nullptr);
+    Progetto p;
+    k.imposta(p, k.predefinito() + 1);
+    EXPECT_EQ(k.predefinito() + 1, k.valore(p));
+    // Every other parameter keeps its default.
+    for (const ParametroProgetto& altro : parametri_progetto()) {
+      if (&altro != &k) {
+        EXPECT_EQ(altro.predefinito(), altro.valore(p)) << altro.chiave;
+      }
+    }
+    EXPECT_NE(Progetto{}, p);
+  }
+  EXPECT_EQ(std::size(predefiniti_testo), chiavi.size());
+}
+
+}  // namespace
+}  // namespace quorvex
