@@ -5,11 +5,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -19,7 +22,9 @@
 #include <vector>
 
 #include "comp_EP/comp_EP.h"
+#include "pdf_text.h"
 #include "quorvex/quorvex1.h"
+#include "sheet/sheet.h"
 
 namespace {
 
@@ -384,6 +389,60 @@ TEST_F(CompEPTest, SavesTheChartAsItLooksNow) {
   EXPECT_TRUE(errore.contains(QStringLiteral(".png, .svg or .pdf")));
   EXPECT_FALSE(finestra->salva_grafico(QStringLiteral("/nonexistent-dir/grafico.png"), &errore));
   EXPECT_TRUE(errore.contains(QStringLiteral("/nonexistent-dir/grafico.png")));
+  QDir(dir).removeRecursively();
+}
+
+// The calculation sheet is that of the last click that ended: none before the first, whose absence the
+// menu entries explain; after a click that stops, still the one before it. The printer gets the same
+// document as the file.
+TEST_F(CompEPTest, TheSheetIsThatOfTheLastCalcolaThatEnded) {
+  const QString dir = QDir::tempPath() + QStringLiteral("/quorvex-relazione-") + QString::number(::getpid());
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const std::string pdf = (dir + QStringLiteral("/relazione.pdf")).toStdString();
+  quorvex::IntestazioneFoglio intestazione;
+  intestazione.stanza = QStringLiteral("Aula 3");
+  intestazione.versione = QStringLiteral("1.0.0");
+  intestazione.data = QDate(2026, 1, 1);
+
+  QString errore;
+  EXPECT_FALSE(finestra->esporta_relazione(QString::fromStdString(pdf), intestazione, &errore));
+  EXPECT_TRUE(errore.startsWith(QStringLiteral("Nessun calcolo concluso"))) << errore.toStdString();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
+  for (const auto& [voce, azione] : {std::pair{"Esporta relazione PDF...", &Tcomp_EP_::esportaRelazioneClick},
+                                     std::pair{"Stampa...", &Tcomp_EP_::stampaClick}}) {
+    SCOPED_TRACE(voce);
+    const Messaggio m = dopo_messaggio([&] { (finestra.get()->*azione)(); });
+    ASSERT_TRUE(m.visto);
+    EXPECT_EQ(QMessageBox::Information, m.icona);
+    EXPECT_TRUE(m.testo.startsWith(QStringLiteral("Nessun calcolo concluso")));
+  }
+  QStringList voci;
+  for (const QAction* a : finestra->findChildren<QAction*>()) voci << a->text();
+  EXPECT_TRUE(voci.contains(QStringLiteral("Esporta relazione PDF...")));
+  EXPECT_TRUE(voci.contains(QStringLiteral("Stampa...")));
+
+  scrivi_caso_estivo();
+  const std::string report = calcola();
+  scrivi(finestra->Edit2, QStringLiteral("trenta"));
+  Messaggio m;
+  calcola(&m);
+  ASSERT_TRUE(m.visto);
+
+  ASSERT_TRUE(finestra->esporta_relazione(QString::fromStdString(pdf), intestazione, &errore))
+      << errore.toStdString();
+  EXPECT_EQ(quorvex_test::righe_compatte(QString::fromStdString(report)), quorvex_test::righe_appendice(pdf));
+  const QString testo = quorvex_test::testo_pdf(pdf);
+  EXPECT_TRUE(testo.contains(QStringLiteral("Stanza: Aula 3")));
+  EXPECT_TRUE(testo.contains(QRegularExpression(QStringLiteral("t esterna\\s+30\\s"))));
+
+  QPrinter stampante(QPrinter::HighResolution);
+  stampante.setOutputFormat(QPrinter::PdfFormat);
+  const std::string stampato = (dir + QStringLiteral("/stampa.pdf")).toStdString();
+  stampante.setOutputFileName(QString::fromStdString(stampato));
+  ASSERT_TRUE(finestra->ultima_corsa());
+  quorvex::prepara_stampante(stampante, quorvex::DatiFoglio{});
+  ASSERT_TRUE(finestra->stampa_relazione(stampante, intestazione, &errore)) << errore.toStdString();
+  EXPECT_EQ(testo, quorvex_test::testo_pdf(stampato));
   QDir(dir).removeRecursively();
 }
 

@@ -1,0 +1,296 @@
+// The calculation sheet: what quorvex-calc --sheet writes for the worked example, read back with poppler's
+// tools as a reader would find it (text in order, pages, fonts, no pictures), the look of page 1 against a
+// reference, the runs that must write no sheet, and the window's export and print.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringList>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "comp_EP/calculation/calcolo.h"
+#include "comp_EP/calculation/risultati.h"
+#include "comp_EP/comp_EP.h"
+#include "comp_EP/regional.h"
+#include "pdf_text.h"
+#include "report/output.h"
+#include "sheet/contenuto.h"
+#include "sheet/sheet.h"
+
+namespace {
+
+using quorvex_test::cartella_temporanea;
+using quorvex_test::comando;
+using quorvex_test::esegui_calc;
+using quorvex_test::leggi_file;
+using quorvex_test::pagine;
+using quorvex_test::righe_appendice;
+using quorvex_test::righe_compatte;
+using quorvex_test::testo_pdf;
+
+// The worked example of the README.
+const std::vector<std::string> esempio = {"--occupanti",   "2",   "--t-esterna", "30",  "--ur-esterna", "60",
+                                          "--u-medio",     "0.5", "--sup-disp",  "100", "--rad-sol",    "300",
+                                          "--altre-fonti", "0"};
+
+QString compatto(const QString& s) {
+  return s.simplified();
+}
+
+class FoglioEsempio : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = cartella_temporanea();
+    pdf_ = dir_ + "/esempio.pdf";
+    std::vector<std::string> args = esempio;
+    args.insert(args.end(),
+                {"--sheet", pdf_, "--project-name", "Sede di via Roma", "--room-name", "Ufficio 1.02 (nord)",
+                 "--author", "Ing. Maria Rossi", "--results", dir_ + "/risultati.json"});
+    run_ = esegui_calc(args, {"SOURCE_DATE_EPOCH=1767225600"});  // 2026-01-01T00:00:00Z
+    risultati_ =
+        QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(dir_ + "/risultati.json"))).object();
+    testo_ = testo_pdf(pdf_);
+  }
+  static void TearDownTestSuite() { QDir(QString::fromStdString(dir_)).removeRecursively(); }
+
+  static inline std::string dir_;
+  static inline std::string pdf_;
+  static inline quorvex_test::Processo run_;
+  static inline QJsonObject risultati_;
+  static inline QString testo_;
+};
+
+TEST_F(FoglioEsempio, TheRunEndsAndWritesTheSheet) {
+  ASSERT_EQ(0, run_.status) << run_.err;
+  EXPECT_EQ("", run_.err);
+  EXPECT_TRUE(leggi_file(pdf_).starts_with("%PDF-"));
+}
+
+TEST_F(FoglioEsempio, SectionsComeInOrder) {
+  const QString t = compatto(testo_);
+  const QStringList ordine = {"Relazione di calcolo",
+                              "Progetto",
+                              "Dati di ingresso",
+                              "Parametri di progetto",
+                              "[kJ/kg]",
+                              "Stati dell'aria",
+                              "Risultati",
+                              "Appendice: rapporto di calcolo",
+                              "portata di ventilazione:"};
+  qsizetype da = 0;
+  for (const QString& s : ordine) {
+    const qsizetype i = t.indexOf(s, da);
+    ASSERT_GE(i, 0) << "missing or out of order: " << s.toStdString();
+    da = i + s.size();
+  }
+}
+
+TEST_F(FoglioEsempio, TitleBlockNamesProjectRoomAuthorDateVersionAndBasis) {
+  const QString prima = compatto(pagine(testo_).value(0));
+  const QString versione = QString::fromStdString(esegui_calc({"--version"}).out).section(' ', 1).trimmed();
+  ASSERT_FALSE(versione.isEmpty());
+  for (const QString& atteso :
+       {QStringLiteral("Progetto Sede di via Roma"), QStringLiteral("Stanza Ufficio 1.02 (nord)"),
+        QStringLiteral("Autore Ing. Maria Rossi"), QStringLiteral("Data 2026-01-01"),
+        QStringLiteral("Programma Quorvex ") + versione,
+        QStringLiteral("Base di progetto parametri di progetto predefiniti")}) {
+    EXPECT_TRUE(prima.contains(atteso)) << atteso.toStdString() << "\nin: " << prima.toStdString();
+  }
+}
+
+// Each row of a table is one line of the layout text: its name, value and unit in that order.
+void atteso_in_riga(const QString& testo, const QString& nome, const QString& valore, const QString& unita) {
+  QString modello =
+      QRegularExpression::escape(nome) + QStringLiteral("\\s+") + QRegularExpression::escape(valore);
+  if (!unita.isEmpty()) modello += QStringLiteral("\\s+") + QRegularExpression::escape(unita);
+  modello += QStringLiteral("(\\s|$)");
+  EXPECT_TRUE(testo.contains(QRegularExpression(modello, QRegularExpression::MultilineOption)))
+      << "no line with " << modello.toStdString();
+}
+
+TEST_F(FoglioEsempio, EveryInputWithItsUnitAsConverted) {
+  const QString prima = pagine(testo_).value(0);
+  const struct {
+    const char* nome;
+    const char* valore;
+    const char* unita;
+  } righe[] = {
+      {"n. occupanti", "2", ""},
+      {"t esterna", "30", "\u00B0C"},
+      {"UR esterna", "60", "%"},
+      {"U medio involucro", "0.5", "W/(m2 K)"},
+      {"Sup. disp.", "100", "m2"},
+      {"Radiazione solare entrante", "300", "W"},
+      {"Potenza altre fonti interne", "0", "W"},
+  };
+  for (const auto& r : righe) {
+    SCOPED_TRACE(r.nome);
+    atteso_in_riga(prima, QString::fromUtf8(r.nome), QString::fromUtf8(r.valore), QString::fromUtf8(r.unita));
+  }
+}
+
+TEST_F(FoglioEsempio, EveryDesignParameterWithItsUnitNoneMarked) {
+  const QString prima = pagine(testo_).value(0);
+  for (const quorvex::ParametroProgetto& p : quorvex::parametri_progetto()) {
+    const QString chiave = QString::fromUtf8(p.chiave.data(), static_cast<qsizetype>(p.chiave.size()));
+    SCOPED_TRACE(chiave.toStdString());
+    atteso_in_riga(prima, chiave, quorvex::numero_esatto(p.predefinito(), "."),
+                   QString::fromUtf8(p.unita.data(), static_cast<qsizetype>(p.unita.size())));
+  }
+  EXPECT_FALSE(prima.contains(QLatin1Char('*'))) << "a default basis has nothing that differs";
+}
+
+// t, x and h against the results file of the same run, written by another path; the relative humidity of
+// E is the one typed, of A the room's, of the saturated coil state 1 full, and a saturated state's dew point
+// is its temperature.
+TEST_F(FoglioEsempio, TheSixAirStatesAgreeWithTheResultsFile) {
+  const QString testo = testo_;
+  const QJsonObject stati = risultati_.value("stati").toObject();
+  ASSERT_EQ(6, stati.size());
+  const struct {
+    const char* nome;
+    const char* ur;
+  } righe[] = {{"E", "60.0"}, {"M", nullptr}, {"1", "100.0"}, {"2", nullptr}, {"I", nullptr}, {"A", "50.0"}};
+  for (const auto& r : righe) {
+    SCOPED_TRACE(r.nome);
+    const QJsonObject s = stati.value(r.nome).toObject();
+    const QString t = QString::number(s.value("t_C").toDouble(), 'f', 2);
+    QString modello =
+        QStringLiteral("^%1\\s+%2\\s+%3\\s+%4\\s+(\\S+)\\s+(\\S+)$")
+            .arg(r.nome, QRegularExpression::escape(t),
+                 QRegularExpression::escape(QString::number(s.value("x_kg_kg").toDouble() * 1000, 'f', 3)),
+                 QRegularExpression::escape(QString::number(s.value("h_kJ_kg").toDouble(), 'f', 2)));
+    const QRegularExpressionMatch m =
+        QRegularExpression(modello, QRegularExpression::MultilineOption).match(testo);
+    ASSERT_TRUE(m.hasMatch()) << modello.toStdString();
+    if (r.ur) {
+      EXPECT_EQ(r.ur, m.captured(1).toStdString());
+    }
+    if (r.ur && QString::fromLatin1(r.ur) == "100.0") {
+      EXPECT_EQ(t, m.captured(2));
+    }
+  }
+}
+
+TEST_F(FoglioEsempio, ResultsWithTheirUnits) {
+  const QString seconda = pagine(testo_).value(1);
+  const auto f = [&](const char* chiave, int decimali, double scala = 1) {
+    return QString::number(risultati_.value(chiave).toDouble() * scala, 'f', decimali);
+  };
+  const struct {
+    const char* nome;
+    QString valore;
+    const char* unita;
+  } righe[] = {
+      {"Potenza installata di riscaldamento", f("pot_inst_pos_kW", 3), "kW"},
+      {"Potenza installata di raffrescamento", f("pot_inst_neg_kW", 3), "kW"},
+      {"Regime", "estivo", ""},
+      {"Ciclo", "estivo", ""},
+      {"Portata d'aria di mandata", f("portata_tot_kg_s", 4), "kg/s"},
+      {"Portata d'aria esterna", f("portata_ve_kg_s", 4), "kg/s"},
+      {"Carico sensibile dell'ambiente (bilancio)", f("carico_sens_W", 1), "W"},
+      {"Potenza della batteria calda", f("pot_BC_W", 1), "W"},
+      {"Potenza della batteria fredda", f("pot_BF_W", 1), "W"},
+      {"Potenza primaria per il riscaldamento", f("EP_BC_W", 1), "W"},
+      {"Potenza primaria per il raffrescamento", f("EP_BF_W", 1), "W"},
+      {"Potenza primaria per l'illuminazione", f("EPill_W", 1), "W"},
+  };
+  for (const auto& r : righe) {
+    SCOPED_TRACE(r.nome);
+    atteso_in_riga(seconda, QString::fromUtf8(r.nome), r.valore, QString::fromUtf8(r.unita));
+  }
+}
+
+// The appendix holds the report that went to standard output, every line in order, nothing between them
+// but the pages' feet. (Blank lines leave no trace in extracted text; the report has none.)
+TEST_F(FoglioEsempio, TheAppendixIsTheWholeReportLineForLine) {
+  ASSERT_EQ(0, run_.status);
+  ASSERT_TRUE(run_.out.ends_with("\r\n"));
+  const QStringList attese = righe_compatte(QString::fromStdString(run_.out));
+  ASSERT_GT(attese.size(), 200);  // the worked example's report is some 250 lines
+  const QStringList lette = righe_appendice(pdf_);
+  ASSERT_EQ(attese.size(), lette.size());
+  for (qsizetype i = 0; i < lette.size(); ++i) ASSERT_EQ(attese[i], lette[i]) << "line " << i + 1;
+}
+
+// Two pages of sheet, then the report: its 256 lines at 90 or so to a page make three more.
+TEST_F(FoglioEsempio, EveryPageCarriesTheRoomAndItsNumberOfAll) {
+  const QString info = QString::fromStdString(comando("pdfinfo '" + pdf_ + "'"));
+  const QRegularExpressionMatch pagine_info = QRegularExpression("Pages:\\s+(\\d+)").match(info);
+  ASSERT_TRUE(pagine_info.hasMatch()) << info.toStdString();
+  const int N = pagine_info.captured(1).toInt();
+  EXPECT_EQ(5, N);
+  EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 842(\\.\\d+)? pts \\(A4\\)")))
+      << info.toStdString();
+  const QStringList p = pagine(testo_pdf(pdf_, "-raw"));
+  ASSERT_EQ(N, p.size());
+  for (int n = 1; n <= N; ++n) {
+    SCOPED_TRACE(n);
+    const QString pagina = compatto(p[n - 1]);
+    EXPECT_TRUE(pagina.contains(QStringLiteral("Stanza: Ufficio 1.02 (nord)")));
+    EXPECT_TRUE(pagina.contains(QStringLiteral("%1 / %2").arg(n).arg(N)));
+  }
+}
+
+TEST_F(FoglioEsempio, FontsAreEmbeddedAndThereIsNoPicture) {
+  const QString fonts = QString::fromStdString(comando("pdffonts '" + pdf_ + "'"));
+  QStringList righe = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_GT(righe.size(), 2) << fonts.toStdString();  // heading, rule, then one line per font
+  for (qsizetype i = 2; i < righe.size(); ++i) {
+    // name type [type] encoding emb sub uni object-id: "emb" is the fourth field from the end but three.
+    const QStringList campi = righe[i].simplified().split(QLatin1Char(' '));
+    ASSERT_GE(campi.size(), 7);
+    EXPECT_EQ("yes", campi[campi.size() - 5].toStdString()) << righe[i].toStdString();
+  }
+  // The chart is drawn as lines and text: the document holds no image at all.
+  const QStringList immagini = QString::fromStdString(comando("pdfimages -list '" + pdf_ + "'"))
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  EXPECT_EQ(2, immagini.size()) << "only the heading of the list: " << immagini.join('\n').toStdString();
+}
+
+// A run that stops writes no sheet and says so; an earlier file stays as it was; a sheet that cannot be
+// written is an error.
+TEST(FoglioErrori, NoSheetUnlessTheRunEndsAndTheFileIsWritten) {
+  const std::string dir = cartella_temporanea();
+  const std::string pdf = dir + "/foglio.pdf";
+  const struct {
+    const char* caso;
+    std::vector<std::string> campi;
+    std::string file;
+    const char* messaggio;
+  } casi[] = {
+      {"a field that does not convert",
+       {"--occupanti", "due"},
+       pdf,
+       "no sheet written: the calculation stopped"},
+      {"every field at its initial text", {}, pdf, "no sheet written: the calculation stopped"},
+      {"a folder that does not exist", esempio, dir + "/manca/foglio.pdf", "Cannot write"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.caso);
+    {
+      QFile f(QString::fromStdString(pdf));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("prima");
+    }
+    std::vector<std::string> args = c.campi;
+    args.insert(args.end(), {"--sheet", c.file});
+    const quorvex_test::Processo p = esegui_calc(args);
+    EXPECT_EQ(1, p.status);
+    EXPECT_NE(std::string::npos, p.err.find(c.messaggio)) << p.err;
+    EXPECT_EQ("prima", leggi_file(pdf));
+  }
+  QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+}  // namespace
