@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -13,7 +15,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -256,6 +261,188 @@ TEST_F(FoglioEsempio, FontsAreEmbeddedAndThereIsNoPicture) {
   const QStringList immagini = QString::fromStdString(comando("pdfimages -list '" + pdf_ + "'"))
                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   EXPECT_EQ(2, immagini.size()) << "only the heading of the list: " << immagini.join('\n').toStdString();
+}
+
+// The worked example's sheet made in this process, with a title block of its own whose version stays the
+// same when the program's changes.
+quorvex::DatiFoglio foglio_esempio(const QString& autore = QStringLiteral("Ing. Maria Rossi"),
+                                   bool con_ciclo = true, const quorvex::Progetto& base = {}) {
+  quorvex::Telaio telaio;
+  quorvex::StringSink rapporto;
+  quorvex::Output out(rapporto);
+  quorvex::Calcolo calcolo(telaio, out);
+  calcolo.usa_progetto(base);
+  quorvex::RecordingCanvas disegno;
+  const quorvex::Campi campi{"2", "30", "60", "0.5", "100", "300", "0"};
+  const quorvex::Separators separatori;
+  calcolo.calcolaClick(campi, 748, 761, separatori, disegno);
+  quorvex::IntestazioneFoglio intestazione{QStringLiteral("Sede di via Roma"),
+                                           QStringLiteral("Ufficio 1.02"),
+                                           autore,
+                                           QStringLiteral("1.0.0"),
+                                           {},
+                                           QDate(2026, 1, 1)};
+  return quorvex::componi_foglio(intestazione, campi, separatori, quorvex::risultati_di(calcolo),
+                                 calcolo.progetto_in_uso(), 748, 761,
+                                 con_ciclo ? disegno : quorvex::RecordingCanvas{}, rapporto.text);
+}
+
+// Page 1 at 100 dpi, as poppler renders the file; a null image when it cannot.
+QImage pagina_1(const quorvex::DatiFoglio& dati, const std::string& dir, const std::string& nome) {
+  const std::string pdf = dir + "/" + nome + ".pdf";
+  QString errore;
+  if (!quorvex::salva_foglio(QString::fromStdString(pdf), dati, &errore)) return {};
+  comando("pdftoppm -r 100 -singlefile -f 1 -l 1 -png '" + pdf + "' '" + dir + "/" + nome + "'");
+  return QImage(QString::fromStdString(dir + "/" + nome + ".png")).convertToFormat(QImage::Format_RGB888);
+}
+
+// How far two renderings of a page are apart: the largest difference of a colour channel's mean over any
+// 8 x 8 px block (2 mm square at 100 dpi), in levels 0 ... 255; 255 when their sizes differ.
+//
+// Why blocks and why the bound below: another build of FreeType or poppler, or another DejaVu release, moves
+// antialiased glyph edges by a fraction of a pixel, which changes single pixels by up to a few dozen levels
+// but a block's mean by a few; a digit, a word, a line of the chart or a marker that changes, moves or goes
+// missing darkens or lightens the blocks it covers by far more.
+int scostamento(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) return 255;
+  constexpr int lato = 8;
+  int massimo = 0;
+  for (int y0 = 0; y0 < a.height(); y0 += lato) {
+    for (int x0 = 0; x0 < a.width(); x0 += lato) {
+      for (int canale = 0; canale < 3; ++canale) {
+        long somma = 0;
+        int n = 0;
+        for (int y = y0; y < std::min(y0 + lato, a.height()); ++y) {
+          const uchar* ra = a.constScanLine(y);
+          const uchar* rb = b.constScanLine(y);
+          for (int x = x0; x < std::min(x0 + lato, a.width()); ++x, ++n)
+            somma += int(ra[3 * x + canale]) - int(rb[3 * x + canale]);
+        }
+        massimo = std::max(massimo, static_cast<int>(std::abs(somma) / n));
+      }
+    }
+  }
+  return massimo;
+}
+
+constexpr int tolleranza_pagina = 12;
+
+// The reference is page 1 of foglio_esempio() as made when the layout was last settled, at 100 dpi
+// (tests/data/foglio_pagina1.png). After a deliberate change of the layout, make it again from the PNG this
+// test leaves in the temporary folder it names on failure, and look at it before committing it.
+TEST(FoglioAspetto, PageOneLooksLikeTheReference) {
+  const std::string dir = cartella_temporanea();
+  const QImage pagina = pagina_1(foglio_esempio(), dir, "pagina1");
+  ASSERT_FALSE(pagina.isNull()) << "pdftoppm did not render page 1";
+  const QImage riferimento =
+      QImage(QStringLiteral(QUORVEX_TEST_DATA "/foglio_pagina1.png")).convertToFormat(QImage::Format_RGB888);
+  ASSERT_FALSE(riferimento.isNull()) << "no reference; this rendering is in " << dir;
+  EXPECT_LE(scostamento(riferimento, pagina), tolleranza_pagina) << "rendering kept in " << dir;
+  if (!HasFailure()) QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+// The comparison sees the faults it is there for: a value missing from the title block, a design parameter
+// marked as changed, the cycle missing from the chart. (A wrong digit is the text tests' to find.)
+TEST(FoglioAspetto, TheComparisonSeesASmallChange) {
+  const std::string dir = cartella_temporanea();
+  const QImage riferimento =
+      QImage(QStringLiteral(QUORVEX_TEST_DATA "/foglio_pagina1.png")).convertToFormat(QImage::Format_RGB888);
+  ASSERT_FALSE(riferimento.isNull());
+  quorvex::Progetto cambiato;
+  cambiato.rend_gen = 0.9;
+  const struct {
+    const char* caso;
+    quorvex::DatiFoglio dati;
+  } casi[] = {
+      {"no author", foglio_esempio(QString())},
+      {"a design parameter changed", foglio_esempio(QStringLiteral("Ing. Maria Rossi"), true, cambiato)},
+      {"the chart without the cycle", foglio_esempio(QStringLiteral("Ing. Maria Rossi"), false)},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.caso);
+    EXPECT_GT(scostamento(riferimento, pagina_1(c.dati, dir, "variante")), tolleranza_pagina);
+  }
+  QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+// A basis that differs from the default in one value marks that line, and only that one, with the default
+// beside it; the title block names the basis file in use.
+TEST(FoglioContenuto, ADesignParameterThatDiffersIsMarkedWithItsDefault) {
+  quorvex::Progetto base;
+  base.t_prog_est = 35;
+  base.ora = 9;
+  quorvex::IntestazioneFoglio intestazione;
+  intestazione.file_progetto = QStringLiteral("/progetti/milano.json");
+  const quorvex::DatiFoglio f =
+      quorvex::componi_foglio(intestazione, quorvex::Campi{"2", "30", "60", "0,5", "1.000", "300", "0"},
+                              quorvex::Separators{",", "."}, quorvex::Risultati{}, base, 748, 761, {}, "");
+  EXPECT_EQ("/progetti/milano.json", f.base_progetto.toStdString());
+  ASSERT_EQ(quorvex::parametri_progetto().size(), f.parametri.size());
+  for (const quorvex::VoceFoglio& v : f.parametri) {
+    SCOPED_TRACE(v.nome.toStdString());
+    if (v.nome == "t_prog_est_C") {
+      EXPECT_EQ("35*", v.valore.toStdString());
+      EXPECT_EQ("(32)", v.nota.toStdString());
+    } else if (v.nome == "ora_h") {
+      EXPECT_EQ("9*", v.valore.toStdString());
+      EXPECT_EQ("(11)", v.nota.toStdString());
+    } else {
+      EXPECT_FALSE(v.valore.endsWith('*'));
+      EXPECT_EQ("", v.nota.toStdString());
+    }
+  }
+  // The inputs as converted with the regional symbols given, shown with them.
+  EXPECT_EQ("0,5", f.ingressi[3].valore.toStdString());
+  EXPECT_EQ("1000", f.ingressi[4].valore.toStdString());
+}
+
+TEST(FoglioContenuto, NumbersForThePage) {
+  const struct {
+    double v;
+    int decimali;  // -1: the shortest exact form
+    const char* decimale;
+    const char* atteso;
+  } casi[] = {
+      {0.1, -1, ".", "0.1"},      // the double nearest 0.1 reads back from "0.1"
+      {0.97, -1, ",", "0,97"},    // the regional decimal symbol
+      {-5, -1, ".", "-5"},        // an integral value has no decimals
+      {1e21, -1, ".", "1e+21"},   // beyond the digits of a double: its exponent
+      {-0.0004, 2, ".", "0.00"},  // a value that rounds to zero has no sign
+      {-1026.30687, 1, ",", "-1026,3"},
+      {std::nan(""), 1, ".", "\u2014"},  // no value: a dash
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.atteso);
+    const QString s = c.decimali < 0 ? quorvex::numero_esatto(c.v, c.decimale)
+                                     : quorvex::numero_fisso(c.v, c.decimali, c.decimale);
+    EXPECT_EQ(QString::fromUtf8(c.atteso), s);
+  }
+}
+
+// SOURCE_DATE_EPOCH makes a sheet again with the same date; without a readable one the date is today's.
+TEST(FoglioContenuto, TheDateOfTheRun) {
+  const QByteArray prima = qgetenv("SOURCE_DATE_EPOCH");
+  const bool c_era = qEnvironmentVariableIsSet("SOURCE_DATE_EPOCH");
+  const struct {
+    const char* valore;
+    QDate attesa;
+  } casi[] = {
+      {"0", QDate(1970, 1, 1)},
+      {"1767225599", QDate(2025, 12, 31)},  // the last second of a year, in UTC whatever the local zone
+      {" 1767225600\n", QDate(2026, 1, 1)},
+      {"domani", QDateTime::currentDateTimeUtc().date()},
+      {"-1", QDateTime::currentDateTimeUtc().date()},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.valore);
+    qputenv("SOURCE_DATE_EPOCH", c.valore);
+    EXPECT_EQ(c.attesa, quorvex::data_della_corsa());
+  }
+  if (c_era) {
+    qputenv("SOURCE_DATE_EPOCH", prima);
+  } else {
+    qunsetenv("SOURCE_DATE_EPOCH");
+  }
 }
 
 // A run that stops writes no sheet and says so; an earlier file stays as it was; a sheet that cannot be
