@@ -12,14 +12,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "cli/man_page.h"
+#include "cli/rooms_mode.h"
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/calculation/risultati.h"
 #include "comp_EP/chart/grid.h"
 #include "comp_EP/chart/recording_canvas.h"
 #include "comp_EP/picture.h"
 #include "comp_EP/regional.h"
+#include "files/design_json.h"
 #include "files/results_out.h"
 #include "report/calc_error.h"
 #include "report/output.h"
@@ -85,9 +88,22 @@ const char* const descrizione =
     "states E, A, I, M, 1, 2 of its cycle, each with t_C, x_kg_kg, h_kJ_kg. The temperature of M, and of I,\n"
     "1 and 2 after a winter cycle, follows from h and x. Numbers carry full double precision.\n"
     "\n"
+    "--design reads a JSON object whose keys are those recorded under \"progetto\" in --results; every key\n"
+    "is optional and keeps the built-in value when absent.\n"
+    "\n"
+    "--rooms runs every row of a CSV file (\",\" or \";\" between cells, a header naming the columns nome,\n"
+    "occupanti, t-esterna, ur-esterna, u-medio, sup-disp, rad-sol, altre-fonti, design) as one \"Calcola\"\n"
+    "and prints one line per room and a totals line. A field column that is absent takes the field option,\n"
+    "else the field's initial text; a \"design\" cell names a design file for its row (empty: the built-in\n"
+    "basis). Exit status with --rooms: 0 when every room ended, 1 when any stopped (standard error names\n"
+    "them) or a file could not be written, 2 for a usage error or a file that cannot be read.\n"
+    "\n"
     "Example:\n"
     "  quorvex-calc --occupanti 2 --t-esterna 30 --ur-esterna 60 --u-medio 0.5 --sup-disp 100 \\\n"
     "               --rad-sol 300 --altre-fonti 0 --png chart.png --results results.json";
+
+// More threads than this would only share the same processors.
+constexpr int max_jobs = 1024;
 
 // The largest client side accepted, so that a picture stays within what an image can hold.
 constexpr int max_lato = 16384;
@@ -173,6 +189,32 @@ int main(int argc, char** argv) {
   const QCommandLineOption results_option(QStringLiteral("results"),
                                           QStringLiteral("Write the results as JSON after a normal end."),
                                           QStringLiteral("FILE"));
+  const QCommandLineOption design_option(
+      QStringLiteral("design"),
+      QStringLiteral("Read the design basis (climate, set-points, hours, plant figures) from a JSON file."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption rooms_option(
+      QStringLiteral("rooms"),
+      QStringLiteral("Run every room of a CSV file (columns nome, the field options without dashes, design); "
+                     "print a table of the rooms."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption out_option(
+      QStringLiteral("out"),
+      QStringLiteral("With --rooms: write every room's results to FILE.csv or FILE.json."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption report_dir_option(
+      QStringLiteral("report-dir"), QStringLiteral("With --rooms: write each room's report into DIR."),
+      QStringLiteral("DIR"));
+  const QCommandLineOption png_dir_option(
+      QStringLiteral("png-dir"), QStringLiteral("With --rooms: write each room's picture as PNG into DIR."),
+      QStringLiteral("DIR"));
+  const QCommandLineOption svg_dir_option(
+      QStringLiteral("svg-dir"), QStringLiteral("With --rooms: write each room's picture as SVG into DIR."),
+      QStringLiteral("DIR"));
+  const QCommandLineOption jobs_option(
+      QStringLiteral("jobs"),
+      QStringLiteral("With --rooms: run N rooms at a time (default: the number of processors)."),
+      QStringLiteral("N"));
   // The manual page is this help text laid out for man; the build writes it from here.
   QCommandLineOption man_option(QStringLiteral("man"), QStringLiteral("Print the manual page (roff)."));
   man_option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -193,6 +235,9 @@ int main(int argc, char** argv) {
                                          QStringLiteral("Author named in the sheet's title block."),
                                          QStringLiteral("TEXT"));
   for (const QCommandLineOption* o : {&sheet_option, &project_option, &room_option, &author_option})
+    parser.addOption(*o);
+  for (const QCommandLineOption* o : {&design_option, &rooms_option, &out_option, &report_dir_option,
+                                      &png_dir_option, &svg_dir_option, &jobs_option})
     parser.addOption(*o);
   std::vector<QCommandLineOption> field_options;
   for (const Campo& c : campi_cli) {
@@ -240,7 +285,67 @@ int main(int argc, char** argv) {
       campi.*(campi_cli[i].field) = parser.value(field_options[i]).toStdString();
   }
 
+  Progetto base;
+  if (parser.isSet(design_option)) {
+    QString problema;
+    const std::optional<Progetto> letto = leggi_progetto(parser.value(design_option), &problema);
+    if (!letto) {
+      errore(problema);
+      return exit_usage;
+    }
+    base = *letto;
+  }
+
   const Separators separatori = separatori_regionali();
+
+  if (parser.isSet(rooms_option)) {
+    for (const QCommandLineOption* o : {&png_option, &svg_option, &ops_option, &results_option}) {
+      if (parser.isSet(*o)) {
+        errore(QStringLiteral("--%1 is for a single room; with --rooms use --out, --report-dir, --png-dir, "
+                              "--svg-dir")
+                   .arg(o->names().first()));
+        return exit_usage;
+      }
+    }
+    OpzioniRooms r;
+    r.rooms = parser.value(rooms_option);
+    r.predefiniti = campi;
+    if (parser.isSet(design_option)) r.design = parser.value(design_option);
+    r.base = base;
+    r.W = W;
+    r.H = H;
+    r.separatori = separatori;
+    r.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (parser.isSet(jobs_option)) {
+      bool ok = false;
+      const int n = parser.value(jobs_option).toInt(&ok);
+      if (!ok || n < 1 || n > max_jobs) {
+        errore(QStringLiteral("invalid --jobs '%1': expected a whole number from 1 to %2")
+                   .arg(parser.value(jobs_option))
+                   .arg(max_jobs));
+        return exit_usage;
+      }
+      r.jobs = n;
+    }
+    r.out = parser.value(out_option);
+    if (!r.out.isEmpty() && !r.out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
+        !r.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
+      errore(QStringLiteral("invalid --out '%1': the name must end in .csv or .json").arg(r.out));
+      return exit_usage;
+    }
+    r.report_dir = parser.value(report_dir_option);
+    r.png_dir = parser.value(png_dir_option);
+    r.svg_dir = parser.value(svg_dir_option);
+    return esegui_rooms(r);
+  }
+  for (const QCommandLineOption* o :
+       {&out_option, &report_dir_option, &png_dir_option, &svg_dir_option, &jobs_option}) {
+    if (parser.isSet(*o)) {
+      errore(QStringLiteral("--%1 needs --rooms").arg(o->names().first()));
+      return exit_usage;
+    }
+  }
+
   Telaio telaio;
   // The window's paint, recorded for --ops. Its other effects (the frame, p_atm) are set again by the
   // calculation itself, so without --ops it would be work that nothing sees; the pictures paint their own.
@@ -253,6 +358,7 @@ int main(int argc, char** argv) {
   Output out(stdout_sink);
   if (parser.isSet(sheet_option)) out.bind(copia_rapporto);
   Calcolo calcolo(telaio, out);
+  calcolo.usa_progetto(base);
   RecordingCanvas disegno;
   int status = exit_ok;
   bool finito = false;
@@ -287,7 +393,9 @@ int main(int argc, char** argv) {
     status = exit_error;
   }
   if (parser.isSet(results_option) && status == exit_ok) {
-    const QJsonObject r = risultati_json(risultati_di(calcolo));
+    QJsonObject r = risultati_json(risultati_di(calcolo));
+    // The basis is recorded when one was given, so that results without --design stay as they always were.
+    if (parser.isSet(design_option)) r.insert(QStringLiteral("progetto"), progetto_json(base));
     if (!write_whole_file(parser.value(results_option), QJsonDocument(r).toJson(QJsonDocument::Indented),
                           &problema)) {
       errore(QStringLiteral("cannot write %1: %2").arg(parser.value(results_option), problema));

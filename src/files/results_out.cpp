@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "files/rooms_csv.h"
+
 namespace quorvex {
 
 namespace {
@@ -57,6 +59,128 @@ QJsonObject progetto_json(const Progetto& p) {
     }
   }
   return o;
+}
+
+}  // namespace quorvex
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <charconv>
+#include <cmath>
+
+namespace quorvex {
+
+namespace {
+
+void numero(std::string& s, double v) {
+  if (!std::isfinite(v)) return;  // an empty cell: there is no number
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
+}
+
+}  // namespace
+
+QByteArray stanze_in_csv(const std::vector<StanzaUscita>& stanze, bool colonna_design) {
+  std::string s = "nome,esito";
+  if (colonna_design) s += ",design";
+  s +=
+      ",n_occupanti,taex_C,ur_est_frac,U_medio_W_m2K,sup_disp_m2,rad_sol_W,Q_int_W,pot_inst_neg_kW,"
+      "pot_inst_pos_kW,regime,ciclo,portata_ve_kg_s,portata_tot_kg_s,carico_sens_W,pot_BC_W,pot_BF_W,EP_BC_W,"
+      "EP_BF_W,EPill_W";
+  for (const char* st : {"E", "A", "I", "M", "1", "2"}) {
+    for (const char* q : {"_t_C", "_x_kg_kg", "_h_kJ_kg"}) {
+      s += ',';
+      s += st;
+      s += q;
+    }
+  }
+  s += "\r\n";
+  for (const StanzaUscita& u : stanze) {
+    const EsitoStanza& e = *u.esito;
+    s += cella_csv(*u.nome);
+    s += ',';
+    s += cella_csv(e.ok ? std::string("ok") : e.messaggio);
+    if (colonna_design) {
+      s += ',';
+      if (u.design) s += cella_csv(*u.design);
+    }
+    if (!e.ok) {
+      s.append(37, ',');  // the results' cells stay empty
+      s += "\r\n";
+      continue;
+    }
+    const Risultati& r = e.risultati;
+    s += ',';
+    s += std::to_string(r.n_occupanti);
+    for (double v :
+         {r.taex, r.ur_est, r.U_medio, r.sup_disp, r.rad_sol, r.Q_int, r.pot_inst_neg, r.pot_inst_pos}) {
+      s += ',';
+      numero(s, v);
+    }
+    s += ',';
+    s += r.regime;
+    s += ',';
+    s += r.ciclo;
+    for (double v :
+         {r.portata_ve, r.portata_tot, r.carico_sens, r.pot_BC, r.pot_BF, r.EP_BC, r.EP_BF, r.EPill}) {
+      s += ',';
+      numero(s, v);
+    }
+    for (const auto& [nome, st] : r.stati()) {
+      for (double v : {st->t, st->x, st->h}) {
+        s += ',';
+        numero(s, v);
+      }
+    }
+    s += "\r\n";
+  }
+  return QByteArray::fromStdString(s);
+}
+
+QByteArray stanze_in_json(const std::vector<StanzaUscita>& stanze) {
+  QByteArray s = "{\n\"program\": \"quorvex-calc\",\n\"version\": \"" QUORVEX_VERSION "\",\n\"stanze\": [";
+  bool primo = true;
+  for (const StanzaUscita& u : stanze) {
+    const EsitoStanza& e = *u.esito;
+    QJsonObject o;
+    if (e.ok) {
+      o = risultati_json(e.risultati);
+      o.remove(QStringLiteral("program"));
+      o.remove(QStringLiteral("version"));
+    }
+    o.insert(QStringLiteral("nome"), QString::fromStdString(*u.nome));
+    o.insert(QStringLiteral("esito"), e.ok ? QStringLiteral("ok") : QString::fromStdString(e.messaggio));
+    if (u.design) o.insert(QStringLiteral("design"), QString::fromStdString(*u.design));
+    if (u.base) o.insert(QStringLiteral("progetto"), progetto_json(*u.base));
+    s += primo ? "\n" : ",\n";
+    primo = false;
+    s += QJsonDocument(o).toJson(QJsonDocument::Compact);
+  }
+  s += "\n]\n}\n";
+  return s;
+}
+
+std::vector<QString> nomi_file_sicuri(const std::vector<std::string>& nomi) {
+  std::vector<QString> risultato;
+  risultato.reserve(nomi.size());
+  QSet<QString> presi;
+  for (const std::string& n : nomi) {
+    QString base;
+    for (const QChar c : QString::fromStdString(n)) {
+      const bool buono = c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.';
+      base += buono ? c : QChar(u'_');
+    }
+    if (base.startsWith(u'.')) base[0] = u'_';
+    base.truncate(100);
+    if (base.isEmpty()) base = QStringLiteral("stanza");
+    QString nome = base;
+    for (int k = 2; presi.contains(nome.toCaseFolded()); ++k) nome = QStringLiteral("%1-%2").arg(base).arg(k);
+    presi.insert(nome.toCaseFolded());
+    risultato.push_back(nome);
+  }
+  return risultato;
 }
 
 }  // namespace quorvex

@@ -16,3 +16,36 @@ QJsonObject risultati_json(const Risultati& r);
 QJsonObject progetto_json(const Progetto& p);
 
 }  // namespace quorvex
+
+#include <QByteArray>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comp_EP/calculation/stanze.h"
+
+namespace quorvex {
+
+// One room of a rooms run as the result files write it.
+struct StanzaUscita {
+  const std::string* nome = nullptr;
+  const EsitoStanza* esito = nullptr;
+  const std::string* design = nullptr;  // the design file named for it, if any
+  const Progetto* base = nullptr;       // the basis to record, when a file gave it
+};
+
+// Per room: "nome", "esito" ("ok" or the stop message), the --results quantities (states as E_t_C,
+// E_x_kg_kg, E_h_kJ_kg, ...) and, with `colonna_design`, the design file. Numbers in the shortest form that
+// reads back as the same double, "." as decimal point, "," between cells, lines ending in CR LF.
+QByteArray stanze_in_csv(const std::vector<StanzaUscita>& stanze, bool colonna_design);
+
+// {"program", "version", "stanze": [ one object per room, one room a line ]}: each room with "nome",
+// "esito", the --results quantities when it ended, "design" and "progetto" when a file gave its basis.
+QByteArray stanze_in_json(const std::vector<StanzaUscita>& stanze);
+
+// File names for the rooms' names: letters and digits of any script, "-", "_" and "." kept, every other
+// character "_", no leading ".", at most 100 characters, "stanza" for an empty name; a name that another
+// already took (ignoring case) gets "-2", "-3", ... So no name is a path, "." or "..".
+std::vector<QString> nomi_file_sicuri(const std::vector<std::string>& nomi);
+
+}  // namespace quorvex

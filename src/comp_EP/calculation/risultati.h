@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,7 +25,13 @@ struct StatoAria {
   double ur = 0;
   double t_rug = 0;
 
-  bool operator==(const StatoAria&) const = default;
+  // The same state: every value the same double, bit for bit, so two NaNs of the same kind compare equal.
+  bool operator==(const StatoAria& o) const {
+    const auto stesso = [](double a, double b) {
+      return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    };
+    return stesso(t, o.t) && stesso(x, o.x) && stesso(h, o.h) && stesso(ur, o.ur) && stesso(t_rug, o.t_rug);
+  }
 };
 
 struct Risultati {

@@ -14,7 +14,7 @@
 
 namespace quorvex {
 
-double p_atm = 0;
+thread_local double p_atm = 0;
 
 namespace {
 

@@ -8,8 +8,9 @@ namespace quorvex {
 
 class Output;
 
-// Atmospheric pressure [Pa], set to 101325 by the paint and by every calculation before any x_ur call.
-extern double p_atm;
+// Atmospheric pressure [Pa], set to 101325 by the paint and by every calculation before any x_ur call. One
+// per thread, so that calculations may run side by side on several threads.
+extern thread_local double p_atm;
 
 // Saturation vapour pressure of water [Pa] at t [°C], -50 <= t <= 50: over ice below 0 °C, over liquid water
 // from 0 °C. Outside -50 ... 50 °C no coefficient set exists: throws CalcError naming t and the range.

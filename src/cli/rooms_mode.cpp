@@ -1,0 +1,233 @@
+#include "cli/rooms_mode.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "comp_EP/calculation/stanze.h"
+#include "comp_EP/picture.h"
+#include "files/design_json.h"
+#include "files/results_out.h"
+#include "files/rooms_csv.h"
+
+namespace quorvex {
+
+namespace {
+
+void errore(const QString& message) {
+  std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message));
+}
+
+// A number with `decimali` decimals, "." as the decimal point whatever the locale.
+std::string fisso(double v, int decimali) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimali);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("-");
+}
+
+// Pads to `larghezza` characters (not bytes), on the right or the left.
+std::string a_sinistra(const std::string& s, qsizetype larghezza) {
+  const qsizetype n = QString::fromStdString(s).size();
+  return n >= larghezza ? s : s + std::string(static_cast<std::size_t>(larghezza - n), ' ');
+}
+std::string a_destra(const std::string& s, std::size_t larghezza) {
+  return s.size() >= larghezza ? s : std::string(larghezza - s.size(), ' ') + s;
+}
+
+struct Colonna {
+  const char* titolo;
+  int decimali;
+  double (*valore)(const Risultati&);
+};
+const Colonna colonne[] = {
+    {"pot_inst_pos [kW]", 3, [](const Risultati& r) { return r.pot_inst_pos; }},
+    {"pot_inst_neg [kW]", 3, [](const Risultati& r) { return r.pot_inst_neg; }},
+    {"portata_tot [kg/s]", 4, [](const Risultati& r) { return r.portata_tot; }},
+    {"EP_BC [W]", 1, [](const Risultati& r) { return r.EP_BC; }},
+    {"EP_BF [W]", 1, [](const Risultati& r) { return r.EP_BF; }},
+};
+
+// The table: a header, one line per room, and the totals over the rooms that ended.
+std::string tabella(const std::vector<std::string>& nomi, const std::vector<EsitoStanza>& esiti) {
+  qsizetype larghezza = 6;  // "totale"
+  for (const std::string& n : nomi) larghezza = std::max(larghezza, QString::fromStdString(n).size());
+  larghezza = std::min<qsizetype>(larghezza, 40);
+  const auto riga_valori = [&](std::string inizio, const std::string& esito, const double* valori) {
+    std::string s = a_sinistra(inizio, larghezza) + "  " + a_sinistra(esito, 6);
+    for (std::size_t c = 0; c < std::size(colonne); ++c)
+      s += "  " + a_destra(fisso(valori[c], colonne[c].decimali), std::string_view(colonne[c].titolo).size());
+    return s + "\n";
+  };
+  std::string s = a_sinistra("nome", larghezza) + "  " + a_sinistra("esito", 6);
+  for (const Colonna& c : colonne) s += std::string("  ") + c.titolo;
+  s += "\n";
+  double totali[std::size(colonne)] = {};
+  std::size_t finite = 0;
+  for (std::size_t i = 0; i < esiti.size(); ++i) {
+    if (!esiti[i].ok) {
+      s += a_sinistra(nomi[i], larghezza) + "  " + a_sinistra("stop", 6) + "  " + esiti[i].messaggio + "\n";
+      continue;
+    }
+    double valori[std::size(colonne)];
+    for (std::size_t c = 0; c < std::size(colonne); ++c) {
+      valori[c] = colonne[c].valore(esiti[i].risultati);
+      totali[c] += valori[c];
+    }
+    ++finite;
+    s += riga_valori(nomi[i], "ok", valori);
+  }
+  s += riga_valori("totale", std::to_string(finite) + "/" + std::to_string(esiti.size()), totali);
+  return s;
+}
+
+bool scrivi_tutto(const std::string& testo) {
+  if (!testo.empty() && std::fwrite(testo.data(), 1, testo.size(), stdout) != testo.size()) return false;
+  return std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+int esegui_rooms(const OpzioniRooms& o) {
+  QString problema;
+  std::optional<std::vector<Stanza>> letto = leggi_stanze(o.rooms, o.predefiniti, &problema);
+  if (!letto) {
+    errore(problema);
+    return 2;
+  }
+  std::vector<Stanza> stanze = std::move(*letto);
+
+  // The design basis of each room: the "design" cell (relative to the rooms file's folder; empty for the
+  // built-in basis), else --design. Each file is read once.
+  const QDir cartella_rooms = QFileInfo(o.rooms).absoluteDir();
+  const Progetto incorporato;
+  std::map<std::string, std::unique_ptr<Progetto>> basi_file;
+  std::vector<LavoroStanza> lavori(stanze.size());
+  std::vector<const Progetto*> da_registrare(stanze.size(), nullptr);
+  for (std::size_t i = 0; i < stanze.size(); ++i) {
+    const Stanza& s = stanze[i];
+    lavori[i].campi = &s.campi;
+    if (!s.design) {
+      lavori[i].base = &o.base;
+      if (o.design) da_registrare[i] = &o.base;
+    } else if (s.design->empty()) {
+      lavori[i].base = &incorporato;
+    } else {
+      auto it = basi_file.find(*s.design);
+      if (it == basi_file.end()) {
+        const QString file = cartella_rooms.filePath(QString::fromStdString(*s.design));
+        std::optional<Progetto> p = leggi_progetto(file, &problema);
+        if (!p) {
+          errore(QStringLiteral("%1, line %2: %3").arg(o.rooms).arg(s.riga).arg(problema));
+          return 2;
+        }
+        it = basi_file.emplace(*s.design, std::make_unique<Progetto>(*p)).first;
+      }
+      lavori[i].base = it->second.get();
+      da_registrare[i] = it->second.get();
+    }
+  }
+
+  std::vector<std::string> nomi;
+  nomi.reserve(stanze.size());
+  for (const Stanza& s : stanze) nomi.push_back(s.nome);
+  const std::vector<QString> nomi_file = nomi_file_sicuri(nomi);
+  for (const QString* dir : {&o.report_dir, &o.png_dir, &o.svg_dir}) {
+    if (!dir->isEmpty() && !QDir().mkpath(*dir)) {
+      errore(QStringLiteral("cannot create the folder %1").arg(*dir));
+      return 1;
+    }
+  }
+
+  // Per-room files are written on the thread that ran the room; each slot belongs to one room.
+  std::vector<QString> problemi_file(stanze.size());
+  OpzioniStanze opzioni;
+  opzioni.W = o.W;
+  opzioni.H = o.H;
+  opzioni.separatori = o.separatori;
+  opzioni.lavoratori = o.jobs;
+  opzioni.report = !o.report_dir.isEmpty();
+  const bool file_per_stanza = !o.report_dir.isEmpty() || !o.png_dir.isEmpty() || !o.svg_dir.isEmpty();
+  const ConsegnaStanza consegna = [&](std::size_t i, const EsitoStanza&, const std::string& report,
+                                      const RecordingCanvas& disegno) {
+    QString& p = problemi_file[i];
+    if (!o.report_dir.isEmpty()) {
+      const QString file = QDir(o.report_dir).filePath(nomi_file[i] + QStringLiteral(".txt"));
+      QString motivo;
+      if (!write_whole_file(file, QByteArray::fromStdString(report), &motivo))
+        p = QStringLiteral("cannot write %1: %2").arg(file, motivo);
+    }
+    Telaio telaio;
+    const std::string& decimale = o.separatori.decimal;
+    if (p.isEmpty() && !o.png_dir.isEmpty())
+      save_png(QDir(o.png_dir).filePath(nomi_file[i] + QStringLiteral(".png")), telaio, o.W, o.H, decimale,
+               disegno, &p);
+    if (p.isEmpty() && !o.svg_dir.isEmpty())
+      save_svg(QDir(o.svg_dir).filePath(nomi_file[i] + QStringLiteral(".svg")), telaio, o.W, o.H, decimale,
+               disegno, &p);
+  };
+  const std::vector<EsitoStanza> esiti =
+      calcola_stanze(lavori, opzioni, file_per_stanza ? consegna : ConsegnaStanza{});
+  // The inputs are not needed any more: the results files only need the names and the design files.
+  const bool colonna_design = o.design || (!stanze.empty() && stanze.front().design);
+  const std::string design_cli = o.design ? o.design->toStdString() : std::string();
+  std::vector<std::string> design_celle(colonna_design ? stanze.size() : 0);
+  std::vector<int> righe(stanze.size());
+  for (std::size_t i = 0; i < stanze.size(); ++i) {
+    righe[i] = stanze[i].riga;
+    if (colonna_design) design_celle[i] = stanze[i].design ? *stanze[i].design : design_cli;
+  }
+  stanze.clear();
+  stanze.shrink_to_fit();
+
+  int status = 0;
+  std::vector<std::size_t> fermate;
+  for (std::size_t i = 0; i < esiti.size(); ++i) {
+    if (!esiti[i].ok) fermate.push_back(i);
+  }
+
+  if (!o.out.isEmpty()) {
+    std::vector<StanzaUscita> uscita(esiti.size());
+    for (std::size_t i = 0; i < esiti.size(); ++i) {
+      uscita[i].nome = &nomi[i];
+      uscita[i].esito = &esiti[i];
+      uscita[i].base = da_registrare[i];
+      if (colonna_design && !design_celle[i].empty()) uscita[i].design = &design_celle[i];
+    }
+    const bool json = o.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+    const QByteArray dati = json ? stanze_in_json(uscita) : stanze_in_csv(uscita, colonna_design);
+    QString motivo;
+    if (!write_whole_file(o.out, dati, &motivo)) {
+      errore(QStringLiteral("cannot write %1: %2").arg(o.out, motivo));
+      status = 1;
+    }
+  }
+
+  if (!scrivi_tutto(tabella(nomi, esiti))) {
+    errore(QStringLiteral("cannot write the table to standard output"));
+    status = 1;
+  }
+  for (const QString& p : problemi_file) {
+    if (!p.isEmpty()) {
+      errore(p);
+      status = 1;
+    }
+  }
+  if (!fermate.empty()) {
+    QString elenco;
+    for (std::size_t i : fermate) {
+      if (!elenco.isEmpty()) elenco += QStringLiteral(", ");
+      elenco += QStringLiteral("%1 (line %2)").arg(QString::fromStdString(nomi[i])).arg(righe[i]);
+    }
+    errore(QStringLiteral("%1 of %2 rooms stopped: %3").arg(fermate.size()).arg(esiti.size()).arg(elenco));
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,256 @@
+#include "files/rooms_csv.h"
+
+#include <QFile>
+#include <string_view>
+
+namespace quorvex {
+
+const std::array<ColonnaCampo, 7> colonne_campi{{
+    {"occupanti", &Campi::Edit1},
+    {"t-esterna", &Campi::Edit2},
+    {"ur-esterna", &Campi::Edit3},
+    {"u-medio", &Campi::Edit4},
+    {"sup-disp", &Campi::Edit5},
+    {"rad-sol", &Campi::Edit6},
+    {"altre-fonti", &Campi::Edit7},
+}};
+
+namespace {
+
+// A rooms file of a whole building is a few MB; far larger is the wrong file, and a device that never ends
+// must not be read forever.
+constexpr qint64 max_byte = qint64{1} << 30;
+
+// The delimiter the header uses first, outside quotes; "," when it uses none (a single column).
+char delimitatore_di(std::string_view t) {
+  bool tra_virgolette = false;
+  for (char c : t) {
+    if (c == '"') tra_virgolette = !tra_virgolette;
+    if (tra_virgolette) continue;
+    if (c == ',' || c == ';') return c;
+    if (c == '\n' || c == '\r') break;
+  }
+  return ',';
+}
+
+QString a_riga(int riga) {
+  return QStringLiteral("line %1").arg(riga);
+}
+
+std::string_view spoglia(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::optional<std::vector<RigaCsv>> celle_csv(const QByteArray& bytes, QString* error) {
+  std::string_view t(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (t.starts_with("\xEF\xBB\xBF")) t.remove_prefix(3);  // the byte-order mark some spreadsheets write
+  const char d = delimitatore_di(t);
+  std::vector<RigaCsv> righe;
+  int linea = 1;
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  while (i < n) {
+    // A line with nothing on it is no row.
+    if (t[i] == '\n') {
+      ++i;
+      ++linea;
+      continue;
+    }
+    if (t[i] == '\r' && i + 1 < n && t[i + 1] == '\n') {
+      i += 2;
+      ++linea;
+      continue;
+    }
+    RigaCsv riga{linea, {}};
+    for (;;) {
+      std::string cella;
+      if (i < n && t[i] == '"') {
+        const int inizio = linea;
+        ++i;
+        for (;;) {
+          if (i >= n) {
+            *error = QStringLiteral("%1: the quoted cell opened there is never closed").arg(a_riga(inizio));
+            return std::nullopt;
+          }
+          if (t[i] == '"') {
+            if (i + 1 < n && t[i + 1] == '"') {
+              cella += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          if (t[i] == '\n') ++linea;
+          cella += t[i++];
+        }
+        if (i < n && t[i] != d && t[i] != '\n' && t[i] != '\r') {
+          *error = QStringLiteral("%1: text after the closing quote of a cell").arg(a_riga(linea));
+          return std::nullopt;
+        }
+      } else {
+        while (i < n && t[i] != d && t[i] != '\n' && !(t[i] == '\r' && i + 1 < n && t[i + 1] == '\n')) {
+          if (t[i] == '"') {
+            *error = QStringLiteral(
+                         "%1: a quote inside a cell that does not start with one (quote the whole "
+                         "cell and double the quote)")
+                         .arg(a_riga(linea));
+            return std::nullopt;
+          }
+          cella += t[i++];
+        }
+      }
+      riga.celle.push_back(std::move(cella));
+      if (i < n && t[i] == d) {
+        ++i;
+        continue;
+      }
+      // The end of the row: a line break or the end of the text.
+      if (i < n && t[i] == '\r') ++i;
+      if (i < n && t[i] == '\n') {
+        ++i;
+        ++linea;
+      }
+      break;
+    }
+    righe.push_back(std::move(riga));
+  }
+  return righe;
+}
+
+std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const Campi& predefiniti,
+                                                 QString* error) {
+  std::optional<std::vector<RigaCsv>> righe = celle_csv(text, error);
+  if (!righe) return std::nullopt;
+  if (righe->empty()) {
+    *error =
+        QStringLiteral("no header row (the first row names the columns: nome, occupanti, t-esterna, ...)");
+    return std::nullopt;
+  }
+  // What each column fills: -1 the name, -2 the design file, 0 ... 6 a field.
+  constexpr int col_nome = -1;
+  constexpr int col_design = -2;
+  const RigaCsv& intestazione = righe->front();
+  std::vector<int> ruolo;
+  std::array<bool, 7> presente{};
+  bool ha_nome = false;
+  bool ha_design = false;
+  for (const std::string& c : intestazione.celle) {
+    const std::string_view nome = spoglia(c);
+    int r = -100;
+    if (nome == "nome") {
+      r = col_nome;
+    } else if (nome == "design") {
+      r = col_design;
+    } else {
+      for (std::size_t k = 0; k < colonne_campi.size(); ++k)
+        if (nome == colonne_campi[k].nome) r = static_cast<int>(k);
+    }
+    const QString detto = QString::fromUtf8(nome.data(), static_cast<qsizetype>(nome.size()));
+    if (r == -100) {
+      *error = QStringLiteral(
+                   "%1: unknown column \"%2\" (the columns are nome, occupanti, t-esterna, "
+                   "ur-esterna, u-medio, sup-disp, rad-sol, altre-fonti and design)")
+                   .arg(a_riga(intestazione.riga), detto);
+      return std::nullopt;
+    }
+    bool& gia = r == col_nome ? ha_nome : r == col_design ? ha_design : presente[static_cast<std::size_t>(r)];
+    if (gia) {
+      *error = QStringLiteral("%1: the column \"%2\" appears twice").arg(a_riga(intestazione.riga), detto);
+      return std::nullopt;
+    }
+    gia = true;
+    ruolo.push_back(r);
+  }
+
+  std::vector<Stanza> stanze;
+  stanze.reserve(righe->size() - 1);
+  for (std::size_t k = 1; k < righe->size(); ++k) {
+    RigaCsv& riga = (*righe)[k];
+    if (riga.celle.size() != ruolo.size()) {
+      *error = QStringLiteral("%1: %2 cells, but the header names %3 columns")
+                   .arg(a_riga(riga.riga))
+                   .arg(riga.celle.size())
+                   .arg(ruolo.size());
+      return std::nullopt;
+    }
+    Stanza s;
+    s.campi = predefiniti;
+    s.riga = riga.riga;
+    s.nome = std::to_string(k);
+    for (std::size_t c = 0; c < ruolo.size(); ++c) {
+      std::string& cella = riga.celle[c];
+      if (ruolo[c] == col_nome) {
+        s.nome = std::move(cella);
+      } else if (ruolo[c] == col_design) {
+        s.design = std::move(cella);
+      } else {
+        s.campi.*(colonne_campi[static_cast<std::size_t>(ruolo[c])].campo) = std::move(cella);
+      }
+    }
+    stanze.push_back(std::move(s));
+  }
+  // The cells are moved out; the rows go before the next file is read.
+  righe.reset();
+  return stanze;
+}
+
+std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi& predefiniti,
+                                                QString* error) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) {
+    *error = QStringLiteral("%1: %2").arg(file, f.errorString());
+    return std::nullopt;
+  }
+  const QByteArray text = f.read(max_byte + 1);
+  if (f.error() != QFileDevice::NoError) {
+    *error = QStringLiteral("%1: %2").arg(file, f.errorString());
+    return std::nullopt;
+  }
+  if (text.size() > max_byte) {
+    *error = QStringLiteral("%1: larger than 1 GiB").arg(file);
+    return std::nullopt;
+  }
+  QString motivo;
+  std::optional<std::vector<Stanza>> stanze = stanze_da_csv(text, predefiniti, &motivo);
+  if (!stanze) *error = QStringLiteral("%1: %2").arg(file, motivo);
+  return stanze;
+}
+
+std::string cella_csv(std::string_view testo, char delimitatore) {
+  const bool virgolette =
+      testo.find_first_of(std::string{delimitatore, '"', '\n', '\r'}) != std::string::npos ||
+      (!testo.empty() &&
+       (testo.front() == ' ' || testo.back() == ' ' || testo.front() == '\t' || testo.back() == '\t'));
+  if (!virgolette) return std::string(testo);
+  std::string s = "\"";
+  for (char c : testo) {
+    if (c == '"') s += '"';
+    s += c;
+  }
+  s += '"';
+  return s;
+}
+
+QByteArray stanza_in_csv(const Stanza& stanza) {
+  std::string intestazione = "nome";
+  std::string riga = cella_csv(stanza.nome);
+  for (const ColonnaCampo& c : colonne_campi) {
+    intestazione += ',';
+    intestazione += c.nome;
+    riga += ',';
+    riga += cella_csv(stanza.campi.*c.campo);
+  }
+  if (stanza.design) {
+    intestazione += ",design";
+    riga += ',';
+    riga += cella_csv(*stanza.design);
+  }
+  return QByteArray::fromStdString(intestazione + "\r\n" + riga + "\r\n");
+}
+
+}  // namespace quorvex
