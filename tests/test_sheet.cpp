@@ -381,13 +381,12 @@ TEST(FoglioContenuto, ADesignParameterThatDiffersIsMarkedWithItsDefault) {
   for (const quorvex::VoceFoglio& v : f.parametri) {
     SCOPED_TRACE(v.nome.toStdString());
     if (v.nome == "t_prog_est_C") {
-      EXPECT_EQ("35*", v.valore.toStdString());
-      EXPECT_EQ("(32)", v.nota.toStdString());
+      EXPECT_EQ("35", v.valore.toStdString());
+      EXPECT_EQ("* (32)", v.nota.toStdString());
     } else if (v.nome == "ora_h") {
-      EXPECT_EQ("9*", v.valore.toStdString());
-      EXPECT_EQ("(11)", v.nota.toStdString());
+      EXPECT_EQ("9", v.valore.toStdString());
+      EXPECT_EQ("* (11)", v.nota.toStdString());
     } else {
-      EXPECT_FALSE(v.valore.endsWith('*'));
       EXPECT_EQ("", v.nota.toStdString());
     }
   }

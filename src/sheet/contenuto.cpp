@@ -74,10 +74,8 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Campi& c
 
   for (const ParametroProgetto& p : parametri_progetto()) {
     VoceFoglio v{testo(p.chiave), numero_esatto(p.valore(base), d), testo(p.unita), {}};
-    if (p.valore(base) != p.predefinito()) {
-      v.valore += QLatin1Char('*');
-      v.nota = QStringLiteral("(%1)").arg(numero_esatto(p.predefinito(), d));
-    }
+    if (p.valore(base) != p.predefinito())
+      v.nota = QStringLiteral("* (%1)").arg(numero_esatto(p.predefinito(), d));
     f.parametri.push_back(v);
   }
 

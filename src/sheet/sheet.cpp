@@ -184,32 +184,36 @@ class Impaginazione {
         {QStringLiteral("Programma"), QStringLiteral("Quorvex %1").arg(dati_.versione)},
         {QStringLiteral("Base di progetto"), valore(dati_.base_progetto)},
     };
-    // Two columns, label over value; a long value wraps within its column rather than being cut.
+    // Two to a line, the program and the basis file on lines of their own: a long value wraps within its
+    // space rather than being cut.
     const double colonna = (corpo_.width() - 6 * mm_) / 2;
+    const std::size_t righe[][2] = {{0, 1}, {2, 3}, {4, 4}, {5, 5}};
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
     const QFontMetricsF fe(c_.etichetta, &dev_);
     const QFontMetricsF fv(c_.testo, &dev_);
-    const double larghezza_etichetta = 30 * mm_;
-    for (std::size_t i = 0; i < voci.size(); i += 2) {
-      double h = 0;
-      for (std::size_t j = i; j < i + 2 && j < voci.size(); ++j) {
-        const QRectF spazio(0, 0, colonna - larghezza_etichetta, 1e9);
-        h = std::max(h, fv.boundingRect(spazio, flags, voci[j].second).height());
+    const double larghezza_etichetta = 33 * mm_;
+    for (const auto& [da, a] : righe) {
+      const auto riga = std::vector(voci.begin() + da, voci.begin() + a + 1);
+      // A single item has the whole width.
+      const double largo = riga.size() == 1 ? corpo_.width() : colonna;
+      double h = fe.height();
+      for (const auto& v : riga) {
+        const QRectF spazio(0, 0, largo - larghezza_etichetta, 1e9);
+        h = std::max(h, fv.boundingRect(spazio, flags, v.second).height());
       }
-      h = std::max(h, fe.height()) + 1.5 * mm_;
-      const auto coppia = std::vector(voci.begin() + i, voci.begin() + std::min(i + 2, voci.size()));
       const QFont fl = c_.etichetta, ftx = c_.testo;
       const double mm = mm_;
-      imp.metti(h, [coppia, colonna, larghezza_etichetta, flags, fl, ftx, mm](QPainter& p, const QRectF& r) {
+      imp.metti(h + 1.5 * mm_, [riga, largo, larghezza_etichetta, flags, fl, ftx, mm](QPainter& p,
+                                                                                      const QRectF& r) {
         p.setPen(Qt::black);
-        for (std::size_t j = 0; j < coppia.size(); ++j) {
-          const double x = r.left() + j * (colonna + 6 * mm);
+        for (std::size_t j = 0; j < riga.size(); ++j) {
+          const double x = r.left() + j * (largo + 6 * mm);
           p.setFont(fl);
           p.drawText(QRectF(x, r.top(), larghezza_etichetta, r.height()), Qt::AlignLeft | Qt::AlignTop,
-                     coppia[j].first);
+                     riga[j].first);
           p.setFont(ftx);
-          p.drawText(QRectF(x + larghezza_etichetta, r.top(), colonna - larghezza_etichetta, r.height()),
-                     flags, coppia[j].second);
+          p.drawText(QRectF(x + larghezza_etichetta, r.top(), largo - larghezza_etichetta, r.height()), flags,
+                     riga[j].second);
         }
       });
     }
