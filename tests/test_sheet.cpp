@@ -113,11 +113,14 @@ TEST_F(FoglioEsempio, TitleBlockNamesProjectRoomAuthorDateVersionAndBasis) {
   }
 }
 
-// Each row of a table is one line of the layout text: its name, value and unit in that order.
-void atteso_in_riga(const QString& testo, const QString& nome, const QString& valore, const QString& unita) {
+// Each row of a table is one line of the layout text: its name, value, unit and note in that order.
+void atteso_in_riga(const QString& testo, const QString& nome, const QString& valore, const QString& unita,
+                    const QString& nota = {}) {
   QString modello =
       QRegularExpression::escape(nome) + QStringLiteral("\\s+") + QRegularExpression::escape(valore);
-  if (!unita.isEmpty()) modello += QStringLiteral("\\s+") + QRegularExpression::escape(unita);
+  for (const QString& dopo : {unita, nota}) {
+    if (!dopo.isEmpty()) modello += QStringLiteral("\\s+") + QRegularExpression::escape(dopo);
+  }
   modello += QStringLiteral("(\\s|$)");
   EXPECT_TRUE(testo.contains(QRegularExpression(modello, QRegularExpression::MultilineOption)))
       << "no line with " << modello.toStdString();
@@ -477,6 +480,79 @@ TEST(FoglioErrori, NoSheetUnlessTheRunEndsAndTheFileIsWritten) {
     EXPECT_EQ("prima", leggi_file(pdf));
   }
   QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+// With --rooms, one sheet per room that ends, named as its other files are: each names its room on every
+// page and holds that room's own report, the same that --report-dir writes in the same run.
+TEST(FoglioStanze, OneSheetPerRoomThatEnds) {
+  const std::string dir = cartella_temporanea();
+  {
+    QFile f(QString::fromStdString(dir + "/stanze.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "nome;occupanti;t-esterna;ur-esterna;u-medio;sup-disp;rad-sol;altre-fonti\n"
+        "Ufficio A;2;30;60;0.5;100;300;0\n"
+        "Aula/B;10;-2;80;0.8;200;0;500\n"
+        "Rotto;due;30;60;0.5;100;300;0\n");
+  }
+  const quorvex_test::Processo p =
+      esegui_calc({"--rooms", dir + "/stanze.csv", "--sheet-dir", dir + "/fogli", "--report-dir",
+                   dir + "/rapporti", "--project-name", "Scuola", "--jobs", "2"});
+  EXPECT_EQ(1, p.status);  // one room stopped
+  EXPECT_NE(std::string::npos, p.err.find("no sheet written for the rooms that stopped")) << p.err;
+
+  const QStringList fogli = QDir(QString::fromStdString(dir + "/fogli")).entryList(QDir::Files, QDir::Name);
+  const QStringList rapporti =
+      QDir(QString::fromStdString(dir + "/rapporti")).entryList(QDir::Files, QDir::Name);
+  ASSERT_EQ(2, fogli.size()) << fogli.join(' ').toStdString();
+  const std::pair<const char*, const char*> stanze[] = {{"Aula/B", "Aula"}, {"Ufficio A", "Ufficio"}};
+  for (qsizetype i = 0; i < fogli.size(); ++i) {
+    const auto [nome, inizio] = stanze[i];
+    SCOPED_TRACE(nome);
+    EXPECT_TRUE(fogli[i].startsWith(inizio) && fogli[i].endsWith(".pdf")) << fogli[i].toStdString();
+    const std::string pdf = dir + "/fogli/" + fogli[i].toStdString();
+    const QStringList pagine_foglio = pagine(testo_pdf(pdf, "-raw"));
+    ASSERT_FALSE(pagine_foglio.isEmpty());
+    for (const QString& pagina : pagine_foglio)
+      EXPECT_TRUE(compatto(pagina).contains(QStringLiteral("Stanza: %1").arg(nome)));
+    EXPECT_TRUE(compatto(pagine_foglio[0]).contains(QStringLiteral("Progetto Scuola")));
+    const QString rapporto = QString::fromStdString(
+        leggi_file(dir + "/rapporti/" + QString(fogli[i]).replace(".pdf", ".txt").toStdString()));
+    ASSERT_FALSE(rapporto.isEmpty()) << rapporti.join(' ').toStdString();
+    EXPECT_EQ(righe_compatte(rapporto), righe_appendice(pdf));
+  }
+  QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+// A design basis file: the title block names it and the parameters it changes are marked.
+TEST(FoglioStanze, TheDesignFileInUseIsNamedAndItsChangesMarked) {
+  const std::string dir = cartella_temporanea();
+  const std::string pdf = dir + "/foglio.pdf";
+  const std::string design = QUORVEX_EXAMPLES "/design-office.json";
+  std::vector<std::string> args = esempio;
+  args.insert(args.end(), {"--sheet", pdf, "--design", design});
+  ASSERT_EQ(0, esegui_calc(args).status);
+  const QString prima = pagine(testo_pdf(pdf)).value(0);
+  EXPECT_TRUE(compatto(prima).contains(QStringLiteral("Base di progetto ") + QString::fromStdString(design)));
+  atteso_in_riga(prima, "t_prog_est_C", "33", "\u00B0C", "* (32)");
+  atteso_in_riga(prima, "pot_lampade_W", "150", "W", "* (100)");
+  atteso_in_riga(prima, "rad_sol_est_W", "300", "W");
+  EXPECT_TRUE(prima.contains(QStringLiteral("* diverso dal valore predefinito")));
+  QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+TEST(FoglioStanze, SheetOptionsInTheWrongMode) {
+  const std::vector<std::string> casi[] = {
+      {"--sheet-dir", "/tmp/x"},
+      {"--rooms", "/nonexistent.csv", "--sheet", "/tmp/x.pdf"},
+      {"--rooms", "/nonexistent.csv", "--room-name", "A"},
+  };
+  for (const auto& args : casi) {
+    SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
+    const quorvex_test::Processo p = esegui_calc(args);
+    EXPECT_EQ(2, p.status);
+    EXPECT_NE(std::string::npos, p.err.find("sheet")) << p.err;
+  }
 }
 
 }  // namespace

@@ -234,7 +234,12 @@ int main(int argc, char** argv) {
   const QCommandLineOption author_option(QStringLiteral("author"),
                                          QStringLiteral("Author named in the sheet's title block."),
                                          QStringLiteral("TEXT"));
-  for (const QCommandLineOption* o : {&sheet_option, &project_option, &room_option, &author_option})
+  const QCommandLineOption sheet_dir_option(
+      QStringLiteral("sheet-dir"),
+      QStringLiteral("With --rooms: a calculation sheet per room that ends, named after its nome."),
+      QStringLiteral("DIR"));
+  for (const QCommandLineOption* o :
+       {&sheet_option, &sheet_dir_option, &project_option, &room_option, &author_option})
     parser.addOption(*o);
   for (const QCommandLineOption* o : {&design_option, &rooms_option, &out_option, &report_dir_option,
                                       &png_dir_option, &svg_dir_option, &jobs_option})
@@ -307,6 +312,14 @@ int main(int argc, char** argv) {
         return exit_usage;
       }
     }
+    for (const QCommandLineOption* o : {&sheet_option, &room_option}) {
+      if (parser.isSet(*o)) {
+        errore(QStringLiteral("--%1 is for a single room; with --rooms use --sheet-dir, and each sheet names "
+                              "its room's nome")
+                   .arg(o->names().first()));
+        return exit_usage;
+      }
+    }
     OpzioniRooms r;
     r.rooms = parser.value(rooms_option);
     r.predefiniti = campi;
@@ -336,10 +349,13 @@ int main(int argc, char** argv) {
     r.report_dir = parser.value(report_dir_option);
     r.png_dir = parser.value(png_dir_option);
     r.svg_dir = parser.value(svg_dir_option);
+    r.sheet_dir = parser.value(sheet_dir_option);
+    r.intestazione = {parser.value(project_option),    {}, parser.value(author_option),
+                      QStringLiteral(QUORVEX_VERSION), {}, data_della_corsa()};
     return esegui_rooms(r);
   }
   for (const QCommandLineOption* o :
-       {&out_option, &report_dir_option, &png_dir_option, &svg_dir_option, &jobs_option}) {
+       {&out_option, &report_dir_option, &png_dir_option, &svg_dir_option, &sheet_dir_option, &jobs_option}) {
     if (parser.isSet(*o)) {
       errore(QStringLiteral("--%1 needs --rooms").arg(o->names().first()));
       return exit_usage;
@@ -406,12 +422,9 @@ int main(int argc, char** argv) {
     if (!finito) {
       errore(QStringLiteral("no sheet written: the calculation stopped"));
     } else {
-      const IntestazioneFoglio intestazione{parser.value(project_option),
-                                            parser.value(room_option),
-                                            parser.value(author_option),
-                                            QStringLiteral(QUORVEX_VERSION),
-                                            QString(),
-                                            data_della_corsa()};
+      const IntestazioneFoglio intestazione{parser.value(project_option), parser.value(room_option),
+                                            parser.value(author_option),  QStringLiteral(QUORVEX_VERSION),
+                                            parser.value(design_option),  data_della_corsa()};
       const DatiFoglio foglio =
           componi_foglio(intestazione, campi, separatori, risultati_di(calcolo), calcolo.progetto_in_uso(), W,
                          H, disegno, std::move(copia_rapporto.testo));

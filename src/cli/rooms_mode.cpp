@@ -15,6 +15,7 @@
 #include "files/design_json.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
+#include "sheet/sheet.h"
 
 namespace quorvex {
 
@@ -137,7 +138,7 @@ int esegui_rooms(const OpzioniRooms& o) {
   nomi.reserve(stanze.size());
   for (const Stanza& s : stanze) nomi.push_back(s.nome);
   const std::vector<QString> nomi_file = nomi_file_sicuri(nomi);
-  for (const QString* dir : {&o.report_dir, &o.png_dir, &o.svg_dir}) {
+  for (const QString* dir : {&o.report_dir, &o.png_dir, &o.svg_dir, &o.sheet_dir}) {
     if (!dir->isEmpty() && !QDir().mkpath(*dir)) {
       errore(QStringLiteral("cannot create the folder %1").arg(*dir));
       return 1;
@@ -151,9 +152,10 @@ int esegui_rooms(const OpzioniRooms& o) {
   opzioni.H = o.H;
   opzioni.separatori = o.separatori;
   opzioni.lavoratori = o.jobs;
-  opzioni.report = !o.report_dir.isEmpty();
-  const bool file_per_stanza = !o.report_dir.isEmpty() || !o.png_dir.isEmpty() || !o.svg_dir.isEmpty();
-  const ConsegnaStanza consegna = [&](std::size_t i, const EsitoStanza&, const std::string& report,
+  opzioni.report = !o.report_dir.isEmpty() || !o.sheet_dir.isEmpty();
+  const bool file_per_stanza =
+      !o.report_dir.isEmpty() || !o.png_dir.isEmpty() || !o.svg_dir.isEmpty() || !o.sheet_dir.isEmpty();
+  const ConsegnaStanza consegna = [&](std::size_t i, const EsitoStanza& esito, const std::string& report,
                                       const RecordingCanvas& disegno) {
     QString& p = problemi_file[i];
     if (!o.report_dir.isEmpty()) {
@@ -170,6 +172,19 @@ int esegui_rooms(const OpzioniRooms& o) {
     if (p.isEmpty() && !o.svg_dir.isEmpty())
       save_svg(QDir(o.svg_dir).filePath(nomi_file[i] + QStringLiteral(".svg")), telaio, o.W, o.H, decimale,
                disegno, &p);
+    // A room that stopped has no sheet; the summary names it.
+    if (p.isEmpty() && !o.sheet_dir.isEmpty() && esito.ok) {
+      IntestazioneFoglio intestazione = o.intestazione;
+      intestazione.stanza = QString::fromStdString(nomi[i]);
+      if (stanze[i].design) {
+        intestazione.file_progetto = QString::fromStdString(*stanze[i].design);
+      } else if (o.design) {
+        intestazione.file_progetto = *o.design;
+      }
+      const DatiFoglio foglio = componi_foglio(intestazione, stanze[i].campi, o.separatori, esito.risultati,
+                                               *lavori[i].base, o.W, o.H, disegno, report);
+      salva_foglio(QDir(o.sheet_dir).filePath(nomi_file[i] + QStringLiteral(".pdf")), foglio, &p);
+    }
   };
   const std::vector<EsitoStanza> esiti =
       calcola_stanze(lavori, opzioni, file_per_stanza ? consegna : ConsegnaStanza{});
@@ -225,6 +240,7 @@ int esegui_rooms(const OpzioniRooms& o) {
       elenco += QStringLiteral("%1 (line %2)").arg(QString::fromStdString(nomi[i])).arg(righe[i]);
     }
     errore(QStringLiteral("%1 of %2 rooms stopped: %3").arg(fermate.size()).arg(esiti.size()).arg(elenco));
+    if (!o.sheet_dir.isEmpty()) errore(QStringLiteral("no sheet written for the rooms that stopped"));
     status = 1;
   }
   return status;
