@@ -32,8 +32,8 @@ done
 [ "$(dpkg-deb --field "$deb" Package)" = quorvex ] || { echo "package name is not quorvex" >&2; failed=1; }
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-# The programs link Qt Core, Gui, Widgets and Svg: each runtime package must be named.
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
+# The programs link Qt Core, Gui, Widgets, Svg and Print Support: each runtime package must be named.
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libqt6printsupport6; do
   grep -qE "(^|, )$lib([ ,(]|$)" <<<"$depends" || { echo "Depends does not name $lib" >&2; failed=1; }
 done
 
