@@ -13,7 +13,6 @@
 #include <QPalette>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QSettings>
 
@@ -22,6 +21,7 @@
 #include "comp_EP/picture.h"
 #include "comp_EP/qpainter_canvas.h"
 #include "comp_EP/regional.h"
+#include "files/results_out.h"
 #include "quorvex/error_box.h"
 #include "report/output.h"
 #include "sheet/sheet.h"
@@ -265,45 +265,46 @@ bool Tcomp_EP_::stampa_relazione(QPrinter& printer, const IntestazioneFoglio& in
   return false;
 }
 
+std::optional<IntestazioneFoglio> Tcomp_EP_::intestazione_per(const QString& titolo) {
+  if (!ultima_corsa_) {
+    QMessageBox::information(this, titolo, kNessunaCorsa);
+    return std::nullopt;
+  }
+  IntestazioneFoglio intestazione = intestazione_predefinita();
+  if (!chiedi_intestazione(intestazione)) return std::nullopt;
+  return intestazione;
+}
+
 void Tcomp_EP_::esportaRelazioneClick() {
   gestisci(this, [this] {
-    if (!ultima_corsa_) {
-      QMessageBox::information(this, QStringLiteral("Esporta relazione PDF"), kNessunaCorsa);
-      return;
-    }
-    IntestazioneFoglio intestazione = intestazione_predefinita();
-    if (!chiedi_intestazione(intestazione)) return;
-    QString nome = QStringLiteral("relazione.pdf");
-    if (!intestazione.stanza.isEmpty()) {
-      // A room name may hold characters a file name cannot.
-      QString stanza = intestazione.stanza;
-      stanza.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
-      nome = QStringLiteral("relazione %1.pdf").arg(stanza);
-    }
+    const std::optional<IntestazioneFoglio> intestazione =
+        intestazione_per(QStringLiteral("Esporta relazione PDF"));
+    if (!intestazione) return;
+    // A room's name may hold characters that a file name cannot.
+    const QString nome = intestazione->stanza.isEmpty()
+                             ? QStringLiteral("relazione.pdf")
+                             : QStringLiteral("relazione-%1.pdf")
+                                   .arg(nomi_file_sicuri({intestazione->stanza.toStdString()})[0]);
     QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Esporta relazione PDF"), nome,
                                                 QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pdf");
     QString errore;
-    if (!esporta_relazione(file, intestazione, &errore)) mostra_errore(this, errore);
+    if (!esporta_relazione(file, *intestazione, &errore)) mostra_errore(this, errore);
   });
 }
 
 void Tcomp_EP_::stampaClick() {
   gestisci(this, [this] {
-    if (!ultima_corsa_) {
-      QMessageBox::information(this, QStringLiteral("Stampa"), kNessunaCorsa);
-      return;
-    }
-    IntestazioneFoglio intestazione = intestazione_predefinita();
-    if (!chiedi_intestazione(intestazione)) return;
+    const std::optional<IntestazioneFoglio> intestazione = intestazione_per(QStringLiteral("Stampa"));
+    if (!intestazione) return;
     QString errore;
-    const std::optional<DatiFoglio> dati = foglio(intestazione, &errore);
+    const std::optional<DatiFoglio> dati = foglio(*intestazione, &errore);
     QPrinter printer(QPrinter::HighResolution);
     prepara_stampante(printer, *dati);
     QPrintDialog dialogo(&printer, this);
     if (dialogo.exec() != QDialog::Accepted) return;
-    if (!stampa_relazione(printer, intestazione, &errore)) mostra_errore(this, errore);
+    if (!stampa_relazione(printer, *intestazione, &errore)) mostra_errore(this, errore);
   });
 }
 

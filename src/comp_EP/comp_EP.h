@@ -114,6 +114,9 @@ class Tcomp_EP_ : public QDialog {
   std::optional<CorsaConclusa> ultima_corsa_;
   // Asks for project, room and author, prefilled; false when the user cancels. Keeps what was confirmed.
   bool chiedi_intestazione(IntestazioneFoglio& intestazione);
+  // The title block for a sheet, from the form; none when there is no run that ended (a box titled
+  // `titolo` says so) or the user cancels.
+  std::optional<IntestazioneFoglio> intestazione_per(const QString& titolo);
   std::optional<DatiFoglio> foglio(const IntestazioneFoglio& intestazione, QString* error) const;
   Separators separatori_;
   RecordingCanvas disegno_;
