@@ -548,7 +548,9 @@ TEST(FoglioStanze, SheetOptionsInTheWrongMode) {
       {"--rooms", "/nonexistent.csv", "--room-name", "A"},
   };
   for (const auto& args : casi) {
-    SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
+    std::string trace;
+    for (const std::string& a : args) trace += a + " ";
+    SCOPED_TRACE(trace);
     const quorvex_test::Processo p = esegui_calc(args);
     EXPECT_EQ(2, p.status);
     EXPECT_NE(std::string::npos, p.err.find("sheet")) << p.err;
