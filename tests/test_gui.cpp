@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QPointer>
@@ -421,8 +422,12 @@ TEST_F(CompEPTest, TheSheetIsThatOfTheLastCalcolaThatEnded) {
   EXPECT_TRUE(voci.contains(QStringLiteral("Esporta relazione PDF...")));
   EXPECT_TRUE(voci.contains(QStringLiteral("Stampa...")));
 
+  const QString design = QStringLiteral(QUORVEX_EXAMPLES "/design-office.json");
+  ASSERT_TRUE(finestra->carica_progetto(design, &errore)) << errore.toStdString();
   scrivi_caso_estivo();
   const std::string report = calcola();
+  // Another basis after the click: the sheet names the one the click used.
+  ASSERT_TRUE(finestra->carica_progetto(QStringLiteral(QUORVEX_EXAMPLES "/design-default.json"), &errore));
   scrivi(finestra->Edit2, QStringLiteral("trenta"));
   Messaggio m;
   calcola(&m);
@@ -433,6 +438,10 @@ TEST_F(CompEPTest, TheSheetIsThatOfTheLastCalcolaThatEnded) {
   EXPECT_EQ(quorvex_test::righe_compatte(QString::fromStdString(report)), quorvex_test::righe_appendice(pdf));
   const QString testo = quorvex_test::testo_pdf(pdf);
   EXPECT_TRUE(testo.contains(QStringLiteral("Stanza: Aula 3")));
+  EXPECT_TRUE(testo.simplified().contains(QStringLiteral("Base di progetto ") +
+                                          QFileInfo(design).absoluteFilePath()));
+  EXPECT_TRUE(
+      testo.contains(QRegularExpression(QStringLiteral("t_prog_est_C\\s+33\\s+\u00B0C\\s+\\* \\(32\\)"))));
   EXPECT_TRUE(testo.contains(QRegularExpression(QStringLiteral("t esterna\\s+30\\s"))));
 
   QPrinter stampante(QPrinter::HighResolution);

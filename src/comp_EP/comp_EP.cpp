@@ -21,7 +21,9 @@
 #include "comp_EP/picture.h"
 #include "comp_EP/qpainter_canvas.h"
 #include "comp_EP/regional.h"
+#include "files/design_json.h"
 #include "files/results_out.h"
+#include "files/rooms_csv.h"
 #include "quorvex/error_box.h"
 #include "report/output.h"
 #include "sheet/sheet.h"
@@ -38,6 +40,12 @@ FdSink stdout_sink(1);
 Output output(stdout_sink);
 Telaio telaio;
 Calcolo calcolo(telaio, output);
+
+// What the command line asked the next window to open.
+QString progetto_all_avvio;
+QString dati_all_avvio;
+// The file of the basis in use: like the calculation context, it outlives the window.
+QString file_progetto_in_uso;
 
 QLabel* etichetta(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
                   int height) {
@@ -110,6 +118,22 @@ Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_re
   stampa_ = new QAction(QStringLiteral("Stampa..."), this);
   connect(stampa_, &QAction::triggered, this, &Tcomp_EP_::stampaClick);
 
+  parametri_progetto_ = new QAction(QStringLiteral("Parametri di progetto..."), this);
+  connect(parametri_progetto_, &QAction::triggered, this, &Tcomp_EP_::parametriProgettoClick);
+  salva_dati_ = new QAction(QStringLiteral("Salva dati..."), this);
+  connect(salva_dati_, &QAction::triggered, this, &Tcomp_EP_::salvaDatiClick);
+  apri_dati_ = new QAction(QStringLiteral("Apri dati..."), this);
+  connect(apri_dati_, &QAction::triggered, this, &Tcomp_EP_::apriDatiClick);
+  usa_progetto(calcolo.progetto_in_uso(), file_progetto_in_uso);
+  {
+    QString errore;
+    if (!progetto_all_avvio.isEmpty() && !carica_progetto(progetto_all_avvio, &errore))
+      mostra_errore(this, errore);
+    if (!dati_all_avvio.isEmpty() && !apri_dati(dati_all_avvio, &errore)) mostra_errore(this, errore);
+    progetto_all_avvio.clear();
+    dati_all_avvio.clear();
+  }
+
   connect(calcola, &QPushButton::clicked, this, &Tcomp_EP_::calcolaClick);
   connect(chiudi, &QPushButton::clicked, this, &Tcomp_EP_::chiudiClick);
 
@@ -143,9 +167,15 @@ void Tcomp_EP_::calcolaClick() {
     } conserva{this, corsa};
     output.bind(copia);
     calcolo.calcolaClick(campi, width(), height(), separatori_, corsa);
-    ultima_corsa_ =
-        CorsaConclusa{campi,    separatori_, risultati_di(calcolo), calcolo.progetto_in_uso(), width(),
-                      height(), corsa,       std::move(copia.testo)};
+    ultima_corsa_ = CorsaConclusa{campi,
+                                  separatori_,
+                                  risultati_di(calcolo),
+                                  calcolo.progetto_in_uso(),
+                                  file_progetto_in_uso,
+                                  width(),
+                                  height(),
+                                  corsa,
+                                  std::move(copia.testo)};
   });
 }
 
@@ -161,6 +191,10 @@ void Tcomp_EP_::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(salva_grafico_);
   menu.addAction(esporta_relazione_);
   menu.addAction(stampa_);
+  menu.addSeparator();
+  menu.addAction(parametri_progetto_);
+  menu.addAction(salva_dati_);
+  menu.addAction(apri_dati_);
   menu.exec(event->globalPos());
 }
 
@@ -246,8 +280,9 @@ std::optional<DatiFoglio> Tcomp_EP_::foglio(const IntestazioneFoglio& intestazio
     return std::nullopt;
   }
   const CorsaConclusa& c = *ultima_corsa_;
-  return componi_foglio(intestazione, c.campi, c.separatori, c.risultati, c.base, c.W, c.H, c.disegno,
-                        c.rapporto);
+  IntestazioneFoglio i = intestazione;
+  i.file_progetto = c.file_progetto;
+  return componi_foglio(i, c.campi, c.separatori, c.risultati, c.base, c.W, c.H, c.disegno, c.rapporto);
 }
 
 bool Tcomp_EP_::esporta_relazione(const QString& file, const IntestazioneFoglio& intestazione,
@@ -341,6 +376,103 @@ void Tcomp_EP_::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+void apri_all_avvio(const QString& file_progetto, const QString& file_dati) {
+  progetto_all_avvio = file_progetto;
+  dati_all_avvio = file_dati;
+}
+
+void Tcomp_EP_::usa_progetto(const Progetto& base, const QString& file) {
+  calcolo.usa_progetto(base);
+  file_progetto_in_uso = file;
+  file_progetto_ = base == Progetto{} ? QString() : file;
+  // The title names a basis other than the built-in one, so that no result is read against the wrong one.
+  setWindowTitle(file_progetto_.isEmpty()
+                     ? QStringLiteral("Calcolo EP")
+                     : QStringLiteral("Calcolo EP - %1").arg(QFileInfo(file_progetto_).fileName()));
+}
+
+bool Tcomp_EP_::carica_progetto(const QString& file, QString* error) {
+  const std::optional<Progetto> base = leggi_progetto(file, error);
+  if (!base) return false;
+  usa_progetto(*base, QFileInfo(file).absoluteFilePath());
+  return true;
+}
+
+bool Tcomp_EP_::salva_dati(const QString& file, QString* error) {
+  Stanza s;
+  s.nome = QFileInfo(file).completeBaseName().toStdString();
+  s.campi = Campi{Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
+                  Edit4->text().toStdString(), Edit5->text().toStdString(), Edit6->text().toStdString(),
+                  Edit7->text().toStdString()};
+  // The design file relative to the room file's folder, so that the two can move together.
+  if (!file_progetto_.isEmpty())
+    s.design = QFileInfo(file).absoluteDir().relativeFilePath(file_progetto_).toStdString();
+  QString motivo;
+  if (write_whole_file(file, stanza_in_csv(s), &motivo)) return true;
+  *error = QStringLiteral("Cannot save %1: %2").arg(file, motivo);
+  return false;
+}
+
+bool Tcomp_EP_::apri_dati(const QString& file, QString* error) {
+  const std::optional<std::vector<Stanza>> stanze = leggi_stanze(file, Campi{}, error);
+  if (!stanze) return false;
+  if (stanze->size() != 1) {
+    *error =
+        QStringLiteral("%1: %2 rooms; the window opens a file of one room (quorvex-calc --rooms runs many)")
+            .arg(file)
+            .arg(stanze->size());
+    return false;
+  }
+  const Stanza& s = stanze->front();
+  // The basis first: a design file that does not read leaves every field as it was.
+  std::optional<Progetto> base;
+  QString file_base;
+  if (s.design && !s.design->empty()) {
+    file_base = QFileInfo(file).absoluteDir().absoluteFilePath(QString::fromStdString(*s.design));
+    base = leggi_progetto(file_base, error);
+    if (!base) return false;
+  } else if (s.design) {
+    base = Progetto{};
+  }
+  QLineEdit* const campi[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+  for (std::size_t i = 0; i < colonne_campi.size(); ++i)
+    campi[i]->setText(QString::fromStdString(s.campi.*colonne_campi[i].campo));
+  if (base) usa_progetto(*base, file_base);
+  return true;
+}
+
+void Tcomp_EP_::parametriProgettoClick() {
+  gestisci(this, [this] {
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Parametri di progetto"), QString(),
+                                     QStringLiteral("JSON (*.json);;Tutti i file (*)"));
+    if (file.isEmpty()) return;
+    QString errore;
+    if (!carica_progetto(file, &errore)) mostra_errore(this, errore);
+  });
+}
+
+void Tcomp_EP_::salvaDatiClick() {
+  gestisci(this, [this] {
+    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Salva dati"),
+                                                QStringLiteral("stanza.csv"), QStringLiteral("CSV (*.csv)"));
+    if (file.isEmpty()) return;
+    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".csv");
+    QString errore;
+    if (!salva_dati(file, &errore)) mostra_errore(this, errore);
+  });
+}
+
+void Tcomp_EP_::apriDatiClick() {
+  gestisci(this, [this] {
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Apri dati"), QString(),
+                                                      QStringLiteral("CSV (*.csv);;Tutti i file (*)"));
+    if (file.isEmpty()) return;
+    QString errore;
+    if (!apri_dati(file, &errore)) mostra_errore(this, errore);
+  });
 }
 
 }  // namespace quorvex

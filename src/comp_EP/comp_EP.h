@@ -35,6 +35,7 @@ struct CorsaConclusa {
   Separators separatori;
   Risultati risultati;
   Progetto base;
+  QString file_progetto;  // the design file it used, empty for the built-in basis
   int W = 0;
   int H = 0;
   RecordingCanvas disegno;
@@ -83,7 +84,25 @@ class Tcomp_EP_ : public QDialog {
   void esportaRelazioneClick();
   void stampaClick();
 
+ public slots:
+  // Ask for a file and load a design basis ("Parametri di progetto..."), save the seven fields and the
+  // design file in use as a one-room file ("Salva dati..."), or open one ("Apri dati...").
+  void parametriProgettoClick();
+  void salvaDatiClick();
+  void apriDatiClick();
+
  public:
+  // Loads the design basis of `file` for the following clicks. On error returns false with the reason in
+  // `error` and keeps the basis in use.
+  bool carica_progetto(const QString& file, QString* error);
+  // The design file in use, empty for the built-in basis.
+  const QString& file_progetto() const { return file_progetto_; }
+  // Writes the fields as typed, and the design file in use, as a one-room rooms file (whole or not at all).
+  bool salva_dati(const QString& file, QString* error);
+  // Reads a one-room rooms file into the fields (a field whose column is absent takes its initial text) and
+  // loads the design file it names. On error changes nothing and says why.
+  bool apri_dati(const QString& file, QString* error);
+
   // Saves the client area as it looks now (grid, kept drawing, results table, fields) in the format of the
   // file's suffix: .png, .svg or .pdf. Returns false with a readable message in `error` on failure.
   bool salva_grafico(const QString& file, QString* error);
@@ -118,6 +137,11 @@ class Tcomp_EP_ : public QDialog {
   // `titolo` says so) or the user cancels.
   std::optional<IntestazioneFoglio> intestazione_per(const QString& titolo);
   std::optional<DatiFoglio> foglio(const IntestazioneFoglio& intestazione, QString* error) const;
+  void usa_progetto(const Progetto& base, const QString& file);
+  QAction* parametri_progetto_;
+  QAction* salva_dati_;
+  QAction* apri_dati_;
+  QString file_progetto_;
   Separators separatori_;
   RecordingCanvas disegno_;
   QSize dimensione_disegno_;  // client size the kept drawing was mapped in
@@ -126,5 +150,9 @@ class Tcomp_EP_ : public QDialog {
 // The module's reference to the open calculation window, set by the main window when it opens one. It
 // clears itself when the window is freed.
 extern QPointer<Tcomp_EP_> comp_EP_;
+
+// Files named on the command line, opened by the next calculation window: a design basis file and a
+// one-room file (either may be empty). The caller has checked that they read.
+void apri_all_avvio(const QString& file_progetto, const QString& file_dati);
 
 }  // namespace quorvex

@@ -1,0 +1,357 @@
+// Rooms files and quorvex-calc --rooms: the CSV reading (delimiters, quoting, absent and unknown columns),
+// the file names made from room names, and the run itself: each room's report and picture byte for byte as
+// its single run, every output the same for any --jobs, the exit statuses and the messages.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "files/results_out.h"
+#include "files/rooms_csv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorvex::Campi;
+using quorvex_test::cartella_temporanea;
+using quorvex_test::esegui_calc;
+using quorvex_test::leggi_file;
+
+struct Cartella {
+  std::string path = cartella_temporanea();
+  ~Cartella() { fs::remove_all(path); }
+  std::string scrivi(const std::string& nome, const std::string& testo) const {
+    const std::string file = path + "/" + nome;
+    std::ofstream(file, std::ios::binary) << testo;
+    return file;
+  }
+};
+
+TEST(RoomsCsv, CellsByRfc4180) {
+  struct Caso {
+    const char* testo;
+    std::vector<std::vector<std::string>> celle;
+  };
+  const Caso casi[] = {
+      {"a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}},
+      {"a;b\n1,5;2\n", {{"a", "b"}, {"1,5", "2"}}},  // the header's ";" rules, so "1,5" is one cell
+      {"a,b\n\"x, y\",\"he said \"\"hi\"\"\"\n", {{"a", "b"}, {"x, y", "he said \"hi\""}}},
+      {"a,b\n\"two\nlines\",2", {{"a", "b"}, {"two\nlines", "2"}}},  // no line end after the last row
+      {"\xEF\xBB\xBFnome\n\nx\n\n", {{"nome"}, {"x"}}},              // byte-order mark, empty lines
+      {"a,b\n,\n", {{"a", "b"}, {"", ""}}},
+      {"a,b\n 1 , 2\n", {{"a", "b"}, {" 1 ", " 2"}}},    // a cell is the text as typed
+      {"\"a;b\",c\n1,2\n", {{"a;b", "c"}, {"1", "2"}}},  // a quoted delimiter does not choose
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.testo);
+    QString errore;
+    const auto righe = quorvex::celle_csv(QByteArray(c.testo), &errore);
+    ASSERT_TRUE(righe) << errore.toStdString();
+    std::vector<std::vector<std::string>> celle;
+    for (const auto& r : *righe) celle.push_back(r.celle);
+    EXPECT_EQ(c.celle, celle);
+  }
+}
+
+TEST(RoomsCsv, ErrorsSayWhereAndWhat) {
+  struct Caso {
+    const char* testo;
+    const char* messaggio;
+  };
+  const Caso casi[] = {
+      {"nome,occupanti\n\"Sala,2\n", "line 2: the quoted cell opened there is never closed"},
+      {"nome,occupanti\n\"Sala\"x,2\n", "line 2: text after the closing quote of a cell"},
+      {"nome,occupanti\nSa\"la,2\n", "line 2: a quote inside a cell that does not start with one"},
+      {"nome,occupanti\nSala,2,3\n", "line 2: 3 cells, but the header names 2 columns"},
+      {"nome,occupanti\n\n\nSala\n", "line 4: 1 cells, but the header names 2 columns"},
+      {"nome,persone\nSala,2\n", "line 1: unknown column \"persone\""},
+      {"nome,occupanti,occupanti\n", "line 1: the column \"occupanti\" appears twice"},
+      {"", "no header row"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.testo);
+    QString errore;
+    EXPECT_FALSE(quorvex::stanze_da_csv(QByteArray(c.testo), Campi{}, &errore));
+    EXPECT_TRUE(errore.startsWith(QString::fromUtf8(c.messaggio))) << errore.toStdString();
+  }
+}
+
+TEST(RoomsCsv, AbsentColumnsTakeTheDefaultsAndNamesTheRowNumber) {
+  Campi predefiniti;
+  predefiniti.Edit3 = "55";  // as if --ur-esterna 55 were given
+  QString errore;
+  const auto stanze = quorvex::stanze_da_csv("t-esterna;occupanti\n30;2\n10;\n", predefiniti, &errore);
+  ASSERT_TRUE(stanze) << errore.toStdString();
+  ASSERT_EQ(2u, stanze->size());
+  const quorvex::Stanza& a = (*stanze)[0];
+  EXPECT_EQ("1", a.nome);
+  EXPECT_EQ("2", a.campi.Edit1);
+  EXPECT_EQ("30", a.campi.Edit2);
+  EXPECT_EQ("55", a.campi.Edit3);
+  EXPECT_EQ("Edit4", a.campi.Edit4);  // the field's initial text: it stops as an unconverted field would
+  EXPECT_FALSE(a.design);
+  EXPECT_EQ("", (*stanze)[1].campi.Edit1);  // an empty cell is an empty field
+  EXPECT_EQ(3, (*stanze)[1].riga);
+}
+
+TEST(RoomsCsv, OneRoomFileReadsBackAsTyped) {
+  quorvex::Stanza s;
+  s.nome = "Sala \"A\", piano 1";
+  s.campi = Campi{"2", "30,5", "60", " 0.5", "100", "300", "0"};
+  s.design = "clima; nord.json";
+  QString errore;
+  const auto letto = quorvex::stanze_da_csv(quorvex::stanza_in_csv(s), Campi{}, &errore);
+  ASSERT_TRUE(letto) << errore.toStdString();
+  ASSERT_EQ(1u, letto->size());
+  const quorvex::Stanza& r = letto->front();
+  EXPECT_EQ(s.nome, r.nome);
+  EXPECT_EQ(s.design, r.design);
+  for (const auto& c : quorvex::colonne_campi) EXPECT_EQ(s.campi.*c.campo, r.campi.*c.campo) << c.nome;
+}
+
+TEST(RoomsCsv, FileNamesAreSafeAndUnique) {
+  const std::vector<std::string> nomi = {
+      "Sala 1",          "../../etc/passwd",    ".",       "..", "", "sala_1", "Sala_1", "a/b\\c:d",
+      "Aula più grande", std::string(300, 'x'), "Sala_1-2"};
+  const std::vector<QString> file = quorvex::nomi_file_sicuri(nomi);
+  ASSERT_EQ(nomi.size(), file.size());
+  EXPECT_EQ("Sala_1", file[0]);
+  EXPECT_EQ("_._.._etc_passwd", file[1]);
+  EXPECT_EQ("_", file[2]);
+  EXPECT_EQ("_.", file[3]);
+  EXPECT_EQ("stanza", file[4]);
+  EXPECT_EQ("sala_1-2", file[5]);  // "Sala_1" is taken, ignoring case
+  EXPECT_EQ("Sala_1-3", file[6]);
+  EXPECT_EQ("a_b_c_d", file[7]);
+  EXPECT_EQ(QString::fromUtf8("Aula_più_grande"), file[8]);
+  EXPECT_EQ(100, file[9].size());
+  EXPECT_EQ("Sala_1-2-2", file[10]);  // "Sala_1-2" was given to another room already
+  std::set<QString> piegati;
+  for (const QString& f : file) {
+    EXPECT_FALSE(f.contains(u'/'));
+    EXPECT_FALSE(f.startsWith(u'.'));
+    EXPECT_TRUE(piegati.insert(f.toCaseFolded()).second) << f.toStdString();
+  }
+}
+
+// Rooms over both cycles and the three regimes, one that stops at a field and one whose basis file differs.
+const char* const stanze_csv =
+    "nome;occupanti;t-esterna;ur-esterna;u-medio;sup-disp;rad-sol;altre-fonti\n"
+    "Ufficio 1;2;30;60;0.5;100;300;0\n"
+    "Sala;8;30;20;0.4;150;500;200\n"
+    "Bagno;0;10;60;0.5;40;0;0\n"
+    "Rotto;x;30;60;0.5;100;300;0\n"
+    "Ufficio 1;3;22;50;0.5;100;300;0\n"
+    "\"Aula \"\"grande\"\"\";25;20.2;150;0.7;300;800;500\n";
+
+struct Riga {
+  const char* nome_file;
+  std::vector<std::string> campi;
+};
+const Riga righe[] = {
+    {"Ufficio_1", {"2", "30", "60", "0.5", "100", "300", "0"}},
+    {"Sala", {"8", "30", "20", "0.4", "150", "500", "200"}},
+    {"Bagno", {"0", "10", "60", "0.5", "40", "0", "0"}},
+    {"Rotto", {"x", "30", "60", "0.5", "100", "300", "0"}},
+    {"Ufficio_1-2", {"3", "22", "50", "0.5", "100", "300", "0"}},
+    {"Aula__grande_", {"25", "20.2", "150", "0.7", "300", "800", "500"}},
+};
+const char* const opzioni_campi[] = {"--occupanti", "--t-esterna", "--ur-esterna", "--u-medio",
+                                     "--sup-disp",  "--rad-sol",   "--altre-fonti"};
+
+TEST(Rooms, EachRoomAsItsSingleRunAndTheSameForAnyJobs) {
+  Cartella d;
+  const std::string rooms = d.scrivi("rooms.csv", stanze_csv);
+  struct Singola {
+    std::string report, png, svg;
+  };
+  std::vector<Singola> singole;
+  for (const Riga& r : righe) {
+    std::vector<std::string> args;
+    for (std::size_t k = 0; k < r.campi.size(); ++k) args.insert(args.end(), {opzioni_campi[k], r.campi[k]});
+    args.insert(args.end(), {"--png", d.path + "/uno.png", "--svg", d.path + "/uno.svg"});
+    const auto p = esegui_calc(args);
+    singole.push_back({p.out, leggi_file(d.path + "/uno.png"), leggi_file(d.path + "/uno.svg")});
+  }
+  std::string tabella, csv, json;
+  for (const char* jobs : {"1", "2", "8"}) {
+    SCOPED_TRACE(jobs);
+    const std::string sotto = d.path + "/j" + jobs;
+    const auto p = esegui_calc({"--rooms", rooms, "--jobs", jobs, "--out", sotto + ".csv", "--report-dir",
+                                sotto + "/rep", "--png-dir", sotto + "/png", "--svg-dir", sotto + "/svg"});
+    EXPECT_EQ(1, p.status);
+    EXPECT_NE(std::string::npos, p.err.find("1 of 6 rooms stopped: Rotto (line 5)")) << p.err;
+    const auto pj = esegui_calc({"--rooms", rooms, "--jobs", jobs, "--out", sotto + ".json"});
+    EXPECT_EQ(p.out, pj.out);
+    if (tabella.empty()) {
+      tabella = p.out;
+      csv = leggi_file(sotto + ".csv");
+      json = leggi_file(sotto + ".json");
+    }
+    EXPECT_EQ(tabella, p.out);
+    EXPECT_EQ(csv, leggi_file(sotto + ".csv"));
+    EXPECT_EQ(json, leggi_file(sotto + ".json"));
+    for (std::size_t i = 0; i < std::size(righe); ++i) {
+      SCOPED_TRACE(righe[i].nome_file);
+      const std::string nome = righe[i].nome_file;
+      EXPECT_EQ(singole[i].report, leggi_file(sotto + "/rep/" + nome + ".txt"));
+      EXPECT_EQ(singole[i].png, leggi_file(sotto + "/png/" + nome + ".png"));
+      EXPECT_EQ(singole[i].svg, leggi_file(sotto + "/svg/" + nome + ".svg"));
+    }
+  }
+  // One line per room between the header and the totals over the five that ended.
+  std::vector<std::string> linee;
+  std::istringstream s(tabella);
+  for (std::string l; std::getline(s, l);) linee.push_back(l);
+  ASSERT_EQ(8u, linee.size()) << tabella;
+  EXPECT_TRUE(linee[0].starts_with("nome")) << linee[0];
+  EXPECT_NE(std::string::npos,
+            linee[4].find("stop    Could not convert variant of type (String) into type (Boolean)"));
+  EXPECT_TRUE(linee[7].starts_with("totale")) << linee[7];
+  EXPECT_NE(std::string::npos, linee[7].find(" 5/6 "));
+
+  // The JSON has every room in order, the stopped one with its message.
+  const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+  const QJsonArray a = o.value(QStringLiteral("stanze")).toArray();
+  ASSERT_EQ(6, a.size());
+  EXPECT_EQ("Aula \"grande\"", a[5].toObject().value(QStringLiteral("nome")).toString().toStdString());
+  EXPECT_EQ("Could not convert variant of type (String) into type (Boolean)",
+            a[3].toObject().value(QStringLiteral("esito")).toString().toStdString());
+  EXPECT_EQ("ok", a[0].toObject().value(QStringLiteral("esito")).toString().toStdString());
+  EXPECT_EQ(
+      2,
+      a[0].toObject().value(QStringLiteral("input")).toObject().value(QStringLiteral("n_occupanti")).toInt());
+}
+
+TEST(Rooms, TheOutRecordAgreesWithResults) {
+  Cartella d;
+  const std::string rooms = d.scrivi("r.csv", "nome,occupanti,t-esterna\nA,2,30\n");
+  const std::vector<std::string> resto = {"--ur-esterna", "60",  "--u-medio",     "0.5", "--sup-disp", "100",
+                                          "--rad-sol",    "300", "--altre-fonti", "0"};
+  std::vector<std::string> a = {"--rooms", rooms, "--out", d.path + "/o.json"};
+  a.insert(a.end(), resto.begin(), resto.end());
+  ASSERT_EQ(0, esegui_calc(a).status);
+  std::vector<std::string> b = {"--occupanti", "2", "--t-esterna", "30", "--results", d.path + "/r.json"};
+  b.insert(b.end(), resto.begin(), resto.end());
+  ASSERT_EQ(0, esegui_calc(b).status);
+  QJsonObject stanza = QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/o.json")))
+                           .object()
+                           .value(QStringLiteral("stanze"))
+                           .toArray()[0]
+                           .toObject();
+  EXPECT_EQ("A", stanza.take(QStringLiteral("nome")).toString().toStdString());
+  EXPECT_EQ("ok", stanza.take(QStringLiteral("esito")).toString().toStdString());
+  QJsonObject singola =
+      QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/r.json"))).object();
+  singola.remove(QStringLiteral("program"));
+  singola.remove(QStringLiteral("version"));
+  EXPECT_EQ(singola, stanza);
+  // The CSV has the same quantities, a cell for every column.
+  std::vector<std::string> c = {"--rooms", rooms, "--out", d.path + "/o.csv"};
+  c.insert(c.end(), resto.begin(), resto.end());
+  ASSERT_EQ(0, esegui_calc(c).status);
+  QString errore;
+  const auto righe_csv =
+      quorvex::celle_csv(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &errore);
+  ASSERT_TRUE(righe_csv) << errore.toStdString();
+  ASSERT_EQ(2u, righe_csv->size());
+  const std::vector<std::string>& testata = (*righe_csv)[0].celle;
+  const std::vector<std::string>& valori = (*righe_csv)[1].celle;
+  ASSERT_EQ(testata.size(), valori.size());
+  const auto cella = [&](const std::string& nome) {
+    const auto it = std::find(testata.begin(), testata.end(), nome);
+    return it == testata.end() ? std::string("?") : valori[static_cast<std::size_t>(it - testata.begin())];
+  };
+  EXPECT_EQ("A", cella("nome"));
+  EXPECT_EQ("ok", cella("esito"));
+  EXPECT_EQ(singola.value(QStringLiteral("pot_inst_pos_kW")).toDouble(), std::stod(cella("pot_inst_pos_kW")));
+  EXPECT_EQ(singola.value(QStringLiteral("EP_BF_W")).toDouble(), std::stod(cella("EP_BF_W")));
+  EXPECT_EQ(stanza.value(QStringLiteral("stati"))
+                .toObject()
+                .value(QStringLiteral("2"))
+                .toObject()
+                .value(QStringLiteral("h_kJ_kg"))
+                .toDouble(),
+            std::stod(cella("2_h_kJ_kg")));
+}
+
+TEST(Rooms, DesignColumnAndOption) {
+  Cartella d;
+  d.scrivi("caldo.json", R"({"t_prog_est_C": 36})");
+  d.scrivi("opzione.json", R"({"t_prog_est_C": 34})");
+  // Row 1 names a file (relative to the rooms file), row 2 the built-in basis, and --design is for none.
+  const std::string rooms =
+      d.scrivi("r.csv",
+               "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti,design\n"
+               "A,2,30,60,0.5,100,300,0,caldo.json\n"
+               "B,2,30,60,0.5,100,300,0,\n");
+  const auto p = esegui_calc({"--rooms", rooms, "--design", d.path + "/opzione.json", "--report-dir",
+                              d.path + "/rep", "--out", d.path + "/o.csv"});
+  ASSERT_EQ(0, p.status) << p.err;
+  EXPECT_NE(std::string::npos,
+            leggi_file(d.path + "/rep/A.txt").find("con t_prog_est  3.60000000000000E+0001"));
+  EXPECT_NE(std::string::npos,
+            leggi_file(d.path + "/rep/B.txt").find("con t_prog_est  3.20000000000000E+0001"));
+  EXPECT_TRUE(leggi_file(d.path + "/o.csv").starts_with("nome,esito,design,"));
+  // Without the column --design serves every row.
+  const std::string senza =
+      d.scrivi("s.csv",
+               "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti\n"
+               "C,2,30,60,0.5,100,300,0\n");
+  ASSERT_EQ(0, esegui_calc(
+                   {"--rooms", senza, "--design", d.path + "/opzione.json", "--report-dir", d.path + "/rep"})
+                   .status);
+  EXPECT_NE(std::string::npos,
+            leggi_file(d.path + "/rep/C.txt").find("con t_prog_est  3.40000000000000E+0001"));
+  // A bad file named by a row is a usage error naming the row.
+  d.scrivi("rotto.json", R"({"ora_h": 1.5})");
+  const std::string cattivo = d.scrivi("c.csv", "nome,occupanti,design\nA,2,rotto.json\n");
+  const auto q = esegui_calc({"--rooms", cattivo});
+  EXPECT_EQ(2, q.status);
+  EXPECT_NE(std::string::npos, q.err.find("c.csv, line 2: ")) << q.err;
+  EXPECT_NE(std::string::npos, q.err.find("\"ora_h\": 1.5: the value must be an integer")) << q.err;
+}
+
+TEST(Rooms, UsageErrorsAndAnOutThatCannotBeWritten) {
+  Cartella d;
+  const std::string rooms = d.scrivi("r.csv", "nome,occupanti\nA,2\n");
+  struct Caso {
+    std::vector<std::string> args;
+    const char* messaggio;
+  };
+  const Caso casi[] = {
+      {{"--out", "x.csv"}, "--out needs --rooms"},
+      {{"--jobs", "2"}, "--jobs needs --rooms"},
+      {{"--report-dir", "x"}, "--report-dir needs --rooms"},
+      {{"--rooms", rooms, "--jobs", "0"}, "invalid --jobs '0'"},
+      {{"--rooms", rooms, "--jobs", "two"}, "invalid --jobs 'two'"},
+      {{"--rooms", rooms, "--out", d.path + "/o.txt"}, "the name must end in .csv or .json"},
+      {{"--rooms", rooms, "--png", d.path + "/x.png"}, "--png is for a single room"},
+      {{"--rooms", rooms, "--results", d.path + "/x.json"}, "--results is for a single room"},
+      {{"--rooms", d.path + "/none.csv"}, "none.csv: No such file or directory"},
+      {{"--rooms", d.scrivi("u.csv", "nome,piano\nA,1\n")}, "unknown column \"piano\""},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.messaggio);
+    const auto p = esegui_calc(c.args);
+    EXPECT_EQ(2, p.status);
+    EXPECT_NE(std::string::npos, p.err.find(c.messaggio)) << p.err;
+    EXPECT_EQ("", p.out);
+  }
+  // An --out that cannot be written: exit 1 with the reason, and the table still shows the rooms.
+  const auto p = esegui_calc({"--rooms", rooms, "--out", d.path + "/no/such/dir/o.csv"});
+  EXPECT_EQ(1, p.status);
+  EXPECT_NE(std::string::npos, p.err.find("cannot write " + d.path + "/no/such/dir/o.csv")) << p.err;
+  EXPECT_TRUE(p.out.starts_with("nome"));
+}
+
+}  // namespace

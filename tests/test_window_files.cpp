@@ -1,0 +1,147 @@
+// The calculation window's files: "Salva dati..." and "Apri dati..." keep the seven fields exactly as typed
+// (and the design file in use); a file that does not read changes nothing and says why; a design basis
+// other than the built-in one shows in the title and in what "Calcola" computes.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "comp_EP/comp_EP.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorvex::Tcomp_EP_;
+using quorvex_test::leggi_file;
+
+class WindowFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    finestra = std::make_unique<Tcomp_EP_>();
+    quorvex::comp_EP_ = finestra.get();
+    finestra->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(finestra.get()));
+  }
+  void TearDown() override {
+    // The basis is process-wide: leave the built-in one for the other tests.
+    QString errore;
+    EXPECT_TRUE(
+        finestra->carica_progetto(QString::fromUtf8(QUORVEX_EXAMPLES "/design-default.json"), &errore));
+    finestra.reset();
+    fs::remove_all(dir);
+  }
+  std::string scrivi(const std::string& nome, const std::string& testo) const {
+    const std::string file = dir + "/" + nome;
+    std::ofstream(file, std::ios::binary) << testo;
+    return file;
+  }
+  std::vector<QString> campi() const {
+    return {finestra->Edit1->text(), finestra->Edit2->text(), finestra->Edit3->text(),
+            finestra->Edit4->text(), finestra->Edit5->text(), finestra->Edit6->text(),
+            finestra->Edit7->text()};
+  }
+  void imposta(const std::vector<QString>& testi) {
+    QLineEdit* const e[] = {finestra->Edit1, finestra->Edit2, finestra->Edit3, finestra->Edit4,
+                            finestra->Edit5, finestra->Edit6, finestra->Edit7};
+    for (std::size_t i = 0; i < testi.size(); ++i) e[i]->setText(testi[i]);
+  }
+  // The value the results table shows in its first row (ventilation flow [g/s]), after a click.
+  std::string portata_ve_tabella() {
+    finestra->calcolaClick();
+    std::string valore;
+    for (const auto& op : finestra->disegno().ops())
+      if (op.kind == quorvex::CanvasOp::Kind::text_out && op.a == 610 && op.b == 580) valore = op.text;
+    return valore;
+  }
+
+  std::unique_ptr<Tcomp_EP_> finestra;
+  std::string dir = quorvex_test::cartella_temporanea();
+};
+
+TEST_F(WindowFiles, SaveThenOpenGivesTheFieldsBackAsTyped) {
+  // Texts that are no numbers, the delimiter, quotes and spaces: the file keeps them all.
+  const std::vector<QString> testi = {"2", "30,5", " 60 ", "0.5", "1 000", "a \"b\", c", ""};
+  imposta(testi);
+  const QString file = QString::fromStdString(dir + "/ufficio.csv");
+  QString errore;
+  ASSERT_TRUE(finestra->salva_dati(file, &errore)) << errore.toStdString();
+  EXPECT_TRUE(leggi_file(file.toStdString())
+                  .starts_with("nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti\r\n"
+                               "ufficio,2,\"30,5\",\" 60 \","));
+  imposta({"1", "1", "1", "1", "1", "1", "1"});
+  ASSERT_TRUE(finestra->apri_dati(file, &errore)) << errore.toStdString();
+  EXPECT_EQ(testi, campi());
+}
+
+TEST_F(WindowFiles, AFileThatDoesNotReadChangesNothing) {
+  scrivi("rotto.json", R"({"ora_h": 2.5})");
+  struct Caso {
+    const char* testo;
+    const char* motivo;
+  };
+  const Caso casi[] = {
+      {"nome,piano\nA,1\n", "unknown column \"piano\""},
+      {"nome,occupanti\nA,1\nB,2\n", "2 rooms; the window opens a file of one room"},
+      {"nome,occupanti\n\"A,1\n", "line 2: the quoted cell opened there is never closed"},
+      {"nome,occupanti,design\nA,3,rotto.json\n", "\"ora_h\": 2.5: the value must be an integer"},
+      {"nome,occupanti,design\nA,3,manca.json\n", "manca.json: No such file or directory"},
+  };
+  const std::vector<QString> prima = {"2", "30", "60", "0.5", "100", "300", "0"};
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.testo);
+    imposta(prima);
+    const std::string file = scrivi("r.csv", c.testo);
+    QString errore;
+    EXPECT_FALSE(finestra->apri_dati(QString::fromStdString(file), &errore));
+    EXPECT_TRUE(errore.contains(QString::fromUtf8(c.motivo))) << errore.toStdString();
+    EXPECT_EQ(prima, campi());
+    EXPECT_EQ(QStringLiteral("Calcolo EP"), finestra->windowTitle());
+  }
+  QString errore;
+  EXPECT_FALSE(finestra->salva_dati(QString::fromStdString(dir + "/no/such/dir/r.csv"), &errore));
+  EXPECT_TRUE(errore.startsWith(QStringLiteral("Cannot save "))) << errore.toStdString();
+}
+
+TEST_F(WindowFiles, ADesignBasisShowsInTheTitleAndTheResultsAndTravelsWithTheRoomFile) {
+  imposta({"2", "30", "60", "0.5", "100", "300", "0"});
+  EXPECT_EQ("10", portata_ve_tabella());  // 2 x 15 m3/h x 1.2 kg/m3 = 10 g/s
+  fs::create_directory(dir + "/clima");
+  const std::string altro = scrivi("clima/aria.json", R"({"aria_esterna_m3_h_per_occupante": 36})");
+  QString errore;
+  ASSERT_TRUE(finestra->carica_progetto(QString::fromStdString(altro), &errore)) << errore.toStdString();
+  EXPECT_EQ(QStringLiteral("Calcolo EP - aria.json"), finestra->windowTitle());
+  EXPECT_EQ("24", portata_ve_tabella());  // 2 x 36 m3/h x 1.2 kg/m3 = 24 g/s
+
+  // A bad basis keeps the one in use.
+  const std::string rotto = scrivi("rotto.json", R"({"aria": 1})");
+  EXPECT_FALSE(finestra->carica_progetto(QString::fromStdString(rotto), &errore));
+  EXPECT_TRUE(errore.contains(QStringLiteral("unknown key \"aria\""))) << errore.toStdString();
+  EXPECT_EQ(QStringLiteral("Calcolo EP - aria.json"), finestra->windowTitle());
+
+  // The room file names the basis relative to itself and brings it back.
+  const QString stanza = QString::fromStdString(dir + "/stanza.csv");
+  ASSERT_TRUE(finestra->salva_dati(stanza, &errore));
+  EXPECT_NE(std::string::npos, leggi_file(stanza.toStdString()).find(",design\r\n"));
+  EXPECT_NE(std::string::npos, leggi_file(stanza.toStdString()).find(",clima/aria.json\r\n"));
+  ASSERT_TRUE(finestra->carica_progetto(QString::fromUtf8(QUORVEX_EXAMPLES "/design-default.json"), &errore));
+  EXPECT_EQ(QStringLiteral("Calcolo EP"), finestra->windowTitle());  // the built-in values, restated
+  EXPECT_EQ("10", portata_ve_tabella());
+  ASSERT_TRUE(finestra->apri_dati(stanza, &errore)) << errore.toStdString();
+  EXPECT_EQ(QStringLiteral("Calcolo EP - aria.json"), finestra->windowTitle());
+  EXPECT_EQ("24", portata_ve_tabella());
+}
+
+TEST_F(WindowFiles, TheContextMenuOffersTheFiles) {
+  QStringList testi;
+  for (const QAction* a : finestra->findChildren<QAction*>()) testi << a->text();
+  for (const char* voce : {"Parametri di progetto...", "Salva dati...", "Apri dati..."})
+    EXPECT_TRUE(testi.contains(QString::fromUtf8(voce))) << voce;
+}
+
+}  // namespace
