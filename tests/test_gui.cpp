@@ -8,12 +8,15 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -455,6 +458,41 @@ TEST_F(CompEPTest, TheSheetIsThatOfTheLastCalcolaThatEnded) {
   QDir(dir).removeRecursively();
 }
 
+// The form for the title block starts from what was last confirmed, also when the export that followed
+// was cancelled; cancelling the form itself goes no further.
+TEST_F(CompEPTest, TheSheetFormStartsFromTheLastValues) {
+  QSettings(QStringLiteral("Quorvex"), QStringLiteral("quorvex")).remove(QStringLiteral("relazione"));
+  scrivi_caso_estivo();
+  calcola();
+  const QStringList valori = {QStringLiteral("Sede di via Roma"), QStringLiteral("Ufficio 1.02"),
+                              QStringLiteral("Ing. Rossi")};
+  {
+    QStringList iniziali;
+    AlModale<QDialog> form([&](QDialog* d) {
+      const QList<QLineEdit*> campi = d->findChildren<QLineEdit*>();
+      for (qsizetype i = 0; i < campi.size(); ++i) {
+        iniziali << campi[i]->text();
+        campi[i]->setText(valori.value(i));
+      }
+      d->accept();
+    });
+    AlModale<QFileDialog> file([](QFileDialog* d) { d->reject(); });
+    finestra->esportaRelazioneClick();
+    ASSERT_TRUE(form.visto());
+    EXPECT_TRUE(file.visto());
+    EXPECT_EQ(QStringList({"", "", ""}), iniziali);
+  }
+  QStringList iniziali;
+  AlModale<QDialog> form([&](QDialog* d) {
+    for (const QLineEdit* c : d->findChildren<QLineEdit*>()) iniziali << c->text();
+    d->reject();
+  });
+  finestra->stampaClick();
+  ASSERT_TRUE(form.visto());
+  EXPECT_EQ(valori, iniziali);
+  EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+}
+
 TEST_F(CompEPTest, ChiudiClosesTheWindowThroughTheModuleReference) {
   finestra->hide();
   AlModale<Tcomp_EP_> chiude([](Tcomp_EP_* w) { QTest::mouseClick(w->chiudi, Qt::LeftButton); });
@@ -519,6 +557,8 @@ TEST(Quorvex1Test, MainWindowOpensTheCalculationWindowOnceAndButton1EndsTheProgr
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Settings the windows keep go to a folder of the tests', never to the user's.
+  QStandardPaths::setTestModeEnabled(true);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

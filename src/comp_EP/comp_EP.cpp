@@ -252,6 +252,7 @@ IntestazioneFoglio Tcomp_EP_::intestazione_predefinita() const {
 bool Tcomp_EP_::chiedi_intestazione(IntestazioneFoglio& intestazione) {
   QDialog form(this);
   form.setWindowTitle(QStringLiteral("Relazione di calcolo"));
+  form.setMinimumWidth(420);  // room for a project's full name
   auto* progetto = new QLineEdit(intestazione.progetto, &form);
   auto* stanza = new QLineEdit(intestazione.stanza, &form);
   auto* autore = new QLineEdit(intestazione.autore, &form);
