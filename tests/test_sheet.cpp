@@ -398,6 +398,33 @@ TEST(FoglioContenuto, ADesignParameterThatDiffersIsMarkedWithItsDefault) {
   EXPECT_EQ("1000", f.ingressi[4].valore.toStdString());
 }
 
+// A report line wider than the page goes on in the lines below it, each marked as its continuation, so that
+// nothing is cut and the line reads back whole.
+TEST(FoglioContenuto, ALongReportLineGoesOnInMarkedContinuationLines) {
+  QString lunga;
+  for (int i = 0; i < 40; ++i) lunga += QStringLiteral("%1-abcdef ").arg(i, 2, 10, QLatin1Char('0'));
+  lunga = lunga.trimmed();
+  quorvex::DatiFoglio dati;
+  dati.stanza = QStringLiteral("Prova");
+  dati.rapporto = "prima\r\n" + lunga.toStdString() + "\r\nultima\r\n";
+  const std::string dir = cartella_temporanea();
+  const std::string pdf = dir + "/lunga.pdf";
+  QString errore;
+  ASSERT_TRUE(quorvex::salva_foglio(QString::fromStdString(pdf), dati, &errore)) << errore.toStdString();
+  const QStringList righe = righe_appendice(pdf);
+  ASSERT_GE(righe.size(), 4) << righe.join('\n').toStdString();
+  EXPECT_EQ("prima", righe.front());
+  EXPECT_EQ("ultima", righe.back());
+  QString ricomposta = righe[1];
+  for (qsizetype i = 2; i + 1 < righe.size(); ++i) {
+    ASSERT_TRUE(righe[i].startsWith(QStringLiteral("\u21AA "))) << righe[i].toStdString();
+    ricomposta += righe[i].mid(2);
+  }
+  // The extractor drops the space where a line was broken after it.
+  EXPECT_EQ(QString(lunga).remove(' '), ricomposta.remove(' '));
+  QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
 TEST(FoglioContenuto, NumbersForThePage) {
   const struct {
     double v;

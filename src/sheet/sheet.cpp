@@ -267,10 +267,13 @@ class Impaginazione {
     const int alto = dati_.H - kBandaCampi;
     if (dati_.W <= 0 || alto <= 0) return;  // a client area this small has no chart
     imp.spazio(4 * mm_);
-    const double scala = corpo_.width() / dati_.W;
+    // Across the page; a client area so tall that the chart would not fit a page is narrowed to fit it.
+    const double scala = std::min(corpo_.width() / dati_.W, corpo_.height() / alto);
     const DatiFoglio* d = &dati_;
     const double mm = mm_;
-    imp.metti(alto * scala, [d, alto, scala, mm](QPainter& p, const QRectF& r) {
+    imp.metti(alto * scala, [d, alto, scala, mm](QPainter& p, const QRectF& pezzo) {
+      const QRectF r(pezzo.left() + (pezzo.width() - d->W * scala) / 2, pezzo.top(), d->W * scala,
+                     pezzo.height());
       p.save();
       p.translate(r.topLeft());
       p.scale(scala, scala);
