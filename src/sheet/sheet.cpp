@@ -76,7 +76,6 @@ class Impaginatore {
     pagine_.emplace_back();
     y_ = area_.top();
   }
-  bool pagina_vuota() const { return pagine_.back().empty(); }
   const std::vector<std::vector<Pezzo>>& pagine() const { return pagine_; }
 
  private:
@@ -118,7 +117,8 @@ class Impaginazione {
     return pagine_;
   }
 
-  // The room and "n / N" at the foot of every page, the project and date at its head.
+  // The room and "n / N" at the foot of every page; a room's name too long for the line is shortened there
+  // (the title block has it whole).
   void cornice(QPainter& p, int n, int N) const {
     const QFontMetricsF fm(c_.piccolo, &dev_);
     const double y = pagina_.bottom() - piede_ + 2 * mm_;
