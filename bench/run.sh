@@ -90,10 +90,25 @@ for round in $(seq 1 "$process_rounds"); do
 done
 
 echo
+echo "== calculation sheets: --rooms with --sheet-dir, 100 rooms on one core (hyperfine, 3 runs)"
+# Outdoor temperatures from -10 to 40 degC and 1 to 7 occupants, so the rooms run every regime and cycle.
+sheet_rooms=$results/sheet-rooms.csv
+{
+  echo "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti"
+  for i in $(seq 1 100); do echo "stanza-$i,$((i % 7 + 1)),$((i % 51 - 10)),60,0.5,100,300,0"; done
+} >"$sheet_rooms"
+rm -rf "$results/sheets"
+hyperfine -N --style none --warmup 1 --runs 3 --export-csv "$results/sheet-dir.csv" \
+  -n sheet_dir "taskset -c 0 $calc --rooms $sheet_rooms --sheet-dir $results/sheets --jobs 1" \
+  >/dev/null 2>"$results/hyperfine-sheet-dir.log" || fail "hyperfine failed (see $results/hyperfine-sheet-dir.log)"
+[ "$(find "$results/sheets" -name '*.pdf' | wc -l)" -eq 100 ] || fail "--sheet-dir did not write 100 sheets"
+awk -F, '$1 == "sheet_dir" { printf "median %.2f s for 100 sheets\n", $4 }' "$results/sheet-dir.csv"
+
+echo
 echo "== figures and budget"
 process_files=("$results"/process-*.csv)
 awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results/qt.json" \
-  -v process_files="${process_files[*]}" '
+  -v process_files="${process_files[*]}" -v sheet_dir="$results/sheet-dir.csv" '
   # Reads the medians of a Google Benchmark JSON file (one field per line): time[name] in microseconds,
   # passes[name] and per_pass[name] from the counters of the Calcola cases.
   function read_benchmarks(file,    line, key, value, scale) {
@@ -215,5 +230,11 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
     budget("QPainter paint 748x761", time["BM_PaintImage/748/761"] / 1e3, 5, "ms")
     budget("QPainter paint 3840x2160", time["BM_PaintImage/3840/2160"] / 1e3, 30, "ms")
     budget("quorvex-calc: calculation added to --help", (process_ratio - 1) * 100, 10, "%")
+    budget("sheet of the worked example, in process", time["BM_FoglioEsempio"] / 1e3, 150, "ms")
+    while ((getline line < sheet_dir) > 0) {
+      split(line, f, ",")
+      if (f[1] == "sheet_dir") sheet_dir_s = f[4]
+    }
+    budget("--sheet-dir, 100 rooms, one core", sheet_dir_s, 10, "s")
     exit missed > 0 ? 1 : 0
   }'

@@ -22,6 +22,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine
   fonts-dejavu-core fonts-dejavu-extra
+  poppler-utils
   dpkg-dev file desktop-file-utils appstream groff-base help2man lintian
   clang libclang-rt-14-dev llvm
 )

@@ -9,11 +9,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -25,7 +32,9 @@
 
 #include "comp_EP/comp_EP.h"
 #include "files/standard_descriptors.h"
+#include "pdf_text.h"
 #include "quorvex/quorvex1.h"
+#include "sheet/sheet.h"
 #include "write_faults.h"
 
 extern char** environ;
@@ -507,6 +516,103 @@ TEST(Avvio, TheProgramStartedWithoutStandardOutputKeepsItsNumberFree) {
   EXPECT_EQ("/dev/null", uno);
 }
 
+// The calculation sheet is that of the last click that ended: none before the first, whose absence the
+// menu entries explain; after a click that stops, still the one before it. The printer gets the same
+// document as the file.
+TEST_F(CompEPTest, TheSheetIsThatOfTheLastCalcolaThatEnded) {
+  const QString dir = QDir::tempPath() + QStringLiteral("/quorvex-relazione-") + QString::number(::getpid());
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const std::string pdf = (dir + QStringLiteral("/relazione.pdf")).toStdString();
+  quorvex::IntestazioneFoglio intestazione;
+  intestazione.stanza = QStringLiteral("Aula 3");
+  intestazione.versione = QStringLiteral("1.0.0");
+  intestazione.data = QDate(2026, 1, 1);
+
+  QString errore;
+  EXPECT_FALSE(finestra->esporta_relazione(QString::fromStdString(pdf), intestazione, &errore));
+  EXPECT_TRUE(errore.startsWith(QStringLiteral("Nessun calcolo concluso"))) << errore.toStdString();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
+  for (const auto& [voce, azione] : {std::pair{"Esporta relazione PDF...", &Tcomp_EP_::esportaRelazioneClick},
+                                     std::pair{"Stampa...", &Tcomp_EP_::stampaClick}}) {
+    SCOPED_TRACE(voce);
+    const Messaggio m = dopo_messaggio([&] { (finestra.get()->*azione)(); });
+    ASSERT_TRUE(m.visto);
+    EXPECT_EQ(QMessageBox::Information, m.icona);
+    EXPECT_TRUE(m.testo.startsWith(QStringLiteral("Nessun calcolo concluso")));
+  }
+  QStringList voci;
+  for (const QAction* a : finestra->findChildren<QAction*>()) voci << a->text();
+  EXPECT_TRUE(voci.contains(QStringLiteral("Esporta relazione PDF...")));
+  EXPECT_TRUE(voci.contains(QStringLiteral("Stampa...")));
+
+  const QString design = QStringLiteral(QUORVEX_EXAMPLES "/design-office.json");
+  ASSERT_TRUE(finestra->carica_progetto(design, &errore)) << errore.toStdString();
+  scrivi_caso_estivo();
+  const std::string report = calcola();
+  // Another basis after the click: the sheet names the one the click used.
+  ASSERT_TRUE(finestra->carica_progetto(QStringLiteral(QUORVEX_EXAMPLES "/design-default.json"), &errore));
+  scrivi(finestra->Edit2, QStringLiteral("trenta"));
+  Messaggio m;
+  calcola(&m);
+  ASSERT_TRUE(m.visto);
+
+  ASSERT_TRUE(finestra->esporta_relazione(QString::fromStdString(pdf), intestazione, &errore))
+      << errore.toStdString();
+  EXPECT_EQ(quorvex_test::righe_compatte(QString::fromStdString(report)), quorvex_test::righe_appendice(pdf));
+  const QString testo = quorvex_test::testo_pdf(pdf);
+  EXPECT_TRUE(testo.contains(QStringLiteral("Stanza: Aula 3")));
+  EXPECT_TRUE(testo.simplified().contains(QStringLiteral("Base di progetto ") +
+                                          QFileInfo(design).absoluteFilePath()));
+  EXPECT_TRUE(
+      testo.contains(QRegularExpression(QStringLiteral("t_prog_est_C\\s+33\\s+\u00B0C\\s+\\* \\(32\\)"))));
+  EXPECT_TRUE(testo.contains(QRegularExpression(QStringLiteral("t esterna\\s+30\\s"))));
+
+  QPrinter stampante(QPrinter::HighResolution);
+  stampante.setOutputFormat(QPrinter::PdfFormat);
+  const std::string stampato = (dir + QStringLiteral("/stampa.pdf")).toStdString();
+  stampante.setOutputFileName(QString::fromStdString(stampato));
+  ASSERT_TRUE(finestra->ultima_corsa());
+  quorvex::prepara_stampante(stampante, quorvex::DatiFoglio{});
+  ASSERT_TRUE(finestra->stampa_relazione(stampante, intestazione, &errore)) << errore.toStdString();
+  EXPECT_EQ(testo, quorvex_test::testo_pdf(stampato));
+  QDir(dir).removeRecursively();
+}
+
+// The form for the title block starts from what was last confirmed, also when the export that followed
+// was cancelled; cancelling the form itself goes no further.
+TEST_F(CompEPTest, TheSheetFormStartsFromTheLastValues) {
+  QSettings(QStringLiteral("Quorvex"), QStringLiteral("quorvex")).remove(QStringLiteral("relazione"));
+  scrivi_caso_estivo();
+  calcola();
+  const QStringList valori = {QStringLiteral("Sede di via Roma"), QStringLiteral("Ufficio 1.02"),
+                              QStringLiteral("Ing. Rossi")};
+  {
+    QStringList iniziali;
+    AlModale<QDialog> form([&](QDialog* d) {
+      const QList<QLineEdit*> campi = d->findChildren<QLineEdit*>();
+      for (qsizetype i = 0; i < campi.size(); ++i) {
+        iniziali << campi[i]->text();
+        campi[i]->setText(valori.value(i));
+      }
+      d->accept();
+    });
+    AlModale<QFileDialog> file([](QFileDialog* d) { d->reject(); });
+    finestra->esportaRelazioneClick();
+    ASSERT_TRUE(form.visto());
+    EXPECT_TRUE(file.visto());
+    EXPECT_EQ(QStringList({"", "", ""}), iniziali);
+  }
+  QStringList iniziali;
+  AlModale<QDialog> form([&](QDialog* d) {
+    for (const QLineEdit* c : d->findChildren<QLineEdit*>()) iniziali << c->text();
+    d->reject();
+  });
+  finestra->stampaClick();
+  ASSERT_TRUE(form.visto());
+  EXPECT_EQ(valori, iniziali);
+  EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+}
+
 TEST_F(CompEPTest, ChiudiClosesTheWindowThroughTheModuleReference) {
   finestra->hide();
   AlModale<Tcomp_EP_> chiude([](Tcomp_EP_* w) { QTest::mouseClick(w->chiudi, Qt::LeftButton); });
@@ -571,6 +677,8 @@ TEST(Quorvex1Test, MainWindowOpensTheCalculationWindowOnceAndButton1EndsTheProgr
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Settings the windows keep go to a folder of the tests', never to the user's.
+  QStandardPaths::setTestModeEnabled(true);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

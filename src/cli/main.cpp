@@ -27,6 +27,8 @@
 #include "files/standard_descriptors.h"
 #include "report/calc_error.h"
 #include "report/output.h"
+#include "sheet/contenuto.h"
+#include "sheet/sheet.h"
 
 namespace {
 
@@ -205,7 +207,7 @@ int scrivi_testo(const char* what, std::string_view text) {
 bool chiede_immagine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if (a.starts_with("--png") || a.starts_with("--svg")) return true;
+    if (a.starts_with("--png") || a.starts_with("--svg") || a.starts_with("--sheet")) return true;
   }
   return false;
 }
@@ -288,6 +290,26 @@ int main(int argc, char** argv) {
       QStringLiteral("N"));
   parser.addOption(ops_option);
   parser.addOption(results_option);
+  const QCommandLineOption sheet_option(
+      QStringLiteral("sheet"),
+      QStringLiteral("Write the calculation sheet (A4 PDF) after a normal end; none when the run stops."),
+      QStringLiteral("FILE.pdf"));
+  const QCommandLineOption project_option(QStringLiteral("project-name"),
+                                          QStringLiteral("Project named in the sheet's title block."),
+                                          QStringLiteral("TEXT"));
+  const QCommandLineOption room_option(
+      QStringLiteral("room-name"), QStringLiteral("Room named in the sheet's title block and on every page."),
+      QStringLiteral("TEXT"));
+  const QCommandLineOption author_option(QStringLiteral("author"),
+                                         QStringLiteral("Author named in the sheet's title block."),
+                                         QStringLiteral("TEXT"));
+  const QCommandLineOption sheet_dir_option(
+      QStringLiteral("sheet-dir"),
+      QStringLiteral("With --rooms: a calculation sheet per room that ends, named after its nome."),
+      QStringLiteral("DIR"));
+  for (const QCommandLineOption* o :
+       {&sheet_option, &sheet_dir_option, &project_option, &room_option, &author_option})
+    parser.addOption(*o);
   for (const QCommandLineOption* o : {&design_option, &rooms_option, &out_option, &report_dir_option,
                                       &png_dir_option, &svg_dir_option, &jobs_option})
     parser.addOption(*o);
@@ -350,6 +372,14 @@ int main(int argc, char** argv) {
         return exit_usage;
       }
     }
+    for (const QCommandLineOption* o : {&sheet_option, &room_option}) {
+      if (parser.isSet(*o)) {
+        errore(QStringLiteral("--%1 is for a single room; with --rooms use --sheet-dir, and each sheet names "
+                              "its room's nome")
+                   .arg(o->names().first()));
+        return exit_usage;
+      }
+    }
     OpzioniRooms r;
     r.rooms = parser.value(rooms_option);
     r.predefiniti = campi;
@@ -379,10 +409,13 @@ int main(int argc, char** argv) {
     r.report_dir = parser.value(report_dir_option);
     r.png_dir = parser.value(png_dir_option);
     r.svg_dir = parser.value(svg_dir_option);
+    r.sheet_dir = parser.value(sheet_dir_option);
+    r.intestazione = {parser.value(project_option),    {}, parser.value(author_option),
+                      QStringLiteral(QUORVEX_VERSION), {}, data_della_corsa()};
     return esegui_rooms(r);
   }
   for (const QCommandLineOption* o :
-       {&out_option, &report_dir_option, &png_dir_option, &svg_dir_option, &jobs_option}) {
+       {&out_option, &report_dir_option, &png_dir_option, &svg_dir_option, &sheet_dir_option, &jobs_option}) {
     if (parser.isSet(*o)) {
       errore(QStringLiteral("--%1 needs --rooms").arg(o->names().first()));
       return exit_usage;
@@ -396,13 +429,18 @@ int main(int argc, char** argv) {
   if (parser.isSet(ops_option)) FormPaint(telaio, paint, W, H, separatori.decimal);
 
   StandardOutputSink stdout_sink;
+  // The sheet's appendix is the report as it went to standard output.
+  CopiaRapporto copia_rapporto(stdout_sink);
   Output out(stdout_sink);
+  if (parser.isSet(sheet_option)) out.bind(copia_rapporto);
   Calcolo calcolo(telaio, out);
   calcolo.usa_progetto(base);
   RecordingCanvas disegno;
   int status = exit_ok;
+  bool finito = false;
   try {
     calcolo.calcolaClick(campi, W, H, separatori, disegno);
+    finito = true;
   } catch (const std::exception& e) {
     errore(QString::fromUtf8(e.what()));
     status = exit_error;
@@ -438,6 +476,22 @@ int main(int argc, char** argv) {
                           &problema)) {
       errore(QStringLiteral("cannot write %1: %2").arg(parser.value(results_option), problema));
       status = exit_error;
+    }
+  }
+  if (parser.isSet(sheet_option)) {
+    if (!finito) {
+      errore(QStringLiteral("no sheet written: the calculation stopped"));
+    } else {
+      const IntestazioneFoglio intestazione{parser.value(project_option), parser.value(room_option),
+                                            parser.value(author_option),  QStringLiteral(QUORVEX_VERSION),
+                                            parser.value(design_option),  data_della_corsa()};
+      const DatiFoglio foglio =
+          componi_foglio(intestazione, campi, separatori, risultati_di(calcolo), calcolo.progetto_in_uso(), W,
+                         H, disegno, std::move(copia_rapporto.testo));
+      if (!salva_foglio(parser.value(sheet_option), foglio, &problema)) {
+        errore(problema);
+        status = exit_error;
+      }
     }
   }
   return status;

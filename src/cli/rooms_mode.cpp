@@ -16,6 +16,7 @@
 #include "files/file_write.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
+#include "sheet/sheet.h"
 
 namespace quorvex {
 
@@ -25,20 +26,28 @@ void errore(const QString& message) {
   std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message));
 }
 
-// A number with `decimali` decimals, "." as the decimal point whatever the locale.
-std::string fisso(double v, int decimali) {
+// Appends `v` with `decimali` decimals, "." as the decimal point whatever the locale, right-aligned in
+// `larghezza` characters.
+void fisso(std::string& s, double v, int decimali, std::size_t larghezza) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimali);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("-");
+  const std::string_view testo = r.ec == std::errc() ? std::string_view(buf, r.ptr) : std::string_view("-");
+  if (testo.size() < larghezza) s.append(larghezza - testo.size(), ' ');
+  s += testo;
 }
 
-// Pads to `larghezza` characters (not bytes), on the right or the left.
-std::string a_sinistra(const std::string& s, qsizetype larghezza) {
-  const qsizetype n = QString::fromStdString(s).size();
-  return n >= larghezza ? s : s + std::string(static_cast<std::size_t>(larghezza - n), ' ');
+// Characters of a UTF-8 text: its bytes that do not continue a character.
+std::size_t caratteri(std::string_view t) {
+  std::size_t n = 0;
+  for (const char c : t) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
 }
-std::string a_destra(const std::string& s, std::size_t larghezza) {
-  return s.size() >= larghezza ? s : std::string(larghezza - s.size(), ' ') + s;
+
+// Appends `t` padded on the right to `larghezza` characters (not bytes).
+void a_sinistra(std::string& s, std::string_view t, std::size_t larghezza) {
+  s += t;
+  const std::size_t n = caratteri(t);
+  if (n < larghezza) s.append(larghezza - n, ' ');
 }
 
 struct Colonna {
@@ -56,23 +65,39 @@ const Colonna colonne[] = {
 
 // The table: a header, one line per room, and the totals over the rooms that ended.
 std::string tabella(const std::vector<std::string>& nomi, const std::vector<EsitoStanza>& esiti) {
-  qsizetype larghezza = 6;  // "totale"
-  for (const std::string& n : nomi) larghezza = std::max(larghezza, QString::fromStdString(n).size());
-  larghezza = std::min<qsizetype>(larghezza, 40);
-  const auto riga_valori = [&](std::string inizio, const std::string& esito, const double* valori) {
-    std::string s = a_sinistra(inizio, larghezza) + "  " + a_sinistra(esito, 6);
-    for (std::size_t c = 0; c < std::size(colonne); ++c)
-      s += "  " + a_destra(fisso(valori[c], colonne[c].decimali), std::string_view(colonne[c].titolo).size());
-    return s + "\n";
+  std::size_t larghezza = 6;  // "totale"
+  for (const std::string& n : nomi) larghezza = std::max(larghezza, caratteri(n));
+  larghezza = std::min<std::size_t>(larghezza, 40);
+  std::string s;
+  s.reserve((esiti.size() + 2) * (larghezza + 100));
+  const auto riga_valori = [&](std::string_view inizio, std::string_view esito, const double* valori) {
+    a_sinistra(s, inizio, larghezza);
+    s += "  ";
+    a_sinistra(s, esito, 6);
+    for (std::size_t c = 0; c < std::size(colonne); ++c) {
+      s += "  ";
+      fisso(s, valori[c], colonne[c].decimali, std::string_view(colonne[c].titolo).size());
+    }
+    s += '\n';
   };
-  std::string s = a_sinistra("nome", larghezza) + "  " + a_sinistra("esito", 6);
-  for (const Colonna& c : colonne) s += std::string("  ") + c.titolo;
-  s += "\n";
+  a_sinistra(s, "nome", larghezza);
+  s += "  ";
+  a_sinistra(s, "esito", 6);
+  for (const Colonna& c : colonne) {
+    s += "  ";
+    s += c.titolo;
+  }
+  s += '\n';
   double totali[std::size(colonne)] = {};
   std::size_t finite = 0;
   for (std::size_t i = 0; i < esiti.size(); ++i) {
     if (!esiti[i].ok) {
-      s += a_sinistra(nomi[i], larghezza) + "  " + a_sinistra("stop", 6) + "  " + esiti[i].messaggio + "\n";
+      a_sinistra(s, nomi[i], larghezza);
+      s += "  ";
+      a_sinistra(s, "stop", 6);
+      s += "  ";
+      s += esiti[i].messaggio;
+      s += '\n';
       continue;
     }
     double valori[std::size(colonne)];
@@ -81,9 +106,9 @@ std::string tabella(const std::vector<std::string>& nomi, const std::vector<Esit
       totali[c] += valori[c];
     }
     ++finite;
-    s += riga_valori(nomi[i], "ok", valori);
+    riga_valori(nomi[i], "ok", valori);
   }
-  s += riga_valori("totale", std::to_string(finite) + "/" + std::to_string(esiti.size()), totali);
+  riga_valori("totale", std::to_string(finite) + "/" + std::to_string(esiti.size()), totali);
   return s;
 }
 
@@ -137,8 +162,10 @@ int esegui_rooms(const OpzioniRooms& o) {
   std::vector<std::string> nomi;
   nomi.reserve(stanze.size());
   for (const Stanza& s : stanze) nomi.push_back(s.nome);
-  const std::vector<QString> nomi_file = nomi_file_sicuri(nomi);
-  for (const QString* dir : {&o.report_dir, &o.png_dir, &o.svg_dir}) {
+  const bool file_per_stanza =
+      !o.report_dir.isEmpty() || !o.png_dir.isEmpty() || !o.svg_dir.isEmpty() || !o.sheet_dir.isEmpty();
+  const std::vector<QString> nomi_file = file_per_stanza ? nomi_file_sicuri(nomi) : std::vector<QString>();
+  for (const QString* dir : {&o.report_dir, &o.png_dir, &o.svg_dir, &o.sheet_dir}) {
     if (!dir->isEmpty() && !QDir().mkpath(*dir)) {
       errore(QStringLiteral("cannot create the folder %1").arg(*dir));
       return 1;
@@ -152,9 +179,8 @@ int esegui_rooms(const OpzioniRooms& o) {
   opzioni.H = o.H;
   opzioni.separatori = o.separatori;
   opzioni.lavoratori = o.jobs;
-  opzioni.report = !o.report_dir.isEmpty();
-  const bool file_per_stanza = !o.report_dir.isEmpty() || !o.png_dir.isEmpty() || !o.svg_dir.isEmpty();
-  const ConsegnaStanza consegna = [&](std::size_t i, const EsitoStanza&, const std::string& report,
+  opzioni.report = !o.report_dir.isEmpty() || !o.sheet_dir.isEmpty();
+  const ConsegnaStanza consegna = [&](std::size_t i, const EsitoStanza& esito, const std::string& report,
                                       const RecordingCanvas& disegno) {
     QString& p = problemi_file[i];
     if (!o.report_dir.isEmpty()) {
@@ -171,6 +197,19 @@ int esegui_rooms(const OpzioniRooms& o) {
     if (p.isEmpty() && !o.svg_dir.isEmpty())
       save_svg(QDir(o.svg_dir).filePath(nomi_file[i] + QStringLiteral(".svg")), telaio, o.W, o.H, decimale,
                disegno, &p);
+    // A room that stopped has no sheet; the summary names it.
+    if (p.isEmpty() && !o.sheet_dir.isEmpty() && esito.ok) {
+      IntestazioneFoglio intestazione = o.intestazione;
+      intestazione.stanza = QString::fromStdString(nomi[i]);
+      if (stanze[i].design) {
+        intestazione.file_progetto = QString::fromStdString(*stanze[i].design);
+      } else if (o.design) {
+        intestazione.file_progetto = *o.design;
+      }
+      const DatiFoglio foglio = componi_foglio(intestazione, stanze[i].campi, o.separatori, esito.risultati,
+                                               *lavori[i].base, o.W, o.H, disegno, report);
+      salva_foglio(QDir(o.sheet_dir).filePath(nomi_file[i] + QStringLiteral(".pdf")), foglio, &p);
+    }
   };
   const std::vector<EsitoStanza> esiti =
       calcola_stanze(lavori, opzioni, file_per_stanza ? consegna : ConsegnaStanza{});
@@ -226,6 +265,7 @@ int esegui_rooms(const OpzioniRooms& o) {
       elenco += QStringLiteral("%1 (line %2)").arg(QString::fromStdString(nomi[i])).arg(righe[i]);
     }
     errore(QStringLiteral("%1 of %2 rooms stopped: %3").arg(fermate.size()).arg(esiti.size()).arg(elenco));
+    if (!o.sheet_dir.isEmpty()) errore(QStringLiteral("no sheet written for the rooms that stopped"));
     status = 1;
   }
   return status;

@@ -8,6 +8,7 @@
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/calculation/progetto.h"
 #include "report/conversions.h"
+#include "sheet/contenuto.h"
 
 namespace quorvex {
 
@@ -22,6 +23,8 @@ struct OpzioniRooms {
   int jobs = 1;
   QString out;  // --out FILE.csv or FILE.json, empty for none
   QString report_dir, png_dir, svg_dir;
+  QString sheet_dir;                // a calculation sheet per room that ends, empty for none
+  IntestazioneFoglio intestazione;  // the sheets' project, author, version and date; the room is its nome
 };
 
 // Runs the rooms; returns the exit status: 0 when every room ended, 1 when any stopped or an output could not

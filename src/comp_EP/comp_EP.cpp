@@ -1,14 +1,20 @@
 #include "comp_EP/comp_EP.h"
 
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QResizeEvent>
+#include <QSettings>
 
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/chart/frame.h"
@@ -17,10 +23,12 @@
 #include "comp_EP/regional.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
+#include "files/results_out.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
 #include "quorvex/error_box.h"
 #include "report/output.h"
+#include "sheet/sheet.h"
 
 namespace quorvex {
 
@@ -107,6 +115,10 @@ Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_re
   salva_grafico_->setShortcutContext(Qt::WindowShortcut);
   addAction(salva_grafico_);
   connect(salva_grafico_, &QAction::triggered, this, &Tcomp_EP_::salvaGraficoClick);
+  esporta_relazione_ = new QAction(QStringLiteral("Esporta relazione PDF..."), this);
+  connect(esporta_relazione_, &QAction::triggered, this, &Tcomp_EP_::esportaRelazioneClick);
+  stampa_ = new QAction(QStringLiteral("Stampa..."), this);
+  connect(stampa_, &QAction::triggered, this, &Tcomp_EP_::stampaClick);
 
   parametri_progetto_ = new QAction(QStringLiteral("Parametri di progetto..."), this);
   connect(parametri_progetto_, &QAction::triggered, this, &Tcomp_EP_::parametriProgettoClick);
@@ -143,7 +155,29 @@ void Tcomp_EP_::calcolaClick() {
                       Edit4->text().toStdString(), Edit5->text().toStdString(), Edit6->text().toStdString(),
                       Edit7->text().toStdString()};
     dimensione_disegno_ = size();
-    calcolo.calcolaClick(campi, width(), height(), separatori_, disegno_);
+    // The click draws on a recording of its own and reports through a copy, both kept for its sheet; the
+    // window's drawing takes what it drew in any case, also when it stops.
+    RecordingCanvas corsa;
+    CopiaRapporto copia(stdout_sink);
+    struct Conserva {
+      Tcomp_EP_* w;
+      RecordingCanvas& corsa;
+      ~Conserva() {
+        output.bind(stdout_sink);
+        corsa.replay(w->disegno_);
+      }
+    } conserva{this, corsa};
+    output.bind(copia);
+    calcolo.calcolaClick(campi, width(), height(), separatori_, corsa);
+    ultima_corsa_ = CorsaConclusa{campi,
+                                  separatori_,
+                                  risultati_di(calcolo),
+                                  calcolo.progetto_in_uso(),
+                                  file_progetto_in_uso,
+                                  width(),
+                                  height(),
+                                  corsa,
+                                  std::move(copia.testo)};
   });
 }
 
@@ -157,6 +191,8 @@ void Tcomp_EP_::chiudiClick() {
 void Tcomp_EP_::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   menu.addAction(salva_grafico_);
+  menu.addAction(esporta_relazione_);
+  menu.addAction(stampa_);
   menu.addSeparator();
   menu.addAction(parametri_progetto_);
   menu.addAction(salva_dati_);
@@ -193,6 +229,121 @@ bool Tcomp_EP_::salva_grafico(const QString& file, QString* error) {
   if (!dati.isEmpty() && write_whole_file(file, dati, &motivo)) return true;
   *error = QStringLiteral("Cannot save %1: %2").arg(file, motivo);
   return false;
+}
+
+namespace {
+
+const QString kNessunaCorsa = QStringLiteral(
+    "Nessun calcolo concluso: la relazione riporta l'ultimo \"Calcola\" giunto alla fine. Premere "
+    "\"Calcola\" "
+    "con dati validi, poi ripetere.");
+
+}  // namespace
+
+IntestazioneFoglio Tcomp_EP_::intestazione_predefinita() const {
+  QSettings s(QStringLiteral("Quorvex"), QStringLiteral("quorvex"));
+  IntestazioneFoglio i;
+  i.progetto = s.value(QStringLiteral("relazione/progetto")).toString();
+  i.stanza = s.value(QStringLiteral("relazione/stanza")).toString();
+  i.autore = s.value(QStringLiteral("relazione/autore")).toString();
+  i.versione = QStringLiteral(QUORVEX_VERSION);
+  i.data = data_della_corsa();
+  return i;
+}
+
+bool Tcomp_EP_::chiedi_intestazione(IntestazioneFoglio& intestazione) {
+  QDialog form(this);
+  form.setWindowTitle(QStringLiteral("Relazione di calcolo"));
+  form.setMinimumWidth(420);  // room for a project's full name
+  auto* progetto = new QLineEdit(intestazione.progetto, &form);
+  auto* stanza = new QLineEdit(intestazione.stanza, &form);
+  auto* autore = new QLineEdit(intestazione.autore, &form);
+  auto* layout = new QFormLayout(&form);
+  layout->addRow(QStringLiteral("Progetto:"), progetto);
+  layout->addRow(QStringLiteral("Stanza:"), stanza);
+  layout->addRow(QStringLiteral("Autore:"), autore);
+  auto* pulsanti = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &form);
+  layout->addRow(pulsanti);
+  connect(pulsanti, &QDialogButtonBox::accepted, &form, &QDialog::accept);
+  connect(pulsanti, &QDialogButtonBox::rejected, &form, &QDialog::reject);
+  if (form.exec() != QDialog::Accepted) return false;
+  intestazione.progetto = progetto->text();
+  intestazione.stanza = stanza->text();
+  intestazione.autore = autore->text();
+  QSettings s(QStringLiteral("Quorvex"), QStringLiteral("quorvex"));
+  s.setValue(QStringLiteral("relazione/progetto"), intestazione.progetto);
+  s.setValue(QStringLiteral("relazione/stanza"), intestazione.stanza);
+  s.setValue(QStringLiteral("relazione/autore"), intestazione.autore);
+  return true;
+}
+
+std::optional<DatiFoglio> Tcomp_EP_::foglio(const IntestazioneFoglio& intestazione, QString* error) const {
+  if (!ultima_corsa_) {
+    if (error) *error = kNessunaCorsa;
+    return std::nullopt;
+  }
+  const CorsaConclusa& c = *ultima_corsa_;
+  IntestazioneFoglio i = intestazione;
+  i.file_progetto = c.file_progetto;
+  return componi_foglio(i, c.campi, c.separatori, c.risultati, c.base, c.W, c.H, c.disegno, c.rapporto);
+}
+
+bool Tcomp_EP_::esporta_relazione(const QString& file, const IntestazioneFoglio& intestazione,
+                                  QString* error) {
+  const std::optional<DatiFoglio> dati = foglio(intestazione, error);
+  return dati && salva_foglio(file, *dati, error);
+}
+
+bool Tcomp_EP_::stampa_relazione(QPrinter& printer, const IntestazioneFoglio& intestazione, QString* error) {
+  const std::optional<DatiFoglio> dati = foglio(intestazione, error);
+  if (!dati) return false;
+  QString motivo;
+  if (disegna_foglio(printer, *dati, &motivo)) return true;
+  if (error) *error = QStringLiteral("Cannot print the sheet: %1").arg(motivo);
+  return false;
+}
+
+std::optional<IntestazioneFoglio> Tcomp_EP_::intestazione_per(const QString& titolo) {
+  if (!ultima_corsa_) {
+    QMessageBox::information(this, titolo, kNessunaCorsa);
+    return std::nullopt;
+  }
+  IntestazioneFoglio intestazione = intestazione_predefinita();
+  if (!chiedi_intestazione(intestazione)) return std::nullopt;
+  return intestazione;
+}
+
+void Tcomp_EP_::esportaRelazioneClick() {
+  gestisci(this, [this] {
+    const std::optional<IntestazioneFoglio> intestazione =
+        intestazione_per(QStringLiteral("Esporta relazione PDF"));
+    if (!intestazione) return;
+    // A room's name may hold characters that a file name cannot.
+    const QString nome = intestazione->stanza.isEmpty()
+                             ? QStringLiteral("relazione.pdf")
+                             : QStringLiteral("relazione-%1.pdf")
+                                   .arg(nomi_file_sicuri({intestazione->stanza.toStdString()})[0]);
+    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Esporta relazione PDF"), nome,
+                                                QStringLiteral("PDF (*.pdf)"));
+    if (file.isEmpty()) return;
+    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pdf");
+    QString errore;
+    if (!esporta_relazione(file, *intestazione, &errore)) mostra_errore(this, errore);
+  });
+}
+
+void Tcomp_EP_::stampaClick() {
+  gestisci(this, [this] {
+    const std::optional<IntestazioneFoglio> intestazione = intestazione_per(QStringLiteral("Stampa"));
+    if (!intestazione) return;
+    QString errore;
+    const std::optional<DatiFoglio> dati = foglio(*intestazione, &errore);
+    QPrinter printer(QPrinter::HighResolution);
+    prepara_stampante(printer, *dati);
+    QPrintDialog dialogo(&printer, this);
+    if (dialogo.exec() != QDialog::Accepted) return;
+    if (!stampa_relazione(printer, *intestazione, &errore)) mostra_errore(this, errore);
+  });
 }
 
 void Tcomp_EP_::FormPaint() {

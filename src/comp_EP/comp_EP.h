@@ -14,12 +14,33 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSize>
+#include <optional>
+#include <string>
 
+#include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/calculation/progetto.h"
+#include "comp_EP/calculation/risultati.h"
 #include "comp_EP/chart/recording_canvas.h"
 #include "report/conversions.h"
+#include "sheet/contenuto.h"
+
+class QPrinter;
 
 namespace quorvex {
+
+// What the calculation sheet needs of a "Calcola" that ended: the fields as typed and the symbols they were
+// read with, its results and design basis, its own drawing in the client size of the click, its report.
+struct CorsaConclusa {
+  Campi campi;
+  Separators separatori;
+  Risultati risultati;
+  Progetto base;
+  QString file_progetto;  // the design file it used, empty for the built-in basis
+  int W = 0;
+  int H = 0;
+  RecordingCanvas disegno;
+  std::string rapporto;
+};
 
 class Tcomp_EP_ : public QDialog {
   Q_OBJECT
@@ -58,6 +79,10 @@ class Tcomp_EP_ : public QDialog {
   void chiudiClick();
   // Asks for a file and saves the client area as it looks now ("Salva grafico...", Ctrl+S, context menu).
   void salvaGraficoClick();
+  // The calculation sheet of the last "Calcola" that ended, as a PDF file or on a printer, after a form
+  // for project, room and author (context menu "Esporta relazione PDF..." and "Stampa...").
+  void esportaRelazioneClick();
+  void stampaClick();
 
  public slots:
   // Ask for a file and load a design basis ("Parametri di progetto..."), save the seven fields and the
@@ -82,6 +107,16 @@ class Tcomp_EP_ : public QDialog {
   // file's suffix: .png, .svg or .pdf. Returns false with a readable message in `error` on failure.
   bool salva_grafico(const QString& file, QString* error);
 
+  // The last "Calcola" that ended, if any.
+  const std::optional<CorsaConclusa>& ultima_corsa() const { return ultima_corsa_; }
+  // The sheet of the last run that ended with this title block (its date and version the run's), written
+  // as a PDF file whole or not at all, or painted on a printer. False with a readable message when there is
+  // no such run or the output fails.
+  bool esporta_relazione(const QString& file, const IntestazioneFoglio& intestazione, QString* error);
+  bool stampa_relazione(QPrinter& printer, const IntestazioneFoglio& intestazione, QString* error);
+  // The title block the form starts from: the last one confirmed (kept in the settings), dated today.
+  IntestazioneFoglio intestazione_predefinita() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -93,6 +128,15 @@ class Tcomp_EP_ : public QDialog {
   void FormPaint();
 
   QAction* salva_grafico_;  // "Salva grafico...", also on Ctrl+S
+  QAction* esporta_relazione_;
+  QAction* stampa_;
+  std::optional<CorsaConclusa> ultima_corsa_;
+  // Asks for project, room and author, prefilled; false when the user cancels. Keeps what was confirmed.
+  bool chiedi_intestazione(IntestazioneFoglio& intestazione);
+  // The title block for a sheet, from the form; none when there is no run that ended (a box titled
+  // `titolo` says so) or the user cancels.
+  std::optional<IntestazioneFoglio> intestazione_per(const QString& titolo);
+  std::optional<DatiFoglio> foglio(const IntestazioneFoglio& intestazione, QString* error) const;
   void usa_progetto(const Progetto& base, const QString& file);
   QAction* parametri_progetto_;
   QAction* salva_dati_;

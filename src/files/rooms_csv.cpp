@@ -1,6 +1,7 @@
 #include "files/rooms_csv.h"
 
 #include <QFile>
+#include <algorithm>
 #include <string_view>
 
 namespace quorvex {
@@ -45,88 +46,125 @@ std::string_view spoglia(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::vector<RigaCsv>> celle_csv(const QByteArray& bytes, QString* error) {
-  std::string_view t(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  if (t.starts_with("\xEF\xBB\xBF")) t.remove_prefix(3);  // the byte-order mark some spreadsheets write
-  const char d = delimitatore_di(t);
-  std::vector<RigaCsv> righe;
-  int linea = 1;
-  std::size_t i = 0;
-  const std::size_t n = t.size();
-  while (i < n) {
+namespace {
+
+// Reads a CSV text row by row, reusing the cells of the row before.
+class LettoreCsv {
+ public:
+  explicit LettoreCsv(const QByteArray& bytes)
+      : t_(bytes.constData(), static_cast<std::size_t>(bytes.size())) {
+    if (t_.starts_with("\xEF\xBB\xBF")) t_.remove_prefix(3);  // the byte-order mark some spreadsheets write
+    d_ = delimitatore_di(t_);
+  }
+
+  // The lines of the text: about the rows it holds.
+  std::size_t righe_circa() const {
+    return static_cast<std::size_t>(std::count(t_.begin(), t_.end(), '\n')) + 1;
+  }
+
+  // The next row into `riga`: true when there was one; false at the end or on an error (then `error` is set).
+  bool prossima(RigaCsv& riga, QString* error) {
+    const std::size_t n = t_.size();
     // A line with nothing on it is no row.
-    if (t[i] == '\n') {
-      ++i;
-      ++linea;
-      continue;
-    }
-    if (t[i] == '\r' && i + 1 < n && t[i + 1] == '\n') {
-      i += 2;
-      ++linea;
-      continue;
-    }
-    RigaCsv riga{linea, {}};
     for (;;) {
-      std::string cella;
-      if (i < n && t[i] == '"') {
-        const int inizio = linea;
-        ++i;
+      if (i_ < n && t_[i_] == '\n') {
+        ++i_;
+        ++linea_;
+      } else if (i_ + 1 < n && t_[i_] == '\r' && t_[i_ + 1] == '\n') {
+        i_ += 2;
+        ++linea_;
+      } else {
+        break;
+      }
+    }
+    if (i_ >= n) return false;
+    riga.riga = linea_;
+    std::size_t k = 0;
+    for (;;) {
+      if (k == riga.celle.size()) riga.celle.emplace_back();
+      std::string& cella = riga.celle[k++];
+      cella.clear();
+      if (i_ < n && t_[i_] == '"') {
+        const int inizio = linea_;
+        ++i_;
         for (;;) {
-          if (i >= n) {
+          if (i_ >= n) {
             *error = QStringLiteral("%1: the quoted cell opened there is never closed").arg(a_riga(inizio));
-            return std::nullopt;
+            return false;
           }
-          if (t[i] == '"') {
-            if (i + 1 < n && t[i + 1] == '"') {
+          if (t_[i_] == '"') {
+            if (i_ + 1 < n && t_[i_ + 1] == '"') {
               cella += '"';
-              i += 2;
+              i_ += 2;
               continue;
             }
-            ++i;
+            ++i_;
             break;
           }
-          if (t[i] == '\n') ++linea;
-          cella += t[i++];
+          if (t_[i_] == '\n') ++linea_;
+          cella += t_[i_++];
         }
-        if (i < n && t[i] != d && t[i] != '\n' && t[i] != '\r') {
-          *error = QStringLiteral("%1: text after the closing quote of a cell").arg(a_riga(linea));
-          return std::nullopt;
+        if (i_ < n && t_[i_] != d_ && t_[i_] != '\n' && t_[i_] != '\r') {
+          *error = QStringLiteral("%1: text after the closing quote of a cell").arg(a_riga(linea_));
+          return false;
         }
       } else {
-        while (i < n && t[i] != d && t[i] != '\n' && !(t[i] == '\r' && i + 1 < n && t[i + 1] == '\n')) {
-          if (t[i] == '"') {
-            *error = QStringLiteral(
-                         "%1: a quote inside a cell that does not start with one (quote the whole "
-                         "cell and double the quote)")
-                         .arg(a_riga(linea));
-            return std::nullopt;
-          }
-          cella += t[i++];
+        std::size_t j = i_;
+        while (j < n && t_[j] != d_ && t_[j] != '\n' && t_[j] != '"' &&
+               !(t_[j] == '\r' && j + 1 < n && t_[j + 1] == '\n'))
+          ++j;
+        if (j < n && t_[j] == '"') {
+          *error = QStringLiteral(
+                       "%1: a quote inside a cell that does not start with one (quote the whole "
+                       "cell and double the quote)")
+                       .arg(a_riga(linea_));
+          return false;
         }
+        cella.assign(t_.substr(i_, j - i_));
+        i_ = j;
       }
-      riga.celle.push_back(std::move(cella));
-      if (i < n && t[i] == d) {
-        ++i;
+      if (i_ < n && t_[i_] == d_) {
+        ++i_;
         continue;
       }
       // The end of the row: a line break or the end of the text.
-      if (i < n && t[i] == '\r') ++i;
-      if (i < n && t[i] == '\n') {
-        ++i;
-        ++linea;
+      if (i_ < n && t_[i_] == '\r') ++i_;
+      if (i_ < n && t_[i_] == '\n') {
+        ++i_;
+        ++linea_;
       }
       break;
     }
-    righe.push_back(std::move(riga));
+    riga.celle.resize(k);
+    return true;
   }
+
+ private:
+  std::string_view t_;
+  char d_ = ',';
+  std::size_t i_ = 0;
+  int linea_ = 1;
+};
+
+}  // namespace
+
+std::optional<std::vector<RigaCsv>> celle_csv(const QByteArray& bytes, QString* error) {
+  LettoreCsv lettore(bytes);
+  std::vector<RigaCsv> righe;
+  RigaCsv riga;
+  error->clear();
+  while (lettore.prossima(riga, error)) righe.push_back(riga);
+  if (!error->isEmpty()) return std::nullopt;
   return righe;
 }
 
 std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const Campi& predefiniti,
                                                  QString* error) {
-  std::optional<std::vector<RigaCsv>> righe = celle_csv(text, error);
-  if (!righe) return std::nullopt;
-  if (righe->empty()) {
+  LettoreCsv lettore(text);
+  RigaCsv intestazione;
+  error->clear();
+  if (!lettore.prossima(intestazione, error)) {
+    if (!error->isEmpty()) return std::nullopt;
     *error =
         QStringLiteral("no header row (the first row names the columns: nome, occupanti, t-esterna, ...)");
     return std::nullopt;
@@ -134,7 +172,6 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
   // What each column fills: -1 the name, -2 the design file, 0 ... 6 a field.
   constexpr int col_nome = -1;
   constexpr int col_design = -2;
-  const RigaCsv& intestazione = righe->front();
   std::vector<int> ruolo;
   std::array<bool, 7> presente{};
   bool ha_nome = false;
@@ -168,9 +205,9 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
   }
 
   std::vector<Stanza> stanze;
-  stanze.reserve(righe->size() - 1);
-  for (std::size_t k = 1; k < righe->size(); ++k) {
-    RigaCsv& riga = (*righe)[k];
+  stanze.reserve(lettore.righe_circa());
+  RigaCsv riga;
+  for (std::size_t k = 1; lettore.prossima(riga, error); ++k) {
     if (riga.celle.size() != ruolo.size()) {
       *error = QStringLiteral("%1: %2 cells, but the header names %3 columns")
                    .arg(a_riga(riga.riga))
@@ -183,19 +220,18 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
     s.riga = riga.riga;
     s.nome = std::to_string(k);
     for (std::size_t c = 0; c < ruolo.size(); ++c) {
-      std::string& cella = riga.celle[c];
+      const std::string& cella = riga.celle[c];
       if (ruolo[c] == col_nome) {
-        s.nome = std::move(cella);
+        s.nome = cella;
       } else if (ruolo[c] == col_design) {
-        s.design = std::move(cella);
+        s.design = cella;
       } else {
-        s.campi.*(colonne_campi[static_cast<std::size_t>(ruolo[c])].campo) = std::move(cella);
+        s.campi.*(colonne_campi[static_cast<std::size_t>(ruolo[c])].campo) = cella;
       }
     }
     stanze.push_back(std::move(s));
   }
-  // The cells are moved out; the rows go before the next file is read.
-  righe.reset();
+  if (!error->isEmpty()) return std::nullopt;
   return stanze;
 }
 

@@ -35,16 +35,18 @@ std::vector<EsitoStanza> calcola_stanze(const std::vector<LavoroStanza>& lavori,
     std::fesetenv(FE_DFL_ENV);
     StringSink testo;
     ScartaSink scarta;
+    // The channel and the recording keep only their buffers from one room to the next.
+    Output out(opzioni.report ? static_cast<OutputSink&>(testo) : static_cast<OutputSink&>(scarta));
+    RecordingCanvas disegno;
     for (;;) {
       const std::size_t i = prossima.fetch_add(1);
       if (i >= lavori.size()) break;
       testo.text.clear();
-      Output out(opzioni.report ? static_cast<OutputSink&>(testo) : static_cast<OutputSink&>(scarta));
+      disegno.clear();
       // A fresh context and frame for every room: what a room shows cannot depend on the room before it.
       Telaio telaio;
       Calcolo calcolo(telaio, out);
       calcolo.usa_progetto(*lavori[i].base);
-      RecordingCanvas disegno;
       EsitoStanza& esito = esiti[i];
       try {
         calcolo.calcolaClick(*lavori[i].campi, opzioni.W, opzioni.H, opzioni.separatori, disegno);

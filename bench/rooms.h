@@ -1,0 +1,32 @@
+// The rooms of the rooms benchmarks: a building's worth of different rooms, the same for the core timing and
+// for the rooms file that quorvex-calc reads, so both speak of the same calculations.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "comp_EP/calculation/calcolo.h"
+
+namespace quorvex_bench {
+
+// Room i: outdoor temperatures over all three regimes (-5 ... 35 °C in steps of 0.5), humidities 35 ... 75 %,
+// 1 to 8 occupants and envelopes, sun and other gains of ordinary rooms. Every one of them ends normally.
+inline quorvex::Campi stanza(std::size_t i) {
+  const auto testo = [](double v) {
+    std::string s = std::to_string(v);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
+  };
+  quorvex::Campi c;
+  c.Edit1 = std::to_string(1 + i % 8);
+  c.Edit2 = testo(-5 + 0.5 * static_cast<double>(i % 81));
+  c.Edit3 = std::to_string(35 + 10 * (i / 81 % 5));
+  c.Edit4 = testo(0.3 + 0.1 * static_cast<double>(i % 10));
+  c.Edit5 = std::to_string(50 + 25 * (i % 11));
+  c.Edit6 = std::to_string(100 * (i % 7));
+  c.Edit7 = std::to_string(50 * (i % 5));
+  return c;
+}
+
+}  // namespace quorvex_bench

@@ -1,0 +1,110 @@
+#include "sheet/contenuto.h"
+
+#include <QDateTime>
+#include <charconv>
+#include <cmath>
+
+namespace quorvex {
+
+QDate data_della_corsa() {
+  bool ok = false;
+  const qint64 secondi = qEnvironmentVariable("SOURCE_DATE_EPOCH").trimmed().toLongLong(&ok);
+  if (ok && secondi >= 0) return QDateTime::fromSecsSinceEpoch(secondi, Qt::UTC).date();
+  return QDateTime::currentDateTimeUtc().date();
+}
+
+QString numero_esatto(double v, const std::string& decimale) {
+  char testo[64];
+  const auto fine = std::to_chars(testo, testo + sizeof testo, v).ptr;
+  QString s = QString::fromLatin1(testo, fine - testo);
+  return s.replace(QLatin1Char('.'), QString::fromStdString(decimale));
+}
+
+QString numero_fisso(double v, int decimali, const std::string& decimale) {
+  if (!std::isfinite(v)) return QStringLiteral("\u2014");  // a quantity with no value here
+  QString s = QString::number(v, 'f', decimali);
+  // -0.00 says nothing a 0.00 does not.
+  if (s.startsWith(QLatin1Char('-')) && s.mid(1).remove(QLatin1Char('0')).remove(QLatin1Char('.')).isEmpty())
+    s.remove(0, 1);
+  return s.replace(QLatin1Char('.'), QString::fromStdString(decimale));
+}
+
+namespace {
+
+VoceFoglio voce(const char* nome, QString valore, const char* unita) {
+  return {QString::fromUtf8(nome), std::move(valore), QString::fromUtf8(unita), {}};
+}
+
+QString testo(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+StatoFoglio stato(const char* nome, const StatoAria& s, const std::string& d) {
+  return {QString::fromLatin1(nome), numero_fisso(s.t, 2, d),        numero_fisso(s.x * 1000, 3, d),
+          numero_fisso(s.h, 2, d),   numero_fisso(s.ur * 100, 1, d), numero_fisso(s.t_rug, 2, d)};
+}
+
+}  // namespace
+
+DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Campi& campi,
+                          const Separators& separatori, const Risultati& r, const Progetto& base, int W,
+                          int H, const RecordingCanvas& disegno, std::string rapporto) {
+  const std::string& d = separatori.decimal;
+  DatiFoglio f;
+  f.progetto = intestazione.progetto;
+  f.stanza = intestazione.stanza;
+  f.autore = intestazione.autore;
+  f.data = intestazione.data.toString(Qt::ISODate);
+  f.versione = intestazione.versione;
+  f.base_progetto = intestazione.file_progetto.isEmpty() ? QStringLiteral("parametri di progetto predefiniti")
+                                                         : intestazione.file_progetto;
+
+  // The fields as the run converted them: the same conversions again on the same texts, in the fields' own
+  // units (the humidity as the percentage typed, the other gains without the occupants' share).
+  const auto reale = [&](const std::string& t) { return numero_esatto(converti_reale(t, separatori), d); };
+  f.ingressi = {
+      voce("n. occupanti", QString::number(converti_intero(campi.Edit1, separatori)), ""),
+      voce("t esterna", reale(campi.Edit2), "\u00B0C"),
+      voce("UR esterna", reale(campi.Edit3), "%"),
+      voce("U medio involucro", reale(campi.Edit4), "W/(m2 K)"),
+      voce("Sup. disp.", reale(campi.Edit5), "m2"),
+      voce("Radiazione solare entrante", reale(campi.Edit6), "W"),
+      voce("Potenza altre fonti interne", reale(campi.Edit7), "W"),
+  };
+
+  for (const ParametroProgetto& p : parametri_progetto()) {
+    VoceFoglio v{testo(p.chiave), numero_esatto(p.valore(base), d), testo(p.unita), {}};
+    if (p.valore(base) != p.predefinito())
+      v.nota = QStringLiteral("* (%1)").arg(numero_esatto(p.predefinito(), d));
+    f.parametri.push_back(v);
+  }
+
+  f.stati = {stato("E", r.E, d),   stato("M", r.M, d), stato("1", r.uno, d),
+             stato("2", r.due, d), stato("I", r.I, d), stato("A", r.A, d)};
+
+  f.risultati = {
+      voce("Potenza installata di riscaldamento", numero_fisso(r.pot_inst_pos, 3, d), "kW"),
+      voce("Potenza installata di raffrescamento", numero_fisso(r.pot_inst_neg, 3, d), "kW"),
+      voce("Regime", testo(r.regime), ""),
+      voce("Ciclo", testo(r.ciclo), ""),
+      voce("Portata d'aria di mandata", numero_fisso(r.portata_tot, 4, d), "kg/s"),
+      voce("Portata d'aria esterna", numero_fisso(r.portata_ve, 4, d), "kg/s"),
+      voce("Carico sensibile dell'ambiente (bilancio)", numero_fisso(r.carico_sens, 1, d), "W"),
+      voce("Carico sensibile da trasmissione e fonti interne", numero_fisso(r.Q_tr, 3, d), "kW"),
+      voce("Carico ambientale totale", numero_fisso(r.Q_amb, 3, d), "kW"),
+      voce("Potenza della batteria calda", numero_fisso(r.pot_BC, 1, d), "W"),
+      voce("Potenza della batteria fredda", numero_fisso(r.pot_BF, 1, d), "W"),
+      voce("Potenza primaria per il riscaldamento", numero_fisso(r.EP_BC, 1, d), "W"),
+      voce("Potenza primaria per il raffrescamento", numero_fisso(r.EP_BF, 1, d), "W"),
+      voce("Potenza primaria per l'illuminazione", numero_fisso(r.EPill, 1, d), "W"),
+  };
+
+  f.W = W;
+  f.H = H;
+  f.decimale = d;
+  f.disegno = disegno;
+  f.rapporto = std::move(rapporto);
+  return f;
+}
+
+}  // namespace quorvex
