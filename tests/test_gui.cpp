@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -125,17 +127,19 @@ int pixel_scuri(const QImage& image) {
   return n;
 }
 
+bool stessi_ops(const std::vector<quorvex::CanvasOp>& a, const std::vector<quorvex::CanvasOp>& b) {
+  auto uguali = [](const quorvex::CanvasOp& x, const quorvex::CanvasOp& y) {
+    return x.kind == y.kind && x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.text == y.text;
+  };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), uguali);
+}
+
 // The region where the results table is drawn (x 470 to about 700, y 580 to 730); nothing else is there.
 const QRect area_tabella(465, 575, 280, 175);
 
 class CompEPTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    finestra = std::make_unique<Tcomp_EP_>();
-    comp_EP_ = finestra.get();
-    finestra->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(finestra.get()));
-  }
+  void SetUp() override { nuova_finestra(); }
   void TearDown() override { finestra.reset(); }
 
   // Replaces the field's text as a user would: select it all and type over it.
@@ -144,17 +148,38 @@ class CompEPTest : public ::testing::Test {
     QTest::keyClicks(edit, text);
   }
 
-  // A summer case: 2 occupants, 30 °C, 60 %, U 0.5, 100 m2, 300 W sun, no other gains. Decimal values use
-  // the regional separator the window reads.
-  void scrivi_caso_estivo() {
+  // The seven field texts, Edit1 ... Edit7; a "." stands for the regional decimal separator.
+  using Testi = std::array<const char*, 7>;
+
+  // A summer case: 2 occupants, 30 °C, 60 %, U 0.5, 100 m2, 300 W sun, no other gains.
+  static Testi caso_estivo() { return {"2", "30", "60", "0.5", "100", "300", "0"}; }
+  // `campi` with the field of index `i` (0 for Edit1) replaced.
+  static Testi con(Testi campi, std::size_t i, const char* testo) {
+    campi[i] = testo;
+    return campi;
+  }
+
+  std::array<QLineEdit*, 7> edit() const {
+    return {finestra->Edit1, finestra->Edit2, finestra->Edit3, finestra->Edit4,
+            finestra->Edit5, finestra->Edit6, finestra->Edit7};
+  }
+
+  void scrivi_campi(const Testi& campi) {
     const QString dec = QString::fromStdString(finestra->separatori().decimal);
-    scrivi(finestra->Edit1, "2");
-    scrivi(finestra->Edit2, "30");
-    scrivi(finestra->Edit3, "60");
-    scrivi(finestra->Edit4, "0" + dec + "5");
-    scrivi(finestra->Edit5, "100");
-    scrivi(finestra->Edit6, "300");
-    scrivi(finestra->Edit7, "0");
+    for (std::size_t i = 0; i < campi.size(); ++i) {
+      scrivi(edit()[i], QString::fromUtf8(campi[i]).replace(QLatin1Char('.'), dec));
+    }
+  }
+
+  void scrivi_caso_estivo() { scrivi_campi(caso_estivo()); }
+
+  // Replaces the window with a fresh one, as a new opening does.
+  void nuova_finestra() {
+    finestra.reset();
+    finestra = std::make_unique<Tcomp_EP_>();
+    comp_EP_ = finestra.get();
+    finestra->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(finestra.get()));
   }
 
   // Clicks "Calcola" and returns the report it wrote; a message box it shows is recorded in `messaggio`.
@@ -292,15 +317,49 @@ TEST_F(CompEPTest, CalcolaReportsDrawsAndKeepsTheDrawingOverRepaints) {
   }
 }
 
-TEST_F(CompEPTest, ClicksAccumulateTheirDrawingAndRepeatTheirReport) {
-  scrivi_caso_estivo();
-  const std::string primo = calcola();
-  const std::size_t operazioni = finestra->disegno().ops().size();
-  ASSERT_GT(operazioni, 0u);
-  const std::string secondo = calcola();
-  EXPECT_EQ(primo, secondo);
-  // The second click draws over the first, which stays.
-  EXPECT_EQ(2 * operazioni, finestra->disegno().ops().size());
+// Each click replaces what the one before drew: after any sequence the window looks as after its last click
+// alone, whether that click ran to its end or stopped (then it keeps what it drew before the stop).
+TEST_F(CompEPTest, ANewCalcolaReplacesThePreviousDrawing) {
+  struct Sequenza {
+    const char* nome;
+    Testi prima;   // the earlier click
+    Testi ultima;  // the last click, also made alone in a fresh window
+    bool si_ferma;
+  };
+  const Sequenza sequenze[] = {
+      {"summer then winter", caso_estivo(), con(caso_estivo(), 1, "10"), false},
+      {"the same click twice", caso_estivo(), caso_estivo(), false},
+      {"winter then summer", con(caso_estivo(), 1, "10"), caso_estivo(), false},
+      // Stops in the cycle of the current condition, after it has drawn part of it.
+      {"then a click that stops while drawing", caso_estivo(), con(con(caso_estivo(), 1, "22"), 2, "1e9"),
+       true},
+      {"then a field that is no number", caso_estivo(), con(caso_estivo(), 3, "abc"), true},
+  };
+  for (const Sequenza& s : sequenze) {
+    SCOPED_TRACE(s.nome);
+    nuova_finestra();
+    Messaggio m;
+    scrivi_campi(s.prima);
+    calcola(&m);
+    ASSERT_FALSE(m.visto) << m.testo.toStdString();
+    const QImage dopo_prima = finestra->grab().toImage();
+    scrivi_campi(s.ultima);
+    const std::string report_dopo = calcola(&m);
+    ASSERT_EQ(s.si_ferma, m.visto) << m.testo.toStdString();
+    const QImage dopo_due = finestra->grab().toImage();
+    const auto ops_dopo_due = finestra->disegno().ops();
+
+    nuova_finestra();
+    scrivi_campi(s.ultima);
+    const std::string report_sola = calcola(&m);
+    EXPECT_EQ(s.si_ferma, m.visto);
+    EXPECT_EQ(report_sola, report_dopo);
+    EXPECT_TRUE(stessi_ops(finestra->disegno().ops(), ops_dopo_due));
+    EXPECT_TRUE(dopo_due == finestra->grab().toImage()) << "the earlier click still shows";
+    if (std::string(s.nome) == "summer then winter") {
+      EXPECT_FALSE(dopo_prima == dopo_due) << "the two clicks draw alike: the comparison shows nothing";
+    }
+  }
 }
 
 TEST_F(CompEPTest, ResizeDropsTheKeptDrawing) {

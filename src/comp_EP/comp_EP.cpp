@@ -116,6 +116,9 @@ void Tcomp_EP_::calcolaClick() {
     const Campi campi{Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
                       Edit4->text().toStdString(), Edit5->text().toStdString(), Edit6->text().toStdString(),
                       Edit7->text().toStdString()};
+    // The kept drawing is the last click's alone: a new result never stands beside a stale one, and a click
+    // that stops keeps exactly what it drew before the stop.
+    disegno_.clear();
     dimensione_disegno_ = size();
     calcolo.calcolaClick(campi, width(), height(), separatori_, disegno_);
   });

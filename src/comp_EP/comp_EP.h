@@ -2,9 +2,9 @@
 // upper part of the client area, and the drawing that the calculations leave on it.
 //
 // The calculation context, the chart frame and the console channel are process-wide: they outlive the
-// window, which is created afresh at each opening. The window keeps what the calculations drew (recorded
-// in the client size of the click) and paints it over the grid on every repaint until the client size
-// changes; new clicks draw over earlier ones.
+// window, which is created afresh at each opening. The window keeps what the last calculation drew
+// (recorded in the client size of the click) and paints it over the grid on every repaint until the client
+// size changes; each click first drops what the one before drew.
 #pragma once
 
 #include <QAction>
@@ -26,7 +26,7 @@ class Tcomp_EP_ : public QDialog {
  public:
   explicit Tcomp_EP_(QWidget* owner = nullptr);
 
-  // What the calculations drew since the window opened or its client size last changed.
+  // What the last click drew, until the client size changes.
   const RecordingCanvas& disegno() const { return disegno_; }
   // The regional number symbols in use (read at construction and at each locale change).
   const Separators& separatori() const { return separatori_; }
@@ -50,8 +50,8 @@ class Tcomp_EP_ : public QDialog {
 
  public slots:
   // Runs one calculation on the fields' texts: the report goes to standard output, the cycle and the
-  // results table to the kept drawing. An error shows its message box; what was reported and drawn until
-  // then stays.
+  // results table replace the kept drawing. An error shows its message box; what was reported and what
+  // this click drew until then stay.
   void calcolaClick();
   // Closes the window through the module's reference (ending its modal loop).
   void chiudiClick();
