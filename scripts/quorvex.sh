@@ -24,6 +24,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra
   dpkg-dev file desktop-file-utils appstream groff-base
   clang libclang-rt-14-dev llvm
+  poppler-utils
 )
 
 install_missing() {

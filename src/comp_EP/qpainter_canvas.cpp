@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 
 namespace quorvex {
 
@@ -25,7 +26,11 @@ QFont quorvex_font(int pixel_height) {
 QPainterCanvas::QPainterCanvas(QPainter& painter, const QFont& font) : painter_(painter), font_(font) {
   painter_.setFont(font_);
   painter_.setBrush(Qt::white);
-  ascent_ = QFontMetrics(font_, painter_.device()).ascent();
+  const QFontMetrics metrics(font_, painter_.device());
+  ascent_ = metrics.ascent();
+  // Down to the whole pixel below the deepest descender: a device that does not hint the glyphs to pixels
+  // (PDF, SVG) draws them to the font's exact descent, which the rounded one may not reach.
+  cell_height_ = static_cast<int>(std::ceil(ascent_ + QFontMetricsF(font_, painter_.device()).descent()));
   apply_pen();
 }
 
@@ -65,14 +70,23 @@ void QPainterCanvas::ellipse(int x1, int y1, int x2, int y2) {
 
 void QPainterCanvas::text_out(int x, int y, std::string_view text) {
   const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  painter_.setPen(Qt::black);
+  // Each text is written on an opaque box of the canvas's brush colour, as wide as its advance and as high
+  // as the font's cell: it covers what lay there, so a text written again at its place looks as once and a
+  // value written over another reads cleanly.
+  const QRectF cell(0, 0, QFontMetrics(font_, painter_.device()).horizontalAdvance(s), cell_height_);
   if (escapement_ == 0) {
+    painter_.setPen(Qt::NoPen);
+    painter_.drawRect(cell.translated(x, y));
+    painter_.setPen(Qt::black);
     painter_.drawText(x, y + ascent_, s);
   } else {
     // Turned about the text's top-left corner; Qt's positive angles turn clockwise on screen.
     painter_.save();
     painter_.translate(x, y);
     painter_.rotate(-escapement_ / 10.0);
+    painter_.setPen(Qt::NoPen);
+    painter_.drawRect(cell);
+    painter_.setPen(Qt::black);
     painter_.drawText(0, ascent_, s);
     painter_.restore();
   }

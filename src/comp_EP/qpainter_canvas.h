@@ -16,7 +16,8 @@ QFont quorvex_font(int pixel_height);
 
 class QPainterCanvas : public Canvas {
  public:
-  // Draws on `painter` with `font`; markers are filled white, texts are drawn in the font's colour (black).
+  // Draws on `painter` with `font`. The brush is white: markers are filled with it, and each text is drawn
+  // in the font's colour (black) on a box of it.
   QPainterCanvas(QPainter& painter, const QFont& font);
 
   void pen_color(int r, int g, int b) override;
@@ -37,6 +38,7 @@ class QPainterCanvas : public Canvas {
   QPoint pos_;
   int escapement_ = 0;
   int ascent_ = 0;
+  int cell_height_ = 0;  // [px] height of the box a text covers, from its top-left corner down
 };
 
 }  // namespace quorvex
