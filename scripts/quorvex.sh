@@ -24,7 +24,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra
   dpkg-dev file desktop-file-utils appstream groff-base
   clang libclang-rt-14-dev llvm
-  poppler-utils
+  poppler-utils librsvg2-bin fontconfig
 )
 
 install_missing() {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -13,7 +14,6 @@
 #include <QRect>
 #include <QSet>
 #include <QString>
-#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "comp_EP/chart/recording_canvas.h"
 #include "comp_EP/picture.h"
 #include "comp_EP/qpainter_canvas.h"
+#include "svg_fonts.h"
 
 namespace quorvex {
 namespace {
@@ -337,29 +338,41 @@ TEST_F(PictureFiles, SvgIsWellFormedWithTheClientAreaAsViewBox) {
   EXPECT_TRUE(data.contains("EP per BC [W]: ")) << "the kept drawing";
 }
 
-// A picture file drawn back into an image the size of the page: SVG by Qt's renderer, PDF by poppler's
-// pdftoppm at one pixel to a point.
-QImage drawn_back(std::string_view format, const QByteArray& data, QSize size) {
-  if (format == "svg") {
-    QSvgRenderer renderer(data);
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    return image;
-  }
+TEST_F(PictureFiles, SvgNamesTheFamilyItsTextsWereDrawnInWithAGenericOne) {
+  kept.text_out(470, 640, "EP per BC [W]: ");
+  const QString file = dir.filePath("chart.svg");
+  ASSERT_TRUE(save_svg(file, g, 748, 761, ",", kept, &error)) << error.toStdString();
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray data = in.readAll();
+  QSet<QString> families;
+  EXPECT_EQ("", quorvex_test::svg_font_faults(data, &families));
+  EXPECT_TRUE(QSet<QString>{QFontInfo(quorvex_font(10)).family()} == families)
+      << QStringList(families.begin(), families.end()).join(", ").toStdString();
+  // The font once on each text: as often as the texts' size, weight and style, no more.
+  EXPECT_EQ(data.count("<text "), data.count("font-family="));
+  EXPECT_EQ(data.count("<text "), data.count("font-size="));
+}
+
+// A picture file drawn back into an image by another program than the one that wrote it, as a viewer
+// elsewhere would: SVG by librsvg's rsvg-convert, PDF by poppler's pdftoppm, one pixel to a point.
+QImage drawn_back(std::string_view format, const QByteArray& data) {
   QTemporaryDir dir;
-  QFile pdf(dir.filePath("page.pdf"));
-  if (!pdf.open(QIODevice::WriteOnly) || pdf.write(data) != data.size()) return {};
-  pdf.close();
-  QProcess pdftoppm;
-  pdftoppm.start("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf.fileName(), dir.filePath("page")});
-  if (!pdftoppm.waitForFinished(30000) || pdftoppm.exitCode() != 0) return {};
+  QFile file(dir.filePath(format == "svg" ? "page.svg" : "page.pdf"));
+  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) return {};
+  file.close();
+  QProcess tool;
+  if (format == "svg") {
+    tool.start("rsvg-convert", {"-b", "white", "-o", dir.filePath("page.png"), file.fileName()});
+  } else {
+    tool.start("pdftoppm", {"-r", "72", "-png", "-singlefile", file.fileName(), dir.filePath("page")});
+  }
+  if (!tool.waitForFinished(30000) || tool.exitCode() != 0) return {};
   return QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
 }
 
 TEST(PictureFormats, ATextWrittenAgainLooksAsOnceInEveryFormat) {
-  for (std::string_view format : {"pdf"}) {
+  for (std::string_view format : {"svg", "pdf"}) {
     SCOPED_TRACE(std::string(format));
     auto write = [&](int times) {
       const QByteArray data = encode_picture(format, QSize(120, 60), [&](QPainter& painter) {
@@ -367,7 +380,7 @@ TEST(PictureFormats, ATextWrittenAgainLooksAsOnceInEveryFormat) {
         hatch(c, 120, 60);
         for (int i = 0; i < times; ++i) c.text_out(30, 20, "EP per BC [W]: ");
       });
-      return drawn_back(format, data, QSize(120, 60));
+      return drawn_back(format, data);
     };
     const QImage once = write(1);
     ASSERT_FALSE(once.isNull());

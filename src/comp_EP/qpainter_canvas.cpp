@@ -4,6 +4,7 @@
 // two and nothing else.
 #include "comp_EP/qpainter_canvas.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPen>
 #include <QRectF>
@@ -20,6 +21,10 @@ QFont quorvex_font(int pixel_height) {
   font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
   font.setPixelSize(pixel_height);
   font.setStyleHint(QFont::SansSerif);
+  // Named after the family the font database chose, so that a picture file names the font its texts were
+  // measured and drawn in, not one this machine (and maybe the viewer's) lacks.
+  const QString in_uso = QFontInfo(font).family();
+  if (!in_uso.isEmpty()) font.setFamilies({in_uso});
   return font;
 }
 

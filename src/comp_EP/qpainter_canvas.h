@@ -10,8 +10,8 @@
 
 namespace quorvex {
 
-// The windows' font: Tahoma at the given character height in pixels, the system sans font where Tahoma is
-// missing.
+// The windows' font: Tahoma at the given character height in pixels, DejaVu Sans Condensed or the system
+// sans font where Tahoma is missing. Its family is the one actually found. Needs a GUI application.
 QFont quorvex_font(int pixel_height);
 
 class QPainterCanvas : public Canvas {
