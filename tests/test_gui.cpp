@@ -22,6 +22,7 @@
 
 #include "comp_EP/comp_EP.h"
 #include "quorvex/quorvex1.h"
+#include "svg_fonts.h"
 
 namespace {
 
@@ -432,6 +433,10 @@ TEST_F(CompEPTest, SavesTheChartAsItLooksNow) {
     const QByteArray contenuto = letto.readAll();
     EXPECT_TRUE(contenuto.startsWith(QByteArray::fromStdString(f.inizio)));
     EXPECT_GT(contenuto.size(), 1000);
+    // The fields' and buttons' texts too name a font this machine has, with a generic one after it.
+    if (std::string(f.suffisso) == "svg") {
+      EXPECT_EQ("", quorvex_test::svg_font_faults(contenuto));
+    }
   }
   // The PNG shows the red cycle of the click and has the window's size.
   const QImage png(dir + QStringLiteral("/grafico.png"));
