@@ -237,15 +237,44 @@ TEST_F(CompEPTest, ControlsSitWhereTheFormPlacesThem) {
     QWidget* w = finestra->findChild<QWidget*>(QString::fromLatin1(r.nome));
     ASSERT_NE(nullptr, w);
     EXPECT_EQ(finestra.get(), w->parentWidget());
-    EXPECT_EQ(QRect(r.left, r.top, r.width, r.height), w->geometry());
     QString testo;
-    if (auto* label = qobject_cast<QLabel*>(w)) testo = label->text();
+    int larghezza = r.width;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      testo = label->text();
+      // A label grows to its caption from its left edge, in the font in use, and only then.
+      larghezza =
+          std::max({r.width, label->fontMetrics().horizontalAdvance(testo), label->sizeHint().width()});
+    }
+    EXPECT_EQ(QRect(r.left, r.top, larghezza, r.height), w->geometry());
     if (auto* edit = qobject_cast<QLineEdit*>(w)) testo = edit->text();
     if (auto* button = qobject_cast<QPushButton*>(w)) testo = button->text();
     EXPECT_EQ(QString::fromUtf8(r.testo), testo);
   }
   EXPECT_EQ(finestra->Edit4, finestra->findChild<QLineEdit*>("Edit4"));
   EXPECT_EQ(finestra->calcola, finestra->findChild<QPushButton*>("calcola"));
+}
+
+TEST_F(CompEPTest, EveryLabelShowsItsWholeCaption) {
+  const QList<QLabel*> etichette = finestra->findChildren<QLabel*>();
+  ASSERT_FALSE(etichette.isEmpty());
+  for (QLabel* label : etichette) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    const QFontMetrics metriche = label->fontMetrics();
+    EXPECT_LE(metriche.horizontalAdvance(label->text()), label->width());
+    EXPECT_LE(label->sizeHint().width(), label->width());
+    EXPECT_LE(metriche.height(), label->height());
+    // The label and its field stay apart: the field on its row begins right of the grown label.
+    for (QLineEdit* edit : finestra->findChildren<QLineEdit*>()) {
+      EXPECT_FALSE(label->geometry().intersects(edit->geometry())) << edit->objectName().toStdString();
+    }
+  }
+  // The caption cut short before: in a font wider than the form's, it needs more than its 139 px.
+  const QImage intera = finestra->Label10->grab().toImage();
+  const int ultima_colonna = intera.width() - 1;
+  bool bordo_vuoto = true;
+  for (int y = 0; y < intera.height(); ++y)
+    bordo_vuoto = bordo_vuoto && qGray(intera.pixel(ultima_colonna, y)) > 200;
+  EXPECT_TRUE(bordo_vuoto) << "the caption runs to the label's right edge";
 }
 
 TEST_F(CompEPTest, FocusStartsOnChiudiAndTabFollowsTheFormOrder) {

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/chart/frame.h"
@@ -35,7 +36,11 @@ QLabel* etichetta(QWidget* parent, const char* name, const char* caption, int le
                   int height) {
   auto* label = new QLabel(QString::fromUtf8(caption), parent);
   label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(left, top, width, height);
+  // A label sizes itself to its caption from its left edge, so a font a little wider than the form's does
+  // not cut the caption short.
+  const int needed =
+      std::max(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(label->text()));
+  label->setGeometry(left, top, std::max(width, needed), height);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return label;
 }
