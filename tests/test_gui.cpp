@@ -146,6 +146,7 @@ class CompEPTest : public ::testing::Test {
   // Replaces the field's text as a user would: select it all and type over it.
   static void scrivi(QLineEdit* edit, const QString& text) {
     edit->selectAll();
+    if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
   }
 
@@ -422,12 +423,16 @@ TEST_F(CompEPTest, AFieldThatIsNoNumberShowsItsMessageAndTheWindowGoesOn) {
   EXPECT_TRUE(finestra->disegno().empty());
   EXPECT_TRUE(finestra->isVisible());
 
+  EXPECT_EQ(finestra->Edit1, finestra->focusWidget());
+
   // A bad temperature stops after the first line, which stays on the console.
   scrivi_caso_estivo();
   scrivi(finestra->Edit2, "trenta");
   EXPECT_EQ("portata di ventilazione:  1.00000000000000E-0002\r\n", calcola(&m));
   ASSERT_TRUE(m.visto);
   EXPECT_EQ("Could not convert variant of type (String) into type (Double)", m.testo);
+  EXPECT_EQ(finestra->Edit2, finestra->focusWidget());
+  EXPECT_EQ("trenta", finestra->Edit2->selectedText());
 
   // The window is still usable: a valid click runs to its end.
   scrivi(finestra->Edit2, "30");
@@ -435,6 +440,42 @@ TEST_F(CompEPTest, AFieldThatIsNoNumberShowsItsMessageAndTheWindowGoesOn) {
   EXPECT_FALSE(m.visto) << m.testo.toStdString();
   EXPECT_NE(std::string::npos, report.find("Regime Estivo"));
   EXPECT_FALSE(finestra->disegno().empty());
+}
+
+// When the box of a refused field closes, that field has the focus with its whole text selected, ready to
+// be typed over; a stop that is no field's leaves the focus where it was.
+TEST_F(CompEPTest, TheRefusedFieldHasTheFocusWithItsTextSelected) {
+  finestra->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+  struct Caso {
+    std::size_t campo;
+    const char* testo;
+  };
+  const Caso casi[] = {{0, "due"},   {1, "trenta"}, {2, ""}, {3, "0.5 W"},
+                       {4, "1e400"}, {5, "Edit6"},  {6, "x"}};
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.campo);
+    scrivi_campi(con(caso_estivo(), c.campo, c.testo));
+    Messaggio m;
+    calcola(&m);
+    ASSERT_TRUE(m.visto);
+    QLineEdit* const campo = edit()[c.campo];
+    EXPECT_EQ(campo, finestra->focusWidget());
+    // The window active again, as when the box has gone, the field holds the keyboard.
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    EXPECT_EQ(campo, QApplication::focusWidget());
+    EXPECT_EQ(campo->text(), campo->selectedText());
+    // Typing replaces the refused text.
+    QTest::keyClicks(campo, "7");
+    EXPECT_EQ("7", campo->text());
+  }
+  // A stop beyond the fields (a temperature the properties cannot take) leaves the focus on the button.
+  scrivi_campi(con(caso_estivo(), 1, "55"));
+  Messaggio m;
+  calcola(&m);
+  ASSERT_TRUE(m.visto);
+  EXPECT_EQ(finestra->calcola, finestra->focusWidget());
 }
 
 TEST_F(CompEPTest, SavesTheChartAsItLooksNow) {

@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <algorithm>
+#include <iterator>
 
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/chart/frame.h"
@@ -17,6 +18,7 @@
 #include "comp_EP/qpainter_canvas.h"
 #include "comp_EP/regional.h"
 #include "quorvex/error_box.h"
+#include "report/calc_error.h"
 #include "report/output.h"
 
 namespace quorvex {
@@ -111,7 +113,8 @@ Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_re
 }
 
 void Tcomp_EP_::calcolaClick() {
-  gestisci(this, [this] {
+  QLineEdit* campo_errato = nullptr;
+  gestisci(this, [this, &campo_errato] {
     // Schedules the repaint also when the calculation stops, so that what it drew so far shows.
     struct Ridisegna {
       Tcomp_EP_* w;
@@ -125,8 +128,19 @@ void Tcomp_EP_::calcolaClick() {
     // that stops keeps exactly what it drew before the stop.
     disegno_.clear();
     dimensione_disegno_ = size();
-    calcolo.calcolaClick(campi, width(), height(), separatori_, disegno_);
+    try {
+      calcolo.calcolaClick(campi, width(), height(), separatori_, disegno_);
+    } catch (const ErroreCampo& e) {
+      QLineEdit* const edit[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+      if (e.campo() >= 0 && e.campo() < static_cast<int>(std::size(edit))) campo_errato = edit[e.campo()];
+      throw;
+    }
   });
+  // Once the message box is closed, the refused field is ready to be typed over.
+  if (campo_errato) {
+    campo_errato->setFocus(Qt::OtherFocusReason);
+    campo_errato->selectAll();
+  }
 }
 
 void Tcomp_EP_::chiudiClick() {

@@ -51,7 +51,7 @@ class Tcomp_EP_ : public QDialog {
  public slots:
   // Runs one calculation on the fields' texts: the report goes to standard output, the cycle and the
   // results table replace the kept drawing. An error shows its message box; what was reported and what
-  // this click drew until then stay.
+  // this click drew until then stay. A field that is no number then has the focus, its text selected.
   void calcolaClick();
   // Closes the window through the module's reference (ending its modal loop).
   void chiudiClick();
