@@ -24,7 +24,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra
   dpkg-dev file desktop-file-utils appstream groff-base
   clang libclang-rt-14-dev llvm
-  poppler-utils librsvg2-bin fontconfig
+  poppler-utils librsvg2-bin fontconfig qt6-translations-l10n
 )
 
 install_missing() {

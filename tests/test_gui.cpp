@@ -7,11 +7,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "comp_EP/comp_EP.h"
+#include "quorvex/lingua.h"
 #include "quorvex/quorvex1.h"
 #include "svg_fonts.h"
 
@@ -519,6 +523,28 @@ TEST_F(CompEPTest, SavesTheChartAsItLooksNow) {
   EXPECT_FALSE(finestra->salva_grafico(QStringLiteral("/nonexistent-dir/grafico.png"), &errore));
   EXPECT_TRUE(errore.contains(QStringLiteral("/nonexistent-dir/grafico.png")));
   QDir(dir).removeRecursively();
+}
+
+// With Qt's Italian translations, the dialog of "Salva grafico..." speaks the window's language.
+TEST_F(CompEPTest, TheSaveDialogSpeaksItalian) {
+  QTranslator* traduzioni = quorvex::installa_traduzioni_qt();
+  ASSERT_NE(nullptr, traduzioni) << "Qt's Italian translations (qt6-translations-l10n) are missing";
+  QStringList testi;
+  AlModale<QFileDialog> chiude([&testi](QFileDialog* dialogo) {
+    for (QPushButton* b : dialogo->findChildren<QPushButton*>()) testi << b->text();
+    for (QLabel* l : dialogo->findChildren<QLabel*>()) testi << l->text();
+    dialogo->reject();
+  });
+  QTest::keySequence(finestra.get(), QKeySequence::Save);
+  QCoreApplication::removeTranslator(traduzioni);
+  delete traduzioni;
+  ASSERT_TRUE(chiude.visto());
+  const std::string tutti = testi.join(" | ").toStdString();
+  EXPECT_TRUE(testi.contains("Annulla")) << tutti;
+  EXPECT_TRUE(testi.contains("&Salva") || testi.contains("Salva")) << tutti;
+  for (const char* inglese : {"Cancel", "&Save", "Save", "File &name:", "Files of type:", "Look in:"}) {
+    EXPECT_FALSE(testi.contains(inglese)) << inglese << " in " << tutti;
+  }
 }
 
 TEST_F(CompEPTest, ChiudiClosesTheWindowThroughTheModuleReference) {

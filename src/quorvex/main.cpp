@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <csignal>
 
+#include "quorvex/lingua.h"
 #include "quorvex/quorvex1.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvex"));
+  quorvex::installa_traduzioni_qt();
 
   // Closing the main window, from Button1 or the title bar, ends the message loop and the program.
   quorvex::TQuorvex1 main_window;
