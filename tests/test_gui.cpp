@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTranslator>
 #include <algorithm>
 #include <array>
@@ -523,6 +524,48 @@ TEST_F(CompEPTest, SavesTheChartAsItLooksNow) {
   EXPECT_FALSE(finestra->salva_grafico(QStringLiteral("/nonexistent-dir/grafico.png"), &errore));
   EXPECT_TRUE(errore.contains(QStringLiteral("/nonexistent-dir/grafico.png")));
   QDir(dir).removeRecursively();
+}
+
+// Over the chart frame a tooltip reads the air state under the mouse; outside it, nothing.
+TEST_F(CompEPTest, TheChartReadsTheAirStateUnderTheMouse) {
+  const QString d = QString::fromStdString(finestra->separatori().decimal);
+  auto atteso = [&d](const char* testo) { return QString::fromUtf8(testo).replace(QLatin1Char('.'), d); };
+  struct Caso {
+    const char* dove;
+    QPoint punto;
+    const char* testo;  // "" for no readout
+  };
+  const Caso casi[] = {
+      // Room air at 20 °C and 50 % lies on this pixel.
+      {"room air",
+       {114, 248},
+       "t [\xC2\xB0"
+       "C]: 20.0\nx [g/kg]: 7.28\nh [kJ/kg]: 38.6\nUR [%]: 50"},
+      // Just inside the top-left corner of the frame (37.4, 28.05).
+      {"dry air, top-left corner",
+       {38, 29},
+       "t [\xC2\xB0"
+       "C]: 49.6\nx [g/kg]: 0.06\nh [kJ/kg]: 50.0\nUR [%]: 0"},
+      // Far right of the saturation curve, at -6 °C: fog, not an air state.
+      {"beyond saturation",
+       {600, 450},
+       "t [\xC2\xB0"
+       "C]: -6.2\nx [g/kg]: 53.49\nh [kJ/kg]: 126.9\nUR: oltre la saturazione"},
+      {"temperature scale", {12, 300}, ""},
+      {"enthalpy labels above the chart", {400, 10}, ""},
+      {"the fields' band", {400, 600}, ""},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.dove);
+    EXPECT_EQ(atteso(c.testo).toStdString(), finestra->lettura(c.punto).toStdString());
+    QTest::mouseMove(finestra.get(), c.punto);
+    if (*c.testo) {
+      EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+      EXPECT_EQ(atteso(c.testo).toStdString(), QToolTip::text().toStdString());
+    } else {
+      EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    }
+  }
 }
 
 // With Qt's Italian translations, the dialog of "Salva grafico..." speaks the window's language.

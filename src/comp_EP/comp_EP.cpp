@@ -6,14 +6,19 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QToolTip>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <optional>
 
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/chart/frame.h"
+#include "comp_EP/chart/lettura.h"
 #include "comp_EP/picture.h"
 #include "comp_EP/qpainter_canvas.h"
 #include "comp_EP/regional.h"
@@ -105,6 +110,9 @@ Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_re
   addAction(salva_grafico_);
   connect(salva_grafico_, &QAction::triggered, this, &Tcomp_EP_::salvaGraficoClick);
 
+  // The readout follows the mouse over the chart without a button held.
+  setMouseTracking(true);
+
   connect(calcola, &QPushButton::clicked, this, &Tcomp_EP_::calcolaClick);
   connect(chiudi, &QPushButton::clicked, this, &Tcomp_EP_::chiudiClick);
 
@@ -154,6 +162,41 @@ void Tcomp_EP_::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   menu.addAction(salva_grafico_);
   menu.exec(event->globalPos());
+}
+
+QString Tcomp_EP_::lettura(QPointF pos) const {
+  // The frame of the current client size, apart from the one the paint and the calculation share.
+  Telaio qui;
+  imposta_graf(qui, width(), height());
+  const std::optional<StatoLetto> s = stato_sotto(qui, pos.x(), pos.y());
+  if (!s) return {};
+  const QString decimale = QString::fromStdString(separatori_.decimal);
+  auto numero = [&decimale](double v, int decimali) {
+    // No "-0,0" for a value that rounds to zero from below.
+    if (std::abs(v) * std::pow(10.0, decimali) < 0.5) v = 0;
+    return QString::number(v, 'f', decimali).replace(QLatin1Char('.'), decimale);
+  };
+  const QString umidita = s->oltre_saturazione ? QStringLiteral("UR: oltre la saturazione")
+                                               : QStringLiteral("UR [%]: ") + numero(100 * s->ur, 0);
+  return QStringLiteral("t [\u00B0C]: %1\nx [g/kg]: %2\nh [kJ/kg]: %3\n%4")
+      .arg(numero(s->t, 1), numero(1000 * s->x, 2), numero(s->h, 1), umidita);
+}
+
+void Tcomp_EP_::mouseMoveEvent(QMouseEvent* event) {
+  // A convenience: should the readout fail, it shows nothing rather than a message box at every move.
+  QString testo;
+  if (messaggio_di([&] { testo = lettura(event->position()); })) testo.clear();
+  if (testo.isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(event->globalPosition().toPoint(), testo, this);
+  }
+  QDialog::mouseMoveEvent(event);
+}
+
+void Tcomp_EP_::leaveEvent(QEvent* event) {
+  QToolTip::hideText();
+  QDialog::leaveEvent(event);
 }
 
 void Tcomp_EP_::salvaGraficoClick() {

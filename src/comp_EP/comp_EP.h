@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointF>
 #include <QPointer>
 #include <QPushButton>
 #include <QSize>
@@ -63,12 +64,19 @@ class Tcomp_EP_ : public QDialog {
   // file's suffix: .png, .svg or .pdf. Returns false with a readable message in `error` on failure.
   bool salva_grafico(const QString& file, QString* error);
 
+  // The readout of the air state under the client position `pos` (t, x, h and relative humidity, or that
+  // the point lies beyond saturation), shown as the tooltip while the mouse moves over the chart frame.
+  // Empty outside the frame.
+  QString lettura(QPointF pos) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   void FormPaint();
