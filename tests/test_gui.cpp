@@ -560,8 +560,10 @@ TEST_F(CompEPTest, TheChartReadsTheAirStateUnderTheMouse) {
     EXPECT_EQ(atteso(c.testo).toStdString(), finestra->lettura(c.punto).toStdString());
     QTest::mouseMove(finestra.get(), c.punto);
     if (*c.testo) {
-      EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
-      EXPECT_EQ(atteso(c.testo).toStdString(), QToolTip::text().toStdString());
+      // On a real X server the move reaches the window a little later; the earlier tip shows till then.
+      const bool mostrata =
+          QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == atteso(c.testo); }, 2000);
+      EXPECT_TRUE(mostrata) << QToolTip::text().toStdString();
     } else {
       EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
     }
@@ -578,6 +580,8 @@ TEST_F(CompEPTest, TheSaveDialogSpeaksItalian) {
     for (QLabel* l : dialogo->findChildren<QLabel*>()) testi << l->text();
     dialogo->reject();
   });
+  finestra->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
   QTest::keySequence(finestra.get(), QKeySequence::Save);
   QCoreApplication::removeTranslator(traduzioni);
   delete traduzioni;
