@@ -28,11 +28,11 @@ QFont quorvex_font(int pixel_height) {
   return font;
 }
 
-QPainterCanvas::QPainterCanvas(QPainter& painter, const QFont& font) : painter_(painter), font_(font) {
+QPainterCanvas::QPainterCanvas(QPainter& painter, const QFont& font)
+    : painter_(painter), font_(font), metrics_(font_, painter_.device()) {
   painter_.setFont(font_);
   painter_.setBrush(Qt::white);
-  const QFontMetrics metrics(font_, painter_.device());
-  ascent_ = metrics.ascent();
+  ascent_ = metrics_.ascent();
   // Down to the whole pixel below the deepest descender: a device that does not hint the glyphs to pixels
   // (PDF, SVG) draws them to the font's exact descent, which the rounded one may not reach.
   cell_height_ = static_cast<int>(std::ceil(ascent_ + QFontMetricsF(font_, painter_.device()).descent()));
@@ -78,7 +78,7 @@ void QPainterCanvas::text_out(int x, int y, std::string_view text) {
   // Each text is written on an opaque box of the canvas's brush colour, as wide as its advance and as high
   // as the font's cell: it covers what lay there, so a text written again at its place looks as once and a
   // value written over another reads cleanly.
-  const QRectF cell(0, 0, QFontMetrics(font_, painter_.device()).horizontalAdvance(s), cell_height_);
+  const QRectF cell(0, 0, advance(s), cell_height_);
   if (escapement_ == 0) {
     painter_.setPen(Qt::NoPen);
     painter_.drawRect(cell.translated(x, y));
@@ -96,6 +96,12 @@ void QPainterCanvas::text_out(int x, int y, std::string_view text) {
     painter_.restore();
   }
   apply_pen();
+}
+
+int QPainterCanvas::advance(const QString& text) {
+  auto it = advances_.constFind(text);
+  if (it == advances_.constEnd()) it = advances_.insert(text, metrics_.horizontalAdvance(text));
+  return *it;
 }
 
 void QPainterCanvas::font_escapement(int tenths) {

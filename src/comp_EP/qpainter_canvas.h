@@ -3,6 +3,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QPoint>
 
@@ -31,8 +33,13 @@ class QPainterCanvas : public Canvas {
  private:
   void apply_pen();
 
+  // The width of a text's cell, from the font's advances; the grid writes the same labels many times.
+  int advance(const QString& text);
+
   QPainter& painter_;
   QFont font_;
+  QFontMetrics metrics_;
+  QHash<QString, int> advances_;
   QColor color_{Qt::black};
   Qt::PenStyle style_ = Qt::SolidLine;
   QPoint pos_;
