@@ -11,10 +11,8 @@
 namespace quorvex {
 
 namespace {
-using LD = long double;
-}  // namespace
 
-namespace {
+using LD = long double;
 
 // The conversions of the field of index `campo` (0 for Edit1): a refused text stops the run with the
 // conversion's message and the field's index.
