@@ -389,6 +389,40 @@ TEST(PictureFormats, ATextWrittenAgainLooksAsOnceInEveryFormat) {
   }
 }
 
+// Another program draws the texts of an SVG or PDF where Qt drew them in the PNG, in the same width and
+// turned the same way: the family named is the one measured, the rotation is kept.
+TEST(PictureFormats, TextsLandWhereThePngHasThemInEveryFormat) {
+  struct Caso {
+    const char* what;
+    int escapement;
+    const char* text;
+  };
+  const Caso cases[] = {
+      {"a label of the results table", 0, "portata di ventilazione [g/s]: "},
+      {"a rotated enthalpy label", -605, "1234567890"},
+  };
+  for (const Caso& k : cases) {
+    auto paint = [&](QPainter& painter) {
+      QPainterCanvas c(painter, quorvex_font(10));
+      c.font_escapement(k.escapement);
+      c.text_out(40, 30, k.text);
+      c.font_escapement(0);
+    };
+    const QRect png = ink(QImage::fromData(encode_picture("png", QSize(200, 120), paint)));
+    ASSERT_FALSE(png.isNull());
+    for (std::string_view format : {"svg", "pdf"}) {
+      SCOPED_TRACE(std::string(k.what) + " in " + std::string(format));
+      const QImage back = drawn_back(format, encode_picture(format, QSize(200, 120), paint));
+      ASSERT_FALSE(back.isNull());
+      const QRect there = ink(back);
+      EXPECT_NEAR(png.left(), there.left(), 2);
+      EXPECT_NEAR(png.right(), there.right(), 2);
+      EXPECT_NEAR(png.top(), there.top(), 2);
+      EXPECT_NEAR(png.bottom(), there.bottom(), 2);
+    }
+  }
+}
+
 struct SaveCase {
   const char* what;
   bool (*save)(const QString&, Telaio&, int, int, std::string_view, const RecordingCanvas&, QString*);
