@@ -25,6 +25,7 @@ packages=(
   poppler-utils
   dpkg-dev file desktop-file-utils appstream groff-base help2man lintian
   clang libclang-rt-14-dev llvm
+  poppler-utils librsvg2-bin fontconfig qt6-translations-l10n
 )
 
 install_missing() {

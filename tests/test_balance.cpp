@@ -136,6 +136,39 @@ TEST_F(Balance, ABadFieldStopsTheReadingThere) {
   EXPECT_EQ("portata di ventilazione:  2.00000000000000E-0002\r\n", sink.text);
 }
 
+// A refused field stops the run with the conversion's own message and names the field, whichever it is;
+// an out-of-range value in a field is a refusal of that field too.
+TEST_F(Balance, ARefusedFieldIsNamedByItsIndex) {
+  struct Caso {
+    int campo;
+    const char* testo;
+    const char* messaggio;
+  };
+  const Caso casi[] = {
+      {0, "Edit1", "Could not convert variant of type (String) into type (Boolean)"},
+      {0, "2147483648", "Overflow while converting variant of type (String) into type (Integer)"},
+      {1, "trenta", "Could not convert variant of type (String) into type (Double)"},
+      {2, "", "Could not convert variant of type (String) into type (Double)"},
+      {3, "0,5,", "Could not convert variant of type (String) into type (Double)"},
+      {4, "1e400", "Overflow while converting variant of type (String) into type (Double)"},
+      {5, "W", "Could not convert variant of type (String) into type (Double)"},
+      {6, "Edit7", "Could not convert variant of type (String) into type (Double)"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.testo);
+    Campi f = campi("2");
+    std::string* testi[] = {&f.Edit1, &f.Edit2, &f.Edit3, &f.Edit4, &f.Edit5, &f.Edit6, &f.Edit7};
+    *testi[c.campo] = c.testo;
+    try {
+      calcolo.leggi_input(f, Separators{});
+      ADD_FAILURE() << "accepted";
+    } catch (const ErroreCampo& e) {
+      EXPECT_EQ(c.campo, e.campo());
+      EXPECT_STREQ(c.messaggio, e.what());
+    }
+  }
+}
+
 TEST_F(Balance, OccupantGainsDoNotWrapForHugeCounts) {
   calcolo.leggi_input(campi("2000000000"), Separators{});
   EXPECT_DOUBLE_EQ(65.0 * 2000000000.0, calcolo.Q_int);

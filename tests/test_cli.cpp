@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,8 +88,40 @@ TEST(Cli, NoFieldsStopAtTheFirstConversion) {
   const Processo e = esegui_calc({});
   EXPECT_EQ(1, e.status);
   EXPECT_EQ("", e.out);
-  EXPECT_NE(std::string::npos, e.err.find("Could not convert variant of type (String) into type (Boolean)"))
-      << e.err;
+  EXPECT_EQ("quorvex-calc: --occupanti: Could not convert variant of type (String) into type (Boolean)\n",
+            e.err);
+}
+
+// A refused field is named by its option before the conversion's message; other stops name none.
+TEST(Cli, AStopInAFieldNamesItsOption) {
+  struct Caso {
+    const char* opzione;
+    const char* testo;
+    const char* err;
+  };
+  const Caso casi[] = {
+      {"--t-esterna", "trenta",
+       "quorvex-calc: --t-esterna: Could not convert variant of type (String) into type (Double)\n"},
+      {"--altre-fonti", "1e400",
+       "quorvex-calc: --altre-fonti: Overflow while converting variant of type (String) into type "
+       "(Double)\n"},
+      {"--occupanti", "2147483648",
+       "quorvex-calc: --occupanti: Overflow while converting variant of type (String) into type (Integer)\n"},
+      {"--t-esterna", "55",
+       "quorvex-calc: Temperature 55 \xC2\xB0"
+       "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
+       "C)\n"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.testo);
+    std::vector<std::string> args = esempio;
+    const auto it = std::find(args.begin(), args.end(), c.opzione);
+    ASSERT_NE(args.end(), it);
+    *(it + 1) = c.testo;
+    const Processo e = esegui_calc(args);
+    EXPECT_EQ(1, e.status);
+    EXPECT_EQ(c.err, e.err);
+  }
 }
 
 TEST(Cli, UsageErrorsExitWithTwo) {

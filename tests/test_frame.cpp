@@ -3,8 +3,12 @@
 
 #include <cfenv>
 #include <climits>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "comp_EP/chart/frame.h"
+#include "comp_EP/chart/lettura.h"
 #include "comp_EP/moist_air/moist_air.h"
 #include "report/calc_error.h"
 #include "report/fp_fault.h"
@@ -156,6 +160,132 @@ TEST(Frame, CrossingsOfALineWithTheTopAndBottomEdges) {
     EXPECT_NEAR(c.top, x_etichetta_sup(c.X1, c.Y1, c.X2, c.Y2), 1e-12);
     EXPECT_NEAR(c.bottom, x_taglio_inf(g, c.X1, c.Y1, c.X2, c.Y2), 1e-12);
   }
+}
+
+// The inverse of the mapping over every pixel of the window and a margin around it, at several sizes: a
+// pixel is read exactly when it lies in the frame, and the state read there maps back to that pixel and
+// lies in the chart's ranges.
+TEST(Frame, InverseMappingReturnsEveryPixelOfTheFrameToItself) {
+  const int sizes[][2] = {{748, 761}, {749, 762}, {400, 300}, {1920, 1200}, {300, 900}, {20, 205}};
+  for (const auto& [W, H] : sizes) {
+    SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
+    Telaio g;
+    imposta_graf(g, W, H);
+    long read = 0;
+    for (int py = -3; py < H + 3; ++py) {
+      for (int px = -3; px < W + 3; ++px) {
+        double x = -1, h = -1;
+        const bool inside = stato_da_scr(g, px, py, x, h);
+        const bool in_frame =
+            px >= g.marg_x && px <= g.marg_x + g.larg_graf && py >= g.marg_y && py <= g.marg_y + g.alt_graf;
+        ASSERT_EQ(in_frame, inside) << px << ", " << py;
+        if (!inside) {
+          ASSERT_EQ(-1, x);  // left alone outside
+          continue;
+        }
+        ++read;
+        ASSERT_EQ(px, x_scr(g, x)) << py;
+        ASSERT_EQ(py, y_scr(g, x, h)) << px;
+        ASSERT_GE(x, 0);
+        ASSERT_LE(x, 0.064 + 1e-15);
+        ASSERT_GE(h - 2501 * x, -18 - 1e-9);
+        ASSERT_LE(h - 2501 * x, 50 + 1e-9);
+      }
+    }
+    EXPECT_GT(read, 0) << "no pixel of the frame was read";
+  }
+}
+
+// Between pixels too: the chart-relative coordinates of the state read are those of the position.
+TEST(Frame, InverseMappingInvertsTheChartCoordinates) {
+  Telaio g;
+  imposta_graf(g, 748, 761);
+  for (double fx : {0.0, 0.013, 0.5, 0.77, 1.0}) {
+    for (double fy : {0.0, 0.25, 0.61, 1.0}) {
+      SCOPED_TRACE(std::to_string(fx) + " " + std::to_string(fy));
+      const double px = g.marg_x + fx * g.larg_graf, py = g.marg_y + fy * g.alt_graf;
+      double x, h;
+      ASSERT_TRUE(stato_da_scr(g, px, py, x, h));
+      EXPECT_NEAR(px - g.marg_x, x_graf(g, x), 1e-9);
+      EXPECT_NEAR(py - g.marg_y, y_graf(g, x, h), 1e-9);
+    }
+  }
+  // The corners are the ranges' ends: x 0 and 50 kJ/kg at the top left, 0.064 kg/kg and -18 at the bottom
+  // right.
+  double x, h;
+  ASSERT_TRUE(stato_da_scr(g, g.marg_x, g.marg_y, x, h));
+  EXPECT_NEAR(0, x, 1e-15);
+  EXPECT_NEAR(50, h, 1e-12);
+  ASSERT_TRUE(stato_da_scr(g, g.marg_x + g.larg_graf, g.marg_y + g.alt_graf, x, h));
+  EXPECT_NEAR(0.064, x, 1e-15);
+  EXPECT_NEAR(-18, h - 2501 * x, 1e-12);
+}
+
+TEST(Frame, NoFrameNothingToRead) {
+  for (const auto& [W, H] : {std::pair{748, 200}, std::pair{748, 100}, std::pair{0, 761}}) {
+    Telaio g;
+    imposta_graf(g, W, H);
+    double x = -1, h = -1;
+    EXPECT_FALSE(stato_da_scr(g, g.marg_x, g.marg_y, x, h));
+    EXPECT_FALSE(stato_da_scr(g, W / 2.0, H / 2.0, x, h));
+  }
+}
+
+// The readout under the pixel of a known state gives that state back within the pixel's resolution (about
+// 0.1 g/kg across, 0.14 kJ/kg down at the design size).
+TEST_F(DesignFrame, ReadoutGivesTheStateUnderAPixel) {
+  struct Caso {
+    double t, ur;
+  };
+  const Caso casi[] = {{20, 0.5}, {26, 0.5}, {-10, 0.8}, {35, 0.3}, {5, 0.95}, {44, 0.1}};
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(std::to_string(c.t) + " " + std::to_string(c.ur));
+    const double x = x_ur(c.t, c.ur), h = h_tx(c.t, x);
+    const std::optional<StatoLetto> s = stato_sotto(g, x_scr(g, x), y_scr(g, x, h));
+    ASSERT_TRUE(s.has_value());
+    EXPECT_NEAR(c.t, s->t, 0.2);
+    EXPECT_NEAR(x, s->x, 0.0001);
+    EXPECT_NEAR(h, s->h, 0.4);
+    EXPECT_NEAR(c.ur, s->ur, 0.02);
+    EXPECT_FALSE(s->oltre_saturazione);
+  }
+  // Right of the saturation curve: fog, not an air state.
+  const double nebbia_x = 0.03, nebbia_h = h_tx(10, nebbia_x);
+  const std::optional<StatoLetto> nebbia = stato_sotto(g, x_scr(g, nebbia_x), y_scr(g, nebbia_x, nebbia_h));
+  ASSERT_TRUE(nebbia.has_value());
+  EXPECT_TRUE(nebbia->oltre_saturazione);
+  EXPECT_GT(nebbia->ur, 1);
+  // Nothing outside the frame: the temperature scale, the labels above, the fields below.
+  for (const auto& [px, py] :
+       {std::pair{12, 300}, std::pair{400, 8}, std::pair{400, 600}, std::pair{740, 300}}) {
+    EXPECT_FALSE(stato_sotto(g, px, py).has_value()) << px << ", " << py;
+  }
+}
+
+// Over the whole frame the readout agrees with the moist-air functions: its enthalpy is that of its
+// temperature and humidity ratio, its humidity gives back its humidity ratio, and saturation is where the
+// humidity reaches 1.
+TEST_F(DesignFrame, ReadoutAgreesWithTheMoistAirFunctionsOverTheWholeFrame) {
+  int oltre = 0, aria = 0;
+  for (int py = 0; py < 561; ++py) {
+    for (int px = 0; px < 748; ++px) {
+      const std::optional<StatoLetto> s = stato_sotto(g, px, py);
+      if (!s) continue;
+      ASSERT_NEAR(s->h, h_tx(s->t, s->x), 1e-9) << px << ", " << py;
+      ASSERT_GE(s->t, -18.5);
+      ASSERT_LE(s->t, 50);
+      if (s->oltre_saturazione) {
+        ++oltre;
+        ASSERT_GT(s->ur, 1 - 1e-12) << px << ", " << py;
+      } else {
+        ++aria;
+        ASSERT_LE(s->ur, 1 + 1e-12) << px << ", " << py;
+        ASSERT_NEAR(s->x, x_ur(s->t, s->ur), 1e-15 + 1e-12 * s->x) << px << ", " << py;
+      }
+    }
+  }
+  EXPECT_GT(oltre, 0);
+  EXPECT_GT(aria, 0);
 }
 
 }  // namespace

@@ -21,8 +21,13 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QTranslator>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -33,8 +38,10 @@
 #include "comp_EP/comp_EP.h"
 #include "files/standard_descriptors.h"
 #include "pdf_text.h"
+#include "quorvex/lingua.h"
 #include "quorvex/quorvex1.h"
 #include "sheet/sheet.h"
+#include "svg_fonts.h"
 #include "write_faults.h"
 
 extern char** environ;
@@ -143,36 +150,60 @@ int pixel_scuri(const QImage& image) {
   return n;
 }
 
+bool stessi_ops(const std::vector<quorvex::CanvasOp>& a, const std::vector<quorvex::CanvasOp>& b) {
+  auto uguali = [](const quorvex::CanvasOp& x, const quorvex::CanvasOp& y) {
+    return x.kind == y.kind && x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.text == y.text;
+  };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), uguali);
+}
+
 // The region where the results table is drawn (x 470 to about 700, y 580 to 730); nothing else is there.
 const QRect area_tabella(465, 575, 280, 175);
 
 class CompEPTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    finestra = std::make_unique<Tcomp_EP_>();
-    comp_EP_ = finestra.get();
-    finestra->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(finestra.get()));
-  }
+  void SetUp() override { nuova_finestra(); }
   void TearDown() override { finestra.reset(); }
 
   // Replaces the field's text as a user would: select it all and type over it.
   static void scrivi(QLineEdit* edit, const QString& text) {
     edit->selectAll();
+    if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
   }
 
-  // A summer case: 2 occupants, 30 °C, 60 %, U 0.5, 100 m2, 300 W sun, no other gains. Decimal values use
-  // the regional separator the window reads.
-  void scrivi_caso_estivo() {
+  // The seven field texts, Edit1 ... Edit7; a "." stands for the regional decimal separator.
+  using Testi = std::array<const char*, 7>;
+
+  // A summer case: 2 occupants, 30 °C, 60 %, U 0.5, 100 m2, 300 W sun, no other gains.
+  static Testi caso_estivo() { return {"2", "30", "60", "0.5", "100", "300", "0"}; }
+  // `campi` with the field of index `i` (0 for Edit1) replaced.
+  static Testi con(Testi campi, std::size_t i, const char* testo) {
+    campi[i] = testo;
+    return campi;
+  }
+
+  std::array<QLineEdit*, 7> edit() const {
+    return {finestra->Edit1, finestra->Edit2, finestra->Edit3, finestra->Edit4,
+            finestra->Edit5, finestra->Edit6, finestra->Edit7};
+  }
+
+  void scrivi_campi(const Testi& campi) {
     const QString dec = QString::fromStdString(finestra->separatori().decimal);
-    scrivi(finestra->Edit1, "2");
-    scrivi(finestra->Edit2, "30");
-    scrivi(finestra->Edit3, "60");
-    scrivi(finestra->Edit4, "0" + dec + "5");
-    scrivi(finestra->Edit5, "100");
-    scrivi(finestra->Edit6, "300");
-    scrivi(finestra->Edit7, "0");
+    for (std::size_t i = 0; i < campi.size(); ++i) {
+      scrivi(edit()[i], QString::fromUtf8(campi[i]).replace(QLatin1Char('.'), dec));
+    }
+  }
+
+  void scrivi_caso_estivo() { scrivi_campi(caso_estivo()); }
+
+  // Replaces the window with a fresh one, as a new opening does.
+  void nuova_finestra() {
+    finestra.reset();
+    finestra = std::make_unique<Tcomp_EP_>();
+    comp_EP_ = finestra.get();
+    finestra->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(finestra.get()));
   }
 
   // Clicks "Calcola" and returns the report it wrote; a message box it shows is recorded in `messaggio`.
@@ -229,15 +260,44 @@ TEST_F(CompEPTest, ControlsSitWhereTheFormPlacesThem) {
     QWidget* w = finestra->findChild<QWidget*>(QString::fromLatin1(r.nome));
     ASSERT_NE(nullptr, w);
     EXPECT_EQ(finestra.get(), w->parentWidget());
-    EXPECT_EQ(QRect(r.left, r.top, r.width, r.height), w->geometry());
     QString testo;
-    if (auto* label = qobject_cast<QLabel*>(w)) testo = label->text();
+    int larghezza = r.width;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      testo = label->text();
+      // A label grows to its caption from its left edge, in the font in use, and only then.
+      larghezza =
+          std::max({r.width, label->fontMetrics().horizontalAdvance(testo), label->sizeHint().width()});
+    }
+    EXPECT_EQ(QRect(r.left, r.top, larghezza, r.height), w->geometry());
     if (auto* edit = qobject_cast<QLineEdit*>(w)) testo = edit->text();
     if (auto* button = qobject_cast<QPushButton*>(w)) testo = button->text();
     EXPECT_EQ(QString::fromUtf8(r.testo), testo);
   }
   EXPECT_EQ(finestra->Edit4, finestra->findChild<QLineEdit*>("Edit4"));
   EXPECT_EQ(finestra->calcola, finestra->findChild<QPushButton*>("calcola"));
+}
+
+TEST_F(CompEPTest, EveryLabelShowsItsWholeCaption) {
+  const QList<QLabel*> etichette = finestra->findChildren<QLabel*>();
+  ASSERT_FALSE(etichette.isEmpty());
+  for (QLabel* label : etichette) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    const QFontMetrics metriche = label->fontMetrics();
+    EXPECT_LE(metriche.horizontalAdvance(label->text()), label->width());
+    EXPECT_LE(label->sizeHint().width(), label->width());
+    EXPECT_LE(metriche.height(), label->height());
+    // The label and its field stay apart: the field on its row begins right of the grown label.
+    for (QLineEdit* edit : finestra->findChildren<QLineEdit*>()) {
+      EXPECT_FALSE(label->geometry().intersects(edit->geometry())) << edit->objectName().toStdString();
+    }
+  }
+  // The caption cut short before: in a font wider than the form's, it needs more than its 139 px.
+  const QImage intera = finestra->Label10->grab().toImage();
+  const int ultima_colonna = intera.width() - 1;
+  bool bordo_vuoto = true;
+  for (int y = 0; y < intera.height(); ++y)
+    bordo_vuoto = bordo_vuoto && qGray(intera.pixel(ultima_colonna, y)) > 200;
+  EXPECT_TRUE(bordo_vuoto) << "the caption runs to the label's right edge";
 }
 
 TEST_F(CompEPTest, FocusStartsOnChiudiAndTabFollowsTheFormOrder) {
@@ -310,15 +370,49 @@ TEST_F(CompEPTest, CalcolaReportsDrawsAndKeepsTheDrawingOverRepaints) {
   }
 }
 
-TEST_F(CompEPTest, ClicksAccumulateTheirDrawingAndRepeatTheirReport) {
-  scrivi_caso_estivo();
-  const std::string primo = calcola();
-  const std::size_t operazioni = finestra->disegno().ops().size();
-  ASSERT_GT(operazioni, 0u);
-  const std::string secondo = calcola();
-  EXPECT_EQ(primo, secondo);
-  // The second click draws over the first, which stays.
-  EXPECT_EQ(2 * operazioni, finestra->disegno().ops().size());
+// Each click replaces what the one before drew: after any sequence the window looks as after its last click
+// alone, whether that click ran to its end or stopped (then it keeps what it drew before the stop).
+TEST_F(CompEPTest, ANewCalcolaReplacesThePreviousDrawing) {
+  struct Sequenza {
+    const char* nome;
+    Testi prima;   // the earlier click
+    Testi ultima;  // the last click, also made alone in a fresh window
+    bool si_ferma;
+  };
+  const Sequenza sequenze[] = {
+      {"summer then winter", caso_estivo(), con(caso_estivo(), 1, "10"), false},
+      {"the same click twice", caso_estivo(), caso_estivo(), false},
+      {"winter then summer", con(caso_estivo(), 1, "10"), caso_estivo(), false},
+      // Stops in the cycle of the current condition, after it has drawn part of it.
+      {"then a click that stops while drawing", caso_estivo(), con(con(caso_estivo(), 1, "22"), 2, "1e9"),
+       true},
+      {"then a field that is no number", caso_estivo(), con(caso_estivo(), 3, "abc"), true},
+  };
+  for (const Sequenza& s : sequenze) {
+    SCOPED_TRACE(s.nome);
+    nuova_finestra();
+    Messaggio m;
+    scrivi_campi(s.prima);
+    calcola(&m);
+    ASSERT_FALSE(m.visto) << m.testo.toStdString();
+    const QImage dopo_prima = finestra->grab().toImage();
+    scrivi_campi(s.ultima);
+    const std::string report_dopo = calcola(&m);
+    ASSERT_EQ(s.si_ferma, m.visto) << m.testo.toStdString();
+    const QImage dopo_due = finestra->grab().toImage();
+    const auto ops_dopo_due = finestra->disegno().ops();
+
+    nuova_finestra();
+    scrivi_campi(s.ultima);
+    const std::string report_sola = calcola(&m);
+    EXPECT_EQ(s.si_ferma, m.visto);
+    EXPECT_EQ(report_sola, report_dopo);
+    EXPECT_TRUE(stessi_ops(finestra->disegno().ops(), ops_dopo_due));
+    EXPECT_TRUE(dopo_due == finestra->grab().toImage()) << "the earlier click still shows";
+    if (std::string(s.nome) == "summer then winter") {
+      EXPECT_FALSE(dopo_prima == dopo_due) << "the two clicks draw alike: the comparison shows nothing";
+    }
+  }
 }
 
 TEST_F(CompEPTest, ResizeDropsTheKeptDrawing) {
@@ -351,12 +445,16 @@ TEST_F(CompEPTest, AFieldThatIsNoNumberShowsItsMessageAndTheWindowGoesOn) {
   EXPECT_TRUE(finestra->disegno().empty());
   EXPECT_TRUE(finestra->isVisible());
 
+  EXPECT_EQ(finestra->Edit1, finestra->focusWidget());
+
   // A bad temperature stops after the first line, which stays on the console.
   scrivi_caso_estivo();
   scrivi(finestra->Edit2, "trenta");
   EXPECT_EQ("portata di ventilazione:  1.00000000000000E-0002\r\n", calcola(&m));
   ASSERT_TRUE(m.visto);
   EXPECT_EQ("Could not convert variant of type (String) into type (Double)", m.testo);
+  EXPECT_EQ(finestra->Edit2, finestra->focusWidget());
+  EXPECT_EQ("trenta", finestra->Edit2->selectedText());
 
   // The window is still usable: a valid click runs to its end.
   scrivi(finestra->Edit2, "30");
@@ -364,6 +462,42 @@ TEST_F(CompEPTest, AFieldThatIsNoNumberShowsItsMessageAndTheWindowGoesOn) {
   EXPECT_FALSE(m.visto) << m.testo.toStdString();
   EXPECT_NE(std::string::npos, report.find("Regime Estivo"));
   EXPECT_FALSE(finestra->disegno().empty());
+}
+
+// When the box of a refused field closes, that field has the focus with its whole text selected, ready to
+// be typed over; a stop that is no field's leaves the focus where it was.
+TEST_F(CompEPTest, TheRefusedFieldHasTheFocusWithItsTextSelected) {
+  finestra->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+  struct Caso {
+    std::size_t campo;
+    const char* testo;
+  };
+  const Caso casi[] = {{0, "due"},   {1, "trenta"}, {2, ""}, {3, "0.5 W"},
+                       {4, "1e400"}, {5, "Edit6"},  {6, "x"}};
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.campo);
+    scrivi_campi(con(caso_estivo(), c.campo, c.testo));
+    Messaggio m;
+    calcola(&m);
+    ASSERT_TRUE(m.visto);
+    QLineEdit* const campo = edit()[c.campo];
+    EXPECT_EQ(campo, finestra->focusWidget());
+    // The window active again, as when the box has gone, the field holds the keyboard.
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    EXPECT_EQ(campo, QApplication::focusWidget());
+    EXPECT_EQ(campo->text(), campo->selectedText());
+    // Typing replaces the refused text.
+    QTest::keyClicks(campo, "7");
+    EXPECT_EQ("7", campo->text());
+  }
+  // A stop beyond the fields (a temperature the properties cannot take) leaves the focus on the button.
+  scrivi_campi(con(caso_estivo(), 1, "55"));
+  Messaggio m;
+  calcola(&m);
+  ASSERT_TRUE(m.visto);
+  EXPECT_EQ(finestra->calcola, finestra->focusWidget());
 }
 
 TEST_F(CompEPTest, SavesTheChartAsItLooksNow) {
@@ -391,6 +525,10 @@ TEST_F(CompEPTest, SavesTheChartAsItLooksNow) {
     const QByteArray contenuto = letto.readAll();
     EXPECT_TRUE(contenuto.startsWith(QByteArray::fromStdString(f.inizio)));
     EXPECT_GT(contenuto.size(), 1000);
+    // The fields' and buttons' texts too name a font this machine has, with a generic one after it.
+    if (std::string(f.suffisso) == "svg") {
+      EXPECT_EQ("", quorvex_test::svg_font_faults(contenuto));
+    }
   }
   // The PNG shows the red cycle of the click and has the window's size.
   const QImage png(dir + QStringLiteral("/grafico.png"));
@@ -611,6 +749,74 @@ TEST_F(CompEPTest, TheSheetFormStartsFromTheLastValues) {
   ASSERT_TRUE(form.visto());
   EXPECT_EQ(valori, iniziali);
   EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+}
+
+// Over the chart frame a tooltip reads the air state under the mouse; outside it, nothing.
+TEST_F(CompEPTest, TheChartReadsTheAirStateUnderTheMouse) {
+  const QString d = QString::fromStdString(finestra->separatori().decimal);
+  auto atteso = [&d](const char* testo) { return QString::fromUtf8(testo).replace(QLatin1Char('.'), d); };
+  struct Caso {
+    const char* dove;
+    QPoint punto;
+    const char* testo;  // "" for no readout
+  };
+  const Caso casi[] = {
+      // Room air at 20 °C and 50 % lies on this pixel.
+      {"room air",
+       {114, 248},
+       "t [\xC2\xB0"
+       "C]: 20.0\nx [g/kg]: 7.28\nh [kJ/kg]: 38.6\nUR [%]: 50"},
+      // Just inside the top-left corner of the frame (37.4, 28.05).
+      {"dry air, top-left corner",
+       {38, 29},
+       "t [\xC2\xB0"
+       "C]: 49.6\nx [g/kg]: 0.06\nh [kJ/kg]: 50.0\nUR [%]: 0"},
+      // Far right of the saturation curve, at -6 °C: fog, not an air state.
+      {"beyond saturation",
+       {600, 450},
+       "t [\xC2\xB0"
+       "C]: -6.2\nx [g/kg]: 53.49\nh [kJ/kg]: 126.9\nUR: oltre la saturazione"},
+      {"temperature scale", {12, 300}, ""},
+      {"enthalpy labels above the chart", {400, 10}, ""},
+      {"the fields' band", {400, 600}, ""},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.dove);
+    EXPECT_EQ(atteso(c.testo).toStdString(), finestra->lettura(c.punto).toStdString());
+    QTest::mouseMove(finestra.get(), c.punto);
+    if (*c.testo) {
+      // On a real X server the move reaches the window a little later; the earlier tip shows till then.
+      const bool mostrata =
+          QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == atteso(c.testo); }, 2000);
+      EXPECT_TRUE(mostrata) << QToolTip::text().toStdString();
+    } else {
+      EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    }
+  }
+}
+
+// With Qt's Italian translations, the dialog of "Salva grafico..." speaks the window's language.
+TEST_F(CompEPTest, TheSaveDialogSpeaksItalian) {
+  QTranslator* traduzioni = quorvex::installa_traduzioni_qt();
+  ASSERT_NE(nullptr, traduzioni) << "Qt's Italian translations (qt6-translations-l10n) are missing";
+  QStringList testi;
+  AlModale<QFileDialog> chiude([&testi](QFileDialog* dialogo) {
+    for (QPushButton* b : dialogo->findChildren<QPushButton*>()) testi << b->text();
+    for (QLabel* l : dialogo->findChildren<QLabel*>()) testi << l->text();
+    dialogo->reject();
+  });
+  finestra->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+  QTest::keySequence(finestra.get(), QKeySequence::Save);
+  QCoreApplication::removeTranslator(traduzioni);
+  delete traduzioni;
+  ASSERT_TRUE(chiude.visto());
+  const std::string tutti = testi.join(" | ").toStdString();
+  EXPECT_TRUE(testi.contains("Annulla")) << tutti;
+  EXPECT_TRUE(testi.contains("&Salva") || testi.contains("Salva")) << tutti;
+  for (const char* inglese : {"Cancel", "&Save", "Save", "File &name:", "Files of type:", "Look in:"}) {
+    EXPECT_FALSE(testi.contains(inglese)) << inglese << " in " << tutti;
+  }
 }
 
 TEST_F(CompEPTest, ChiudiClosesTheWindowThroughTheModuleReference) {

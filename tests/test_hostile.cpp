@@ -282,7 +282,21 @@ TEST(Hostile, EveryInputEndsCleanly) {
     EXPECT_EQ(1, e.status);
     EXPECT_NE(Atteso::kCompleto, c.atteso.tipo) << e.err;
     ASSERT_TRUE(e.err.starts_with("quorvex-calc: ") && e.err.ends_with("\n")) << e.err;
-    const std::string messaggio = e.err.substr(14, e.err.size() - 15);
+    std::string messaggio = e.err.substr(14, e.err.size() - 15);
+    // A refused field is named by its option first (the first field the case changes); no other stop is.
+    std::string opzione_detta;
+    if (messaggio.starts_with("--")) {
+      const std::size_t fine = messaggio.find(": ");
+      ASSERT_NE(std::string::npos, fine) << messaggio;
+      opzione_detta = messaggio.substr(0, fine);
+      messaggio.erase(0, fine + 2);
+    }
+    const bool di_campo = messaggio == kNoDouble || messaggio == kOverflowDouble || messaggio == kNoBoolean ||
+                          messaggio == kOverflowInteger;
+    EXPECT_EQ(di_campo, !opzione_detta.empty()) << e.err;
+    if (di_campo && !c.campi.empty()) {
+      EXPECT_EQ(opzione(c.campi.front().first), opzione_detta);
+    }
     EXPECT_TRUE(messaggio_noto(messaggio)) << messaggio;
     EXPECT_FALSE(non_finito(messaggio)) << messaggio;
     if (c.atteso.tipo == Atteso::kFermo) {

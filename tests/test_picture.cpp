@@ -6,18 +6,24 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QRect>
 #include <QSet>
 #include <QString>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "comp_EP/chart/recording_canvas.h"
 #include "comp_EP/picture.h"
 #include "comp_EP/qpainter_canvas.h"
+#include "svg_fonts.h"
 
 namespace quorvex {
 namespace {
@@ -161,6 +167,73 @@ TEST(QPainterCanvas, EscapementBackToZeroWritesHorizontally) {
   EXPECT_GT(box.width(), 3 * box.height());
 }
 
+// Blue lines every 3 px across the whole image, as a busy grid under the texts.
+void hatch(Canvas& c, int W, int H) {
+  c.pen_color(0, 0, 255);
+  for (int y = 0; y < H; y += 3) {
+    c.move_to(0, y);
+    c.line_to(W - 1, y);
+  }
+  for (int x = 0; x < W; x += 3) {
+    c.move_to(x, 0);
+    c.line_to(x, H - 1);
+  }
+}
+
+TEST(QPainterCanvas, ATextCoversItsBoxSoWritingItAgainLooksAsOnce) {
+  struct Caso {
+    const char* what;
+    int escapement;
+    const char* text;
+  };
+  const Caso cases[] = {
+      {"a value of the results table", 0, "-670"},
+      {"a label with a degree sign", 0,
+       "[\xC2\xB0"
+       "C]"},
+      {"a rotated enthalpy label", -605, "120"},
+  };
+  for (const Caso& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto write = [&](int times) {
+      return draw_on_white(120, 120, [&](Canvas& c) {
+        hatch(c, 120, 120);
+        c.font_escapement(k.escapement);
+        for (int i = 0; i < times; ++i) c.text_out(40, 40, k.text);
+        c.font_escapement(0);
+      });
+    };
+    const QImage once = write(1);
+    EXPECT_TRUE(once == write(2));
+    EXPECT_TRUE(once == write(61)) << "as often as the grid writes its top enthalpy labels";
+    EXPECT_FALSE(once == write(0)) << "nothing was written";
+  }
+}
+
+TEST(QPainterCanvas, ATextHidesWhatLiesInItsCell) {
+  const QFontMetrics metrics(quorvex_font(10));
+  const QString value = QStringLiteral("-670");
+  // The cell: the text's advance across, ascent and descent down, from the text's point (30, 20).
+  const QRect cell(30, 20, metrics.horizontalAdvance(value), metrics.ascent() + metrics.descent());
+  const QImage over_lines = draw_on_white(100, 50, [](Canvas& c) {
+    hatch(c, 100, 50);
+    c.text_out(30, 20, "-670");
+  });
+  const QImage over_an_older_value = draw_on_white(100, 50, [](Canvas& c) {
+    c.text_out(30, 20, "170");
+    c.text_out(30, 20, "-670");
+  });
+  const QImage alone = draw_on_white(100, 50, [](Canvas& c) { c.text_out(30, 20, "-670"); });
+  EXPECT_TRUE(alone.copy(cell) == over_lines.copy(cell)) << "lines show through the text";
+  EXPECT_TRUE(alone == over_an_older_value) << "the older value shows through";
+  // Only the cell is covered: the lines go on right beside it.
+  EXPECT_TRUE(is_blue(over_lines.pixel(cell.right() + 1, 21)) ||
+              is_blue(over_lines.pixel(cell.right() + 2, 21)) ||
+              is_blue(over_lines.pixel(cell.right() + 3, 21)));
+  EXPECT_TRUE(is_blue(over_lines.pixel(30, cell.top() - 1)) ||
+              is_blue(over_lines.pixel(30, cell.top() - 2)) || is_blue(over_lines.pixel(30, cell.top() - 3)));
+}
+
 TEST(QPainterCanvas, MarkersAreFilledWhiteOverWhatLiesBelow) {
   // The cycles mark a state with the box (x - 5, y + 5), (x + 5, y - 5): corners in either order.
   for (bool reversed : {false, true}) {
@@ -263,6 +336,91 @@ TEST_F(PictureFiles, SvgIsWellFormedWithTheClientAreaAsViewBox) {
   EXPECT_TRUE(elements.contains("text"));
   EXPECT_TRUE(data.contains("[kJ/kg]"));
   EXPECT_TRUE(data.contains("EP per BC [W]: ")) << "the kept drawing";
+}
+
+TEST_F(PictureFiles, SvgNamesTheFamilyItsTextsWereDrawnInWithAGenericOne) {
+  kept.text_out(470, 640, "EP per BC [W]: ");
+  const QString file = dir.filePath("chart.svg");
+  ASSERT_TRUE(save_svg(file, g, 748, 761, ",", kept, &error)) << error.toStdString();
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray data = in.readAll();
+  QSet<QString> families;
+  EXPECT_EQ("", quorvex_test::svg_font_faults(data, &families));
+  EXPECT_TRUE(QSet<QString>{QFontInfo(quorvex_font(10)).family()} == families)
+      << QStringList(families.begin(), families.end()).join(", ").toStdString();
+  // The font once on each text: as often as the texts' size, weight and style, no more.
+  EXPECT_EQ(data.count("<text "), data.count("font-family="));
+  EXPECT_EQ(data.count("<text "), data.count("font-size="));
+}
+
+// A picture file drawn back into an image by another program than the one that wrote it, as a viewer
+// elsewhere would: SVG by librsvg's rsvg-convert, PDF by poppler's pdftoppm, one pixel to a point.
+QImage drawn_back(std::string_view format, const QByteArray& data) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath(format == "svg" ? "page.svg" : "page.pdf"));
+  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) return {};
+  file.close();
+  QProcess tool;
+  if (format == "svg") {
+    tool.start("rsvg-convert", {"-b", "white", "-o", dir.filePath("page.png"), file.fileName()});
+  } else {
+    tool.start("pdftoppm", {"-r", "72", "-png", "-singlefile", file.fileName(), dir.filePath("page")});
+  }
+  if (!tool.waitForFinished(30000) || tool.exitCode() != 0) return {};
+  return QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(PictureFormats, ATextWrittenAgainLooksAsOnceInEveryFormat) {
+  for (std::string_view format : {"svg", "pdf"}) {
+    SCOPED_TRACE(std::string(format));
+    auto write = [&](int times) {
+      const QByteArray data = encode_picture(format, QSize(120, 60), [&](QPainter& painter) {
+        QPainterCanvas c(painter, quorvex_font(10));
+        hatch(c, 120, 60);
+        for (int i = 0; i < times; ++i) c.text_out(30, 20, "EP per BC [W]: ");
+      });
+      return drawn_back(format, data);
+    };
+    const QImage once = write(1);
+    ASSERT_FALSE(once.isNull());
+    EXPECT_TRUE(once == write(3));
+    EXPECT_FALSE(once == write(0));
+  }
+}
+
+// Another program draws the texts of an SVG or PDF where Qt drew them in the PNG, in the same width and
+// turned the same way: the family named is the one measured, the rotation is kept.
+TEST(PictureFormats, TextsLandWhereThePngHasThemInEveryFormat) {
+  struct Caso {
+    const char* what;
+    int escapement;
+    const char* text;
+  };
+  const Caso cases[] = {
+      {"a label of the results table", 0, "portata di ventilazione [g/s]: "},
+      {"a rotated enthalpy label", -605, "1234567890"},
+  };
+  for (const Caso& k : cases) {
+    auto paint = [&](QPainter& painter) {
+      QPainterCanvas c(painter, quorvex_font(10));
+      c.font_escapement(k.escapement);
+      c.text_out(40, 30, k.text);
+      c.font_escapement(0);
+    };
+    const QRect png = ink(QImage::fromData(encode_picture("png", QSize(200, 120), paint)));
+    ASSERT_FALSE(png.isNull());
+    for (std::string_view format : {"svg", "pdf"}) {
+      SCOPED_TRACE(std::string(k.what) + " in " + std::string(format));
+      const QImage back = drawn_back(format, encode_picture(format, QSize(200, 120), paint));
+      ASSERT_FALSE(back.isNull());
+      const QRect there = ink(back);
+      EXPECT_NEAR(png.left(), there.left(), 2);
+      EXPECT_NEAR(png.right(), there.right(), 2);
+      EXPECT_NEAR(png.top(), there.top(), 2);
+      EXPECT_NEAR(png.bottom(), there.bottom(), 2);
+    }
+  }
 }
 
 struct SaveCase {

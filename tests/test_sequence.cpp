@@ -22,12 +22,17 @@ bool contiene(const std::string& testo, const std::string& parte) {
 
 class Sequence : public ::testing::Test {
  protected:
-  // Runs one click; returns the error message, empty when the run ended normally.
+  // Runs one click; returns the error message, empty when the run ended normally. A stop in a field sets
+  // `campo_errato` to its index.
   std::string calcola(const Campi& campi, int W = 748, int H = 761) {
     sink.text.clear();
     canvas.clear();
+    campo_errato = -1;
     try {
       calcolo.calcolaClick(campi, W, H, Separators{}, canvas);
+    } catch (const ErroreCampo& e) {
+      campo_errato = e.campo();
+      return e.what();
     } catch (const CalcError& e) {
       return e.what();
     }
@@ -48,6 +53,7 @@ class Sequence : public ::testing::Test {
   Telaio telaio;
   Calcolo calcolo{telaio, out};
   RecordingCanvas canvas;
+  int campo_errato = -1;
 };
 
 TEST_F(Sequence, RegimesAndCycles) {
@@ -209,11 +215,12 @@ TEST_F(Sequence, StopsLeaveTheLinesWrittenSoFar) {
     Campi campi;
     const char* messaggio;
     const char* ultima_riga;  // the report's last line, or "" for an empty report
+    int campo = -1;           // the field a conversion stop names
   };
   const Caso casi[] = {
-      {"initial texts", Campi{}, "Could not convert variant of type (String) into type (Boolean)", ""},
+      {"initial texts", Campi{}, "Could not convert variant of type (String) into type (Boolean)", "", 0},
       {"letters in Edit4", Campi{"2", "30", "60", "abc", "100", "300", "0"},
-       "Could not convert variant of type (String) into type (Double)", "taex:  3.00000000000000E+0001"},
+       "Could not convert variant of type (String) into type (Double)", "taex:  3.00000000000000E+0001", 3},
       // The mixture lands exactly on the room's humidity ratio: the corrected flow divides by zero.
       {"outdoor air equal to the room air", campi("20", "50"), "Floating point division by zero",
        "xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<"},
@@ -227,6 +234,7 @@ TEST_F(Sequence, StopsLeaveTheLinesWrittenSoFar) {
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(c.messaggio, calcola(c.campi));
+    EXPECT_EQ(c.campo, campo_errato) << "only a field's refusal names a field";
     if (*c.ultima_riga == 0) {
       EXPECT_EQ("", sink.text);
       continue;

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -441,6 +442,13 @@ int main(int argc, char** argv) {
   try {
     calcolo.calcolaClick(campi, W, H, separatori, disegno);
     finito = true;
+  } catch (const ErroreCampo& e) {
+    // The option that carried the refused text, before the conversion's own message.
+    const bool noto = e.campo() >= 0 && e.campo() < static_cast<int>(std::size(campi_cli));
+    errore(noto ? QStringLiteral("--%1: %2")
+                      .arg(QLatin1String(campi_cli[e.campo()].option), QString::fromUtf8(e.what()))
+                : QString::fromUtf8(e.what()));
+    status = exit_error;
   } catch (const std::exception& e) {
     errore(QString::fromUtf8(e.what()));
     status = exit_error;

@@ -9,15 +9,22 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QResizeEvent>
 #include <QSettings>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <optional>
 
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/chart/frame.h"
+#include "comp_EP/chart/lettura.h"
 #include "comp_EP/picture.h"
 #include "comp_EP/qpainter_canvas.h"
 #include "comp_EP/regional.h"
@@ -27,6 +34,7 @@
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
 #include "quorvex/error_box.h"
+#include "report/calc_error.h"
 #include "report/output.h"
 #include "sheet/sheet.h"
 
@@ -53,7 +61,11 @@ QLabel* etichetta(QWidget* parent, const char* name, const char* caption, int le
                   int height) {
   auto* label = new QLabel(QString::fromUtf8(caption), parent);
   label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(left, top, width, height);
+  // A label sizes itself to its caption from its left edge, so a font a little wider than the form's does
+  // not cut the caption short.
+  const int needed =
+      std::max(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(label->text()));
+  label->setGeometry(left, top, std::max(width, needed), height);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return label;
 }
@@ -136,6 +148,9 @@ Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_re
     dati_all_avvio.clear();
   }
 
+  // The readout follows the mouse over the chart without a button held.
+  setMouseTracking(true);
+
   connect(calcola, &QPushButton::clicked, this, &Tcomp_EP_::calcolaClick);
   connect(chiudi, &QPushButton::clicked, this, &Tcomp_EP_::chiudiClick);
 
@@ -144,7 +159,8 @@ Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_re
 }
 
 void Tcomp_EP_::calcolaClick() {
-  gestisci(this, [this] {
+  QLineEdit* campo_errato = nullptr;
+  gestisci(this, [this, &campo_errato] {
     // Schedules the repaint also when the calculation stops, so that what it drew so far shows.
     struct Ridisegna {
       Tcomp_EP_* w;
@@ -154,6 +170,9 @@ void Tcomp_EP_::calcolaClick() {
     const Campi campi{Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
                       Edit4->text().toStdString(), Edit5->text().toStdString(), Edit6->text().toStdString(),
                       Edit7->text().toStdString()};
+    // The kept drawing is the last click's alone: a new result never stands beside a stale one, and a click
+    // that stops keeps exactly what it drew before the stop.
+    disegno_.clear();
     dimensione_disegno_ = size();
     // The click draws on a recording of its own and reports through a copy, both kept for its sheet; the
     // window's drawing takes what it drew in any case, also when it stops.
@@ -168,7 +187,13 @@ void Tcomp_EP_::calcolaClick() {
       }
     } conserva{this, corsa};
     output.bind(copia);
-    calcolo.calcolaClick(campi, width(), height(), separatori_, corsa);
+    try {
+      calcolo.calcolaClick(campi, width(), height(), separatori_, corsa);
+    } catch (const ErroreCampo& e) {
+      QLineEdit* const edit[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+      if (e.campo() >= 0 && e.campo() < static_cast<int>(std::size(edit))) campo_errato = edit[e.campo()];
+      throw;
+    }
     ultima_corsa_ = CorsaConclusa{campi,
                                   separatori_,
                                   risultati_di(calcolo),
@@ -179,6 +204,11 @@ void Tcomp_EP_::calcolaClick() {
                                   corsa,
                                   std::move(copia.testo)};
   });
+  // Once the message box is closed, the refused field is ready to be typed over.
+  if (campo_errato) {
+    campo_errato->setFocus(Qt::OtherFocusReason);
+    campo_errato->selectAll();
+  }
 }
 
 void Tcomp_EP_::chiudiClick() {
@@ -198,6 +228,41 @@ void Tcomp_EP_::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(salva_dati_);
   menu.addAction(apri_dati_);
   menu.exec(event->globalPos());
+}
+
+QString Tcomp_EP_::lettura(QPointF pos) const {
+  // The frame of the current client size, apart from the one the paint and the calculation share.
+  Telaio qui;
+  imposta_graf(qui, width(), height());
+  const std::optional<StatoLetto> s = stato_sotto(qui, pos.x(), pos.y());
+  if (!s) return {};
+  const QString decimale = QString::fromStdString(separatori_.decimal);
+  auto numero = [&decimale](double v, int decimali) {
+    // No "-0,0" for a value that rounds to zero from below.
+    if (std::abs(v) * std::pow(10.0, decimali) < 0.5) v = 0;
+    return QString::number(v, 'f', decimali).replace(QLatin1Char('.'), decimale);
+  };
+  const QString umidita = s->oltre_saturazione ? QStringLiteral("UR: oltre la saturazione")
+                                               : QStringLiteral("UR [%]: ") + numero(100 * s->ur, 0);
+  return QStringLiteral("t [\u00B0C]: %1\nx [g/kg]: %2\nh [kJ/kg]: %3\n%4")
+      .arg(numero(s->t, 1), numero(1000 * s->x, 2), numero(s->h, 1), umidita);
+}
+
+void Tcomp_EP_::mouseMoveEvent(QMouseEvent* event) {
+  // A convenience: should the readout fail, it shows nothing rather than a message box at every move.
+  QString testo;
+  if (messaggio_di([&] { testo = lettura(event->position()); })) testo.clear();
+  if (testo.isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(event->globalPosition().toPoint(), testo, this);
+  }
+  QDialog::mouseMoveEvent(event);
+}
+
+void Tcomp_EP_::leaveEvent(QEvent* event) {
+  QToolTip::hideText();
+  QDialog::leaveEvent(event);
 }
 
 void Tcomp_EP_::salvaGraficoClick() {

@@ -2,15 +2,16 @@
 // upper part of the client area, and the drawing that the calculations leave on it.
 //
 // The calculation context, the chart frame and the console channel are process-wide: they outlive the
-// window, which is created afresh at each opening. The window keeps what the calculations drew (recorded
-// in the client size of the click) and paints it over the grid on every repaint until the client size
-// changes; new clicks draw over earlier ones.
+// window, which is created afresh at each opening. The window keeps what the last calculation drew
+// (recorded in the client size of the click) and paints it over the grid on every repaint until the client
+// size changes; each click first drops what the one before drew.
 #pragma once
 
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointF>
 #include <QPointer>
 #include <QPushButton>
 #include <QSize>
@@ -48,7 +49,7 @@ class Tcomp_EP_ : public QDialog {
  public:
   explicit Tcomp_EP_(QWidget* owner = nullptr);
 
-  // What the calculations drew since the window opened or its client size last changed.
+  // What the last click drew, until the client size changes.
   const RecordingCanvas& disegno() const { return disegno_; }
   // The regional number symbols in use (read at construction and at each locale change).
   const Separators& separatori() const { return separatori_; }
@@ -72,8 +73,8 @@ class Tcomp_EP_ : public QDialog {
 
  public slots:
   // Runs one calculation on the fields' texts: the report goes to standard output, the cycle and the
-  // results table to the kept drawing. An error shows its message box; what was reported and drawn until
-  // then stays.
+  // results table replace the kept drawing. An error shows its message box; what was reported and what
+  // this click drew until then stay. A field that is no number then has the focus, its text selected.
   void calcolaClick();
   // Closes the window through the module's reference (ending its modal loop).
   void chiudiClick();
@@ -117,12 +118,19 @@ class Tcomp_EP_ : public QDialog {
   // The title block the form starts from: the last one confirmed (kept in the settings), dated today.
   IntestazioneFoglio intestazione_predefinita() const;
 
+  // The readout of the air state under the client position `pos` (t, x, h and relative humidity, or that
+  // the point lies beyond saturation), shown as the tooltip while the mouse moves over the chart frame.
+  // Empty outside the frame.
+  QString lettura(QPointF pos) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   void FormPaint();

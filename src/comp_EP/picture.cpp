@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QSize>
 #include <QSvgGenerator>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <memory>
 
 #include "comp_EP/chart/grid.h"
@@ -27,6 +29,66 @@ bool size_ok(int W, int H, QString* error) {
   if (W > 0 && H > 0) return true;
   if (error) *error = QStringLiteral("Cannot make a picture of %1 x %2 pixels").arg(W).arg(H);
   return false;
+}
+
+// Qt's SVG generator writes the painter's font on every group and again on every text, in the one family
+// the font names. The file keeps the font on the texts alone (the groups hold only lines, rectangles and
+// texts that carry their own), names that family with the generic one after it for a viewer that lacks it,
+// and drops the identity transforms. Everything else passes through unchanged. Empty when the generator's
+// output is not well-formed.
+QByteArray svg_per_altri_visori(const QByteArray& svg) {
+  QXmlStreamReader in(svg);
+  in.setNamespaceProcessing(false);
+  QByteArray out;
+  QXmlStreamWriter w(&out);
+  while (!in.atEnd()) {
+    switch (in.readNext()) {
+      case QXmlStreamReader::StartDocument:
+        w.writeStartDocument(in.documentVersion().toString(), in.isStandaloneDocument());
+        break;
+      case QXmlStreamReader::EndDocument:
+        w.writeEndDocument();
+        break;
+      case QXmlStreamReader::StartElement: {
+        const bool testo = in.qualifiedName() == QLatin1String("text");
+        w.writeStartElement(in.qualifiedName().toString());
+        for (const QXmlStreamAttribute& a : in.attributes()) {
+          const QStringView nome = a.qualifiedName();
+          if (nome.startsWith(QLatin1String("font-")) && !testo) continue;
+          if (nome == QLatin1String("transform") && a.value() == QLatin1String("matrix(1,0,0,1,0,0)"))
+            continue;
+          QString valore = a.value().toString();
+          if (nome == QLatin1String("font-family")) valore += QStringLiteral(", sans-serif");
+          w.writeAttribute(nome.toString(), valore);
+        }
+        break;
+      }
+      case QXmlStreamReader::EndElement:
+        w.writeEndElement();
+        break;
+      case QXmlStreamReader::Characters:
+        if (in.isCDATA()) {
+          w.writeCDATA(in.text().toString());
+        } else {
+          w.writeCharacters(in.text().toString());
+        }
+        break;
+      case QXmlStreamReader::Comment:
+        w.writeComment(in.text().toString());
+        break;
+      case QXmlStreamReader::ProcessingInstruction:
+        w.writeProcessingInstruction(in.processingInstructionTarget().toString(),
+                                     in.processingInstructionData().toString());
+        break;
+      case QXmlStreamReader::DTD:
+        w.writeDTD(in.text().toString());
+        break;
+      default:
+        break;
+    }
+  }
+  if (in.hasError()) return {};
+  return out;
 }
 
 }  // namespace
@@ -90,7 +152,7 @@ QByteArray encode_picture(std::string_view format, QSize size, const std::functi
   painter.fillRect(page, Qt::white);
   paint(painter);
   if (!painter.end()) return {};
-  return data;
+  return format == "svg" ? svg_per_altri_visori(data) : data;
 }
 
 namespace {

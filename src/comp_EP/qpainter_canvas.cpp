@@ -4,11 +4,13 @@
 // two and nothing else.
 #include "comp_EP/qpainter_canvas.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPen>
 #include <QRectF>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 
 namespace quorvex {
 
@@ -19,13 +21,21 @@ QFont quorvex_font(int pixel_height) {
   font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
   font.setPixelSize(pixel_height);
   font.setStyleHint(QFont::SansSerif);
+  // Named after the family the font database chose, so that a picture file names the font its texts were
+  // measured and drawn in, not one this machine (and maybe the viewer's) lacks.
+  const QString in_uso = QFontInfo(font).family();
+  if (!in_uso.isEmpty()) font.setFamilies({in_uso});
   return font;
 }
 
-QPainterCanvas::QPainterCanvas(QPainter& painter, const QFont& font) : painter_(painter), font_(font) {
+QPainterCanvas::QPainterCanvas(QPainter& painter, const QFont& font)
+    : painter_(painter), font_(font), metrics_(font_, painter_.device()) {
   painter_.setFont(font_);
   painter_.setBrush(Qt::white);
-  ascent_ = QFontMetrics(font_, painter_.device()).ascent();
+  ascent_ = metrics_.ascent();
+  // Down to the whole pixel below the deepest descender: a device that does not hint the glyphs to pixels
+  // (PDF, SVG) draws them to the font's exact descent, which the rounded one may not reach.
+  cell_height_ = static_cast<int>(std::ceil(ascent_ + QFontMetricsF(font_, painter_.device()).descent()));
   apply_pen();
 }
 
@@ -65,18 +75,33 @@ void QPainterCanvas::ellipse(int x1, int y1, int x2, int y2) {
 
 void QPainterCanvas::text_out(int x, int y, std::string_view text) {
   const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  painter_.setPen(Qt::black);
+  // Each text is written on an opaque box of the canvas's brush colour, as wide as its advance and as high
+  // as the font's cell: it covers what lay there, so a text written again at its place looks as once and a
+  // value written over another reads cleanly.
+  const QRectF cell(0, 0, advance(s), cell_height_);
   if (escapement_ == 0) {
+    painter_.setPen(Qt::NoPen);
+    painter_.drawRect(cell.translated(x, y));
+    painter_.setPen(Qt::black);
     painter_.drawText(x, y + ascent_, s);
   } else {
     // Turned about the text's top-left corner; Qt's positive angles turn clockwise on screen.
     painter_.save();
     painter_.translate(x, y);
     painter_.rotate(-escapement_ / 10.0);
+    painter_.setPen(Qt::NoPen);
+    painter_.drawRect(cell);
+    painter_.setPen(Qt::black);
     painter_.drawText(0, ascent_, s);
     painter_.restore();
   }
   apply_pen();
+}
+
+int QPainterCanvas::advance(const QString& text) {
+  auto it = advances_.constFind(text);
+  if (it == advances_.constEnd()) it = advances_.insert(text, metrics_.horizontalAdvance(text));
+  return *it;
 }
 
 void QPainterCanvas::font_escapement(int tenths) {

@@ -12,6 +12,7 @@
 #include "files/design_json.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
+#include "quorvex/lingua.h"
 #include "quorvex/quorvex1.h"
 
 namespace {
@@ -153,6 +154,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   quorvex::apri_all_avvio(design, dati);
+  // Qt's own texts (the file dialogs' buttons and labels) in the windows' language. The command line above
+  // keeps the language of --help.
+  quorvex::installa_traduzioni_qt();
 
   // Closing the main window, from Button1 or the title bar, ends the message loop and the program.
   quorvex::TQuorvex1 main_window;

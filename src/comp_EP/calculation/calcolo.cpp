@@ -5,13 +5,34 @@
 
 #include "comp_EP/calculation/risultati.h"
 #include "comp_EP/moist_air/moist_air.h"
+#include "report/calc_error.h"
 #include "report/fp_fault.h"
 #include "report/number_forms.h"
 
 namespace quorvex {
 
 namespace {
+
 using LD = long double;
+
+// The conversions of the field of index `campo` (0 for Edit1): a refused text stops the run with the
+// conversion's message and the field's index.
+std::int32_t intero_del_campo(int campo, std::string_view testo, const Separators& separators) {
+  try {
+    return converti_intero(testo, separators);
+  } catch (const CalcError& e) {
+    throw ErroreCampo(e.what(), campo);
+  }
+}
+
+double reale_del_campo(int campo, std::string_view testo, const Separators& separators) {
+  try {
+    return converti_reale(testo, separators);
+  } catch (const CalcError& e) {
+    throw ErroreCampo(e.what(), campo);
+  }
+}
+
 }  // namespace
 
 void Calcolo::leggi_input(const Campi& campi, const Separators& separators) {
@@ -20,23 +41,23 @@ void Calcolo::leggi_input(const Campi& campi, const Separators& separators) {
   // the quotients are the very values of 1 / 240 and 2.5e-5 that the built-in basis stands for.
   const Progetto& b = base_;
   pot_lampade = b.pot_lampade;
-  n_occupanti = converti_intero(campi.Edit1, separators);
+  n_occupanti = intero_del_campo(0, campi.Edit1, separators);
   portata_ve = LD(n_occupanti) * (LD{b.aria_esterna_m3_h_per_occupante} / 3600) * 1.2L;
   if (portata_ve == 0) portata_ve = 1e-7L;  // no occupants: a token flow keeps the cycles' divisions finite
   out_.writeln("portata di ventilazione: ", portata_ve);
   portata_H2O = LD(n_occupanti) * (LD{b.vapore_g_h_per_occupante} / 3600000);
-  t_est_mese[mese] = converti_reale(campi.Edit2, separators);
+  t_est_mese[mese] = reale_del_campo(1, campi.Edit2, separators);
   taex = t_est_mese[mese];
   out_.writeln("taex: ", taex);
-  ur_est_mese[mese] = LD{converti_reale(campi.Edit3, separators)} / 100;  // the field holds a percentage
+  ur_est_mese[mese] = LD{reale_del_campo(2, campi.Edit3, separators)} / 100;  // the field holds a percentage
   ora = b.ora;
   ora_inizio = b.ora_inizio;
   ora_fine = b.ora_fine;
-  U_medio = converti_reale(campi.Edit4, separators);
-  sup_disp = converti_reale(campi.Edit5, separators);
-  rad_sol = converti_reale(campi.Edit6, separators);
+  U_medio = reale_del_campo(3, campi.Edit4, separators);
+  sup_disp = reale_del_campo(4, campi.Edit5, separators);
+  rad_sol = reale_del_campo(5, campi.Edit6, separators);
   // The gain per occupant, formed as a 64-bit integer so that no occupant count can wrap it.
-  const double altre_fonti = converti_reale(campi.Edit7, separators);
+  const double altre_fonti = reale_del_campo(6, campi.Edit7, separators);
   Q_int = LD{altre_fonti} + static_cast<LD>(std::int64_t{b.calore_W_per_occupante} * n_occupanti);
 
   t_inv_giorno = b.t_inv_giorno;

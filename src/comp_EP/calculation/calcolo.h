@@ -105,7 +105,8 @@ class Calcolo : public VariabiliProcesso, public VariabiliCorsa {
 
   // One "Calcola": the whole sequence from the field texts to the results table, for a client area of
   // W x H px, drawing on `canvas`. Stops with CalcError (a field that is no number, a floating-point fault,
-  // a failed report write); what was reported and drawn until then stays.
+  // a failed report write; for a field, its subclass ErroreCampo naming it); what was reported and drawn
+  // until then stays.
   void calcolaClick(const Campi& campi, int W, int H, const Separators& separators, Canvas& canvas);
 
   // The pieces of the sequence, public so that tests can run one on a context they set up.

@@ -40,6 +40,20 @@ int y_scr(const Telaio& g, double x, double h) {
                       (static_cast<long double>(h) - 2501.0L * x) * (A / 68.0L));
 }
 
+bool stato_da_scr(const Telaio& g, double px, double py, double& x, double& h) {
+  // The frame's edges as sums in double, so that a pixel on an edge the sum rounds to is in the frame.
+  const bool dentro = g.larg_graf > 0 && g.alt_graf > 0 && px >= g.marg_x && px <= g.marg_x + g.larg_graf &&
+                      py >= g.marg_y && py <= g.marg_y + g.alt_graf;
+  if (!dentro) return false;
+  const long double L = g.larg_graf, A = g.alt_graf;
+  const long double X = static_cast<long double>(px) - static_cast<long double>(g.marg_x);
+  const long double Y = static_cast<long double>(py) - static_cast<long double>(g.marg_y);
+  // x_graf = 1000 x L / 64 and y_graf = A 50 / 68 - (h - 2501 x) A / 68, solved for x and h.
+  x = X * 64.0L / (1000.0L * L);
+  h = (50.0L - Y * 68.0L / A) + 2501.0L * static_cast<long double>(x);
+  return true;
+}
+
 // Nearest, halves to even: the processor's rounding in its round-to-nearest mode, which the program never
 // leaves. This is the same rounding as arrotonda, done in one instruction: a paint rounds some eight thousand
 // positions, and the library's roundevenl would take half of its time.

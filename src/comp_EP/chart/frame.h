@@ -30,6 +30,12 @@ double y_graf(const Telaio& g, double x, double h);
 int x_scr(const Telaio& g, double x);
 int y_scr(const Telaio& g, double x, double h);
 
+// The inverse of the mapping, for the chart's readout: the state (x [kg/kg], h [kJ/kg]) that maps to the
+// window position (px, py) [px]. True when the position lies in the frame, edges included, of a chart with
+// a width and a height; only then are `x` and `h` set. Every state set so maps back, by x_scr and y_scr, to
+// the pixel (px, py) rounded.
+bool stato_da_scr(const Telaio& g, double px, double py, double& x, double& h);
+
 // Rounds a window position given in extended precision (halves to even), as every drawn point is rounded.
 int arrotonda_px(long double v);
 
