@@ -48,12 +48,10 @@ bool non_finito(const std::string& text) {
   return quorvex::fuzz::spells_non_finite(text);
 }
 
-// Complete lines only: every line feed ends a CR LF, and nothing follows the last one.
-bool righe_complete(const std::string& report) {
-  for (std::size_t i = 0; i < report.size(); ++i) {
-    if (report[i] == '\n' && (i == 0 || report[i - 1] != '\r')) return false;
-  }
-  return report.empty() || report.ends_with("\r\n");
+// Complete lines only (every line feed ends a CR LF, and nothing follows the last one), except the items a
+// stopping write statement wrote before the value that stopped it.
+bool righe_complete(const std::string& report, bool fermo) {
+  return quorvex::fuzz::complete_lines(report, fermo);
 }
 
 std::size_t righe(const std::string& report) {
@@ -272,7 +270,7 @@ TEST(Hostile, EveryInputEndsCleanly) {
     EXPECT_FALSE(e.ucciso) << "still running after the time bound";
     EXPECT_EQ(0, e.segnale) << "died by a signal";
     EXPECT_FALSE(non_finito(e.out)) << "the report spells a NaN or an infinity";
-    EXPECT_TRUE(righe_complete(e.out)) << "the report ends inside a line";
+    EXPECT_TRUE(righe_complete(e.out, e.status != 0)) << "the report ends inside a line";
     if (e.status == 0) {
       EXPECT_NE(Atteso::kFermo, c.atteso.tipo) << "ended normally, expected: " << c.atteso.messaggio;
       EXPECT_TRUE(report_completo(e.out)) << "exit 0 without a complete report";

@@ -121,7 +121,7 @@ void Calcolo::calcolaClick(const Campi& campi, int W, int H, const Separators& s
   // Current condition. A humidity typed above 100 % is read as a vapour pressure in Pa.
   urE = ur_est_mese[mese];
   if (urE > 1) {
-    out_.writeln("taex: ", taex, "  ps(taex): ", ps(taex));
+    out_.writeln("taex: ", taex, "  ps(taex): ", [this] { return ps(taex); });
     urE = LD{urE} / ps(taex);
   }
   const bool giorno_periodo = ora_inizio <= ora && ora < ora_fine;
