@@ -9,6 +9,7 @@
 #include "comp_EP/chart/recording_canvas.h"
 #include "comp_EP/moist_air/moist_air.h"
 #include "report/calc_error.h"
+#include "report/fp_fault.h"
 #include "report/number_forms.h"
 
 namespace quorvex {
@@ -214,8 +215,14 @@ TEST_F(Sequence, StopsLeaveTheLinesWrittenSoFar) {
       {"initial texts", Campi{}, "Could not convert variant of type (String) into type (Boolean)", ""},
       {"letters in Edit4", Campi{"2", "30", "60", "abc", "100", "300", "0"},
        "Could not convert variant of type (String) into type (Double)", "taex:  3.00000000000000E+0001"},
-      // The mixture lands exactly on the room's humidity ratio: the corrected flow divides by zero.
-      {"outdoor air equal to the room air", campi("20", "50"), "Floating point division by zero",
+      // The mixture lands exactly on the room's humidity ratio: the corrected flow would divide by zero.
+      {"outdoor air equal to the room air", campi("20", "50"),
+       "The outdoor air is as humid as the room air: no supply air flow can carry away the room's vapour "
+       "(winter cycle)",
+       "xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<"},
+      {"outdoor air equal to the summer room air", campi("26", "50"),
+       "The outdoor air is as humid as the room air: no supply air flow can carry away the room's vapour "
+       "(winter cycle)",
        "xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<"},
       {"outdoor temperature beyond the property range", campi("55"),
        "Temperature 55 \xC2\xB0"
@@ -243,14 +250,74 @@ TEST_F(Sequence, WinterSearchThatCannotConvergeStopsWithAClearError) {
   EXPECT_LT(sink.text.size(), 100000u);
 }
 
-TEST_F(Sequence, NoInstalledHeatingMeansTheDemandDividesByZeroBeforeTheTable) {
+TEST_F(Sequence, NoInstalledHeatingStopsTheDemandWithItsReasonBeforeTheTable) {
   // Internal gains so large that even the winter design case needs no heating, then a current condition
   // whose summer cycle post-heats.
   const std::string messaggio = calcola(campi("22", "50", "2", "100000"));
   EXPECT_EQ(0.0, calcolo.pot_inst_pos);
-  EXPECT_EQ("Floating point division by zero", messaggio);
+  EXPECT_EQ(
+      "No heating power is installed (the winter design case needs none): the heating load ratio is "
+      "undefined",
+      messaggio);
   EXPECT_TRUE(sink.text.ends_with("mese 0 delta_t 1.44000000000000E+0000\r\n"));
   for (const std::string& t : testi()) EXPECT_NE("portata totale [g/s]: ", t);
+}
+
+TEST_F(Sequence, AHumidityRangeStopLeavesTheItemsBeforeTheVapourPressure) {
+  // 150 % is read as a vapour pressure, divided by ps(60 °C), which has no coefficient set: the stop comes
+  // from the last value of its write statement, after the items before it.
+  const std::string messaggio = calcola(campi("60", "150"));
+  EXPECT_EQ(
+      "Temperature 60 \xC2\xB0"
+      "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
+      "C)",
+      messaggio);
+  EXPECT_TRUE(sink.text.ends_with("  <<<<<<<<<<<\r\ntaex:  6.00000000000000E+0001  ps(taex): ")) << sink.text;
+}
+
+TEST_F(Sequence, AnUninstalledPowerStopsTheDemandWithItsReason) {
+  // The demand on its own: a coil power of a branch whose installed power is zero.
+  struct Caso {
+    const char* nome;
+    double pot_inst_pos, pot_inst_neg, pot_BC, pot_BF;
+    const char* messaggio;  // "" when the demand ends
+    const char* ultima_riga;
+  };
+  const Caso casi[] = {
+      {"heating", 0, -1, 500, 0,
+       "No heating power is installed (the winter design case needs none): the heating load ratio is "
+       "undefined",
+       "mese 0 delta_t 1.44000000000000E+0000"},
+      {"cooling", 1, 0, 0, -500,
+       "No cooling power is installed (the summer design case needs none): the cooling load ratio is "
+       "undefined",
+       "Calcolo domanda energia primaria per riscaldamento, raffrescamento e illuminaz. [Wh] "},
+      {"heating after cooling", 0, -1, 0, -500, "",
+       "potenza da lampade: 100  EPill:  2.77777777777778E+0002"},
+      {"cooling after heating", 1, 0, 500, 0, "", "potenza da lampade: 100  EPill:  2.77777777777778E+0002"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    sink.text.clear();
+    fp_clear();
+    calcolo.pot_inst_pos = c.pot_inst_pos;
+    calcolo.pot_inst_neg = c.pot_inst_neg;
+    calcolo.pot_lampade = 100;
+    calcolo.rend_gen = 0.97;
+    calcolo.cop_nom = 3.4;
+    double ep_bc = 0, ep_bf = 0, ep_ill = 0;
+    std::string messaggio;
+    try {
+      calcolo.domanda_ep(c.pot_BC, c.pot_BF, ep_bc, ep_bf, ep_ill);
+    } catch (const CalcError& e) {
+      messaggio = e.what();
+    }
+    EXPECT_EQ(c.messaggio, messaggio);
+    ASSERT_TRUE(sink.text.ends_with("\r\n"));
+    const std::string senza_fine = sink.text.substr(0, sink.text.size() - 2);
+    const std::size_t inizio = senza_fine.rfind("\r\n");
+    EXPECT_EQ(c.ultima_riga, senza_fine.substr(inizio == std::string::npos ? 0 : inizio + 2));
+  }
 }
 
 TEST_F(Sequence, TinyClientAreaStillCalculates) {

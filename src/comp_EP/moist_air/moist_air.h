@@ -31,6 +31,10 @@ double t_hx(double h, double x);
 // <= 0 takes the logarithm outside its domain: the floating-point fault stops the run at the next check.
 double t_ps(Output& out, double t, double pv);
 
+// The same dew point without the trace line. Within one coefficient set it grows with pv (for every pv up to
+// far beyond any saturation pressure), which the cycles' convergence tests rely on.
+double t_rugiada(double t, double pv);
+
 // b raised to e with the sign of b; 0 when b is 0, whatever e is.
 double pot_segno(double b, double e);
 
