@@ -2,6 +2,7 @@
 // memory: regimes and their bounds, the humidity correction, the demand, the results table and the stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,20 @@ TEST_F(Sequence, StopsLeaveTheLinesWrittenSoFar) {
     const std::string senza_fine = sink.text.substr(0, sink.text.size() - 2);
     EXPECT_EQ(c.ultima_riga, senza_fine.substr(senza_fine.rfind("\r\n") + 2));
   }
+}
+
+TEST_F(Sequence, AWinterSearchWithARoomGainEndsAsItsFlowShrinks) {
+  // Outdoor air at 19 °C / 100 % is so humid that each correction shrinks the flow, but the room gains heat:
+  // the shrinking flow cools the supply air, and the search ends after 17 passes.
+  ASSERT_EQ("", calcola(Campi{"2", "19", "100", "1", "254.5", "0", "0"}));
+  const std::string riga = "\r\nxM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<\r\n";
+  int passate = 0;
+  for (std::size_t p = sink.text.find(riga, sink.text.find("Regime Invernale")); p != std::string::npos;
+       p = sink.text.find(riga, p + 2)) {
+    ++passate;
+  }
+  EXPECT_EQ(17, passate);
+  EXPECT_EQ(266, std::count(sink.text.begin(), sink.text.end(), '\n'));
 }
 
 TEST_F(Sequence, WinterSearchThatCannotConvergeStopsWithAClearError) {

@@ -103,8 +103,10 @@ bool inverno_senza_fine(const Calcolo& k, double F, double xI_k, double xM_k, do
 // tI > tA - 12, holds at every large enough flow), each decided with margins far above the roundings:
 // the coil outlet t1 = dew point of xI can never reach 5 °C when even the dew point of max(xA, 0.0001), in
 // either set, lies below it; and the supply air can never be warmer than its dew point at any flow from F
-// on when the warmest supply tI any such flow can give lies below the coolest dew point they can give. In
-// both cases the plain search would grow the flow until it overflows, some 7,500 passes on.
+// on when the warmest supply tI any such flow can give (hA - Q/F - 2501 xI over 1.006 + 1.875 xI, bounded
+// with the flow F and the humidity ratios xI(F) and max(xA, 0.0001)) lies below the coolest dew point they
+// can give in the set such a supply chooses. In both cases the plain search would grow the flow until it
+// overflows, some 7,500 passes on, and neither test can fire while the search could still end.
 bool estate_fuori_dominio(const Calcolo& k) {
   return !(LD{k.portata_ve} > 0 && LD{k.portata_H2O} >= 0);
 }
@@ -121,7 +123,8 @@ bool uscita_sempre_fredda(const Calcolo& k) {
 }
 
 // F is the flow the failing pass started with, xI_k its supply humidity ratio: every later pass has a
-// larger flow.
+// larger flow. The coefficient set of a dew point follows the sign of tI, so each set is judged on the
+// supplies that choose it: one below 0 °C against the ice set, one from 0 °C against the water set.
 bool mandata_sempre_satura(const Calcolo& k, double F, double xI_k) {
   if (estate_fuori_dominio(k) || !(F > 0)) return false;
   const LD x_lo = xI_k, x_hi = std::max(k.xA, 0.0001);
@@ -129,9 +132,12 @@ bool mandata_sempre_satura(const Calcolo& k, double F, double xI_k) {
   const LD N_sup = hA + std::max(0.0L, -Q) / F - 2501.0L * x_lo;
   const LD tI_sup = N_sup / (1.006L + 1.875L * (N_sup >= 0 ? x_lo : x_hi));
   const double pv = pv_x(xI_k);
-  const LD r_inf = std::min(t_rugiada(-1, pv), t_rugiada(1, pv));
-  const LD errore = margine * (1 + fabsl(hA) + fabsl(Q) / F + 2501.0L * x_hi + fabsl(r_inf) + fabsl(tI_sup));
-  return tI_sup + errore < r_inf;
+  const LD r_ghiaccio = t_rugiada(-1, pv), r_acqua = t_rugiada(1, pv);
+  const LD e = margine * (1 + fabsl(hA) + fabsl(Q) / F + 2501.0L * x_hi + fabsl(r_ghiaccio) + fabsl(r_acqua) +
+                          fabsl(tI_sup));
+  const bool mai_sotto_zero = r_ghiaccio - e >= 0 || tI_sup + e < r_ghiaccio;
+  const bool mai_da_zero = tI_sup + e < 0 || tI_sup + e < r_acqua;
+  return mai_sotto_zero && mai_da_zero;
 }
 
 }  // namespace
