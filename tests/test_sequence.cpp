@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,52 @@ TEST_F(Sequence, AnUninstalledPowerStopsTheDemandWithItsReason) {
     const std::string senza_fine = sink.text.substr(0, sink.text.size() - 2);
     const std::size_t inizio = senza_fine.rfind("\r\n");
     EXPECT_EQ(c.ultima_riga, senza_fine.substr(inizio == std::string::npos ? 0 : inizio + 2));
+  }
+}
+
+TEST_F(Sequence, StatesFarOutsideTheChartAreDrawnAtTheHeldEndsOfTheIntRange) {
+  // A supply enthalpy near -1.1e9 kJ/kg lies some 2e10 px below the window: the run ends, the state line
+  // shows the held position, and its marker and label are drawn there, on its own side. A humidity ratio
+  // whose position just fits an int still has marker corners beyond it: they are held too.
+  struct Caso {
+    const char* nome;
+    Campi campi;
+    const char* messaggio;  // "" when the run ends
+    const char* riga;       // a state line of the report
+    CanvasOp marcatore;     // the state's marker
+  };
+  const Caso casi[] = {
+      {"supply far below",
+       Campi{"0", "6.7", "5", "0.1", "1000", "10000", "100000"},
+       "",
+       "xI:  7.26109929251371E-0003  hI: -1.08669996144770E+0009 x_scr 114 y_scr 2147483647",
+       {Kind::ellipse, 109, INT_MAX, 119, INT_MAX - 5, ""}},
+      {"outdoor air at the right end",
+       Campi{"2", "30", "10132469.1297640067525207996368408203125", "0.5", "100", "300", "0"},
+       "Temperature 51.4251953818191 \xC2\xB0"
+       "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
+       "C)",
+       nullptr,
+       {Kind::ellipse, INT_MAX - 5, -85267551, INT_MAX, -85267561, ""}},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(c.messaggio, calcola(c.campi));
+    if (c.riga) {
+      EXPECT_NE(std::string::npos, sink.text.find(std::string("\r\n") + c.riga + "\r\n"));
+    }
+    bool trovato = false;
+    for (const CanvasOp& op : canvas.ops()) {
+      if (op.kind == Kind::ellipse && op.a == c.marcatore.a && op.b == c.marcatore.b &&
+          op.c == c.marcatore.c && op.d == c.marcatore.d) {
+        trovato = true;
+      }
+      // Nothing drawn wraps: a held point's label stays on its side of the window.
+      if (op.kind == Kind::text_out && op.text == "I" && c.riga) {
+        EXPECT_EQ(INT_MAX - 20, op.b);
+      }
+    }
+    EXPECT_TRUE(trovato);
   }
 }
 

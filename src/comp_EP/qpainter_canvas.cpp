@@ -5,6 +5,7 @@
 #include "comp_EP/qpainter_canvas.h"
 
 #include <QFontMetrics>
+#include <QLineF>
 #include <QPen>
 #include <QRectF>
 #include <QString>
@@ -52,7 +53,17 @@ void QPainterCanvas::move_to(int x, int y) {
 
 void QPainterCanvas::line_to(int x, int y) {
   const QPoint to(x, y);
-  painter_.drawLine(pos_, to);
+  // A point held far outside the window (near the ends of the int range) goes through Qt's floating-point
+  // path, whose clipping takes any coordinate; the integer path serves every point near the window.
+  constexpr int kVicino = 1 << 24;
+  const auto vicino = [](const QPoint& p) {
+    return p.x() > -kVicino && p.x() < kVicino && p.y() > -kVicino && p.y() < kVicino;
+  };
+  if (vicino(pos_) && vicino(to)) {
+    painter_.drawLine(pos_, to);
+  } else {
+    painter_.drawLine(QLineF(pos_, to));
+  }
   pos_ = to;
 }
 
@@ -67,7 +78,7 @@ void QPainterCanvas::text_out(int x, int y, std::string_view text) {
   const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   painter_.setPen(Qt::black);
   if (escapement_ == 0) {
-    painter_.drawText(x, y + ascent_, s);
+    painter_.drawText(QPointF(x, static_cast<qreal>(y) + ascent_), s);  // y + ascent may pass INT_MAX
   } else {
     // Turned about the text's top-left corner; Qt's positive angles turn clockwise on screen.
     painter_.save();
