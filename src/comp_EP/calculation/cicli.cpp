@@ -37,7 +37,10 @@ const LD margine = 0x1p-46L;
 // The winter search as a map. A pass reads only the flow it starts with (every other input is fixed for the
 // whole search), so the flow alone is the state of the search: a flow that comes back is a pass that
 // repeats, and the search then runs for ever. Brent's method finds any such cycle within a few times its
-// length plus the passes before it, with one saved flow.
+// length plus the passes before it, with one saved flow. (A flow that grows without bound ends the search
+// by itself, as the supply tends to the room state; one that shrinks while the room gains heat ends in a
+// cold supply. What is left is a repeating flow, found here, and one that shrinks while the room loses
+// heat, proved below. A pass counter could only guess, and would cut searches that end by themselves.)
 class Ripetizione {
  public:
   explicit Ripetizione(double inizio) : salvata_(inizio) {}
@@ -78,9 +81,13 @@ class Ripetizione {
 // value, magnified only by the cancellations xM - xA (factor xM / (xM - xA)), hA + de_h - hA (factor
 // (|hA| + |de_h|) / |de_h|) and hI - 2501 xI (bounded through |tI| + 2 |hA| + 5002 max(xA, 0.0001)); all
 // three factors only shrink as the flow falls, so the margins checked at this pass hold for every later
-// one. Below 1e-200 kg/s the relative bounds would need denormal care: the test does not fire there (the
-// plain search has long overflowed). So a true answer is a proof, and every case the arithmetic can
-// decide (c below 1 by more than about 1e-14) meets all the conditions within a few passes.
+// one. The test asks F >= 1e-200 kg/s, so that the relative bounds hold for a long way down; a later flow
+// in the denormal range still gives tI (formed from F itself) above the bound and a next flow far below F,
+// so it cannot end the search either. So a true answer is a proof. Every case the arithmetic can decide,
+// c below 1 by more than some 5e-14 (a few of the roundings of a pass), meets all the conditions within a
+// few passes. Nearer to 1 the roundings of each pass decide whether the flow creeps down or up; such a
+// search, like one whose c lies just above 1 and that ends by itself only after some 1e13 passes, runs as
+// the specified loop runs: no test can tell the two apart without following them.
 bool inverno_senza_fine(const Calcolo& k, double F, double xI_k, double xM_k, double tI_k) {
   const LD Q = k.Q_amb, ve = k.portata_ve, W = k.portata_H2O, xA = k.xA, hA = k.hA, tA12 = LD{k.tA} + 12;
   const LD dX = LD{k.xE} - xA, ka = fabsl(k.coeff_ang), de_h = fabsl(k.de_h);
