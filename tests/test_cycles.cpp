@@ -52,89 +52,149 @@ struct Riferimento {
 
 constexpr long passate_max = 2'000'000;
 
+// Steps 2 to 4 of both searches: the supply state at the flow F.
+void mandata(const Calcolo& k, double F, double& xI, double& de_h, double& hI, double& tI) {
+  xI = LD{k.xA} - LD{k.portata_H2O} / F;
+  if (xI < 0.0001L) xI = 0.0001L;
+  de_h = LD{k.Q_amb} / F;
+  hI = LD{k.hA} - de_h;
+  tI = (LD{hI} - 2501.0L * xI) / (1.006L + 1.875L * xI);
+}
+
+// The mixture of recirculated room air and outdoor air at the flow F.
+void miscela(const Calcolo& k, double F, double& xM, double& hM) {
+  xM = ((LD{F} - k.portata_ve) * k.xA + LD{k.xE} * k.portata_ve) / F;
+  hM = ((LD{F} - k.portata_ve) * k.hA + LD{k.hE} * k.portata_ve) / F;
+}
+
 // The winter cycle of a design case (nothing drawn) on the states of `k`.
-Riferimento inverno_piano(const Calcolo& k) {
-  Riferimento r;
-  StringSink sink;
-  Output out(sink);
+void inverno_corpo(const Calcolo& k, Riferimento& r, Output& out) {
   const double tA = k.tA, xA = k.xA, hA = k.hA, xE = k.xE, hE = k.hE, Q_amb = k.Q_amb, ve = k.portata_ve;
   double portata_tot = 0, xI = 0, hI = 0, de_h = 0, tI = 0, xM = 0, hM = 0;
   std::unordered_set<double> flussi;
   long oltre = 0;
-  try {
-    out.writeln("ciclo INVERNALE");
-    portata_tot = ve;
-    for (r.passate = 1;; ++r.passate) {
+  out.writeln("ciclo INVERNALE");
+  portata_tot = ve;
+  for (r.passate = 1;; ++r.passate) {
+    fp_check();
+    if (r.passate > passate_max) {
+      return;
+    }
+    mandata(k, portata_tot, xI, de_h, hI, tI);
+    if (tI > LD{tA} + 12) portata_tot = LD{portata_tot} * 1.1L;
+    miscela(k, portata_tot, xM, hM);
+    if (xM > xI) {
+      out.writeln("xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<");
+      xI = xM;
+      hI = (LD{xI} - xA) * k.coeff_ang + hA;
+      de_h = LD{hI} - hA;
+      if (fabsl(de_h) < 1e-7L) {
+        if (de_h < 0) de_h = -1e-7L;
+        if (de_h > 0) de_h = 1e-7L;
+      }
+      portata_tot = fabsl(LD{Q_amb} / de_h);
+      miscela(k, portata_tot, xM, hM);
+    }
+    if (!(tI > LD{tA} + 12)) break;  // the tie at tA + 12 ends the search, as the program settles it
+    fp_check();
+    if (r.esito == Riferimento::Esito::ripete && r.passate >= oltre) {
+      return;
+    }
+    if (r.esito != Riferimento::Esito::ripete && !flussi.insert(portata_tot).second) {
+      // The loop would run for ever; go on for a while, as it would.
+      r.esito = Riferimento::Esito::ripete;
+      oltre = 4 * r.passate + 16;
+    }
+  }
+  out.writeln("portata_tot: ", portata_tot, "  portata_ve: ", ve);
+  out.writeln("  hI: ", hI);
+  out.writeln("  hA: ", hA, "  de_h_IA ", LD{hI} - hA, ' ', de_h);
+  out.writeln("ricalcolo Qamb [kW]: ", LD{de_h} * portata_tot, "  ", (LD{hI} - hA) * portata_tot);
+  double x1 = xI, h1 = 0;
+  if (xI > xM) {
+    const double pv1 = 101325.0L * x1 / (0.622L + x1);
+    out.writeln("p sat in 1 ", pv1);
+    const double t1 = t_ps(out, tI, pv1);
+    h1 = h_tx(t1, x1);
+    out.writeln("t1: ", t1);
+    out.writeln("h1: ", h1);
+  } else {
+    x1 = xM;
+    h1 = hM;
+  }
+  if (xE > xM) {
+    x1 = xM;
+    h1 = hM;
+  }
+  out.writeln("Q_amb: ", Q_amb);
+  out.writeln("Q_tr: ", k.Q_tr, "  Q_ve2: ", (LD{hA} - hE) * ve);
+  out.writeln(" somma dei due:", (LD{hA} - hE) * ve - Q_amb);
+  double pot_BC = (LD{hI} - hM) * portata_tot;
+  if (pot_BC < 0) pot_BC = 0;
+  out.writeln("ri-portata_tot: ", portata_tot, "  pot_BC: ", pot_BC);
+  out.writeln("ricalcolo Qamb           [kW]:", (LD{hI} - hA) * portata_tot);
+  out.writeln("carico da ventilazione 1 [kW]:", (LD{hA} - hM) * portata_tot);
+  out.writeln("somma dei due          1 [kW]:", (LD{hI} - hA) * portata_tot + (LD{hA} - hM) * portata_tot);
+  out.writeln("carico da ventilazione 2 [kW]:", (LD{hA} - hE) * ve);
+  out.writeln("somma dei due          2 [kW]:", (LD{hI} - hA) * portata_tot + (LD{hA} - hE) * ve);
+  r.esito = Riferimento::Esito::finita;
+}
+
+// The summer cycle of a design case on the states of `k`. Its flow only grows, so it cannot repeat.
+void estate_corpo(const Calcolo& k, Riferimento& r, Output& out) {
+  const double tA = k.tA, ve = k.portata_ve;
+  double portata_tot = 0, xI = 0, hI = 0, de_h = 0, tI = 0, pv1 = 0, t_rugI = 0, x1 = 0, t1 = 0, h1 = 0;
+  double xM = 0, hM = 0;
+  out.writeln("ciclo estivo");
+  portata_tot = ve;
+  for (;;) {
+    for (;;) {
       fp_check();
-      if (r.passate > passate_max) {
-        r.report = sink.text;
-        return r;
+      if (++r.passate > passate_max) {
+        return;
       }
-      xI = LD{xA} - LD{k.portata_H2O} / portata_tot;
-      if (xI < 0.0001L) xI = 0.0001L;
-      de_h = LD{Q_amb} / portata_tot;
-      hI = LD{hA} - de_h;
-      tI = (LD{hI} - 2501.0L * xI) / (1.006L + 1.875L * xI);
-      if (tI > LD{tA} + 12) portata_tot = LD{portata_tot} * 1.1L;
-      xM = ((LD{portata_tot} - ve) * xA + LD{xE} * ve) / portata_tot;
-      hM = ((LD{portata_tot} - ve) * hA + LD{hE} * ve) / portata_tot;
-      if (xM > xI) {
-        out.writeln("xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<");
-        xI = xM;
-        hI = (LD{xI} - xA) * k.coeff_ang + hA;
-        de_h = LD{hI} - hA;
-        if (fabsl(de_h) < 1e-7L) {
-          if (de_h < 0) de_h = -1e-7L;
-          if (de_h > 0) de_h = 1e-7L;
-        }
-        portata_tot = fabsl(LD{Q_amb} / de_h);
-        xM = ((LD{portata_tot} - ve) * xA + LD{xE} * ve) / portata_tot;
-        hM = ((LD{portata_tot} - ve) * hA + LD{hE} * ve) / portata_tot;
-      }
-      if (!(tI > LD{tA} + 12)) break;  // the tie at tA + 12 ends the search, as the program settles it
-      fp_check();
-      if (r.esito == Riferimento::Esito::ripete && r.passate >= oltre) {
-        r.report = sink.text;
-        return r;
-      }
-      if (r.esito != Riferimento::Esito::ripete && !flussi.insert(portata_tot).second) {
-        // The loop would run for ever; go on for a while, as it would.
-        r.esito = Riferimento::Esito::ripete;
-        oltre = 4 * r.passate + 16;
-      }
+      mandata(k, portata_tot, xI, de_h, hI, tI);
+      out.writeln("tI: ", tI);
+      out.writeln("xI: ", xI);
+      pv1 = 101325.0L * xI / (0.622L + xI);
+      t_rugI = t_ps(out, tI, pv1);
+      const bool fine = tI > LD{tA} - 12 && tI > t_rugI;  // a tie grows the flow, as the program settles it
+      if (!fine) portata_tot = LD{portata_tot} * 1.1L;
+      out.writeln("portata tot: ", portata_tot, " xI: ", xI, " tI: ", tI);
+      if (fine) break;
     }
     out.writeln("portata_tot: ", portata_tot, "  portata_ve: ", ve);
-    out.writeln("  hI: ", hI);
-    out.writeln("  hA: ", hA, "  de_h_IA ", LD{hI} - hA, ' ', de_h);
-    out.writeln("ricalcolo Qamb [kW]: ", LD{de_h} * portata_tot, "  ", (LD{hI} - hA) * portata_tot);
-    double x1 = xI, h1 = 0;
-    if (xI > xM) {
-      const double pv1 = 101325.0L * x1 / (0.622L + x1);
-      out.writeln("p sat in 1 ", pv1);
-      const double t1 = t_ps(out, tI, pv1);
-      h1 = h_tx(t1, x1);
-      out.writeln("t1: ", t1);
-      out.writeln("h1: ", h1);
-    } else {
-      x1 = xM;
-      h1 = hM;
-    }
-    if (xE > xM) {
-      x1 = xM;
-      h1 = hM;
-    }
-    out.writeln("Q_amb: ", Q_amb);
-    out.writeln("Q_tr: ", k.Q_tr, "  Q_ve2: ", (LD{hA} - hE) * ve);
-    out.writeln(" somma dei due:", (LD{hA} - hE) * ve - Q_amb);
-    double pot_BC = (LD{hI} - hM) * portata_tot;
-    if (pot_BC < 0) pot_BC = 0;
-    out.writeln("ri-portata_tot: ", portata_tot, "  pot_BC: ", pot_BC);
-    out.writeln("ricalcolo Qamb           [kW]:", (LD{hI} - hA) * portata_tot);
-    out.writeln("carico da ventilazione 1 [kW]:", (LD{hA} - hM) * portata_tot);
-    out.writeln("somma dei due          1 [kW]:", (LD{hI} - hA) * portata_tot + (LD{hA} - hM) * portata_tot);
-    out.writeln("carico da ventilazione 2 [kW]:", (LD{hA} - hE) * ve);
-    out.writeln("somma dei due          2 [kW]:", (LD{hI} - hA) * portata_tot + (LD{hA} - hE) * ve);
-    r.esito = Riferimento::Esito::finita;
+    x1 = xI;
+    pv1 = 101325.0L * x1 / (0.622L + x1);
+    out.writeln("p sat in 1 ", pv1);
+    t1 = t_ps(out, tI, pv1);
+    h1 = h_tx(t1, x1);
+    out.writeln("t1: ", t1);
+    out.writeln("h1: ", h1);
+    if (t1 < 5) portata_tot = LD{portata_tot} * 1.1L;
+    miscela(k, portata_tot, xM, hM);
+    if (!(t1 < 5)) break;
+  }
+  const double x2 = xM;
+  double pv2 = 101325.0L * x2 / (0.622L + x2);
+  out.writeln("p sat in 2 ", pv2);
+  if (pv2 < 0.0001L) pv2 = 0.0001L;
+  const double t2 = t_ps(out, tI, pv2);
+  const double h2 = h_tx(t2, x2);
+  out.writeln("t2: ", t2);
+  out.writeln("h2: ", h2);
+  out.writeln("pot_BF: ", static_cast<double>((LD{h1} - hM) * portata_tot));
+  out.writeln("pot_BC: ", static_cast<double>((LD{hI} - h1) * portata_tot));
+  r.esito = Riferimento::Esito::finita;
+}
+
+// Runs a plain search and the rest of its cycle, and records how it ended and what it wrote.
+Riferimento segui(const Calcolo& k, void (*corpo)(const Calcolo&, Riferimento&, Output&)) {
+  Riferimento r;
+  StringSink sink;
+  Output out(sink);
+  try {
+    corpo(k, r, out);
   } catch (const CalcError& e) {
     r.esito = Riferimento::Esito::guasto;
     r.guasto = e.what();
@@ -143,68 +203,12 @@ Riferimento inverno_piano(const Calcolo& k) {
   return r;
 }
 
-// The summer cycle of a design case on the states of `k`. Its flow only grows, so it cannot repeat.
+Riferimento inverno_piano(const Calcolo& k) {
+  return segui(k, inverno_corpo);
+}
+
 Riferimento estate_piano(const Calcolo& k) {
-  Riferimento r;
-  StringSink sink;
-  Output out(sink);
-  const double tA = k.tA, xA = k.xA, hA = k.hA, xE = k.xE, hE = k.hE, Q_amb = k.Q_amb, ve = k.portata_ve;
-  double portata_tot = 0, xI = 0, hI = 0, de_h = 0, tI = 0, pv1 = 0, t_rugI = 0, x1 = 0, t1 = 0, h1 = 0;
-  double xM = 0, hM = 0;
-  try {
-    out.writeln("ciclo estivo");
-    portata_tot = ve;
-    for (;;) {
-      for (;;) {
-        fp_check();
-        if (++r.passate > passate_max) {
-          r.report = sink.text;
-          return r;
-        }
-        xI = LD{xA} - LD{k.portata_H2O} / portata_tot;
-        if (xI < 0.0001L) xI = 0.0001L;
-        de_h = LD{Q_amb} / portata_tot;
-        hI = LD{hA} - de_h;
-        tI = (LD{hI} - 2501.0L * xI) / (1.006L + 1.875L * xI);
-        out.writeln("tI: ", tI);
-        out.writeln("xI: ", xI);
-        pv1 = 101325.0L * xI / (0.622L + xI);
-        t_rugI = t_ps(out, tI, pv1);
-        const bool fine = tI > LD{tA} - 12 && tI > t_rugI;  // a tie grows the flow, as the program settles it
-        if (!fine) portata_tot = LD{portata_tot} * 1.1L;
-        out.writeln("portata tot: ", portata_tot, " xI: ", xI, " tI: ", tI);
-        if (fine) break;
-      }
-      out.writeln("portata_tot: ", portata_tot, "  portata_ve: ", ve);
-      x1 = xI;
-      pv1 = 101325.0L * x1 / (0.622L + x1);
-      out.writeln("p sat in 1 ", pv1);
-      t1 = t_ps(out, tI, pv1);
-      h1 = h_tx(t1, x1);
-      out.writeln("t1: ", t1);
-      out.writeln("h1: ", h1);
-      if (t1 < 5) portata_tot = LD{portata_tot} * 1.1L;
-      xM = ((LD{portata_tot} - ve) * xA + LD{ve} * xE) / portata_tot;
-      hM = ((LD{portata_tot} - ve) * hA + LD{ve} * hE) / portata_tot;
-      if (!(t1 < 5)) break;
-    }
-    const double x2 = xM;
-    double pv2 = 101325.0L * x2 / (0.622L + x2);
-    out.writeln("p sat in 2 ", pv2);
-    if (pv2 < 0.0001L) pv2 = 0.0001L;
-    const double t2 = t_ps(out, tI, pv2);
-    const double h2 = h_tx(t2, x2);
-    out.writeln("t2: ", t2);
-    out.writeln("h2: ", h2);
-    out.writeln("pot_BF: ", static_cast<double>((LD{h1} - hM) * portata_tot));
-    out.writeln("pot_BC: ", static_cast<double>((LD{hI} - h1) * portata_tot));
-    r.esito = Riferimento::Esito::finita;
-  } catch (const CalcError& e) {
-    r.esito = Riferimento::Esito::guasto;
-    r.guasto = e.what();
-  }
-  r.report = sink.text;
-  return r;
+  return segui(k, estate_corpo);
 }
 
 const char* nome_esito(Riferimento::Esito e) {
