@@ -94,7 +94,7 @@ bool inverno_senza_fine(const Calcolo& k, double F, double xI_k, double xM_k, do
   if (!(Q < 0 && ve > 0 && W >= 0 && dX > 0 && tA12 > 0 && F > 1e-200L && ka > 0 && std::isfinite(ka))) {
     return false;
   }
-  if (!(de_h * (1 - margine) > 1e-7L)) return false;                        // no clamp now or later
+  if (!(de_h * (1 - margine) > 1e-7L && LD{xM_k} > xA)) return false;       // no clamp now or later
   if (!(LD{xM_k} - xI_k > margine * (LD{xM_k} + xA + xI_k))) return false;  // correction in every pass
   const LD K = fabsl(tI_k) + 2 * fabsl(hA) + 5002 * std::max(xA, 0.0001L) + 1;
   if (!(tI_k - tA12 > margine * K)) return false;  // every smaller flow is too warm
@@ -118,26 +118,27 @@ bool estate_fuori_dominio(const Calcolo& k) {
   return !(LD{k.portata_ve} > 0 && LD{k.portata_H2O} >= 0);
 }
 
-double pv_massima(const Calcolo& k) {
-  return pv_x(std::max(k.xA, 0.0001));
+// The warmest dew point any supply can have, in either set: that of max(xA, 0.0001).
+LD rugiada_massima(const Calcolo& k) {
+  const double pv = pv_x(std::max(k.xA, 0.0001));
+  return std::max(t_rugiada(-1, pv), t_rugiada(1, pv));
 }
 
-bool uscita_sempre_fredda(const Calcolo& k) {
+bool uscita_sempre_fredda(const Calcolo& k, LD t1_sup) {
   if (estate_fuori_dominio(k)) return false;
-  const double pv = pv_massima(k);
-  const LD t1_sup = std::max(t_rugiada(-1, pv), t_rugiada(1, pv));
   return t1_sup + margine * (1 + fabsl(t1_sup)) < 5;
 }
 
 // F is the flow the failing pass started with, xI_k its supply humidity ratio: every later pass has a
 // larger flow. The coefficient set of a dew point follows the sign of tI, so each set is judged on the
 // supplies that choose it: one below 0 °C against the ice set, one from 0 °C against the water set.
-bool mandata_sempre_satura(const Calcolo& k, double F, double xI_k) {
+bool mandata_sempre_satura(const Calcolo& k, double F, double xI_k, LD rugiada_sup) {
   if (estate_fuori_dominio(k) || !(F > 0)) return false;
   const LD x_lo = xI_k, x_hi = std::max(k.xA, 0.0001);
   const LD Q = k.Q_amb, hA = k.hA;
   const LD N_sup = hA + std::max(0.0L, -Q) / F - 2501.0L * x_lo;
   const LD tI_sup = N_sup / (1.006L + 1.875L * (N_sup >= 0 ? x_lo : x_hi));
+  if (!(tI_sup < rugiada_sup)) return false;  // no dew point can lie above such a supply
   const double pv = pv_x(xI_k);
   const LD r_ghiaccio = t_rugiada(-1, pv), r_acqua = t_rugiada(1, pv);
   const LD e = margine * (1 + fabsl(hA) + fabsl(Q) / F + 2501.0L * x_hi + fabsl(r_ghiaccio) + fabsl(r_acqua) +
@@ -207,10 +208,10 @@ void Calcolo::ciclo_invernale() {
     }
     if (!troppo_calda) break;  // tI does not exceed tA + 12: the search ends
     fp_check();                // a fault of this pass stops the run as that fault
-    if (ripetizione.torna(portata_tot) ||
-        (corretta && inverno_senza_fine(*this, portata_inizio, xI_passo, xM_passo, tI))) {
-      throw CalcError(messaggio_invernale);
-    }
+    const bool senza_fine = ripetizione.torna(portata_tot) ||
+                            (corretta && inverno_senza_fine(*this, portata_inizio, xI_passo, xM_passo, tI));
+    fp_clear();  // the proof's own arithmetic is no fault of the search
+    if (senza_fine) throw CalcError(messaggio_invernale);
   }
 
   out_.writeln("portata_tot: ", portata_tot, "  portata_ve: ", portata_ve);
@@ -279,10 +280,24 @@ void Calcolo::ciclo_invernale() {
 void Calcolo::ciclo_estivo() {
   out_.writeln("ciclo estivo");
   portata_tot = portata_ve;
+  // The two proofs that the search cannot end cost a few logarithms: both start from the warmest dew point
+  // any supply can have, found once; the supply's is tried at the passes 1, 2, 4, 8 ..., so that it adds
+  // almost nothing to a search that ends and still comes long before the flow could overflow; the coil's
+  // does not depend on the flow and is tried once.
+  std::uint64_t passate = 0;
+  bool provata_uscita = false;
+  LD rugiada_sup = 0;
+  bool rugiada_nota = false;
+  const auto rugiada = [&] {
+    if (!rugiada_nota) rugiada_sup = rugiada_massima(*this);
+    rugiada_nota = true;
+    return rugiada_sup;
+  };
   for (;;) {
     // Supply search: the flow grows until the supply air is warmer than tA - 12 and than its own dew point.
     for (;;) {
       fp_check();
+      ++passate;
       const double portata_inizio = portata_tot;
       xI = LD{xA} - LD{portata_H2O} / portata_tot;
       if (xI < 0.0001L) xI = 0.0001L;
@@ -299,7 +314,10 @@ void Calcolo::ciclo_estivo() {
       out_.writeln("portata tot: ", portata_tot, " xI: ", xI, " tI: ", tI);
       if (fine) break;
       fp_check();
-      if (mandata_sempre_satura(*this, portata_inizio, xI)) throw CalcError(messaggio_estivo);
+      const bool satura =
+          (passate & (passate - 1)) == 0 && mandata_sempre_satura(*this, portata_inizio, xI, rugiada());
+      fp_clear();  // the proof's own arithmetic is no fault of the search
+      if (satura) throw CalcError(messaggio_estivo);
     }
     out_.writeln("portata_tot: ", portata_tot, "  portata_ve: ", portata_ve);
     x1 = xI;
@@ -309,7 +327,12 @@ void Calcolo::ciclo_estivo() {
     miscela();
     if (!troppo_fredda) break;
     fp_check();
-    if (uscita_sempre_fredda(*this)) throw CalcError(messaggio_estivo);
+    if (!provata_uscita) {
+      provata_uscita = true;
+      const bool fredda = uscita_sempre_fredda(*this, rugiada());
+      fp_clear();
+      if (fredda) throw CalcError(messaggio_estivo);
+    }
   }
   x2 = xM;
   pv2 = pv_x(x2);
