@@ -22,8 +22,7 @@ const char* const messaggio_invernale =
 const char* const messaggio_estivo = "The supply air flow search of the summer cycle does not converge";
 const char* const messaggio_umida_come_ambiente =
     "The outdoor air is as humid as the room air: no supply air flow can carry away the room's vapour "
-    "(winter "
-    "cycle)";
+    "(winter cycle)";
 
 // Vapour pressure [Pa] of air with humidity ratio x [kg/kg] at the standard atmosphere.
 LD pv_x(double x) {
