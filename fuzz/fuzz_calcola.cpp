@@ -12,8 +12,9 @@
 // - the click ends normally or stops with one of the system's messages; no other exception, no sanitizer
 //   report; the paint never throws;
 // - neither the report nor any text drawn spells a NaN or an infinity, nor does the stop message;
-// - the report is a run of complete lines (empty, or ending in CR LF), also when the run stops; a run that
-//   ends normally ends with the lighting line of the demand and has drawn the seven rows of the results;
+// - the report is a run of complete lines (empty, or ending in CR LF), also when the run stops, except the
+//   items written before a value that stopped the run; a run that ends normally ends with the lighting line
+//   of the demand and has drawn the seven rows of the results;
 // - nothing that earlier clicks left changes a click: a context that has run every earlier input gives the
 //   same report, drawing and stop as a fresh one.
 // The time bound is libFuzzer's -timeout.
@@ -140,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const CanvasOp& op : e.ops) {
     require(!fuzz::spells_non_finite(op.text), "the click drew a non-finite text", op.text);
   }
-  require(e.report.empty() || e.report.ends_with("\r\n"), "the report ends inside a line", e.report);
+  require(fuzz::complete_lines(e.report, e.fermato), "the report ends inside a line", e.report);
   if (!e.fermato) {
     const std::size_t ultima = e.report.rfind("\r\n", e.report.size() - 3);
     const std::string_view ultima_riga =

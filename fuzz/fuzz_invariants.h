@@ -44,6 +44,12 @@ inline bool known_calcola_stop(std::string_view m) {
       "this "
       "room load",
       "The supply air flow search of the summer cycle does not converge",
+      "The outdoor air is as humid as the room air: no supply air flow can carry away the room's vapour "
+      "(winter cycle)",
+      "No heating power is installed (the winter design case needs none): the heating load ratio is "
+      "undefined",
+      "No cooling power is installed (the summer design case needs none): the cooling load ratio is "
+      "undefined",
   };
   for (std::string_view e : exact) {
     if (m == e) return true;
@@ -56,6 +62,22 @@ inline bool known_calcola_stop(std::string_view m) {
       "C)";
   return m.size() > range_head.size() + range_tail.size() && m.starts_with(range_head) &&
          m.ends_with(range_tail);
+}
+
+// A report is a run of complete lines (empty, or ending in CR LF). Only a run that stops may end inside a
+// line, and only with the items that its stopping write statement wrote before the value that stopped it: the
+// one statement with a value computed at its turn is the vapour-pressure line of a humidity above 100 %,
+// "taex: " taex "  ps(taex): ".
+inline bool complete_lines(std::string_view report, bool stopped) {
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    if (report[i] == '\n' && (i == 0 || report[i - 1] != '\r')) return false;
+  }
+  if (report.empty() || report.ends_with("\r\n")) return true;
+  const std::size_t end = report.rfind("\r\n");
+  const std::string_view last = report.substr(end == std::string_view::npos ? 0 : end + 2);
+  constexpr std::string_view head = "taex: ", tail = "  ps(taex): ";
+  return stopped && last.size() == head.size() + 23 + tail.size() && last.starts_with(head) &&
+         last.ends_with(tail) && last.find('\r') == std::string_view::npos;
 }
 
 // True when `text` holds "nan" or "inf" in any case: the forms of a non-finite value ("Nan", "+Inf",

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "comp_EP/calculation/calcolo.h"
@@ -16,6 +18,7 @@ namespace quorvex {
 namespace {
 
 using Kind = CanvasOp::Kind;
+using LD = long double;
 
 // The number of report lines that begin with `inizio`.
 int conta(const std::string& testo, const std::string& inizio) {
@@ -33,6 +36,193 @@ std::vector<std::string> righe(const std::string& testo) {
     inizio = p + 2;
   }
   return r;
+}
+
+// The two flow searches exactly as specified, step by step, without any guard: the reference whose report a
+// cycle must give wherever the search ends by itself. A search that does not end is run until the arithmetic
+// faults (as the specified loop ends), until a flow comes back (a pass that repeats: the loop would run for
+// ever) or until the pass bound.
+struct Riferimento {
+  enum class Esito { finita, guasto, ripete, limite };
+  Esito esito = Esito::limite;
+  std::string report;
+  long passate = 0;
+  std::string guasto;  // the fault's message
+};
+
+constexpr long passate_max = 2'000'000;
+
+// Steps 2 to 4 of both searches: the supply state at the flow F.
+void mandata(const Calcolo& k, double F, double& xI, double& de_h, double& hI, double& tI) {
+  xI = LD{k.xA} - LD{k.portata_H2O} / F;
+  if (xI < 0.0001L) xI = 0.0001L;
+  de_h = LD{k.Q_amb} / F;
+  hI = LD{k.hA} - de_h;
+  tI = (LD{hI} - 2501.0L * xI) / (1.006L + 1.875L * xI);
+}
+
+// The mixture of recirculated room air and outdoor air at the flow F.
+void miscela(const Calcolo& k, double F, double& xM, double& hM) {
+  xM = ((LD{F} - k.portata_ve) * k.xA + LD{k.xE} * k.portata_ve) / F;
+  hM = ((LD{F} - k.portata_ve) * k.hA + LD{k.hE} * k.portata_ve) / F;
+}
+
+// The winter cycle of a design case (nothing drawn) on the states of `k`.
+void inverno_corpo(const Calcolo& k, Riferimento& r, Output& out) {
+  const double tA = k.tA, xA = k.xA, hA = k.hA, xE = k.xE, hE = k.hE, Q_amb = k.Q_amb, ve = k.portata_ve;
+  double portata_tot = 0, xI = 0, hI = 0, de_h = 0, tI = 0, xM = 0, hM = 0;
+  std::unordered_set<double> flussi;
+  long oltre = 0;
+  out.writeln("ciclo INVERNALE");
+  portata_tot = ve;
+  for (r.passate = 1;; ++r.passate) {
+    fp_check();
+    if (r.passate > passate_max) {
+      return;
+    }
+    mandata(k, portata_tot, xI, de_h, hI, tI);
+    if (tI > LD{tA} + 12) portata_tot = LD{portata_tot} * 1.1L;
+    miscela(k, portata_tot, xM, hM);
+    if (xM > xI) {
+      out.writeln("xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<");
+      xI = xM;
+      hI = (LD{xI} - xA) * k.coeff_ang + hA;
+      de_h = LD{hI} - hA;
+      if (fabsl(de_h) < 1e-7L) {
+        if (de_h < 0) de_h = -1e-7L;
+        if (de_h > 0) de_h = 1e-7L;
+      }
+      portata_tot = fabsl(LD{Q_amb} / de_h);
+      miscela(k, portata_tot, xM, hM);
+    }
+    if (!(tI > LD{tA} + 12)) break;  // the tie at tA + 12 ends the search, as the program settles it
+    fp_check();
+    if (r.esito == Riferimento::Esito::ripete && r.passate >= oltre) {
+      return;
+    }
+    if (r.esito != Riferimento::Esito::ripete && !flussi.insert(portata_tot).second) {
+      // The loop would run for ever; go on for a while, as it would.
+      r.esito = Riferimento::Esito::ripete;
+      oltre = 4 * r.passate + 16;
+    }
+  }
+  out.writeln("portata_tot: ", portata_tot, "  portata_ve: ", ve);
+  out.writeln("  hI: ", hI);
+  out.writeln("  hA: ", hA, "  de_h_IA ", LD{hI} - hA, ' ', de_h);
+  out.writeln("ricalcolo Qamb [kW]: ", LD{de_h} * portata_tot, "  ", (LD{hI} - hA) * portata_tot);
+  double x1 = xI, h1 = 0;
+  if (xI > xM) {
+    const double pv1 = 101325.0L * x1 / (0.622L + x1);
+    out.writeln("p sat in 1 ", pv1);
+    const double t1 = t_ps(out, tI, pv1);
+    h1 = h_tx(t1, x1);
+    out.writeln("t1: ", t1);
+    out.writeln("h1: ", h1);
+  } else {
+    x1 = xM;
+    h1 = hM;
+  }
+  if (xE > xM) {
+    x1 = xM;
+    h1 = hM;
+  }
+  out.writeln("Q_amb: ", Q_amb);
+  out.writeln("Q_tr: ", k.Q_tr, "  Q_ve2: ", (LD{hA} - hE) * ve);
+  out.writeln(" somma dei due:", (LD{hA} - hE) * ve - Q_amb);
+  double pot_BC = (LD{hI} - hM) * portata_tot;
+  if (pot_BC < 0) pot_BC = 0;
+  out.writeln("ri-portata_tot: ", portata_tot, "  pot_BC: ", pot_BC);
+  out.writeln("ricalcolo Qamb           [kW]:", (LD{hI} - hA) * portata_tot);
+  out.writeln("carico da ventilazione 1 [kW]:", (LD{hA} - hM) * portata_tot);
+  out.writeln("somma dei due          1 [kW]:", (LD{hI} - hA) * portata_tot + (LD{hA} - hM) * portata_tot);
+  out.writeln("carico da ventilazione 2 [kW]:", (LD{hA} - hE) * ve);
+  out.writeln("somma dei due          2 [kW]:", (LD{hI} - hA) * portata_tot + (LD{hA} - hE) * ve);
+  r.esito = Riferimento::Esito::finita;
+}
+
+// The summer cycle of a design case on the states of `k`. Its flow only grows, so it cannot repeat.
+void estate_corpo(const Calcolo& k, Riferimento& r, Output& out) {
+  const double tA = k.tA, ve = k.portata_ve;
+  double portata_tot = 0, xI = 0, hI = 0, de_h = 0, tI = 0, pv1 = 0, t_rugI = 0, x1 = 0, t1 = 0, h1 = 0;
+  double xM = 0, hM = 0;
+  out.writeln("ciclo estivo");
+  portata_tot = ve;
+  for (;;) {
+    for (;;) {
+      fp_check();
+      if (++r.passate > passate_max) {
+        return;
+      }
+      mandata(k, portata_tot, xI, de_h, hI, tI);
+      out.writeln("tI: ", tI);
+      out.writeln("xI: ", xI);
+      pv1 = 101325.0L * xI / (0.622L + xI);
+      t_rugI = t_ps(out, tI, pv1);
+      const bool fine = tI > LD{tA} - 12 && tI > t_rugI;  // a tie grows the flow, as the program settles it
+      if (!fine) portata_tot = LD{portata_tot} * 1.1L;
+      out.writeln("portata tot: ", portata_tot, " xI: ", xI, " tI: ", tI);
+      if (fine) break;
+    }
+    out.writeln("portata_tot: ", portata_tot, "  portata_ve: ", ve);
+    x1 = xI;
+    pv1 = 101325.0L * x1 / (0.622L + x1);
+    out.writeln("p sat in 1 ", pv1);
+    t1 = t_ps(out, tI, pv1);
+    h1 = h_tx(t1, x1);
+    out.writeln("t1: ", t1);
+    out.writeln("h1: ", h1);
+    if (t1 < 5) portata_tot = LD{portata_tot} * 1.1L;
+    miscela(k, portata_tot, xM, hM);
+    if (!(t1 < 5)) break;
+  }
+  const double x2 = xM;
+  double pv2 = 101325.0L * x2 / (0.622L + x2);
+  out.writeln("p sat in 2 ", pv2);
+  if (pv2 < 0.0001L) pv2 = 0.0001L;
+  const double t2 = t_ps(out, tI, pv2);
+  const double h2 = h_tx(t2, x2);
+  out.writeln("t2: ", t2);
+  out.writeln("h2: ", h2);
+  out.writeln("pot_BF: ", static_cast<double>((LD{h1} - hM) * portata_tot));
+  out.writeln("pot_BC: ", static_cast<double>((LD{hI} - h1) * portata_tot));
+  r.esito = Riferimento::Esito::finita;
+}
+
+// Runs a plain search and the rest of its cycle, and records how it ended and what it wrote.
+Riferimento segui(const Calcolo& k, void (*corpo)(const Calcolo&, Riferimento&, Output&)) {
+  Riferimento r;
+  StringSink sink;
+  Output out(sink);
+  try {
+    corpo(k, r, out);
+  } catch (const CalcError& e) {
+    r.esito = Riferimento::Esito::guasto;
+    r.guasto = e.what();
+  }
+  r.report = sink.text;
+  return r;
+}
+
+Riferimento inverno_piano(const Calcolo& k) {
+  return segui(k, inverno_corpo);
+}
+
+Riferimento estate_piano(const Calcolo& k) {
+  return segui(k, estate_corpo);
+}
+
+const char* nome_esito(Riferimento::Esito e) {
+  switch (e) {
+    case Riferimento::Esito::finita:
+      return "ends";
+    case Riferimento::Esito::guasto:
+      return "faults";
+    case Riferimento::Esito::ripete:
+      return "repeats a pass";
+    case Riferimento::Esito::limite:
+      return "runs past the pass bound";
+  }
+  return "";
 }
 
 class Cycles : public ::testing::Test {
@@ -155,6 +345,115 @@ TEST_F(Cycles, WinterCoolingTreatmentMovesToTheCoolingCoil) {
   EXPECT_LT(calcolo.pot_BF, 0);
   EXPECT_NEAR((calcolo.hI - calcolo.hM) * calcolo.portata_tot, calcolo.pot_BF, 1e-12);
   EXPECT_NE(std::string::npos, sink.text.find("  pot_BC:  0.00000000000000E+0000\r\n"));
+}
+
+// A cycle's search against the plain one: where the plain search ends, the cycle gives its report byte for
+// byte; where it never ends by itself (it faults, or repeats a pass), the cycle stops with its message
+// earlier, its report a strict beginning of the plain one.
+struct CasoRicerca {
+  const char* nome;
+  double tA, urA, tE, urE, Q_amb;
+  int occupanti;
+  Riferimento::Esito atteso;  // how the plain search ends
+};
+
+class Searches : public Cycles {
+ protected:
+  // The flows and vapour of `occupanti` people, formed as the calculation forms them.
+  void caso(const CasoRicerca& c) {
+    const double ve = c.occupanti == 0 ? 1e-7 : static_cast<double>(LD(c.occupanti) * (1.0L / 240) * 1.2L);
+    stati(c.tA, c.urA, c.tE, c.urE, c.Q_amb, ve, static_cast<double>(LD(c.occupanti) * 2.5e-5L));
+  }
+  void confronta(const CasoRicerca& c, const Riferimento& piano, const char* messaggio,
+                 const std::function<void()>& ciclo) {
+    EXPECT_EQ(c.atteso, piano.esito) << nome_esito(piano.esito) << " after " << piano.passate << " passes "
+                                     << piano.guasto;
+    std::string stop;
+    try {
+      ciclo();
+    } catch (const CalcError& e) {
+      stop = e.what();
+    }
+    if (piano.esito == Riferimento::Esito::finita) {
+      EXPECT_EQ("", stop);
+      EXPECT_EQ(piano.report, sink.text);
+    } else {
+      EXPECT_EQ(messaggio, stop);
+      EXPECT_LT(sink.text.size(), piano.report.size());
+      EXPECT_EQ(0u, piano.report.find(sink.text)) << "the report leaves the plain search's";
+    }
+    RecordProperty(c.nome, std::string(nome_esito(piano.esito)) + " after " + std::to_string(piano.passate) +
+                               " passes; the cycle wrote " + std::to_string(sink.text.size()) + " of " +
+                               std::to_string(piano.report.size()) + " bytes");
+  }
+};
+
+const char* const kInvernoSenzaFine =
+    "The supply air flow search of the winter cycle does not converge: the outdoor air is too humid for this "
+    "room load";
+
+TEST_F(Searches, HumidWinterSearchesMatchThePlainSearch) {
+  using E = Riferimento::Esito;
+  // Outdoor air more humid than the room air at 20 °C / 50 %: the humidity correction runs in every pass and
+  // turns each grown flow F into c F, c = 1.1 * 0.005 / (xE - xA) with people (below 1 from 18 °C at 100 %).
+  // With a gain the shrinking flow ends in a cold supply; with a loss it heats the supply for ever. A gain or
+  // loss so small that the corrected enthalpy difference is floored at 1e-7 fixes the flow at 1e7 |Q_amb|.
+  const double ur_lenta = [] {
+    // The humidity at 18 °C whose humidity ratio lies 0.00551 above the room's: c = 0.998.
+    p_atm = 101325;
+    const double obiettivo = x_ur(20, 0.5) + 0.00551;
+    double basso = 0.5, alto = 1.5;
+    for (int i = 0; i < 200; ++i)
+      ((x_ur(18, (basso + alto) / 2) < obiettivo) ? basso : alto) = (basso + alto) / 2;
+    return basso;
+  }();
+  const CasoRicerca casi[] = {
+      {"gain, shrinking flow, ends", 20, 0.5, 19, 1.0, 0.001, 1, E::finita},
+      {"small gain, shrinking flow, ends after many passes", 20, 0.5, 19, 1.0, 1e-6, 1, E::finita},
+      {"gain, two occupants, ends", 20, 0.5, 19, 1.0, 0.0040, 2, E::finita},
+      {"gain, growing flow, ends", 20, 0.5, 16, 1.0, 0.001, 1, E::finita},
+      {"tiny gain, floored difference, repeats", 20, 0.5, 16, 1.0, 1e-10, 1, E::ripete},
+      {"loss, growing flow, ends", 20, 0.5, 16, 1.0, -0.2, 1, E::finita},
+      {"loss, shrinking flow (18 degrees, 100 %)", 20, 0.5, 18, 1.0, -0.271, 1, E::guasto},
+      {"loss, fast shrinking flow", 20, 0.5, 30, 1.0, -1, 2, E::guasto},
+      {"loss, slowly shrinking flow", 20, 0.5, 18, ur_lenta, -0.271, 1, E::guasto},
+      {"tiny loss, floored difference, repeats", 20, 0.5, 16, 1.0, -1e-10, 1, E::ripete},
+      {"loss, no occupants, shrinking flow", 20, 0.5, 18, 1.0, -1e-5, 0, E::guasto},
+      {"loss, dry outdoor air, ends", 20, 0.5, -5, 0.9, -1.5, 2, E::finita},
+  };
+  for (const CasoRicerca& c : casi) {
+    SCOPED_TRACE(c.nome);
+    sink.text.clear();
+    caso(c);
+    const Riferimento piano = inverno_piano(calcolo);
+    sink.text.clear();
+    fp_clear();
+    confronta(c, piano, kInvernoSenzaFine, [&] { calcolo.ciclo_invernale(); });
+  }
+}
+
+TEST_F(Searches, SummerSearchesMatchThePlainSearch) {
+  using E = Riferimento::Esito;
+  const CasoRicerca casi[] = {
+      {"many passes, ends", 26, 0.5, 32, 0.7, 3, 4, E::finita},
+      {"coil too cold at first, ends", 26, 0.45, 32, 0.7, 2, 2, E::finita},
+      {"heat loss, ends", 26, 0.5, 32, 0.7, -1, 2, E::finita},
+      // Room air whose dew point lies below 5 °C: the coil outlet never reaches it, the flow grows until
+      // it overflows.
+      {"cold room air", 10, 0.5, 32, 0.7, 1, 2, E::guasto},
+      {"cold room air, heat loss", 12, 0.4, 32, 0.7, -1, 2, E::guasto},
+      // Supersaturated room air: the supply air never gets warmer than its own dew point.
+      {"supersaturated room air", 26, 1.2, 32, 0.7, 1, 2, E::guasto},
+  };
+  for (const CasoRicerca& c : casi) {
+    SCOPED_TRACE(c.nome);
+    caso(c);
+    const Riferimento piano = estate_piano(calcolo);
+    sink.text.clear();
+    fp_clear();
+    confronta(c, piano, "The supply air flow search of the summer cycle does not converge",
+              [&] { calcolo.ciclo_estivo(); });
+  }
 }
 
 TEST_F(Cycles, WinterNonConvergingSearchEndsWithAnError) {

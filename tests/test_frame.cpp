@@ -3,6 +3,8 @@
 
 #include <cfenv>
 #include <climits>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -124,17 +126,39 @@ TEST(Frame, WindowPositionsRoundHalfToEven) {
   }
 }
 
-TEST(Frame, PositionBeyondTheIntegerRangeIsAFault) {
-  // A wild state must stop the run at its next fault check, never draw at a wrapped position.
-  const long double cases[] = {2147483647.5L + 1, -2147483649.0L, 1e30L};
-  for (long double v : cases) {
-    SCOPED_TRACE(static_cast<double>(v));
+TEST(Frame, PositionBeyondTheIntegerRangeIsHeldAtItsNearestEnd) {
+  // A wild state is drawn far outside the window on its own side, never at a wrapped position, and the run
+  // goes on; only a NaN, which has no side, stops it at its next fault check.
+  const long double inf = std::numeric_limits<long double>::infinity();
+  struct Caso {
+    long double v;
+    int atteso;
+  };
+  const Caso casi[] = {
+      {2147483647.5L, INT_MAX},  {2147483647.5L + 1, INT_MAX}, {1e30L, INT_MAX}, {-2147483648.5L, INT_MIN},
+      {-2147483649.0L, INT_MIN}, {-1e4000L, INT_MIN},          {inf, INT_MAX},   {-inf, INT_MIN}};
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(static_cast<double>(c.v));
     fp_clear();
-    arrotonda_px(v);
-    EXPECT_TRUE(std::fetestexcept(FE_INVALID));
-    EXPECT_THROW(fp_check(), CalcError);
+    EXPECT_EQ(c.atteso, arrotonda_px(c.v));
+    EXPECT_FALSE(std::fetestexcept(FE_INVALID));
   }
   fp_clear();
+  arrotonda_px(std::numeric_limits<long double>::quiet_NaN());
+  EXPECT_TRUE(std::fetestexcept(FE_INVALID));
+  EXPECT_THROW(fp_check(), CalcError);
+  fp_clear();
+}
+
+TEST(Frame, CornersFormedIn64BitsAreHeld) {
+  const struct {
+    std::int64_t v;
+    int atteso;
+  } casi[] = {{std::int64_t{INT_MAX} + 5, INT_MAX},
+              {std::int64_t{INT_MIN} - 20, INT_MIN},
+              {-7, -7},
+              {INT_MAX, INT_MAX}};
+  for (const auto& c : casi) EXPECT_EQ(c.atteso, tieni_px(c.v)) << c.v;
 }
 
 struct CrossingCase {

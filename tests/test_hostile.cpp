@@ -48,12 +48,10 @@ bool non_finito(const std::string& text) {
   return quorvex::fuzz::spells_non_finite(text);
 }
 
-// Complete lines only: every line feed ends a CR LF, and nothing follows the last one.
-bool righe_complete(const std::string& report) {
-  for (std::size_t i = 0; i < report.size(); ++i) {
-    if (report[i] == '\n' && (i == 0 || report[i - 1] != '\r')) return false;
-  }
-  return report.empty() || report.ends_with("\r\n");
+// Complete lines only (every line feed ends a CR LF, and nothing follows the last one), except the items a
+// stopping write statement wrote before the value that stopped it.
+bool righe_complete(const std::string& report, bool fermo) {
+  return quorvex::fuzz::complete_lines(report, fermo);
 }
 
 std::size_t righe(const std::string& report) {
@@ -251,6 +249,39 @@ std::vector<Caso> casi_ostili() {
       {"huge solar gain", {{Edit6, "1e300"}}, uno_dei_due()},
       {"huge other gains", {{Edit7, "1e300"}}, uno_dei_due()},
       {"huge negative other gains", {{Edit7, "-1e300"}}, uno_dei_due()},
+      // Stops that say why, after every line before them, and runs that go on where a guard or a wrapped
+      // position once stopped them.
+      {"outdoor air as humid as the room air",
+       {{Edit2, "20"}, {Edit3, "50"}},
+       fermo("The outdoor air is as humid as the room air: no supply air flow can carry away the room's "
+             "vapour (winter cycle)")},
+      {"no installed heating",
+       {{Edit2, "22"}, {Edit3, "50"}, {Edit4, "2"}, {Edit7, "100000"}},
+       fermo("No heating power is installed (the winter design case needs none): the heating load ratio is "
+             "undefined")},
+      {"vapour pressure beyond the property range",
+       {{Edit2, "60"}, {Edit3, "150"}},
+       fermo(fuori_intervallo("60"))},
+      {"humid winter with a room gain",
+       {{Edit2, "19"}, {Edit3, "100"}, {Edit4, "1"}, {Edit5, "254.5"}, {Edit6, "0"}},
+       completo()},
+      {"humid winter with a room loss",
+       {{Edit1, "1"}, {Edit2, "18"}, {Edit3, "100"}, {Edit4, "1"}, {Edit5, "200"}, {Edit6, "0"}},
+       fermo("The supply air flow search of the winter cycle does not converge: the outdoor air is too humid "
+             "for "
+             "this room load")},
+      {"supply far outside the chart",
+       {{Edit1, "0"},
+        {Edit2, "6.7"},
+        {Edit3, "5"},
+        {Edit4, "0.1"},
+        {Edit5, "1000"},
+        {Edit6, "10000"},
+        {Edit7, "100000"}},
+       completo()},
+      {"marker corners beyond the int range",
+       {{Edit3, "10132469.1297640067525207996368408203125"}},
+       fermo(fuori_intervallo("51.4251953818191"))},
       // Client sizes: the smallest, the last without a chart, the first with one, the largest.
       {"1x1", {}, completo(), "1x1"},
       {"748x200", {}, completo(), "748x200"},
@@ -272,7 +303,7 @@ TEST(Hostile, EveryInputEndsCleanly) {
     EXPECT_FALSE(e.ucciso) << "still running after the time bound";
     EXPECT_EQ(0, e.segnale) << "died by a signal";
     EXPECT_FALSE(non_finito(e.out)) << "the report spells a NaN or an infinity";
-    EXPECT_TRUE(righe_complete(e.out)) << "the report ends inside a line";
+    EXPECT_TRUE(righe_complete(e.out, e.status != 0)) << "the report ends inside a line";
     if (e.status == 0) {
       EXPECT_NE(Atteso::kFermo, c.atteso.tipo) << "ended normally, expected: " << c.atteso.messaggio;
       EXPECT_TRUE(report_completo(e.out)) << "exit 0 without a complete report";

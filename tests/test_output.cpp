@@ -107,6 +107,36 @@ TEST(Output, APendingFaultStopsTheLineBeforeItAppears) {
   }
 }
 
+TEST(Output, AValueComputedAtItsTurnLeavesTheItemsBeforeIt) {
+  // The value of the last item stops the run: by an error of its own, or by a fault of its arithmetic. The
+  // items before it are on the report, without a line end; the value itself is not.
+  struct Caso {
+    const char* nome;
+    std::function<long double()> valore;
+    const char* messaggio;
+  };
+  volatile long double enorme = 1e4000L;
+  const Caso casi[] = {
+      {"error", []() -> long double { throw CalcError("fuori"); }, "fuori"},
+      {"overflow", [&] { return static_cast<double>(enorme); }, "Floating point overflow"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    fp_clear();
+    StringSink sink;
+    Output out(sink);
+    EXPECT_EQ(c.messaggio, messaggio([&] { out.writeln("t: ", 1.5, "  v: ", [&] { return c.valore(); }); }));
+    EXPECT_EQ("t:  1.50000000000000E+0000  v: ", sink.text);
+    fp_clear();
+  }
+  // A value that computes is written in its place, in the same line.
+  StringSink sink;
+  Output out(sink);
+  out.writeln(
+      "a ", [] { return 2.0; }, " b");
+  EXPECT_EQ("a  2.00000000000000E+0000 b\r\n", sink.text);
+}
+
 TEST(Output, UnderflowAndInexactPassSilently) {
   fp_clear();
   volatile double piccolo = 1e-300;

@@ -17,9 +17,12 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "comp_EP/chart/frame.h"
 #include "comp_EP/chart/recording_canvas.h"
 #include "comp_EP/picture.h"
 #include "comp_EP/qpainter_canvas.h"
@@ -275,6 +278,34 @@ TEST(QPainterCanvas, DottedPenLeavesGapsAndSolidNone) {
   EXPECT_EQ(101, solid_ink);
   EXPECT_GT(dot_ink, 20);
   EXPECT_LT(dot_ink, 80);
+}
+
+TEST(QPainterCanvas, PointsHeldAtTheEndsOfTheIntRangeDrawWhatIsInTheWindow) {
+  // A state held at the ends of the int range lies far outside the window: its line runs off the edge just as
+  // one in the same direction to a point beyond the edge does, and its marker and labels leave no ink.
+  for (const int end : {INT_MAX, INT_MIN}) {
+    SCOPED_TRACE(end);
+    const int vicino = end > 0 ? 10000 : -10000;
+    const auto draw = [](int far) {
+      return [far](Canvas& c) {
+        c.pen_color(255, 0, 0);
+        c.move_to(50, 50);
+        c.line_to(50, far);
+        c.move_to(far, 20);
+        c.line_to(70, 20);
+        // The corners as the cycles form them: in 64 bits, held.
+        c.ellipse(55, tieni_px(std::int64_t{far} + 5), 65, tieni_px(std::int64_t{far} - 5));
+        c.text_out(45, tieni_px(std::int64_t{far} - 20), "I");
+        c.font_escapement(-605);
+        c.text_out(far, far, "E");
+        c.font_escapement(0);
+      };
+    };
+    const QImage lontano = draw_on_white(100, 100, draw(end));
+    const QImage oltre = draw_on_white(100, 100, draw(vicino));
+    EXPECT_TRUE(lontano == oltre);
+    EXPECT_FALSE(ink(lontano).isNull());
+  }
 }
 
 TEST(Picture, KeptDrawingIsPaintedOverTheGrid) {

@@ -2,6 +2,8 @@
 // memory: regimes and their bounds, the humidity correction, the demand, the results table and the stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "comp_EP/chart/recording_canvas.h"
 #include "comp_EP/moist_air/moist_air.h"
 #include "report/calc_error.h"
+#include "report/fp_fault.h"
 #include "report/number_forms.h"
 
 namespace quorvex {
@@ -221,8 +224,14 @@ TEST_F(Sequence, StopsLeaveTheLinesWrittenSoFar) {
       {"initial texts", Campi{}, "Could not convert variant of type (String) into type (Boolean)", "", 0},
       {"letters in Edit4", Campi{"2", "30", "60", "abc", "100", "300", "0"},
        "Could not convert variant of type (String) into type (Double)", "taex:  3.00000000000000E+0001", 3},
-      // The mixture lands exactly on the room's humidity ratio: the corrected flow divides by zero.
-      {"outdoor air equal to the room air", campi("20", "50"), "Floating point division by zero",
+      // The mixture lands exactly on the room's humidity ratio: the corrected flow would divide by zero.
+      {"outdoor air equal to the room air", campi("20", "50"),
+       "The outdoor air is as humid as the room air: no supply air flow can carry away the room's vapour "
+       "(winter cycle)",
+       "xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<"},
+      {"outdoor air equal to the summer room air", campi("26", "50"),
+       "The outdoor air is as humid as the room air: no supply air flow can carry away the room's vapour "
+       "(winter cycle)",
        "xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<"},
       {"outdoor temperature beyond the property range", campi("55"),
        "Temperature 55 \xC2\xB0"
@@ -245,20 +254,140 @@ TEST_F(Sequence, StopsLeaveTheLinesWrittenSoFar) {
   }
 }
 
+TEST_F(Sequence, AWinterSearchWithARoomGainEndsAsItsFlowShrinks) {
+  // Outdoor air at 19 °C / 100 % is so humid that each correction shrinks the flow, but the room gains heat:
+  // the shrinking flow cools the supply air, and the search ends after 17 passes.
+  ASSERT_EQ("", calcola(Campi{"2", "19", "100", "1", "254.5", "0", "0"}));
+  const std::string riga = "\r\nxM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<\r\n";
+  int passate = 0;
+  for (std::size_t p = sink.text.find(riga, sink.text.find("Regime Invernale")); p != std::string::npos;
+       p = sink.text.find(riga, p + 2)) {
+    ++passate;
+  }
+  EXPECT_EQ(17, passate);
+  EXPECT_EQ(266, std::count(sink.text.begin(), sink.text.end(), '\n'));
+}
+
 TEST_F(Sequence, WinterSearchThatCannotConvergeStopsWithAClearError) {
   const std::string messaggio = calcola(Campi{"1", "18", "100", "1", "200", "0", "0"});
   EXPECT_TRUE(contiene(messaggio, "does not converge")) << messaggio;
   EXPECT_LT(sink.text.size(), 100000u);
 }
 
-TEST_F(Sequence, NoInstalledHeatingMeansTheDemandDividesByZeroBeforeTheTable) {
+TEST_F(Sequence, NoInstalledHeatingStopsTheDemandWithItsReasonBeforeTheTable) {
   // Internal gains so large that even the winter design case needs no heating, then a current condition
   // whose summer cycle post-heats.
   const std::string messaggio = calcola(campi("22", "50", "2", "100000"));
   EXPECT_EQ(0.0, calcolo.pot_inst_pos);
-  EXPECT_EQ("Floating point division by zero", messaggio);
+  EXPECT_EQ(
+      "No heating power is installed (the winter design case needs none): the heating load ratio is "
+      "undefined",
+      messaggio);
   EXPECT_TRUE(sink.text.ends_with("mese 0 delta_t 1.44000000000000E+0000\r\n"));
   for (const std::string& t : testi()) EXPECT_NE("portata totale [g/s]: ", t);
+}
+
+TEST_F(Sequence, AHumidityRangeStopLeavesTheItemsBeforeTheVapourPressure) {
+  // 150 % is read as a vapour pressure, divided by ps(60 °C), which has no coefficient set: the stop comes
+  // from the last value of its write statement, after the items before it.
+  const std::string messaggio = calcola(campi("60", "150"));
+  EXPECT_EQ(
+      "Temperature 60 \xC2\xB0"
+      "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
+      "C)",
+      messaggio);
+  EXPECT_TRUE(sink.text.ends_with("  <<<<<<<<<<<\r\ntaex:  6.00000000000000E+0001  ps(taex): ")) << sink.text;
+}
+
+TEST_F(Sequence, AnUninstalledPowerStopsTheDemandWithItsReason) {
+  // The demand on its own: a coil power of a branch whose installed power is zero.
+  struct Caso {
+    const char* nome;
+    double pot_inst_pos, pot_inst_neg, pot_BC, pot_BF;
+    const char* messaggio;  // "" when the demand ends
+    const char* ultima_riga;
+  };
+  const Caso casi[] = {
+      {"heating", 0, -1, 500, 0,
+       "No heating power is installed (the winter design case needs none): the heating load ratio is "
+       "undefined",
+       "mese 0 delta_t 1.44000000000000E+0000"},
+      {"cooling", 1, 0, 0, -500,
+       "No cooling power is installed (the summer design case needs none): the cooling load ratio is "
+       "undefined",
+       "Calcolo domanda energia primaria per riscaldamento, raffrescamento e illuminaz. [Wh] "},
+      {"heating after cooling", 0, -1, 0, -500, "",
+       "potenza da lampade: 100  EPill:  2.77777777777778E+0002"},
+      {"cooling after heating", 1, 0, 500, 0, "", "potenza da lampade: 100  EPill:  2.77777777777778E+0002"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    sink.text.clear();
+    fp_clear();
+    calcolo.pot_inst_pos = c.pot_inst_pos;
+    calcolo.pot_inst_neg = c.pot_inst_neg;
+    calcolo.pot_lampade = 100;
+    calcolo.rend_gen = 0.97;
+    calcolo.cop_nom = 3.4;
+    double ep_bc = 0, ep_bf = 0, ep_ill = 0;
+    std::string messaggio;
+    try {
+      calcolo.domanda_ep(c.pot_BC, c.pot_BF, ep_bc, ep_bf, ep_ill);
+    } catch (const CalcError& e) {
+      messaggio = e.what();
+    }
+    EXPECT_EQ(c.messaggio, messaggio);
+    ASSERT_TRUE(sink.text.ends_with("\r\n"));
+    const std::string senza_fine = sink.text.substr(0, sink.text.size() - 2);
+    const std::size_t inizio = senza_fine.rfind("\r\n");
+    EXPECT_EQ(c.ultima_riga, senza_fine.substr(inizio == std::string::npos ? 0 : inizio + 2));
+  }
+}
+
+TEST_F(Sequence, StatesFarOutsideTheChartAreDrawnAtTheHeldEndsOfTheIntRange) {
+  // A supply enthalpy near -1.1e9 kJ/kg lies some 2e10 px below the window: the run ends, the state line
+  // shows the held position, and its marker and label are drawn there, on its own side. A humidity ratio
+  // whose position just fits an int still has marker corners beyond it: they are held too.
+  struct Caso {
+    const char* nome;
+    Campi campi;
+    const char* messaggio;  // "" when the run ends
+    const char* riga;       // a state line of the report
+    CanvasOp marcatore;     // the state's marker
+  };
+  const Caso casi[] = {
+      {"supply far below",
+       Campi{"0", "6.7", "5", "0.1", "1000", "10000", "100000"},
+       "",
+       "xI:  7.26109929251371E-0003  hI: -1.08669996144770E+0009 x_scr 114 y_scr 2147483647",
+       {Kind::ellipse, 109, INT_MAX, 119, INT_MAX - 5, ""}},
+      {"outdoor air at the right end",
+       Campi{"2", "30", "10132469.1297640067525207996368408203125", "0.5", "100", "300", "0"},
+       "Temperature 51.4251953818191 \xC2\xB0"
+       "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
+       "C)",
+       nullptr,
+       {Kind::ellipse, INT_MAX - 5, -85267551, INT_MAX, -85267561, ""}},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(c.messaggio, calcola(c.campi));
+    if (c.riga) {
+      EXPECT_NE(std::string::npos, sink.text.find(std::string("\r\n") + c.riga + "\r\n"));
+    }
+    bool trovato = false;
+    for (const CanvasOp& op : canvas.ops()) {
+      if (op.kind == Kind::ellipse && op.a == c.marcatore.a && op.b == c.marcatore.b &&
+          op.c == c.marcatore.c && op.d == c.marcatore.d) {
+        trovato = true;
+      }
+      // Nothing drawn wraps: a held point's label stays on its side of the window.
+      if (op.kind == Kind::text_out && op.text == "I" && c.riga) {
+        EXPECT_EQ(INT_MAX - 20, op.b);
+      }
+    }
+    EXPECT_TRUE(trovato);
+  }
 }
 
 TEST_F(Sequence, TinyClientAreaStillCalculates) {

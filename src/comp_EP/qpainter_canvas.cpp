@@ -6,6 +6,7 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLineF>
 #include <QPen>
 #include <QRectF>
 #include <QString>
@@ -62,7 +63,17 @@ void QPainterCanvas::move_to(int x, int y) {
 
 void QPainterCanvas::line_to(int x, int y) {
   const QPoint to(x, y);
-  painter_.drawLine(pos_, to);
+  // A point held far outside the window (near the ends of the int range) goes through Qt's floating-point
+  // path, whose clipping takes any coordinate; the integer path serves every point near the window.
+  constexpr int kVicino = 1 << 24;
+  const auto vicino = [](const QPoint& p) {
+    return p.x() > -kVicino && p.x() < kVicino && p.y() > -kVicino && p.y() < kVicino;
+  };
+  if (vicino(pos_) && vicino(to)) {
+    painter_.drawLine(pos_, to);
+  } else {
+    painter_.drawLine(QLineF(pos_, to));
+  }
   pos_ = to;
 }
 
@@ -83,7 +94,7 @@ void QPainterCanvas::text_out(int x, int y, std::string_view text) {
     painter_.setPen(Qt::NoPen);
     painter_.drawRect(cell.translated(x, y));
     painter_.setPen(Qt::black);
-    painter_.drawText(x, y + ascent_, s);
+    painter_.drawText(QPointF(x, static_cast<qreal>(y) + ascent_), s);  // y + ascent may pass INT_MAX
   } else {
     // Turned about the text's top-left corner; Qt's positive angles turn clockwise on screen.
     painter_.save();

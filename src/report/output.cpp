@@ -57,6 +57,11 @@ void Output::flush() {
   if (error != 0) throw CalcError(io_error_message(error));
 }
 
+void Output::check_value() {
+  // A fault in the value's own arithmetic stops the run before the value appears.
+  fp_check();
+}
+
 void Output::put(std::int32_t value) {
   pending_ += forma_intera(value);
 }

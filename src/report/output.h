@@ -4,9 +4,11 @@
 // Each statement (`writeln` or `write`) is one write statement of the report: it first checks the
 // floating-point state (a pending fault stops the run before the line appears), formats its items, hands the
 // bytes to the sink in one go and checks the result; a failed write raises CalcError with the I/O error's
-// message ("Disk full", "File access denied", "I/O error 32" ...).
+// message ("Disk full", "File access denied", "I/O error 32" ...). An item may be a callable, computed only
+// when its turn comes (see put below).
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -78,6 +80,17 @@ class Output {
   void put(std::int32_t value);
   void put(double value) { put(static_cast<long double>(value)); }
   void put(long double value);
+  // A value computed at its turn (a callable): the items before it reach the channel first, so that a value
+  // whose computation stops the run leaves them on the report, without a line end.
+  template <class Value>
+  requires std::invocable<const Value&>
+  void put(const Value& value) {
+    flush();
+    const auto v = value();
+    check_value();
+    put(v);
+  }
+  void check_value();
 
   OutputSink* sink_;
   std::string pending_;

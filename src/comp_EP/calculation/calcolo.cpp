@@ -146,7 +146,7 @@ void Calcolo::calcolaClick(const Campi& campi, int W, int H, const Separators& s
   // Current condition. A humidity typed above 100 % is read as a vapour pressure in Pa.
   urE = ur_est_mese[mese];
   if (urE > 1) {
-    out_.writeln("taex: ", taex, "  ps(taex): ", ps(taex));
+    out_.writeln("taex: ", taex, "  ps(taex): ", [this] { return ps(taex); });
     urE = LD{urE} / ps(taex);
   }
   const bool giorno_periodo = ora_inizio <= ora && ora < ora_fine;
@@ -228,11 +228,12 @@ void Calcolo::stile(PenStyle s) {
 
 void Calcolo::marcatore(int x, int y) {
   fp_check();
-  canvas_->ellipse(x - 5, y + 5, x + 5, y - 5);
+  const std::int64_t X = x, Y = y;
+  canvas_->ellipse(tieni_px(X - 5), tieni_px(Y + 5), tieni_px(X + 5), tieni_px(Y - 5));
 }
 
 void Calcolo::etichetta(int x, int y, std::string_view text) {
-  testo(x - 5, y - 20, text);
+  testo(tieni_px(std::int64_t{x} - 5), tieni_px(std::int64_t{y} - 20), text);
 }
 
 void Calcolo::linea(int xa, int ya, int xb, int yb) {

@@ -1,6 +1,8 @@
 // The two air-treatment cycles: the supply-flow search of a load case, the air states of the treatment, the
 // coil powers, and (for the current condition) their drawing on the chart.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "comp_EP/calculation/calcolo.h"
@@ -14,18 +16,135 @@ namespace {
 
 using LD = long double;
 
-// A search that needs more passes than this has grown its flow by 1.1^10000, far beyond any double: it can
-// only be one that does not converge.
-constexpr int max_passate = 10000;
-
 const char* const messaggio_invernale =
     "The supply air flow search of the winter cycle does not converge: the outdoor air is too humid for this "
     "room load";
 const char* const messaggio_estivo = "The supply air flow search of the summer cycle does not converge";
+const char* const messaggio_umida_come_ambiente =
+    "The outdoor air is as humid as the room air: no supply air flow can carry away the room's vapour "
+    "(winter cycle)";
 
 // Vapour pressure [Pa] of air with humidity ratio x [kg/kg] at the standard atmosphere.
 LD pv_x(double x) {
   return 101325.0L * x / (0.622L + x);
+}
+
+// Twice a bound on the relative error of the few roundings behind one computed quantity of a pass (unit
+// roundoff 2^-53, a handful of operations, x87 intermediates): the margins of the proofs below.
+const LD margine = 0x1p-46L;
+
+// The winter search as a map. A pass reads only the flow it starts with (every other input is fixed for the
+// whole search), so the flow alone is the state of the search: a flow that comes back is a pass that
+// repeats, and the search then runs for ever. Brent's method finds any such cycle within a few times its
+// length plus the passes before it, with one saved flow. (A flow that grows without bound ends the search
+// by itself, as the supply tends to the room state; one that shrinks while the room gains heat ends in a
+// cold supply. What is left is a repeating flow, found here, and one that shrinks while the room loses
+// heat, proved below. A pass counter could only guess, and would cut searches that end by themselves.)
+class Ripetizione {
+ public:
+  explicit Ripetizione(double inizio) : salvata_(inizio) {}
+  // The flow a pass that did not end leaves for the next one; true when it is one the search already had.
+  bool torna(double portata) {
+    if (portata == salvata_) return true;
+    if (++lunghezza_ == potenza_) {
+      salvata_ = portata;
+      potenza_ *= 2;
+      lunghezza_ = 0;
+    }
+    return false;
+  }
+
+ private:
+  double salvata_;
+  std::uint64_t potenza_ = 1;
+  std::uint64_t lunghezza_ = 0;
+};
+
+// True when a winter search whose pass started with the flow F, found it too warm (tI > tA + 12), grew it
+// and then ran the humidity correction, can never end: the room loses heat and the flow shrinks for ever.
+// xI_k, xM_k and tI_k are the pass's supply humidity ratio (step 2), mixture (step 6) and temperature
+// (step 4); de_h the corrected enthalpy difference.
+//
+// Why, in exact arithmetic (ve = portata_ve, W = portata_H2O, Q = Q_amb, dX = xE - xA, k = coeff_ang):
+// - For ve > 0 and W >= 0, xI(F) = max(xA - W/F, 0.0001) never falls as F grows. With dX > 0 the mixture
+//   at the grown flow F' = 1.1 F is xM = xA + ve dX / F', which rises as F falls. So once xM > xI, every
+//   smaller flow also runs the correction.
+// - The correction gives |de_h| = ve dX |k| / F', rising as F falls: unclamped once, unclamped for ever;
+//   and the next flow is |Q / de_h| = c F, with c = 1.1 |Q| / (ve dX |k|) the same in every pass.
+// - tI(F) = N / D with N = hA - Q/F - 2501 xI(F) and D = 1.006 + 1.875 xI(F) > 0. With Q < 0, N falls
+//   and D does not fall as F grows; so where N > 0 (tI above tA + 12 > 0) every smaller flow gives a
+//   warmer supply, which grows the flow again instead of ending the search.
+// So with c < 1 the flows fall for ever, each pass too warm: the search never ends by itself (it would
+// run until Q/F or the mixture overflows, or the flow reaches zero).
+// In the program's arithmetic each of these computed quantities is within a few roundings of its exact
+// value, magnified only by the cancellations xM - xA (factor xM / (xM - xA)), hA + de_h - hA (factor
+// (|hA| + |de_h|) / |de_h|) and hI - 2501 xI (bounded through |tI| + 2 |hA| + 5002 max(xA, 0.0001)); all
+// three factors only shrink as the flow falls, so the margins checked at this pass hold for every later
+// one. The test asks F >= 1e-200 kg/s, so that the relative bounds hold for a long way down; a later flow
+// in the denormal range still gives tI (formed from F itself) above the bound and a next flow far below F,
+// so it cannot end the search either. So a true answer is a proof. Every case the arithmetic can decide,
+// c below 1 by more than some 5e-14 (a few of the roundings of a pass), meets all the conditions within a
+// few passes. Nearer to 1 the roundings of each pass decide whether the flow creeps down or up; such a
+// search, like one whose c lies just above 1 and that ends by itself only after some 1e13 passes, runs as
+// the specified loop runs: no test can tell the two apart without following them.
+bool inverno_senza_fine(const Calcolo& k, double F, double xI_k, double xM_k, double tI_k) {
+  const LD Q = k.Q_amb, ve = k.portata_ve, W = k.portata_H2O, xA = k.xA, hA = k.hA, tA12 = LD{k.tA} + 12;
+  const LD dX = LD{k.xE} - xA, ka = fabsl(k.coeff_ang), de_h = fabsl(k.de_h);
+  if (!(Q < 0 && ve > 0 && W >= 0 && dX > 0 && tA12 > 0 && F > 1e-200L && ka > 0 && std::isfinite(ka))) {
+    return false;
+  }
+  if (!(de_h * (1 - margine) > 1e-7L && LD{xM_k} > xA)) return false;       // no clamp now or later
+  if (!(LD{xM_k} - xI_k > margine * (LD{xM_k} + xA + xI_k))) return false;  // correction in every pass
+  const LD K = fabsl(tI_k) + 2 * fabsl(hA) + 5002 * std::max(xA, 0.0001L) + 1;
+  if (!(tI_k - tA12 > margine * K)) return false;  // every smaller flow is too warm
+  const LD eta = margine * (1 + LD{xM_k} / (LD{xM_k} - xA) + (fabsl(hA) + de_h) / de_h);
+  const LD c = 1.1L * fabsl(Q) / (ve * dX * ka);
+  return c * (1 + eta) < 1;  // every later flow is smaller than the one before
+}
+
+// The summer search: every pass that does not end it multiplies the flow by 1.1, so the flow only grows and
+// the supply state tends to the room state. For ve > 0 and W >= 0, xI(F) = max(xA - W/F, 0.0001) never
+// falls as F grows and never exceeds max(xA, 0.0001); the vapour pressure grows with x and each coefficient
+// set's dew point grows with the vapour pressure. Two ways the search can never end follow (the third test,
+// tI > tA - 12, holds at every large enough flow), each decided with margins far above the roundings:
+// the coil outlet t1 = dew point of xI can never reach 5 °C when even the dew point of max(xA, 0.0001), in
+// either set, lies below it; and the supply air can never be warmer than its dew point at any flow from F
+// on when the warmest supply tI any such flow can give (hA - Q/F - 2501 xI over 1.006 + 1.875 xI, bounded
+// with the flow F and the humidity ratios xI(F) and max(xA, 0.0001)) lies below the coolest dew point they
+// can give in the set such a supply chooses. In both cases the plain search would grow the flow until it
+// overflows, some 7,500 passes on, and neither test can fire while the search could still end.
+bool estate_fuori_dominio(const Calcolo& k) {
+  return !(LD{k.portata_ve} > 0 && LD{k.portata_H2O} >= 0);
+}
+
+// The warmest dew point any supply can have, in either set: that of max(xA, 0.0001).
+LD rugiada_massima(const Calcolo& k) {
+  const double pv = pv_x(std::max(k.xA, 0.0001));
+  return std::max(t_rugiada(-1, pv), t_rugiada(1, pv));
+}
+
+bool uscita_sempre_fredda(const Calcolo& k, LD t1_sup) {
+  if (estate_fuori_dominio(k)) return false;
+  return t1_sup + margine * (1 + fabsl(t1_sup)) < 5;
+}
+
+// F is the flow the failing pass started with, xI_k its supply humidity ratio: every later pass has a
+// larger flow. The coefficient set of a dew point follows the sign of tI, so each set is judged on the
+// supplies that choose it: one below 0 °C against the ice set, one from 0 °C against the water set.
+bool mandata_sempre_satura(const Calcolo& k, double F, double xI_k, LD rugiada_sup) {
+  if (estate_fuori_dominio(k) || !(F > 0)) return false;
+  const LD x_lo = xI_k, x_hi = std::max(k.xA, 0.0001);
+  const LD Q = k.Q_amb, hA = k.hA;
+  const LD N_sup = hA + std::max(0.0L, -Q) / F - 2501.0L * x_lo;
+  const LD tI_sup = N_sup / (1.006L + 1.875L * (N_sup >= 0 ? x_lo : x_hi));
+  if (!(tI_sup < rugiada_sup)) return false;  // no dew point can lie above such a supply
+  const double pv = pv_x(xI_k);
+  const LD r_ghiaccio = t_rugiada(-1, pv), r_acqua = t_rugiada(1, pv);
+  const LD e = margine * (1 + fabsl(hA) + fabsl(Q) / F + 2501.0L * x_hi + fabsl(r_ghiaccio) + fabsl(r_acqua) +
+                          fabsl(tI_sup));
+  const bool mai_sotto_zero = r_ghiaccio - e >= 0 || tI_sup + e < r_ghiaccio;
+  const bool mai_da_zero = tI_sup + e < 0 || tI_sup + e < r_acqua;
+  return mai_sotto_zero && mai_da_zero;
 }
 
 }  // namespace
@@ -53,19 +172,22 @@ void Calcolo::satura_1() {
 void Calcolo::ciclo_invernale() {
   out_.writeln("ciclo INVERNALE");
   portata_tot = portata_ve;
-  for (int passata = 1;; ++passata) {
+  Ripetizione ripetizione(portata_tot);
+  for (;;) {
     fp_check();
-    if (passata > max_passate) throw CalcError(messaggio_invernale);
     const double portata_inizio = portata_tot;
     xI = LD{xA} - LD{portata_H2O} / portata_tot;
     if (xI < 0.0001L) xI = 0.0001L;
+    const double xI_passo = xI;
     de_h = LD{Q_amb} / portata_tot;
     hI = LD{hA} - de_h;
     tI = t_hx(hI, xI);
     const bool troppo_calda = tI > LD{tA} + 12;
     if (troppo_calda) portata_tot = LD{portata_tot} * 1.1L;
     miscela();
-    if (xM > xI) {
+    const double xM_passo = xM;
+    const bool corretta = xM > xI;
+    if (corretta) {
       // The unit cannot dry the mixture: the supply moves along the room process line to its humidity ratio.
       out_.writeln("xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<");
       xI = xM;
@@ -75,16 +197,20 @@ void Calcolo::ciclo_invernale() {
         if (de_h < 0) de_h = -1e-7L;
         if (de_h > 0) de_h = 1e-7L;
       }
+      if (de_h == 0 && xE == xA && Q_amb != 0) {
+        // The division by this zero is where the search stops; say why.
+        fp_check();
+        throw CalcError(messaggio_umida_come_ambiente);
+      }
       portata_tot = fabsl(LD{Q_amb} / de_h);
       miscela();
-      // A pass that grew the flow and still ends with less than it began with supplies ever warmer air:
-      // the next passes can only diverge.
-      if (troppo_calda && std::fabs(portata_tot) < std::fabs(portata_inizio)) {
-        fp_check();
-        throw CalcError(messaggio_invernale);
-      }
     }
     if (!troppo_calda) break;  // tI does not exceed tA + 12: the search ends
+    fp_check();                // a fault of this pass stops the run as that fault
+    const bool senza_fine = ripetizione.torna(portata_tot) ||
+                            (corretta && inverno_senza_fine(*this, portata_inizio, xI_passo, xM_passo, tI));
+    fp_clear();  // the proof's own arithmetic is no fault of the search
+    if (senza_fine) throw CalcError(messaggio_invernale);
   }
 
   out_.writeln("portata_tot: ", portata_tot, "  portata_ve: ", portata_ve);
@@ -153,12 +279,25 @@ void Calcolo::ciclo_invernale() {
 void Calcolo::ciclo_estivo() {
   out_.writeln("ciclo estivo");
   portata_tot = portata_ve;
-  int passate = 0;
+  // The two proofs that the search cannot end cost a few logarithms: both start from the warmest dew point
+  // any supply can have, found once; the supply's is tried at the passes 1, 2, 4, 8 ..., so that it adds
+  // almost nothing to a search that ends and still comes long before the flow could overflow; the coil's
+  // does not depend on the flow and is tried once.
+  std::uint64_t passate = 0;
+  bool provata_uscita = false;
+  LD rugiada_sup = 0;
+  bool rugiada_nota = false;
+  const auto rugiada = [&] {
+    if (!rugiada_nota) rugiada_sup = rugiada_massima(*this);
+    rugiada_nota = true;
+    return rugiada_sup;
+  };
   for (;;) {
     // Supply search: the flow grows until the supply air is warmer than tA - 12 and than its own dew point.
     for (;;) {
       fp_check();
-      if (++passate > max_passate) throw CalcError(messaggio_estivo);
+      ++passate;
+      const double portata_inizio = portata_tot;
       xI = LD{xA} - LD{portata_H2O} / portata_tot;
       if (xI < 0.0001L) xI = 0.0001L;
       de_h = LD{Q_amb} / portata_tot;
@@ -173,6 +312,11 @@ void Calcolo::ciclo_estivo() {
       if (!fine) portata_tot = LD{portata_tot} * 1.1L;
       out_.writeln("portata tot: ", portata_tot, " xI: ", xI, " tI: ", tI);
       if (fine) break;
+      fp_check();
+      const bool satura =
+          (passate & (passate - 1)) == 0 && mandata_sempre_satura(*this, portata_inizio, xI, rugiada());
+      fp_clear();  // the proof's own arithmetic is no fault of the search
+      if (satura) throw CalcError(messaggio_estivo);
     }
     out_.writeln("portata_tot: ", portata_tot, "  portata_ve: ", portata_ve);
     x1 = xI;
@@ -181,6 +325,13 @@ void Calcolo::ciclo_estivo() {
     if (troppo_fredda) portata_tot = LD{portata_tot} * 1.1L;
     miscela();
     if (!troppo_fredda) break;
+    fp_check();
+    if (!provata_uscita) {
+      provata_uscita = true;
+      const bool fredda = uscita_sempre_fredda(*this, rugiada());
+      fp_clear();
+      if (fredda) throw CalcError(messaggio_estivo);
+    }
   }
   x2 = xM;
   pv2 = pv_x(x2);

@@ -3,6 +3,8 @@
 // carry 13 W of auxiliaries.
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/moist_air/moist_air.h"
+#include "report/calc_error.h"
+#include "report/fp_fault.h"
 
 namespace quorvex {
 
@@ -12,7 +14,7 @@ using LD = long double;
 
 // Reads pot_inst_pos, pot_inst_neg (kW), mese, rend_gen, cop_nom, pot_lampade; changes nothing in the
 // context. The load ratios compare the coil powers with the installed powers in W, so that 1 means full
-// load. An installed power of zero in a branch that runs divides by zero, which stops the run.
+// load. An installed power of zero in a branch that runs leaves the ratio undefined, which stops the run.
 void Calcolo::domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, double& EP_BF_out,
                          double& EPill_out) {
   out_.writeln("Calcolo domanda energia primaria per riscaldamento, raffrescamento e illuminaz. [Wh] ");
@@ -28,6 +30,13 @@ void Calcolo::domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, do
     const double perd_a = 0.6L * delta_t / 100;
     const double perd_b = 1.71L * delta_t / 100;
     const double perd_c = LD{pot_segno(delta_t, 0.02)} * (1 - LD{rend_gen} + perd_b);
+    if (pot_inst_pos == 0) {
+      // The division by this zero is where the run stops; say why.
+      fp_check();
+      throw CalcError(
+          "No heating power is installed (the winter design case needs none): the heating load ratio is "
+          "undefined");
+    }
     const double fatt_carico = LD{pot_BC_W} / (0.96L * (LD{pot_inst_pos} * 1000));
     const double fatt_gen =
         (LD{perd_b} + perd_a + (1 - LD{perd_c} - perd_b) * fatt_carico) / (1 - LD{perd_c} + perd_a);
@@ -40,6 +49,12 @@ void Calcolo::domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, do
     EP_BF_out = 0;
   } else {
     // Both powers are negative, so the ratio is positive.
+    if (pot_inst_neg == 0) {
+      fp_check();
+      throw CalcError(
+          "No cooling power is installed (the summer design case needs none): the cooling load ratio is "
+          "undefined");
+    }
     const double fatt_carico = LD{pot_BF_W} / (LD{pot_inst_neg} * 1000);
     double fatt_cop = 0.98534L * pot_segno(fatt_carico, 0.183426);
     if (fatt_cop < 0) fatt_cop = 0.1L;

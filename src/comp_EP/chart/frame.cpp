@@ -4,6 +4,7 @@
 // of the terms in which the cycles form their points.
 #include "comp_EP/chart/frame.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -57,18 +58,24 @@ bool stato_da_scr(const Telaio& g, double px, double py, double& x, double& h) {
 // Nearest, halves to even: the processor's rounding in its round-to-nearest mode, which the program never
 // leaves. This is the same rounding as arrotonda, done in one instruction: a paint rounds some eight thousand
 // positions, and the library's roundevenl would take half of its time.
-// A position beyond the range of int is refused as the processor's 32-bit integer store would refuse it: the
-// invalid-operation flag is raised and the "integer indefinite" value returned, so a run that maps a wild
-// state stops at its next fault check instead of drawing at a wrapped position.
+// A position beyond the range of int is held at the nearest end of it: the point is drawn far outside the
+// window, on the side where it lies, instead of at a wrapped position. Only a NaN, which has no side, is
+// refused as the processor's 32-bit integer store would refuse it: the invalid-operation flag is raised and
+// the "integer indefinite" value returned, so the run stops at its next fault check.
 int arrotonda_px(long double v) {
   const long double r = std::rintl(v);
-  if (!(r >= INT_MIN && r <= INT_MAX)) {
+  // Through double, which holds every int exactly: the x87 integer store would first switch the control
+  // word to truncation and back, which costs more than the rounding itself.
+  if (r >= INT_MIN && r <= INT_MAX) return static_cast<int>(static_cast<double>(r));
+  if (std::isnan(r)) {
     fp_raise_invalid();
     return INT_MIN;
   }
-  // Through double, which holds every int exactly: the x87 integer store would first switch the control
-  // word to truncation and back, which costs more than the rounding itself.
-  return static_cast<int>(static_cast<double>(r));
+  return r < 0 ? INT_MIN : INT_MAX;
+}
+
+int tieni_px(std::int64_t v) {
+  return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
 }
 
 double x_taglio_sup(double X1, double Y1, double X2, double Y2) {

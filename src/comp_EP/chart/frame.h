@@ -6,6 +6,8 @@
 // a state outside those ranges maps outside the frame.
 #pragma once
 
+#include <cstdint>
+
 namespace quorvex {
 
 // Shared by the paint and the calculation; recomputed by both from the client size before each use.
@@ -37,7 +39,12 @@ int y_scr(const Telaio& g, double x, double h);
 bool stato_da_scr(const Telaio& g, double px, double py, double& x, double& h);
 
 // Rounds a window position given in extended precision (halves to even), as every drawn point is rounded.
+// A position beyond the range of int is held at its nearest end; a NaN raises the invalid-operation fault.
 int arrotonda_px(long double v);
+
+// A drawn corner or offset point formed in 64 bits from a position (x - 5, y - 20 ...), held at the nearest
+// end of the range of int.
+int tieni_px(std::int64_t v);
 
 // Crossings of the line through P1 = (X1, Y1) and P2 = (X2, Y2), chart-relative, with Y1 != Y2:
 // the top edge (Y = 0) interpolated from P2, the same from P1, and the bottom edge (Y = alt_graf).

@@ -66,6 +66,10 @@ double t_hx(double h, double x) {
 
 double t_ps(Output& out, double t, double pv) {
   out.writeln("t: ", t, " ps: ", pv);
+  return t_rugiada(t, pv);
+}
+
+double t_rugiada(double t, double pv) {
   const Coefficienti& k = coefficienti(t);
   const double L = logl(static_cast<long double>(pv)) - static_cast<long double>(k.b);
   return static_cast<long double>(k.c) * L / (static_cast<long double>(k.a) - L);

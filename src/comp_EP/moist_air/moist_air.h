@@ -40,6 +40,10 @@ double ur_tx(double t, double x);
 // over water from 0 °C and over ice below. Writes nothing; NaN for x <= 0 (no vapour, no dew point).
 double t_rug_x(double x);
 
+// The same dew point without the trace line. Within one coefficient set it grows with pv (for every pv up to
+// far beyond any saturation pressure), which the cycles' convergence tests rely on.
+double t_rugiada(double t, double pv);
+
 // b raised to e with the sign of b; 0 when b is 0, whatever e is.
 double pot_segno(double b, double e);
 
