@@ -289,6 +289,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     calcolo.calcolaClick(Campi{righe[1], righe[2], righe[3], righe[4], righe[5], righe[6], righe[7]}, W, H,
                          separatori, disegno);
+  } catch (const ErroreCampo& error) {
+    // A field that is no number: the message follows the option that carried the text.
+    stop = opzioni_campi[error.campo()] + std::string(": ") + error.what();
   } catch (const CalcError& error) {
     stop = error.what();
   }

@@ -189,7 +189,7 @@ class Impaginazione {
     // space rather than being cut.
     const double colonna = (corpo_.width() - 6 * mm_) / 2;
     const std::size_t righe[][2] = {{0, 1}, {2, 3}, {4, 4}, {5, 5}};
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
+    constexpr int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
     const QFontMetricsF fe(c_.etichetta, &dev_);
     const QFontMetricsF fv(c_.testo, &dev_);
     const double larghezza_etichetta = 33 * mm_;
@@ -204,8 +204,7 @@ class Impaginazione {
       }
       const QFont fl = c_.etichetta, ftx = c_.testo;
       const double mm = mm_;
-      imp.metti(h + 1.5 * mm_, [riga, largo, larghezza_etichetta, flags, fl, ftx, mm](QPainter& p,
-                                                                                      const QRectF& r) {
+      imp.metti(h + 1.5 * mm_, [riga, largo, larghezza_etichetta, fl, ftx, mm](QPainter& p, const QRectF& r) {
         p.setPen(Qt::black);
         for (std::size_t j = 0; j < riga.size(); ++j) {
           const double x = r.left() + j * (largo + 6 * mm);
