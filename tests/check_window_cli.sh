@@ -30,6 +30,7 @@ done <<CASES
 -platform xcb --help|none|0|Options:
 --bogus|offscreen|2|quorvex: Unknown option 'bogus'.
 a.csv b.csv|offscreen|2|quorvex: one room file at most
+|none|1|quorvex: no display to open the windows on (DISPLAY and WAYLAND_DISPLAY are not set); start it in a graphical session, or use quorvex-calc
 CASES
 
 for args in --help --version; do

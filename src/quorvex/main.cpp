@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -53,10 +54,10 @@ const char* const epilogo =
     "\n"
     "Exit status:\n"
     "  0    the main window was closed\n"
-    "  1    --help or --version could not be written\n"
+    "  1    --help or --version could not be written, or no display is named\n"
     "  2    a usage error: an unknown option, more than one room file, a --design\n"
     "       or room file that cannot be read\n"
-    "  134  no display to open the windows on: Qt stops the program with its\n"
+    "  134  a display named but out of reach: Qt stops the program with its\n"
     "       message and an abort signal\n"
     "\n"
     "Environment:\n"
@@ -83,6 +84,22 @@ bool chiede_solo_testo(int argc, char** argv) {
     if (a == "-h" || a == "--help" || a == "-v" || a == "--version") return true;
   }
   return false;
+}
+
+// True when nothing names a display for Qt: no DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM and no
+// -platform argument. Qt would then end the program with an abort; saying so plainly is kinder. A display
+// that is named but cannot be reached is still Qt's to report.
+bool nessun_display(int argc, char** argv) {
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* valore = std::getenv(v);
+    if (valore && *valore) return false;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "-platform" || a == "--platform" || a.starts_with("-platform=") || a.starts_with("--platform="))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -128,6 +145,13 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (nessun_display(argc, argv)) {
+    std::fputs(
+        "quorvex: no display to open the windows on (DISPLAY and WAYLAND_DISPLAY are not set); "
+        "start it in a graphical session, or use quorvex-calc\n",
+        stderr);
+    return 1;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvex"));
   // The launcher's name: on Wayland the desktop matches the window to its launcher and icon by it.
