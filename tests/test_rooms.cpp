@@ -355,3 +355,44 @@ TEST(Rooms, UsageErrorsAndAnOutThatCannotBeWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
+  Cartella d;
+  // A tab, a quote, a backslash, a line break inside quotes, a byte that is no UTF-8, and a stop message.
+  const std::string rooms =
+      d.scrivi("r.csv",
+               "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti\n"
+               "a\tb,2,30,60,0.5,100,300,0\n"
+               "\"c \"\"d\"\" \\ e\nf\",2,30,60,0.5,100,300,0\n"
+               "g\xff,2,30,60,0.5,100,300,x\n");
+  const auto p = esegui_calc({"--rooms", rooms, "--out", d.path + "/o.json"});
+  ASSERT_EQ(1, p.status);
+  // The table keeps one line per room: a line break in a name shows as a space.
+  EXPECT_EQ(5, std::count(p.out.begin(), p.out.end(), '\n')) << p.out;
+  EXPECT_NE(std::string::npos, p.out.find("c \"d\" \\ e f  ")) << p.out;
+  QJsonParseError errore;
+  const QJsonDocument doc =
+      QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/o.json")), &errore);
+  ASSERT_EQ(QJsonParseError::NoError, errore.error) << errore.errorString().toStdString();
+  const QJsonArray a = doc.object().value(QStringLiteral("stanze")).toArray();
+  ASSERT_EQ(3, a.size());
+  EXPECT_EQ(QStringLiteral("a\tb"), a[0].toObject().value(QStringLiteral("nome")).toString());
+  EXPECT_EQ(QStringLiteral("c \"d\" \\ e\nf"), a[1].toObject().value(QStringLiteral("nome")).toString());
+  EXPECT_EQ(QString::fromUtf8("g\xEF\xBF\xBD"), a[2].toObject().value(QStringLiteral("nome")).toString());
+  EXPECT_EQ(QStringLiteral("Could not convert variant of type (String) into type (Double)"),
+            a[2].toObject().value(QStringLiteral("esito")).toString());
+
+  // The CSV reads back into the same cells.
+  ASSERT_EQ(1, esegui_calc({"--rooms", rooms, "--out", d.path + "/o.csv"}).status);
+  QString motivo;
+  const auto righe = quorvex::celle_csv(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &motivo);
+  ASSERT_TRUE(righe) << motivo.toStdString();
+  ASSERT_EQ(4u, righe->size());
+  EXPECT_EQ("c \"d\" \\ e\nf", (*righe)[2].celle[0]);
+  EXPECT_EQ("Could not convert variant of type (String) into type (Double)", (*righe)[3].celle[1]);
+  for (const auto& r : *righe) EXPECT_EQ((*righe)[0].celle.size(), r.celle.size());
+}
+
+}  // namespace

@@ -41,9 +41,10 @@ std::size_t caratteri(std::string_view t) {
   return n;
 }
 
-// Appends `t` padded on the right to `larghezza` characters (not bytes).
+// Appends `t` padded on the right to `larghezza` characters (not bytes); a control character (a line break
+// in a quoted name) becomes a space, so that each room keeps to its line.
 void a_sinistra(std::string& s, std::string_view t, std::size_t larghezza) {
-  s += t;
+  for (const char c : t) s += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
   const std::size_t n = caratteri(t);
   if (n < larghezza) s.append(larghezza - n, ' ');
 }
