@@ -396,3 +396,58 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file large enough to be read by several threads: every row where it belongs, with its line, whatever
+// quoted line breaks and empty lines lie between; and a fault deep in it worded as for a small file.
+TEST(RoomsCsv, LargeFilesReadTheSameOnSeveralThreads) {
+  std::string testo = "nome;occupanti;t-esterna\r\n";
+  struct Attesa {
+    std::string nome, occupanti;
+    int riga;
+  };
+  std::vector<Attesa> attese;
+  int linea = 2;
+  for (int i = 0; i < 20000; ++i) {
+    std::string nome = "r" + std::to_string(i);
+    std::string cella = nome;
+    int linee = 1;
+    if (i % 7 == 0) {
+      nome += "\n;\"x\"";
+      cella = "\"" + std::string("r") + std::to_string(i) + "\n;\"\"x\"\"\"";
+      linee = 2;
+    }
+    testo += cella + ";" + std::to_string(i % 9) + ";30\r\n";
+    attese.push_back({nome, std::to_string(i % 9), linea});
+    linea += linee;
+    if (i % 1000 == 999) {
+      testo += "\r\n\n";
+      linea += 2;
+    }
+  }
+  QString errore;
+  const auto stanze = quorvex::stanze_da_csv(QByteArray::fromStdString(testo), Campi{}, &errore);
+  ASSERT_TRUE(stanze) << errore.toStdString();
+  ASSERT_EQ(attese.size(), stanze->size());
+  for (std::size_t i = 0; i < attese.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(attese[i].nome, (*stanze)[i].nome);
+    ASSERT_EQ(attese[i].occupanti, (*stanze)[i].campi.Edit1);
+    ASSERT_EQ("30", (*stanze)[i].campi.Edit2);
+    ASSERT_EQ("Edit3", (*stanze)[i].campi.Edit3);
+    ASSERT_EQ(attese[i].riga, (*stanze)[i].riga);
+  }
+  // A row with one cell too many near the end, and a stray quote in the middle: the first one is named.
+  const std::size_t dove = testo.find("\r\nr19990;");
+  std::string guasto = testo;
+  guasto.insert(testo.find(";30\r\n", dove + 2), ";1");
+  EXPECT_FALSE(quorvex::stanze_da_csv(QByteArray::fromStdString(guasto), Campi{}, &errore));
+  EXPECT_EQ(QString("line %1: 4 cells, but the header names 3 columns").arg(attese[19990].riga), errore);
+  guasto.insert(testo.find("\r\nr12001;") + 4, "\"");
+  EXPECT_FALSE(quorvex::stanze_da_csv(QByteArray::fromStdString(guasto), Campi{}, &errore));
+  EXPECT_TRUE(errore.startsWith(QString("line %1: a quote inside a cell").arg(attese[12001].riga)))
+      << errore.toStdString();
+}
+
+}  // namespace
