@@ -6,7 +6,7 @@
 #   bench/run.sh --quick    fewer repetitions and process runs, for a first look
 #
 # Environment: QUORVEX_BENCH_DIR, the build directory (default: build-bench in the project root).
-# Needs the project's build packages, Google Benchmark (libbenchmark-dev) and hyperfine.
+# Needs the project's build packages, Google Benchmark (libbenchmark-dev), hyperfine and GNU time.
 #
 # Output: the benchmarks' own tables, the call counts, the process medians of each hyperfine round, then the
 # derived figures (each core time against its lower bound, the process ratios) and one PASS or MISS line
@@ -40,6 +40,7 @@ fail() {
   exit 2
 }
 command -v hyperfine >/dev/null || fail "hyperfine is not installed (apt-get install hyperfine)"
+[ -x /usr/bin/time ] || fail "GNU time is not installed (apt-get install time)"
 
 echo "== build (Release, $build_dir)"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BUILD_BENCH=ON >/dev/null ||
