@@ -8,9 +8,10 @@
 # Environment: QUORVEX_BENCH_DIR, the build directory (default: build-bench in the project root).
 # Needs the project's build packages, Google Benchmark (libbenchmark-dev), hyperfine and GNU time.
 #
-# Output: the benchmarks' own tables, the call counts, the process medians of each hyperfine round, then the
-# derived figures (each core time against its lower bound, the process ratios) and one PASS or MISS line
-# per budget item. Exit status 0 when
+# Output: the benchmarks' own tables, the call counts, the process medians of each hyperfine round, the rooms
+# runs (10,000 rooms with 1 and 8 jobs, a shell loop of single runs, peak memory at 10,000 and 100,000 rooms
+# with --out), then the derived figures (each core time against its lower bound, the process ratios, the
+# rooms throughput against the core time) and one PASS or MISS line per budget item. Exit status 0 when
 # every item passes, 1 when one misses, 2 when the run itself fails. The raw results stay in
 # $QUORVEX_BENCH_DIR/results/ (Google Benchmark JSON, hyperfine CSV per round, the call counts as text).
 set -euo pipefail

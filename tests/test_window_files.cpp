@@ -34,12 +34,9 @@ class WindowFiles : public ::testing::Test {
     EXPECT_TRUE(
         finestra->carica_progetto(QString::fromUtf8(QUORVEX_EXAMPLES "/design-default.json"), &errore));
     finestra.reset();
-    fs::remove_all(dir);
   }
   std::string scrivi(const std::string& nome, const std::string& testo) const {
-    const std::string file = dir + "/" + nome;
-    std::ofstream(file, std::ios::binary) << testo;
-    return file;
+    return cartella.scrivi(nome, testo);
   }
   std::vector<QString> campi() const {
     return {finestra->Edit1->text(), finestra->Edit2->text(), finestra->Edit3->text(),
@@ -61,7 +58,8 @@ class WindowFiles : public ::testing::Test {
   }
 
   std::unique_ptr<Tcomp_EP_> finestra;
-  std::string dir = quorvex_test::cartella_temporanea();
+  quorvex_test::CartellaDiProva cartella;
+  const std::string dir = cartella.path;
 };
 
 TEST_F(WindowFiles, SaveThenOpenGivesTheFieldsBackAsTyped) {

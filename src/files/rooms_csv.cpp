@@ -1,9 +1,10 @@
 #include "files/rooms_csv.h"
 
-#include <QFile>
 #include <algorithm>
 #include <string_view>
 #include <thread>
+
+#include "files/input_file.h"
 
 namespace quorvex {
 
@@ -328,22 +329,11 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
 
 std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi& predefiniti,
                                                 QString* error) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) {
-    *error = QStringLiteral("%1: %2").arg(file, f.errorString());
-    return std::nullopt;
-  }
-  const QByteArray text = f.read(max_byte + 1);
-  if (f.error() != QFileDevice::NoError) {
-    *error = QStringLiteral("%1: %2").arg(file, f.errorString());
-    return std::nullopt;
-  }
-  if (text.size() > max_byte) {
-    *error = QStringLiteral("%1: larger than 1 GiB").arg(file);
-    return std::nullopt;
-  }
+  const std::optional<QByteArray> text =
+      leggi_input(file, max_byte, QStringLiteral("larger than 1 GiB"), error);
+  if (!text) return std::nullopt;
   QString motivo;
-  std::optional<std::vector<Stanza>> stanze = stanze_da_csv(text, predefiniti, &motivo);
+  std::optional<std::vector<Stanza>> stanze = stanze_da_csv(*text, predefiniti, &motivo);
   if (!stanze) *error = QStringLiteral("%1: %2").arg(file, motivo);
   return stanze;
 }
