@@ -343,6 +343,15 @@ TEST(Rooms, UsageErrorsAndAnOutThatCannotBeWritten) {
   EXPECT_EQ(1, p.status);
   EXPECT_NE(std::string::npos, p.err.find("cannot write " + d.path + "/no/such/dir/o.csv")) << p.err;
   EXPECT_TRUE(p.out.starts_with("nome"));
+  // A table that cannot be written: exit 1 with the system's reason.
+  const int pieno = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(pieno, 0);
+  const auto q = esegui_calc({"--rooms", rooms}, {}, pieno);
+  close(pieno);
+  EXPECT_EQ(1, q.status);
+  EXPECT_NE(std::string::npos,
+            q.err.find("cannot write the table to standard output: No space left on device"))
+      << q.err;
 }
 
 }  // namespace

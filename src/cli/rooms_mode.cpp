@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -257,7 +259,8 @@ int esegui_rooms(const OpzioniRooms& o) {
   }
   scritto = scritto && scrivi(totale(esiti, larghezza)) && std::fflush(stdout) == 0;
   if (!scritto) {
-    errore(QStringLiteral("cannot write the table to standard output"));
+    errore(QStringLiteral("cannot write the table to standard output: %1")
+               .arg(QString::fromLocal8Bit(std::strerror(errno))));
     status = 1;
   }
   for (const QString& p : problemi_file) {
