@@ -6,11 +6,12 @@
 #   bench/run.sh --quick    fewer repetitions and process runs, for a first look
 #
 # Environment: QUORVEX_BENCH_DIR, the build directory (default: build-bench in the project root).
-# Needs the project's build packages, Google Benchmark (libbenchmark-dev) and hyperfine.
+# Needs the project's build packages, Google Benchmark (libbenchmark-dev), hyperfine and GNU time.
 #
-# Output: the benchmarks' own tables, the call counts, the process medians of each hyperfine round, then the
-# derived figures (each core time against its lower bound, the process ratios) and one PASS or MISS line
-# per budget item. Exit status 0 when
+# Output: the benchmarks' own tables, the call counts, the process medians of each hyperfine round, the rooms
+# runs (10,000 rooms with 1 and 8 jobs, a shell loop of single runs, peak memory at 10,000 and 100,000 rooms
+# with --out), then the derived figures (each core time against its lower bound, the process ratios, the
+# rooms throughput against the core time) and one PASS or MISS line per budget item. Exit status 0 when
 # every item passes, 1 when one misses, 2 when the run itself fails. The raw results stay in
 # $QUORVEX_BENCH_DIR/results/ (Google Benchmark JSON, hyperfine CSV per round, the call counts as text).
 set -euo pipefail
@@ -23,9 +24,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 repetitions=5
 process_rounds=20
 process_runs=5
+rooms_runs=7
+loop_rooms=200
 if [ "${1:-}" = "--quick" ]; then
   repetitions=2
   process_rounds=6
+  rooms_runs=3
+  loop_rooms=50
 elif [ $# -gt 0 ]; then
   echo "usage: $0 [--quick]" >&2
   exit 2
@@ -36,11 +41,13 @@ fail() {
   exit 2
 }
 command -v hyperfine >/dev/null || fail "hyperfine is not installed (apt-get install hyperfine)"
+[ -x /usr/bin/time ] || fail "GNU time is not installed (apt-get install time)"
 
 echo "== build (Release, $build_dir)"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BUILD_BENCH=ON >/dev/null ||
   fail "configuration failed"
-cmake --build "$build_dir" -j "$jobs" --target quorvex_bench quorvex_bench_qt quorvex_bench_counts quorvex-calc ||
+cmake --build "$build_dir" -j "$jobs" --target quorvex_bench quorvex_bench_qt quorvex_bench_counts quorvex_bench_rooms_csv \
+  quorvex-calc ||
   fail "build failed"
 mkdir -p "$results"
 
@@ -104,11 +111,44 @@ hyperfine -N --style none --warmup 1 --runs 3 --export-csv "$results/sheet-dir.c
 [ "$(find "$results/sheets" -name '*.pdf' | wc -l)" -eq 100 ] || fail "--sheet-dir did not write 100 sheets"
 awk -F, '$1 == "sheet_dir" { printf "median %.2f s for 100 sheets\n", $4 }' "$results/sheet-dir.csv"
 
+echo "== rooms: quorvex-calc --rooms (hyperfine, $rooms_runs runs), a shell loop of single runs, peak memory"
+"$build_dir/bench/quorvex_bench_rooms_csv" 10000 "$results/rooms-10k.csv" || fail "cannot write the rooms"
+"$build_dir/bench/quorvex_bench_rooms_csv" 100000 "$results/rooms-100k.csv" || fail "cannot write the rooms"
+# The table goes to /dev/null with the rest of the output (-N, no shell): the reports are never written.
+hyperfine -N --style none --warmup 1 --runs "$rooms_runs" --export-csv "$results/rooms.csv" \
+  -n jobs1 "$calc --rooms $results/rooms-10k.csv --jobs 1" \
+  -n jobs8 "$calc --rooms $results/rooms-10k.csv --jobs 8" >/dev/null 2>"$results/hyperfine-rooms.log" ||
+  fail "hyperfine failed (see $results/hyperfine-rooms.log)"
+# The same rooms, the first $loop_rooms of them, as the shell loop of single runs that --rooms replaces.
+options=(--occupanti --t-esterna --ur-esterna --u-medio --sup-disp --rad-sol --altre-fonti)
+start=$(date +%s%N)
+sed -n "2,$((loop_rooms + 1))p" "$results/rooms-10k.csv" | while IFS=, read -r _ a b c d e f g; do
+  values=("$a" "$b" "$c" "$d" "$e" "$f" "$g")
+  args=()
+  for k in 0 1 2 3 4 5 6; do args+=("${options[$k]}" "${values[$k]}"); done
+  "$calc" "${args[@]}" >/dev/null || true
+done
+loop_ms=$((($(date +%s%N) - start) / 1000000))
+# Peak resident memory [KB] with --out, at 10,000 and 100,000 rooms: what grows with the rooms.
+peak() { /usr/bin/time -f %M "$calc" --rooms "$1" --out "$2" 2>&1 >/dev/null | tail -n 1; }
+mem_json_10k=$(peak "$results/rooms-10k.csv" "$results/out-10k.json")
+mem_json_100k=$(peak "$results/rooms-100k.csv" "$results/out-100k.json")
+mem_csv_10k=$(peak "$results/rooms-10k.csv" "$results/out-10k.csv")
+mem_csv_100k=$(peak "$results/rooms-100k.csv" "$results/out-100k.csv")
+size() { stat -c %s "$1"; }
+printf "loop of %d single runs: %d ms; peak memory KB: json %s / %s, csv %s / %s (10,000 / 100,000 rooms)\n" \
+  "$loop_rooms" "$loop_ms" "$mem_json_10k" "$mem_json_100k" "$mem_csv_10k" "$mem_csv_100k"
+rooms_figures="$loop_rooms $loop_ms $mem_json_10k $mem_json_100k $mem_csv_10k $mem_csv_100k"
+rooms_figures+=" $(size "$results/out-10k.json") $(size "$results/out-100k.json")"
+rooms_figures+=" $(size "$results/out-10k.csv") $(size "$results/out-100k.csv")"
+rm -f "$results"/out-100k.* "$results/rooms-100k.csv"
+
 echo
 echo "== figures and budget"
 process_files=("$results"/process-*.csv)
 awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results/qt.json" \
-  -v process_files="${process_files[*]}" -v sheet_dir="$results/sheet-dir.csv" '
+  -v process_files="${process_files[*]}" -v sheet_dir="$results/sheet-dir.csv" \
+  -v rooms_file="$results/rooms.csv" -v rooms_figures="$rooms_figures" '
   # Reads the medians of a Google Benchmark JSON file (one field per line): time[name] in microseconds,
   # passes[name] and per_pass[name] from the counters of the Calcola cases.
   function read_benchmarks(file,    line, key, value, scale) {
@@ -150,6 +190,11 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
     verdict = value < limit ? "PASS" : "MISS"
     if (verdict == "MISS") missed++
     printf "%s  %-52s %10.2f %-3s < %g %s\n", verdict, label, value, unit, limit, unit
+  }
+  function at_least(label, value, limit, unit) {
+    verdict = value >= limit ? "PASS" : "MISS"
+    if (verdict == "MISS") missed++
+    printf "%s  %-52s %10.2f %-3s >= %g %s\n", verdict, label, value, unit, limit, unit
   }
   BEGIN {
     read_benchmarks(core)
@@ -236,5 +281,37 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
       if (f[1] == "sheet_dir") sheet_dir_s = f[4]
     }
     budget("--sheet-dir, 100 rooms, one core", sheet_dir_s, 10, "s")
+
+
+    # Rooms: 10,000 rooms in one process against what the core time of the same rooms allows one core.
+    while ((getline line < rooms_file) > 0) {
+      split(line, f, ",")
+      if (f[1] != "command") rooms_s[f[1]] = f[4]
+    }
+    close(rooms_file)
+    split(rooms_figures, rf, " ")
+    core_us = time["BM_StanzeCore"] / 1000  # the benchmark runs 1000 of the rooms
+    allowed = 1e6 / core_us
+    thr1 = 10000 / rooms_s["jobs1"]
+    thr8 = 10000 / rooms_s["jobs8"]
+    loop_per_room = rf[2] / rf[1]
+    # Beside the whole runs: the same with the start of a process (the --help run) taken off.
+    start_s = median(help_s, rounds)
+    printf "\nrooms: core %.1f us/room (%.0f rooms/s); --rooms 10,000: 1 job %.0f ms (%.0f rooms/s), " \
+           "8 jobs %.0f ms (%.0f rooms/s, %.0f %% of the allowance per job; x %.2f after the process start)\n" \
+           "single runs in a shell loop: %.2f ms/room, %.0f times the rooms run with 1 job\n\n",
+           core_us, allowed, rooms_s["jobs1"] * 1e3, thr1, rooms_s["jobs8"] * 1e3, thr8, thr8 / 8 / allowed * 100,
+           (rooms_s["jobs1"] - start_s) / (rooms_s["jobs8"] - start_s), loop_per_room,
+           loop_per_room / (rooms_s["jobs1"] * 1e3 / 10000)
+    at_least("rooms, 1 job: share of the core allowance", thr1 / allowed * 100, 60, "%")
+    at_least("rooms, 8 jobs against 1 job", thr8 / thr1, 5, "x")
+    # Memory with --out: the peak at 100,000 rooms, and what each room adds between 10,000 and 100,000
+    # against what it has to hold: its share of the file and about 1 KiB of record and input row.
+    budget("rooms, 100,000 with --out JSON: peak memory", rf[4] / 1024, 300, "MB")
+    budget("rooms, 100,000 with --out CSV: peak memory", rf[6] / 1024, 300, "MB")
+    budget("rooms, JSON: memory per room beyond its results", (rf[4] - rf[3]) * 1024 / 90000 - \
+           (rf[8] - rf[7]) / 90000, 1024, "B")
+    budget("rooms, CSV: memory per room beyond its results", (rf[6] - rf[5]) * 1024 / 90000 - \
+           (rf[10] - rf[9]) / 90000, 1024, "B")
     exit missed > 0 ? 1 : 0
   }'

@@ -20,7 +20,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev hyperfine
+  libgtest-dev libgmock-dev libbenchmark-dev hyperfine time
   fonts-dejavu-core fonts-dejavu-extra
   poppler-utils
   dpkg-dev file desktop-file-utils appstream groff-base help2man lintian

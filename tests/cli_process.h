@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -51,6 +52,21 @@ inline std::string cartella_temporanea() {
   if (!mkdtemp(modello.data())) return {};
   return modello;
 }
+
+// A fresh folder for a test's files, removed with what it holds when the test is done.
+struct CartellaDiProva {
+  std::string path = cartella_temporanea();
+  CartellaDiProva() = default;
+  CartellaDiProva(const CartellaDiProva&) = delete;
+  CartellaDiProva& operator=(const CartellaDiProva&) = delete;
+  ~CartellaDiProva() { std::filesystem::remove_all(path); }
+  // Writes `testo` into the file `nome` of the folder; returns its path.
+  std::string scrivi(const std::string& nome, const std::string& testo) const {
+    const std::string file = path + "/" + nome;
+    std::ofstream(file, std::ios::binary) << testo;
+    return file;
+  }
+};
 
 // Starts quorvex-calc with standard output on `fd_out` (closed for uscita_chiusa), standard error into
 // `err_file` and `env` added to the environment. Returns the child's pid, or -1.

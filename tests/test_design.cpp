@@ -16,19 +16,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using quorvex_test::cartella_temporanea;
 using quorvex_test::esegui_calc;
 using quorvex_test::leggi_file;
 
-struct Cartella {
-  std::string path = cartella_temporanea();
-  ~Cartella() { fs::remove_all(path); }
-  std::string scrivi(const std::string& nome, const std::string& testo) const {
-    const std::string file = path + "/" + nome;
-    std::ofstream(file, std::ios::binary) << testo;
-    return file;
-  }
-};
+using Cartella = quorvex_test::CartellaDiProva;
 
 std::vector<std::string> campi(const char* n, const char* t, const char* ur) {
   return {"--occupanti", n,     "--t-esterna", t,     "--ur-esterna",  ur, "--u-medio", "0.5",

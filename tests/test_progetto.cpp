@@ -147,6 +147,50 @@ TEST(Progetto, OtherBasisChangesWhatItFeeds) {
   vicino(200, e.calcolo.Q_int);
 }
 
+std::vector<std::string> righe(const std::string& report) {
+  std::vector<std::string> r;
+  std::istringstream s(report);
+  for (std::string riga; std::getline(s, riga);) r.push_back(riga);
+  return r;
+}
+
+// The plant figures enter only the primary-energy demand: each changes its own report lines and no other.
+TEST(Progetto, PlantFiguresChangeOnlyTheirOwnLines) {
+  struct Caso {
+    const char* chiave;
+    double valore;
+    std::vector<std::string> righe;  // the starts of the only lines that may differ; at least one does
+  };
+  const Caso casi[] = {
+      {"pot_lampade_W", 50, {"potenza da lampade: "}},
+      {"cop_nom", 3, {" cop. ist."}},
+      {"rend_gen", 0.9, {"cons. istant.:"}},
+  };
+  // Summer: the cycle's post-heating gives both coil terms a line.
+  const Campi campi{"2", "30", "60", "0.5", "100", "300", "0"};
+  Esecuzione base(Progetto{});
+  ASSERT_NO_THROW(base.calcola(campi));
+  const std::vector<std::string> attese = righe(base.sink.text);
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.chiave);
+    Progetto p;
+    trova_parametro(c.chiave)->imposta(p, c.valore);
+    Esecuzione e(p);
+    ASSERT_NO_THROW(e.calcola(campi));
+    const std::vector<std::string> ottenute = righe(e.sink.text);
+    ASSERT_EQ(attese.size(), ottenute.size());
+    int diverse = 0;
+    for (std::size_t i = 0; i < attese.size(); ++i) {
+      if (attese[i] == ottenute[i]) continue;
+      ++diverse;
+      bool ammessa = false;
+      for (const std::string& inizio : c.righe) ammessa = ammessa || attese[i].starts_with(inizio);
+      EXPECT_TRUE(ammessa) << attese[i] << "\n" << ottenute[i];
+    }
+    EXPECT_GT(diverse, 0);
+  }
+}
+
 TEST(Progetto, TableReachesEachMemberOnce) {
   std::set<std::string_view> chiavi;
   for (const ParametroProgetto& k : parametri_progetto()) {

@@ -22,19 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using quorvex::Campi;
-using quorvex_test::cartella_temporanea;
 using quorvex_test::esegui_calc;
 using quorvex_test::leggi_file;
 
-struct Cartella {
-  std::string path = cartella_temporanea();
-  ~Cartella() { fs::remove_all(path); }
-  std::string scrivi(const std::string& nome, const std::string& testo) const {
-    const std::string file = path + "/" + nome;
-    std::ofstream(file, std::ios::binary) << testo;
-    return file;
-  }
-};
+using Cartella = quorvex_test::CartellaDiProva;
 
 TEST(RoomsCsv, CellsByRfc4180) {
   struct Caso {
@@ -233,55 +224,70 @@ TEST(Rooms, EachRoomAsItsSingleRunAndTheSameForAnyJobs) {
 }
 
 TEST(Rooms, TheOutRecordAgreesWithResults) {
-  Cartella d;
-  const std::string rooms = d.scrivi("r.csv", "nome,occupanti,t-esterna\nA,2,30\n");
-  const std::vector<std::string> resto = {"--ur-esterna", "60",  "--u-medio",     "0.5", "--sup-disp", "100",
-                                          "--rad-sol",    "300", "--altre-fonti", "0"};
-  std::vector<std::string> a = {"--rooms", rooms, "--out", d.path + "/o.json"};
-  a.insert(a.end(), resto.begin(), resto.end());
-  ASSERT_EQ(0, esegui_calc(a).status);
-  std::vector<std::string> b = {"--occupanti", "2", "--t-esterna", "30", "--results", d.path + "/r.json"};
-  b.insert(b.end(), resto.begin(), resto.end());
-  ASSERT_EQ(0, esegui_calc(b).status);
-  QJsonObject stanza = QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/o.json")))
-                           .object()
-                           .value(QStringLiteral("stanze"))
-                           .toArray()[0]
-                           .toObject();
-  EXPECT_EQ("A", stanza.take(QStringLiteral("nome")).toString().toStdString());
-  EXPECT_EQ("ok", stanza.take(QStringLiteral("esito")).toString().toStdString());
-  QJsonObject singola =
-      QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/r.json"))).object();
-  singola.remove(QStringLiteral("program"));
-  singola.remove(QStringLiteral("version"));
-  EXPECT_EQ(singola, stanza);
-  // The CSV has the same quantities, a cell for every column.
-  std::vector<std::string> c = {"--rooms", rooms, "--out", d.path + "/o.csv"};
-  c.insert(c.end(), resto.begin(), resto.end());
-  ASSERT_EQ(0, esegui_calc(c).status);
-  QString errore;
-  const auto righe_csv =
-      quorvex::celle_csv(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &errore);
-  ASSERT_TRUE(righe_csv) << errore.toStdString();
-  ASSERT_EQ(2u, righe_csv->size());
-  const std::vector<std::string>& testata = (*righe_csv)[0].celle;
-  const std::vector<std::string>& valori = (*righe_csv)[1].celle;
-  ASSERT_EQ(testata.size(), valori.size());
-  const auto cella = [&](const std::string& nome) {
-    const auto it = std::find(testata.begin(), testata.end(), nome);
-    return it == testata.end() ? std::string("?") : valori[static_cast<std::size_t>(it - testata.begin())];
-  };
-  EXPECT_EQ("A", cella("nome"));
-  EXPECT_EQ("ok", cella("esito"));
-  EXPECT_EQ(singola.value(QStringLiteral("pot_inst_pos_kW")).toDouble(), std::stod(cella("pot_inst_pos_kW")));
-  EXPECT_EQ(singola.value(QStringLiteral("EP_BF_W")).toDouble(), std::stod(cella("EP_BF_W")));
-  EXPECT_EQ(stanza.value(QStringLiteral("stati"))
-                .toObject()
-                .value(QStringLiteral("2"))
-                .toObject()
-                .value(QStringLiteral("h_kJ_kg"))
-                .toDouble(),
-            std::stod(cella("2_h_kJ_kg")));
+  // A humidity field above 100 is a vapour pressure: --out holds the fraction the run used and the pressure,
+  // as --results does (the CSV had the field / 100, 1500, as the fraction).
+  for (const char* ur : {"60", "150000"}) {
+    SCOPED_TRACE(ur);
+    Cartella d;
+    const std::string rooms = d.scrivi("r.csv", "nome,occupanti,t-esterna\nA,2,30\n");
+    const std::vector<std::string> resto = {"--ur-esterna",  ur,    "--u-medio", "0.5",
+                                            "--sup-disp",    "100", "--rad-sol", "300",
+                                            "--altre-fonti", "0"};
+    std::vector<std::string> a = {"--rooms", rooms, "--out", d.path + "/o.json"};
+    a.insert(a.end(), resto.begin(), resto.end());
+    ASSERT_EQ(0, esegui_calc(a).status);
+    std::vector<std::string> b = {"--occupanti", "2", "--t-esterna", "30", "--results", d.path + "/r.json"};
+    b.insert(b.end(), resto.begin(), resto.end());
+    ASSERT_EQ(0, esegui_calc(b).status);
+    QJsonObject stanza = QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/o.json")))
+                             .object()
+                             .value(QStringLiteral("stanze"))
+                             .toArray()[0]
+                             .toObject();
+    EXPECT_EQ("A", stanza.take(QStringLiteral("nome")).toString().toStdString());
+    EXPECT_EQ("ok", stanza.take(QStringLiteral("esito")).toString().toStdString());
+    QJsonObject singola =
+        QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/r.json"))).object();
+    singola.remove(QStringLiteral("program"));
+    singola.remove(QStringLiteral("version"));
+    EXPECT_EQ(singola, stanza);
+    // The CSV has the same quantities, a cell for every column.
+    std::vector<std::string> c = {"--rooms", rooms, "--out", d.path + "/o.csv"};
+    c.insert(c.end(), resto.begin(), resto.end());
+    ASSERT_EQ(0, esegui_calc(c).status);
+    QString errore;
+    const auto righe_csv =
+        quorvex::celle_csv(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &errore);
+    ASSERT_TRUE(righe_csv) << errore.toStdString();
+    ASSERT_EQ(2u, righe_csv->size());
+    const std::vector<std::string>& testata = (*righe_csv)[0].celle;
+    const std::vector<std::string>& valori = (*righe_csv)[1].celle;
+    ASSERT_EQ(testata.size(), valori.size());
+    const auto cella = [&](const std::string& nome) {
+      const auto it = std::find(testata.begin(), testata.end(), nome);
+      return it == testata.end() ? std::string("?") : valori[static_cast<std::size_t>(it - testata.begin())];
+    };
+    EXPECT_EQ("A", cella("nome"));
+    EXPECT_EQ("ok", cella("esito"));
+    EXPECT_EQ(singola.value(QStringLiteral("pot_inst_pos_kW")).toDouble(),
+              std::stod(cella("pot_inst_pos_kW")));
+    EXPECT_EQ(singola.value(QStringLiteral("EP_BF_W")).toDouble(), std::stod(cella("EP_BF_W")));
+    EXPECT_EQ(stanza.value(QStringLiteral("stati"))
+                  .toObject()
+                  .value(QStringLiteral("2"))
+                  .toObject()
+                  .value(QStringLiteral("h_kJ_kg"))
+                  .toDouble(),
+              std::stod(cella("2_h_kJ_kg")));
+    const QJsonObject input = singola.value(QStringLiteral("input")).toObject();
+    EXPECT_EQ(input.value(QStringLiteral("ur_est_frac")).toDouble(), std::stod(cella("ur_est_frac")));
+    EXPECT_LT(std::stod(cella("ur_est_frac")), 1);
+    if (input.contains(QStringLiteral("pv_est_Pa"))) {
+      EXPECT_EQ(1500, std::stod(cella("pv_est_Pa")));
+    } else {
+      EXPECT_EQ("", cella("pv_est_Pa"));
+    }
+  }
 }
 
 TEST(Rooms, DesignColumnAndOption) {
@@ -352,6 +358,111 @@ TEST(Rooms, UsageErrorsAndAnOutThatCannotBeWritten) {
   EXPECT_EQ(1, p.status);
   EXPECT_NE(std::string::npos, p.err.find("cannot write " + d.path + "/no/such/dir/o.csv")) << p.err;
   EXPECT_TRUE(p.out.starts_with("nome"));
+  // A table that cannot be written: exit 1 with the system's reason.
+  const int pieno = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(pieno, 0);
+  const auto q = esegui_calc({"--rooms", rooms}, {}, pieno);
+  close(pieno);
+  EXPECT_EQ(1, q.status);
+  EXPECT_NE(std::string::npos,
+            q.err.find("cannot write the table to standard output: No space left on device"))
+      << q.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
+  Cartella d;
+  // A tab, a quote, a backslash, a line break inside quotes, a byte that is no UTF-8, and a stop message.
+  const std::string rooms =
+      d.scrivi("r.csv",
+               "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti\n"
+               "a\tb,2,30,60,0.5,100,300,0\n"
+               "\"c \"\"d\"\" \\ e\nf\",2,30,60,0.5,100,300,0\n"
+               "g\xff,2,30,60,0.5,100,300,x\n");
+  const auto p = esegui_calc({"--rooms", rooms, "--out", d.path + "/o.json"});
+  ASSERT_EQ(1, p.status);
+  // The table keeps one line per room: a line break in a name shows as a space.
+  EXPECT_EQ(5, std::count(p.out.begin(), p.out.end(), '\n')) << p.out;
+  EXPECT_NE(std::string::npos, p.out.find("c \"d\" \\ e f  ")) << p.out;
+  QJsonParseError errore;
+  const QJsonDocument doc =
+      QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/o.json")), &errore);
+  ASSERT_EQ(QJsonParseError::NoError, errore.error) << errore.errorString().toStdString();
+  const QJsonArray a = doc.object().value(QStringLiteral("stanze")).toArray();
+  ASSERT_EQ(3, a.size());
+  EXPECT_EQ(QStringLiteral("a\tb"), a[0].toObject().value(QStringLiteral("nome")).toString());
+  EXPECT_EQ(QStringLiteral("c \"d\" \\ e\nf"), a[1].toObject().value(QStringLiteral("nome")).toString());
+  EXPECT_EQ(QString::fromUtf8("g\xEF\xBF\xBD"), a[2].toObject().value(QStringLiteral("nome")).toString());
+  EXPECT_EQ(QStringLiteral("Could not convert variant of type (String) into type (Double)"),
+            a[2].toObject().value(QStringLiteral("esito")).toString());
+
+  // The CSV reads back into the same cells.
+  ASSERT_EQ(1, esegui_calc({"--rooms", rooms, "--out", d.path + "/o.csv"}).status);
+  QString motivo;
+  const auto righe = quorvex::celle_csv(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &motivo);
+  ASSERT_TRUE(righe) << motivo.toStdString();
+  ASSERT_EQ(4u, righe->size());
+  EXPECT_EQ("c \"d\" \\ e\nf", (*righe)[2].celle[0]);
+  EXPECT_EQ("Could not convert variant of type (String) into type (Double)", (*righe)[3].celle[1]);
+  for (const auto& r : *righe) EXPECT_EQ((*righe)[0].celle.size(), r.celle.size());
+}
+
+}  // namespace
+
+namespace {
+
+// A file large enough to be read by several threads: every row where it belongs, with its line, whatever
+// quoted line breaks and empty lines lie between; and a fault deep in it worded as for a small file.
+TEST(RoomsCsv, LargeFilesReadTheSameOnSeveralThreads) {
+  std::string testo = "nome;occupanti;t-esterna\r\n";
+  struct Attesa {
+    std::string nome, occupanti;
+    int riga;
+  };
+  std::vector<Attesa> attese;
+  int linea = 2;
+  for (int i = 0; i < 20000; ++i) {
+    std::string nome = "r" + std::to_string(i);
+    std::string cella = nome;
+    int linee = 1;
+    if (i % 7 == 0) {
+      nome += "\n;\"x\"";
+      cella = "\"" + std::string("r") + std::to_string(i) + "\n;\"\"x\"\"\"";
+      linee = 2;
+    }
+    testo += cella + ";" + std::to_string(i % 9) + ";30\r\n";
+    attese.push_back({nome, std::to_string(i % 9), linea});
+    linea += linee;
+    if (i % 1000 == 999) {
+      testo += "\r\n\n";
+      linea += 2;
+    }
+  }
+  QString errore;
+  const auto stanze = quorvex::stanze_da_csv(QByteArray::fromStdString(testo), Campi{}, &errore);
+  ASSERT_TRUE(stanze) << errore.toStdString();
+  ASSERT_EQ(attese.size(), stanze->size());
+  for (std::size_t i = 0; i < attese.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(attese[i].nome, (*stanze)[i].nome);
+    ASSERT_EQ(attese[i].occupanti, (*stanze)[i].campi.Edit1);
+    ASSERT_EQ("30", (*stanze)[i].campi.Edit2);
+    ASSERT_EQ("Edit3", (*stanze)[i].campi.Edit3);
+    ASSERT_EQ(attese[i].riga, (*stanze)[i].riga);
+  }
+  // A row with one cell too many near the end, and a stray quote in the middle: the first one is named.
+  const std::size_t dove = testo.find("\r\nr19990;");
+  std::string guasto = testo;
+  guasto.insert(testo.find(";30\r\n", dove + 2), ";1");
+  EXPECT_FALSE(quorvex::stanze_da_csv(QByteArray::fromStdString(guasto), Campi{}, &errore));
+  EXPECT_EQ(QString("line %1: 4 cells, but the header names 3 columns").arg(attese[19990].riga), errore);
+  guasto.insert(testo.find("\r\nr12001;") + 4, "\"");
+  EXPECT_FALSE(quorvex::stanze_da_csv(QByteArray::fromStdString(guasto), Campi{}, &errore));
+  EXPECT_TRUE(errore.startsWith(QString("line %1: a quote inside a cell").arg(attese[12001].riga)))
+      << errore.toStdString();
 }
 
 }  // namespace

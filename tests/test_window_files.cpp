@@ -2,9 +2,11 @@
 // (and the design file in use); a file that does not read changes nothing and says why; a design basis
 // other than the built-in one shows in the title and in what "Calcola" computes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QFileInfo>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -34,12 +36,9 @@ class WindowFiles : public ::testing::Test {
     EXPECT_TRUE(
         finestra->carica_progetto(QString::fromUtf8(QUORVEX_EXAMPLES "/design-default.json"), &errore));
     finestra.reset();
-    fs::remove_all(dir);
   }
   std::string scrivi(const std::string& nome, const std::string& testo) const {
-    const std::string file = dir + "/" + nome;
-    std::ofstream(file, std::ios::binary) << testo;
-    return file;
+    return cartella.scrivi(nome, testo);
   }
   std::vector<QString> campi() const {
     return {finestra->Edit1->text(), finestra->Edit2->text(), finestra->Edit3->text(),
@@ -61,7 +60,8 @@ class WindowFiles : public ::testing::Test {
   }
 
   std::unique_ptr<Tcomp_EP_> finestra;
-  std::string dir = quorvex_test::cartella_temporanea();
+  quorvex_test::CartellaDiProva cartella;
+  const std::string dir = cartella.path;
 };
 
 TEST_F(WindowFiles, SaveThenOpenGivesTheFieldsBackAsTyped) {
@@ -142,6 +142,32 @@ TEST_F(WindowFiles, TheContextMenuOffersTheFiles) {
   for (const QAction* a : finestra->findChildren<QAction*>()) testi << a->text();
   for (const char* voce : {"Parametri di progetto...", "Salva dati...", "Apri dati..."})
     EXPECT_TRUE(testi.contains(QString::fromUtf8(voce))) << voce;
+}
+
+// quorvex --design FILE and quorvex FILE.csv read their files before any window opens: one that does not read
+// is said on standard error and ends the program as a usage error.
+TEST(WindowStart, FilesThatDoNotReadEndTheStartWithTheirReason) {
+  quorvex_test::CartellaDiProva d;
+  const std::string progetto = d.scrivi("p.json", R"({"ora_h": 2.5})");
+  const std::string stanza = d.scrivi("s.csv", "nome,piano\nA,1\n");
+  struct Caso {
+    std::string argomenti;
+    std::string motivo;
+  };
+  const Caso casi[] = {
+      {"--design " + progetto, progetto + ": \"ora_h\": 2.5: the value must be an integer"},
+      {stanza, stanza + ": line 1: unknown column \"piano\""},
+      {d.path + "/manca.csv", d.path + "/manca.csv: No such file or directory"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.argomenti);
+    const std::string err = d.path + "/err";
+    const int status = std::system(
+        ("QT_QPA_PLATFORM=offscreen " QUORVEX_WINDOW " " + c.argomenti + " >/dev/null 2>" + err).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(2, WEXITSTATUS(status));
+    EXPECT_NE(std::string::npos, leggi_file(err).find("quorvex: " + c.motivo)) << leggi_file(err);
+  }
 }
 
 }  // namespace

@@ -102,8 +102,10 @@ const char* const descrizione =
     "states E, A, I, M, 1, 2 of its cycle, each with t_C, x_kg_kg, h_kJ_kg. The temperature of M, and of I,\n"
     "1 and 2 after a winter cycle, follows from h and x. Numbers carry full double precision.\n"
     "\n"
-    "--design reads a JSON object whose keys are those recorded under \"progetto\" in --results; every key\n"
-    "is optional and keeps the built-in value when absent.\n"
+    "--design reads a JSON object of design parameters; every key is optional and keeps the built-in value\n"
+    "when absent. With --design, --results records the basis in use under \"progetto\". Keys (built-in\n"
+    "value):\n"
+    "%1\n"
     "\n"
     "--rooms runs every row of a CSV file (\",\" or \";\" between cells, a header naming the columns nome,\n"
     "occupanti, t-esterna, ur-esterna, u-medio, sup-disp, rad-sol, altre-fonti, design) as one \"Calcola\"\n"
@@ -184,6 +186,25 @@ std::optional<std::pair<int, int>> leggi_dimensione(const QString& text) {
   return std::make_pair(w, h);
 }
 
+// The design basis's keys with their built-in values, a few to a line, for the help text.
+QString chiavi_progetto() {
+  QString testo;
+  QString riga = QStringLiteral(" ");
+  for (const ParametroProgetto& k : parametri_progetto()) {
+    const QString voce =
+        QStringLiteral(" %1 (%2)")
+            .arg(QString::fromLatin1(k.chiave.data(), k.chiave.size()), QString::number(k.predefinito()));
+    if (riga.size() + voce.size() + 1 > 104) {
+      testo += riga + QStringLiteral(",\n");
+      riga = QStringLiteral(" ");
+    } else if (riga.size() > 1) {
+      riga += u',';
+    }
+    riga += voce;
+  }
+  return testo + riga + u'.';
+}
+
 void errore(const QString& message) {
   std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message));
 }
@@ -237,7 +258,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QString::fromUtf8(descrizione));
+  parser.setApplicationDescription(QString::fromUtf8(descrizione).arg(chiavi_progetto()));
   const QCommandLineOption help_option = parser.addHelpOption();
   const QCommandLineOption version_option = parser.addVersionOption();
   const QCommandLineOption size_option(

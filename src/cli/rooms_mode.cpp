@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,9 +45,10 @@ std::size_t caratteri(std::string_view t) {
   return n;
 }
 
-// Appends `t` padded on the right to `larghezza` characters (not bytes).
+// Appends `t` padded on the right to `larghezza` characters (not bytes); a control character (a line break
+// in a quoted name) becomes a space, so that each room keeps to its line.
 void a_sinistra(std::string& s, std::string_view t, std::size_t larghezza) {
-  s += t;
+  for (const char c : t) s += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
   const std::size_t n = caratteri(t);
   if (n < larghezza) s.append(larghezza - n, ' ');
 }
@@ -63,23 +66,28 @@ const Colonna colonne[] = {
     {"EP_BF [W]", 1, [](const Risultati& r) { return r.EP_BF; }},
 };
 
-// The table: a header, one line per room, and the totals over the rooms that ended.
-std::string tabella(const std::vector<std::string>& nomi, const std::vector<EsitoStanza>& esiti) {
+// The table: a header, one line per room, and the totals over the rooms that ended. The names' column is as
+// wide as the longest name, up to 40 characters.
+std::size_t larghezza_nomi(const std::vector<std::string>& nomi) {
   std::size_t larghezza = 6;  // "totale"
   for (const std::string& n : nomi) larghezza = std::max(larghezza, caratteri(n));
-  larghezza = std::min<std::size_t>(larghezza, 40);
-  std::string s;
-  s.reserve((esiti.size() + 2) * (larghezza + 100));
-  const auto riga_valori = [&](std::string_view inizio, std::string_view esito, const double* valori) {
-    a_sinistra(s, inizio, larghezza);
+  return std::min<std::size_t>(larghezza, 40);
+}
+
+void riga_valori(std::string& s, std::string_view inizio, std::string_view esito, const double* valori,
+                 std::size_t larghezza) {
+  a_sinistra(s, inizio, larghezza);
+  s += "  ";
+  a_sinistra(s, esito, 6);
+  for (std::size_t c = 0; c < std::size(colonne); ++c) {
     s += "  ";
-    a_sinistra(s, esito, 6);
-    for (std::size_t c = 0; c < std::size(colonne); ++c) {
-      s += "  ";
-      fisso(s, valori[c], colonne[c].decimali, std::string_view(colonne[c].titolo).size());
-    }
-    s += '\n';
-  };
+    fisso(s, valori[c], colonne[c].decimali, std::string_view(colonne[c].titolo).size());
+  }
+  s += '\n';
+}
+
+std::string intestazione(std::size_t larghezza) {
+  std::string s;
   a_sinistra(s, "nome", larghezza);
   s += "  ";
   a_sinistra(s, "esito", 6);
@@ -88,33 +96,42 @@ std::string tabella(const std::vector<std::string>& nomi, const std::vector<Esit
     s += c.titolo;
   }
   s += '\n';
-  double totali[std::size(colonne)] = {};
-  std::size_t finite = 0;
-  for (std::size_t i = 0; i < esiti.size(); ++i) {
-    if (!esiti[i].ok) {
-      a_sinistra(s, nomi[i], larghezza);
-      s += "  ";
-      a_sinistra(s, "stop", 6);
-      s += "  ";
-      s += esiti[i].messaggio;
-      s += '\n';
-      continue;
-    }
-    double valori[std::size(colonne)];
-    for (std::size_t c = 0; c < std::size(colonne); ++c) {
-      valori[c] = colonne[c].valore(esiti[i].risultati);
-      totali[c] += valori[c];
-    }
-    ++finite;
-    riga_valori(nomi[i], "ok", valori);
-  }
-  riga_valori("totale", std::to_string(finite) + "/" + std::to_string(esiti.size()), totali);
   return s;
 }
 
-bool scrivi_tutto(const std::string& testo) {
-  if (!testo.empty() && std::fwrite(testo.data(), 1, testo.size(), stdout) != testo.size()) return false;
-  return std::fflush(stdout) == 0;
+// One room's line, formed on the thread that ran it.
+std::string riga_stanza(const std::string& nome, const EsitoStanza& e, std::size_t larghezza) {
+  std::string s;
+  if (!e.ok) {
+    a_sinistra(s, nome, larghezza);
+    s += "  ";
+    a_sinistra(s, "stop", 6);
+    s += "  ";
+    s += e.messaggio;
+    s += '\n';
+    return s;
+  }
+  double valori[std::size(colonne)];
+  for (std::size_t c = 0; c < std::size(colonne); ++c) valori[c] = colonne[c].valore(e.risultati);
+  riga_valori(s, nome, "ok", valori, larghezza);
+  return s;
+}
+
+std::string totale(const std::vector<EsitoStanza>& esiti, std::size_t larghezza) {
+  double totali[std::size(colonne)] = {};
+  std::size_t finite = 0;
+  for (const EsitoStanza& e : esiti) {
+    if (!e.ok) continue;
+    ++finite;
+    for (std::size_t c = 0; c < std::size(colonne); ++c) totali[c] += colonne[c].valore(e.risultati);
+  }
+  std::string s;
+  riga_valori(s, "totale", std::to_string(finite) + "/" + std::to_string(esiti.size()), totali, larghezza);
+  return s;
+}
+
+bool scrivi(const std::string& testo) {
+  return testo.empty() || std::fwrite(testo.data(), 1, testo.size(), stdout) == testo.size();
 }
 
 }  // namespace
@@ -180,8 +197,12 @@ int esegui_rooms(const OpzioniRooms& o) {
   opzioni.separatori = o.separatori;
   opzioni.lavoratori = o.jobs;
   opzioni.report = !o.report_dir.isEmpty() || !o.sheet_dir.isEmpty();
+  const std::size_t larghezza = larghezza_nomi(nomi);
+  std::vector<std::string> righe_tabella(stanze.size());
   const ConsegnaStanza consegna = [&](std::size_t i, const EsitoStanza& esito, const std::string& report,
                                       const RecordingCanvas& disegno) {
+    righe_tabella[i] = riga_stanza(nomi[i], esito, larghezza);
+    if (!file_per_stanza) return;
     QString& p = problemi_file[i];
     if (!o.report_dir.isEmpty()) {
       const QString file = QDir(o.report_dir).filePath(nomi_file[i] + QStringLiteral(".txt"));
@@ -211,8 +232,7 @@ int esegui_rooms(const OpzioniRooms& o) {
       salva_foglio(QDir(o.sheet_dir).filePath(nomi_file[i] + QStringLiteral(".pdf")), foglio, &p);
     }
   };
-  const std::vector<EsitoStanza> esiti =
-      calcola_stanze(lavori, opzioni, file_per_stanza ? consegna : ConsegnaStanza{});
+  const std::vector<EsitoStanza> esiti = calcola_stanze(lavori, opzioni, consegna);
   // The inputs are not needed any more: the results files only need the names and the design files.
   const bool colonna_design = o.design || (!stanze.empty() && stanze.front().design);
   const std::string design_cli = o.design ? o.design->toStdString() : std::string();
@@ -248,8 +268,15 @@ int esegui_rooms(const OpzioniRooms& o) {
     }
   }
 
-  if (!scrivi_tutto(tabella(nomi, esiti))) {
-    errore(QStringLiteral("cannot write the table to standard output"));
+  bool scritto = scrivi(intestazione(larghezza));
+  for (std::string& r : righe_tabella) {
+    scritto = scritto && scrivi(r);
+    std::string().swap(r);
+  }
+  scritto = scritto && scrivi(totale(esiti, larghezza)) && std::fflush(stdout) == 0;
+  if (!scritto) {
+    errore(QStringLiteral("cannot write the table to standard output: %1")
+               .arg(QString::fromLocal8Bit(std::strerror(errno))));
     status = 1;
   }
   for (const QString& p : problemi_file) {

@@ -1,6 +1,5 @@
 #include "files/design_json.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "files/input_file.h"
 #include "files/results_out.h"
 
 namespace quorvex {
@@ -95,22 +95,11 @@ std::optional<Progetto> progetto_da_json(const QByteArray& text, QString* error)
 }
 
 std::optional<Progetto> leggi_progetto(const QString& file, QString* error) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) {
-    *error = QStringLiteral("%1: %2").arg(file, f.errorString());
-    return std::nullopt;
-  }
-  const QByteArray text = f.read(max_byte + 1);
-  if (f.error() != QFileDevice::NoError) {
-    *error = QStringLiteral("%1: %2").arg(file, f.errorString());
-    return std::nullopt;
-  }
-  if (text.size() > max_byte) {
-    *error = QStringLiteral("%1: larger than 1 MiB, not a design basis").arg(file);
-    return std::nullopt;
-  }
+  const std::optional<QByteArray> text =
+      leggi_input(file, max_byte, QStringLiteral("larger than 1 MiB, not a design basis"), error);
+  if (!text) return std::nullopt;
   QString motivo;
-  std::optional<Progetto> p = progetto_da_json(text, &motivo);
+  std::optional<Progetto> p = progetto_da_json(*text, &motivo);
   if (!p) *error = QStringLiteral("%1: %2").arg(file, motivo);
   return p;
 }

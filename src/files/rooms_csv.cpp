@@ -1,8 +1,10 @@
 #include "files/rooms_csv.h"
 
-#include <QFile>
 #include <algorithm>
 #include <string_view>
+#include <thread>
+
+#include "files/input_file.h"
 
 namespace quorvex {
 
@@ -56,6 +58,14 @@ class LettoreCsv {
     if (t_.starts_with("\xEF\xBB\xBF")) t_.remove_prefix(3);  // the byte-order mark some spreadsheets write
     d_ = delimitatore_di(t_);
   }
+  // The rows of `t` from `inizio`, which starts line `linea`, to `fine`.
+  LettoreCsv(std::string_view t, char d, std::size_t inizio, std::size_t fine, int linea)
+      : t_(t.substr(0, fine)), d_(d), i_(inizio), linea_(linea) {}
+
+  std::string_view testo() const { return t_; }
+  char delimitatore() const { return d_; }
+  std::size_t posizione() const { return i_; }
+  int linea() const { return linea_; }
 
   // The lines of the text: about the rows it holds.
   std::size_t righe_circa() const {
@@ -158,6 +168,79 @@ std::optional<std::vector<RigaCsv>> celle_csv(const QByteArray& bytes, QString* 
   return righe;
 }
 
+namespace {
+
+// Below this many rows one thread reads faster than several start.
+constexpr std::size_t righe_per_thread = 2048;
+
+// The rows after the header, read by several threads; nothing when the file is small or any row is not
+// clean (a fault, another number of cells), which the caller then reads alone.
+template <class DaRiga>
+std::optional<std::vector<Stanza>> in_parallelo(const LettoreCsv& dopo_intestazione, std::size_t colonne,
+                                                const DaRiga& stanza_da) {
+  const std::string_view t = dopo_intestazione.testo();
+  const std::size_t n = t.size();
+  // Where the rows start: the first character of every line that is not empty, outside quotes.
+  struct Inizio {
+    std::size_t dove;
+    int linea;
+  };
+  std::vector<Inizio> inizi;
+  {
+    bool virgolette = false;
+    bool a_capo = true;
+    int linea = dopo_intestazione.linea();
+    for (std::size_t p = dopo_intestazione.posizione(); p < n; ++p) {
+      const char c = t[p];
+      if (a_capo && !virgolette) {
+        if (c == '\n') {
+          ++linea;
+          continue;
+        }
+        if (c == '\r' && p + 1 < n && t[p + 1] == '\n') continue;
+        inizi.push_back({p, linea});
+        a_capo = false;
+      }
+      if (c == '"') {
+        virgolette = !virgolette;
+      } else if (c == '\n') {
+        ++linea;
+        a_capo = !virgolette;
+      }
+    }
+  }
+  const std::size_t righe = inizi.size();
+  const std::size_t thread_n =
+      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, righe / righe_per_thread});
+  if (thread_n < 2) return std::nullopt;
+
+  std::vector<Stanza> stanze(righe);
+  std::vector<char> pulito(thread_n, 0);
+  {
+    std::vector<std::jthread> thread;
+    for (std::size_t k = 0; k < thread_n; ++k) {
+      thread.emplace_back([&, k] {
+        const std::size_t da = righe * k / thread_n;
+        const std::size_t a = righe * (k + 1) / thread_n;
+        LettoreCsv lettore(t, dopo_intestazione.delimitatore(), inizi[da].dove, a < righe ? inizi[a].dove : n,
+                           inizi[da].linea);
+        RigaCsv riga;
+        QString errore;
+        for (std::size_t r = da; r < a; ++r) {
+          if (!lettore.prossima(riga, &errore) || riga.celle.size() != colonne || riga.riga != inizi[r].linea)
+            return;
+          stanza_da(riga, r + 1, stanze[r]);
+        }
+        pulito[k] = 1;
+      });
+    }
+  }
+  if (std::find(pulito.begin(), pulito.end(), 0) != pulito.end()) return std::nullopt;
+  return stanze;
+}
+
+}  // namespace
+
 std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const Campi& predefiniti,
                                                  QString* error) {
   LettoreCsv lettore(text);
@@ -204,18 +287,10 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
     ruolo.push_back(r);
   }
 
-  std::vector<Stanza> stanze;
-  stanze.reserve(lettore.righe_circa());
-  RigaCsv riga;
-  for (std::size_t k = 1; lettore.prossima(riga, error); ++k) {
-    if (riga.celle.size() != ruolo.size()) {
-      *error = QStringLiteral("%1: %2 cells, but the header names %3 columns")
-                   .arg(a_riga(riga.riga))
-                   .arg(riga.celle.size())
-                   .arg(ruolo.size());
-      return std::nullopt;
-    }
-    Stanza s;
+  // The rows of a large file are read by several threads at once, each into its own slice of the rooms.
+  // Any trouble sends the whole file through the one reader below, which finds the first fault in file
+  // order and words it, so the outcome is the same either way.
+  const auto stanza_da = [&](const RigaCsv& riga, std::size_t k, Stanza& s) {
     s.campi = predefiniti;
     s.riga = riga.riga;
     s.nome = std::to_string(k);
@@ -229,6 +304,23 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
         s.campi.*(colonne_campi[static_cast<std::size_t>(ruolo[c])].campo) = cella;
       }
     }
+  };
+  if (std::optional<std::vector<Stanza>> svelte = in_parallelo(lettore, ruolo.size(), stanza_da))
+    return svelte;
+
+  std::vector<Stanza> stanze;
+  stanze.reserve(lettore.righe_circa());
+  RigaCsv riga;
+  for (std::size_t k = 1; lettore.prossima(riga, error); ++k) {
+    if (riga.celle.size() != ruolo.size()) {
+      *error = QStringLiteral("%1: %2 cells, but the header names %3 columns")
+                   .arg(a_riga(riga.riga))
+                   .arg(riga.celle.size())
+                   .arg(ruolo.size());
+      return std::nullopt;
+    }
+    Stanza s;
+    stanza_da(riga, k, s);
     stanze.push_back(std::move(s));
   }
   if (!error->isEmpty()) return std::nullopt;
@@ -237,22 +329,11 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
 
 std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi& predefiniti,
                                                 QString* error) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) {
-    *error = QStringLiteral("%1: %2").arg(file, f.errorString());
-    return std::nullopt;
-  }
-  const QByteArray text = f.read(max_byte + 1);
-  if (f.error() != QFileDevice::NoError) {
-    *error = QStringLiteral("%1: %2").arg(file, f.errorString());
-    return std::nullopt;
-  }
-  if (text.size() > max_byte) {
-    *error = QStringLiteral("%1: larger than 1 GiB").arg(file);
-    return std::nullopt;
-  }
+  const std::optional<QByteArray> text =
+      leggi_input(file, max_byte, QStringLiteral("larger than 1 GiB"), error);
+  if (!text) return std::nullopt;
   QString motivo;
-  std::optional<std::vector<Stanza>> stanze = stanze_da_csv(text, predefiniti, &motivo);
+  std::optional<std::vector<Stanza>> stanze = stanze_da_csv(*text, predefiniti, &motivo);
   if (!stanze) *error = QStringLiteral("%1: %2").arg(file, motivo);
   return stanze;
 }

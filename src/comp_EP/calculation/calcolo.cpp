@@ -199,7 +199,7 @@ void Calcolo::tabella_risultati() {
     const char* etichetta;
     LD valore;
   };
-  const Risultati r = risultati_di(*this);
+  const Risultati r = risultati_di(*this, false);
   const Riga righe[] = {
       {580, "portata di ventilazione [g/s]: ", LD{r.portata_ve} * 1000},
       {605, "portata totale [g/s]: ", LD{r.portata_tot} * 1000},

@@ -2,6 +2,7 @@
 #include "comp_EP/calculation/risultati.h"
 
 #include <cfenv>
+#include <limits>
 
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/moist_air/moist_air.h"
@@ -10,17 +11,18 @@ namespace quorvex {
 
 namespace {
 
-StatoAria stato(double t, double x, double h) {
-  return StatoAria{t, x, h, ur_tx(t, x), t_rug_x(x)};
-}
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
-Risultati risultati_di(const Calcolo& c) {
+Risultati risultati_di(const Calcolo& c, bool umidita) {
   // A derived value may be out of range (a NaN humidity far outside the chart): that is the value, not a
   // fault of the run, so the caller's flags stay as they were.
   std::fexcept_t flags;
   std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  const auto stato = [umidita](double t, double x, double h) {
+    return umidita ? StatoAria{t, x, h, ur_tx(t, x), t_rug_x(x)} : StatoAria{t, x, h, nan, nan};
+  };
 
   Risultati r;
   r.n_occupanti = c.n_occupanti;

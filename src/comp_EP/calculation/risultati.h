@@ -74,7 +74,8 @@ struct Risultati {
 };
 
 // The record of the last click of `c`, which must have ended normally. Changes nothing, the floating-point
-// status flags included.
-Risultati risultati_di(const Calcolo& c);
+// status flags included. Without `umidita` the states' relative humidities and dew points are left NaN: the
+// results table, drawn at every click, shows neither and does not pay for them.
+Risultati risultati_di(const Calcolo& c, bool umidita = true);
 
 }  // namespace quorvex
