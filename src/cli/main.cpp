@@ -83,35 +83,42 @@ const char* const descrizione =
     "window's initial text (\"Edit1\" ... \"Edit7\"), which is not a number, so the\n"
     "calculation stops at that field as it would at an empty one.\n"
     "\n"
-    "Pictures (--png, --svg) show the window's client area after the calculation: white background, the\n"
-    "chart grid, then what the calculation drew. They are written also when the calculation stops with an\n"
-    "error, with what was drawn until then. --ops lists the drawing operations as text: a line \"# paint\",\n"
-    "the operations of the paint, a line \"# calcola\" and the operations of the calculation, one per line:\n"
-    "pen R G B | style solid | style dot | move X Y | line X Y | ellipse X1 Y1 X2 Y2 | text X Y ESC STRING\n"
+    "Pictures (--png, --svg) show the window's client area after the calculation:\n"
+    "white background, the chart grid, then what the calculation drew. They are\n"
+    "written also when the calculation stops with an error, with what was drawn\n"
+    "until then. --ops lists the drawing operations as text: a line \"# paint\",\n"
+    "the operations of the paint, a line \"# calcola\" and the operations of the\n"
+    "calculation, one per line:\n"
+    "pen R G B | style solid | style dot | move X Y | line X Y |\n"
+    "ellipse X1 Y1 X2 Y2 | text X Y ESC STRING\n"
     "(ESC: the text's rotation in tenths of a degree, 0 for horizontal).\n"
     "\n"
-    "--results writes a JSON object, only when the calculation ends normally (on an error no file is\n"
-    "written and an existing one stays as it was). Units are part of the key names (_C degrees Celsius,\n"
-    "_kg_kg kg/kg, _kJ_kg kJ/kg, _kg_s kg/s, _kW, _W, _Pa, _frac a fraction). Keys: \"input\" (the fields "
-    "as\n"
-    "converted: n_occupanti, taex_C, ur_est_frac, U_medio_W_m2K, sup_disp_m2, rad_sol_W, Q_int_W, the last\n"
-    "being Edit7 plus 65 W per occupant; for a humidity above 100 ur_est_frac is the fraction computed from\n"
-    "the vapour pressure, pv_est_Pa), pot_inst_neg_kW, pot_inst_pos_kW, and for the current condition\n"
-    "\"regime\" (estivo, invernale or intermedio), \"ciclo\" (estivo or invernale), portata_ve_kg_s,\n"
-    "portata_tot_kg_s, carico_sens_W, pot_BC_W, pot_BF_W, EP_BC_W, EP_BF_W, EPill_W and \"stati\": the air\n"
-    "states E, A, I, M, 1, 2 of its cycle, each with t_C, x_kg_kg, h_kJ_kg. The temperature of M, and of I,\n"
-    "1 and 2 after a winter cycle, follows from h and x. Numbers carry full double precision.\n"
+    "--results writes a JSON object, only when the calculation ends normally (on\n"
+    "an error no file is written and an existing one stays as it was). Units are\n"
+    "part of the key names (_C degrees Celsius, _kg_kg kg/kg, _kJ_kg kJ/kg, _kg_s\n"
+    "kg/s, _kW, _W, _Pa, _frac a fraction). Keys: \"input\" (the fields as\n"
+    "converted: n_occupanti, taex_C, ur_est_frac, U_medio_W_m2K, sup_disp_m2,\n"
+    "rad_sol_W, Q_int_W, the last being the other internal sources plus the\n"
+    "occupants' heat; for a humidity above 100 ur_est_frac is the fraction\n"
+    "computed from the vapour pressure, pv_est_Pa), pot_inst_neg_kW,\n"
+    "pot_inst_pos_kW, and for the current condition \"regime\" (estivo, invernale\n"
+    "or intermedio), \"ciclo\" (estivo or invernale), portata_ve_kg_s,\n"
+    "portata_tot_kg_s, carico_sens_W, pot_BC_W, pot_BF_W, EP_BC_W, EP_BF_W,\n"
+    "EPill_W and \"stati\": the air states E, A, I, M, 1, 2 of its cycle, each with\n"
+    "t_C, x_kg_kg, h_kJ_kg. The temperature of M, and of I, 1 and 2 after a\n"
+    "winter cycle, follows from h and x. Numbers carry full double precision.\n"
     "\n"
-    "--design reads a JSON object of design parameters; every key is optional and keeps the built-in value\n"
-    "when absent. With --design, --results records the basis in use under \"progetto\". Keys (built-in\n"
-    "value):\n"
+    "--design reads a JSON object of design parameters; every key is optional and\n"
+    "keeps the built-in value when absent. With --design, --results records the\n"
+    "basis in use under \"progetto\". Keys (built-in value):\n"
     "%1\n"
     "\n"
-    "--rooms runs every row of a CSV file (\",\" or \";\" between cells, a header naming the columns nome,\n"
-    "occupanti, t-esterna, ur-esterna, u-medio, sup-disp, rad-sol, altre-fonti, design) as one \"Calcola\"\n"
-    "and prints one line per room and a totals line. A field column that is absent takes the field option,\n"
-    "else the field's initial text; a \"design\" cell names a design file for its row (empty: the built-in\n"
-    "basis).";
+    "--rooms runs every row of a CSV file (\",\" or \";\" between cells, a header\n"
+    "naming the columns nome, occupanti, t-esterna, ur-esterna, u-medio,\n"
+    "sup-disp, rad-sol, altre-fonti, design) as one \"Calcola\" and prints one line\n"
+    "per room and a totals line. A field column that is absent takes the field\n"
+    "option, else the field's initial text; a \"design\" cell names a design file\n"
+    "for its row (empty: the built-in basis).";
 
 // What --help prints after the options: the exit statuses, the environment and examples. The manual page
 // takes its EXIT STATUS, ENVIRONMENT and EXAMPLES sections from here.
@@ -194,7 +201,7 @@ QString chiavi_progetto() {
     const QString voce =
         QStringLiteral(" %1 (%2)")
             .arg(QString::fromLatin1(k.chiave.data(), k.chiave.size()), QString::number(k.predefinito()));
-    if (riga.size() + voce.size() + 1 > 104) {
+    if (riga.size() + voce.size() + 1 > 76) {
       testo += riga + QStringLiteral(",\n");
       riga = QStringLiteral(" ");
     } else if (riga.size() > 1) {
