@@ -106,7 +106,7 @@ TEST(RoomsCsv, OneRoomFileReadsBackAsTyped) {
   const quorvex::Stanza& r = letto->front();
   EXPECT_EQ(s.nome, r.nome);
   EXPECT_EQ(s.design, r.design);
-  for (const auto& c : quorvex::colonne_campi) EXPECT_EQ(s.campi.*c.campo, r.campi.*c.campo) << c.nome;
+  for (const auto& c : quorvex::campi_descritti) EXPECT_EQ(s.campi.*c.membro, r.campi.*c.membro) << c.opzione;
 }
 
 TEST(RoomsCsv, FileNamesAreSafeAndUnique) {

@@ -39,38 +39,6 @@ constexpr int exit_ok = 0;
 constexpr int exit_error = 1;
 constexpr int exit_usage = 2;
 
-struct Campo {
-  const char* option;
-  const char* value_name;
-  const char* description;
-  std::string Campi::*field;
-};
-
-// The seven fields in the order of the window's Edit1 ... Edit7, with what each one means to the user.
-const Campo campi_cli[] = {
-    {"occupanti", "N",
-     "Number of occupants, a whole number from 0 (a fraction is rounded, a half to the even number); each "
-     "brings, by default, 15 m3/h of outdoor air, 90 g/h of vapour and 65 W of heat.",
-     &Campi::Edit1},
-    {"t-esterna", "TEMP",
-     "Outdoor air temperature [\xC2\xB0"
-     "C], from \xE2\x88\x92"
-     "50 to 50: by default above 24 the summer regime, below 20.2 the winter regime, in between the "
-     "intermediate one.",
-     &Campi::Edit2},
-    {"ur-esterna", "UR",
-     "Outdoor relative humidity [%]; above 100: a vapour pressure, the value / 100 in Pa.", &Campi::Edit3},
-    {"u-medio", "U", "Mean thermal transmittance of the room's dispersing envelope [W/(m2 K)], 0 or more.",
-     &Campi::Edit4},
-    {"sup-disp", "AREA", "Area of the room's dispersing envelope [m2], 0 or more.", &Campi::Edit5},
-    {"rad-sol", "POWER",
-     "Solar gain entering the room [W] in the current condition (the design cases take 300 W in summer, "
-     "none in winter, by default).",
-     &Campi::Edit6},
-    {"altre-fonti", "POWER", "Heat of the room's other internal sources [W], besides the occupants'.",
-     &Campi::Edit7},
-};
-
 const char* const descrizione =
     "Quorvex's calculation without a window, for scripts and checks: runs one\n"
     "\"Calcola\" on the seven field values and writes the console report to\n"
@@ -336,9 +304,9 @@ int main(int argc, char** argv) {
                                       &png_dir_option, &svg_dir_option, &jobs_option})
     parser.addOption(*o);
   std::vector<QCommandLineOption> field_options;
-  for (const Campo& c : campi_cli) {
-    field_options.emplace_back(QString::fromLatin1(c.option), QString::fromUtf8(c.description),
-                               QString::fromLatin1(c.value_name));
+  for (const DescrizioneCampo& c : campi_descritti) {
+    field_options.emplace_back(QString::fromLatin1(c.opzione), QString::fromUtf8(c.descrizione),
+                               QString::fromLatin1(c.valore));
     parser.addOption(field_options.back());
   }
 
@@ -369,7 +337,7 @@ int main(int argc, char** argv) {
   Campi campi;
   for (std::size_t i = 0; i < field_options.size(); ++i) {
     if (parser.isSet(field_options[i]))
-      campi.*(campi_cli[i].field) = parser.value(field_options[i]).toStdString();
+      campi.*(campi_descritti[i].membro) = parser.value(field_options[i]).toStdString();
   }
 
   Progetto base;
@@ -465,9 +433,10 @@ int main(int argc, char** argv) {
     finito = true;
   } catch (const ErroreCampo& e) {
     // The option that carried the refused text, before the conversion's own message.
-    const bool noto = e.campo() >= 0 && e.campo() < static_cast<int>(std::size(campi_cli));
+    const bool noto = e.campo() >= 0 && e.campo() < static_cast<int>(std::size(campi_descritti));
     errore(noto ? QStringLiteral("--%1: %2")
-                      .arg(QLatin1String(campi_cli[e.campo()].option), QString::fromUtf8(e.what()))
+                      .arg(QLatin1String(campi_descritti[static_cast<std::size_t>(e.campo())].opzione),
+                           QString::fromUtf8(e.what()))
                 : QString::fromUtf8(e.what()));
     status = exit_error;
   } catch (const std::exception& e) {

@@ -103,19 +103,19 @@ Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_re
   chiudi = pulsante(this, "chiudi", "chiudi", 286, 679, 56, 19);
   calcola = pulsante(this, "calcola", "Calcola", 200, 679, 56, 19);
 
-  Label8 = etichetta(this, "Label8", "U medio involucro [W/(m2 K)]", 16, 584, 138, 12);
+  Label8 = etichetta(this, "Label8", campi_descritti[3].etichetta, 16, 584, 138, 12);
   Edit4 = campo(this, "Edit4", 160, 578, 49, 20);
-  Label9 = etichetta(this, "Label9", "Sup. disp. [m2]", 230, 584, 69, 12);
+  Label9 = etichetta(this, "Label9", campi_descritti[4].etichetta, 230, 584, 69, 12);
   Edit5 = campo(this, "Edit5", 305, 578, 43, 20);
-  Label10 = etichetta(this, "Label10", "Radiazione Solare entrante [W]", 14, 616, 139, 12);
+  Label10 = etichetta(this, "Label10", campi_descritti[5].etichetta, 14, 616, 139, 12);
   Edit6 = campo(this, "Edit6", 162, 610, 49, 20);
-  Label1 = etichetta(this, "Label1", "n. occupanti", 230, 613, 56, 12);
+  Label1 = etichetta(this, "Label1", campi_descritti[0].etichetta, 230, 613, 56, 12);
   Edit1 = campo(this, "Edit1", 305, 610, 43, 20);
-  Label3 = etichetta(this, "Label3", "potenza altre fonti interne [W]:", 15, 648, 139, 12);
+  Label3 = etichetta(this, "Label3", campi_descritti[6].etichetta, 15, 648, 139, 12);
   Edit7 = campo(this, "Edit7", 160, 648, 49, 20);
-  Label7 = etichetta(this, "Label7", "UR esterna [%]", 230, 648, 69, 12);
+  Label7 = etichetta(this, "Label7", campi_descritti[2].etichetta, 230, 648, 69, 12);
   Edit3 = campo(this, "Edit3", 311, 645, 37, 20);
-  Label2 = etichetta(this, "Label2", "t esterna [°C]", 16, 684, 61, 12);
+  Label2 = etichetta(this, "Label2", campi_descritti[1].etichetta, 16, 684, 61, 12);
   Edit2 = campo(this, "Edit2", 88, 678, 43, 20);
 
   QWidget* ordine[] = {chiudi, calcola, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
@@ -158,6 +158,18 @@ Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_re
   resize(748, 761);
 }
 
+std::array<QLineEdit*, 7> Tcomp_EP_::campi_finestra() const {
+  return {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+}
+
+Campi Tcomp_EP_::testi_campi() const {
+  Campi campi;
+  const std::array<QLineEdit*, 7> edit = campi_finestra();
+  for (std::size_t i = 0; i < edit.size(); ++i)
+    campi.*campi_descritti[i].membro = edit[i]->text().toStdString();
+  return campi;
+}
+
 void Tcomp_EP_::calcolaClick() {
   QLineEdit* campo_errato = nullptr;
   gestisci(this, [this, &campo_errato] {
@@ -167,9 +179,7 @@ void Tcomp_EP_::calcolaClick() {
       ~Ridisegna() { w->update(); }
     } ridisegna{this};
 
-    const Campi campi{Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
-                      Edit4->text().toStdString(), Edit5->text().toStdString(), Edit6->text().toStdString(),
-                      Edit7->text().toStdString()};
+    const Campi campi = testi_campi();
     // The kept drawing is the last click's alone: a new result never stands beside a stale one, and a click
     // that stops keeps exactly what it drew before the stop.
     disegno_.clear();
@@ -190,8 +200,9 @@ void Tcomp_EP_::calcolaClick() {
     try {
       calcolo.calcolaClick(campi, width(), height(), separatori_, corsa);
     } catch (const ErroreCampo& e) {
-      QLineEdit* const edit[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
-      if (e.campo() >= 0 && e.campo() < static_cast<int>(std::size(edit))) campo_errato = edit[e.campo()];
+      const std::array<QLineEdit*, 7> edit = campi_finestra();
+      if (e.campo() >= 0 && e.campo() < static_cast<int>(edit.size()))
+        campo_errato = edit[static_cast<std::size_t>(e.campo())];
       throw;
     }
     ultima_corsa_ = CorsaConclusa{campi,
@@ -471,9 +482,7 @@ bool Tcomp_EP_::carica_progetto(const QString& file, QString* error) {
 bool Tcomp_EP_::salva_dati(const QString& file, QString* error) {
   Stanza s;
   s.nome = QFileInfo(file).completeBaseName().toStdString();
-  s.campi = Campi{Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
-                  Edit4->text().toStdString(), Edit5->text().toStdString(), Edit6->text().toStdString(),
-                  Edit7->text().toStdString()};
+  s.campi = testi_campi();
   // The design file relative to the room file's folder, so that the two can move together.
   if (!file_progetto_.isEmpty())
     s.design = QFileInfo(file).absoluteDir().relativeFilePath(file_progetto_).toStdString();
@@ -504,9 +513,9 @@ bool Tcomp_EP_::apri_dati(const QString& file, QString* error) {
   } else if (s.design) {
     base = Progetto{};
   }
-  QLineEdit* const campi[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
-  for (std::size_t i = 0; i < colonne_campi.size(); ++i)
-    campi[i]->setText(QString::fromStdString(s.campi.*colonne_campi[i].campo));
+  const std::array<QLineEdit*, 7> edit = campi_finestra();
+  for (std::size_t i = 0; i < edit.size(); ++i)
+    edit[i]->setText(QString::fromStdString(s.campi.*campi_descritti[i].membro));
   if (base) usa_progetto(*base, file_base);
   return true;
 }

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSize>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -134,6 +135,9 @@ class Tcomp_EP_ : public QDialog {
 
  private:
   void FormPaint();
+  // The seven fields in the order Edit1 ... Edit7 (that of campi_descritti), and their texts as typed.
+  std::array<QLineEdit*, 7> campi_finestra() const;
+  Campi testi_campi() const;
 
   QAction* salva_grafico_;  // "Salva grafico...", also on Ctrl+S
   QAction* esporta_relazione_;

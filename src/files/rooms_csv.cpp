@@ -8,16 +8,6 @@
 
 namespace quorvex {
 
-const std::array<ColonnaCampo, 7> colonne_campi{{
-    {"occupanti", &Campi::Edit1},
-    {"t-esterna", &Campi::Edit2},
-    {"ur-esterna", &Campi::Edit3},
-    {"u-medio", &Campi::Edit4},
-    {"sup-disp", &Campi::Edit5},
-    {"rad-sol", &Campi::Edit6},
-    {"altre-fonti", &Campi::Edit7},
-}};
-
 namespace {
 
 // A rooms file of a whole building is a few MB; far larger is the wrong file, and a device that never ends
@@ -267,8 +257,8 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
     } else if (nome == "design") {
       r = col_design;
     } else {
-      for (std::size_t k = 0; k < colonne_campi.size(); ++k)
-        if (nome == colonne_campi[k].nome) r = static_cast<int>(k);
+      for (std::size_t k = 0; k < campi_descritti.size(); ++k)
+        if (nome == campi_descritti[k].opzione) r = static_cast<int>(k);
     }
     const QString detto = QString::fromUtf8(nome.data(), static_cast<qsizetype>(nome.size()));
     if (r == -100) {
@@ -301,7 +291,7 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
       } else if (ruolo[c] == col_design) {
         s.design = cella;
       } else {
-        s.campi.*(colonne_campi[static_cast<std::size_t>(ruolo[c])].campo) = cella;
+        s.campi.*(campi_descritti[static_cast<std::size_t>(ruolo[c])].membro) = cella;
       }
     }
   };
@@ -356,11 +346,11 @@ std::string cella_csv(std::string_view testo, char delimitatore) {
 QByteArray stanza_in_csv(const Stanza& stanza) {
   std::string intestazione = "nome";
   std::string riga = cella_csv(stanza.nome);
-  for (const ColonnaCampo& c : colonne_campi) {
+  for (const DescrizioneCampo& c : campi_descritti) {
     intestazione += ',';
-    intestazione += c.nome;
+    intestazione += c.opzione;
     riga += ',';
-    riga += cella_csv(stanza.campi.*c.campo);
+    riga += cella_csv(stanza.campi.*c.membro);
   }
   if (stanza.design) {
     intestazione += ",design";

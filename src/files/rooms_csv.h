@@ -16,13 +16,7 @@
 
 namespace quorvex {
 
-// The column names of the seven fields, in the order Edit1 ... Edit7, with the member each one fills.
-struct ColonnaCampo {
-  const char* nome;
-  std::string Campi::*campo;
-};
-extern const std::array<ColonnaCampo, 7> colonne_campi;
-
+// The column of a field is its option without the dashes (campi_descritti).
 struct Stanza {
   std::string nome;  // as written; the row's number (from 1) when the file has no "nome" column
   Campi campi;

@@ -10,10 +10,6 @@ void mostra_errore(QWidget* parent, const QString& message) {
   QMessageBox::critical(parent, QStringLiteral("Quorvex"), message);
 }
 
-void mostra_errore(QWidget* parent, const std::exception& e) {
-  mostra_errore(parent, QString::fromUtf8(e.what()));
-}
-
 void mostra_errore_differito(QWidget* parent, const QString& message) {
   // The parent may be gone by the time the box opens; the box then stands on its own.
   const QPointer<QWidget> guarded(parent);

@@ -13,7 +13,6 @@ namespace quorvex {
 
 // Shows `message` in a critical message box titled "Quorvex" over `parent` and waits until it is dismissed.
 void mostra_errore(QWidget* parent, const QString& message);
-void mostra_errore(QWidget* parent, const std::exception& e);
 
 // Shows the message once the event loop is back in control. For handlers that must not open a nested event
 // loop while they run (a paint event).

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "comp_EP/calculation/campi.h"
 #include "comp_EP/calculation/progetto.h"
 #include "comp_EP/chart/canvas.h"
 #include "comp_EP/chart/fault_checking_canvas.h"
@@ -23,17 +24,6 @@
 #include "report/output.h"
 
 namespace quorvex {
-
-// The texts of the seven input fields, as typed.
-struct Campi {
-  std::string Edit1 = "Edit1";  // number of occupants
-  std::string Edit2 = "Edit2";  // outdoor temperature [°C]
-  std::string Edit3 = "Edit3";  // outdoor relative humidity [%]
-  std::string Edit4 = "Edit4";  // mean envelope transmittance [W/(m2 K)]
-  std::string Edit5 = "Edit5";  // dispersing envelope area [m2]
-  std::string Edit6 = "Edit6";  // solar gain entering the room [W]
-  std::string Edit7 = "Edit7";  // other internal gains [W]
-};
 
 // Variables that outlive a click.
 struct VariabiliProcesso {
