@@ -28,12 +28,12 @@
 #include "comp_EP/picture.h"
 #include "comp_EP/qpainter_canvas.h"
 #include "comp_EP/regional.h"
+#include "error_box/error_box.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
-#include "quorvex/error_box.h"
 #include "report/calc_error.h"
 #include "report/output.h"
 #include "sheet/sheet.h"
@@ -43,19 +43,6 @@ namespace quorvex {
 QPointer<Tcomp_EP_> comp_EP_;
 
 namespace {
-
-// Process-wide: the console channel on standard output, the chart frame shared by the paint and the
-// calculation, and the calculation context whose process-wide variables carry over between windows.
-StandardOutputSink stdout_sink;
-Output output(stdout_sink);
-Telaio telaio;
-Calcolo calcolo(telaio, output);
-
-// What the command line asked the next window to open.
-QString progetto_all_avvio;
-QString dati_all_avvio;
-// The file of the basis in use: like the calculation context, it outlives the window.
-QString file_progetto_in_uso;
 
 QLabel* etichetta(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
                   int height) {
@@ -90,7 +77,8 @@ QPushButton* pulsante(QWidget* parent, const char* name, const char* caption, in
 
 }  // namespace
 
-Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_regionali()) {
+Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
+    : QDialog(owner), stato_(stato), separatori_(separatori_regionali()) {
   setObjectName(QStringLiteral("comp_EP_"));
   setWindowTitle(QStringLiteral("Calcolo EP"));
   setFont(quorvex_font(10));
@@ -138,14 +126,15 @@ Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_re
   connect(salva_dati_, &QAction::triggered, this, &Tcomp_EP_::salvaDatiClick);
   apri_dati_ = new QAction(QStringLiteral("Apri dati..."), this);
   connect(apri_dati_, &QAction::triggered, this, &Tcomp_EP_::apriDatiClick);
-  usa_progetto(calcolo.progetto_in_uso(), file_progetto_in_uso);
+  usa_progetto(stato_.calcolo.progetto_in_uso(), stato_.file_progetto_in_uso);
   {
     QString errore;
-    if (!progetto_all_avvio.isEmpty() && !carica_progetto(progetto_all_avvio, &errore))
+    if (!stato_.progetto_all_avvio.isEmpty() && !carica_progetto(stato_.progetto_all_avvio, &errore))
       mostra_errore(this, errore);
-    if (!dati_all_avvio.isEmpty() && !apri_dati(dati_all_avvio, &errore)) mostra_errore(this, errore);
-    progetto_all_avvio.clear();
-    dati_all_avvio.clear();
+    if (!stato_.dati_all_avvio.isEmpty() && !apri_dati(stato_.dati_all_avvio, &errore))
+      mostra_errore(this, errore);
+    stato_.progetto_all_avvio.clear();
+    stato_.dati_all_avvio.clear();
   }
 
   // The readout follows the mouse over the chart without a button held.
@@ -187,18 +176,18 @@ void Tcomp_EP_::calcolaClick() {
     // The click draws on a recording of its own and reports through a copy, both kept for its sheet; the
     // window's drawing takes what it drew in any case, also when it stops.
     RecordingCanvas corsa;
-    CopiaRapporto copia(stdout_sink);
+    CopiaRapporto copia(stato_.stdout_sink);
     struct Conserva {
       Tcomp_EP_* w;
       RecordingCanvas& corsa;
       ~Conserva() {
-        output.bind(stdout_sink);
+        w->stato_.output.bind(w->stato_.stdout_sink);
         corsa.replay(w->disegno_);
       }
     } conserva{this, corsa};
-    output.bind(copia);
+    stato_.output.bind(copia);
     try {
-      calcolo.calcolaClick(campi, width(), height(), separatori_, corsa);
+      stato_.calcolo.calcolaClick(campi, width(), height(), separatori_, corsa);
     } catch (const ErroreCampo& e) {
       const std::array<QLineEdit*, 7> edit = campi_finestra();
       if (e.campo() >= 0 && e.campo() < static_cast<int>(edit.size()))
@@ -207,9 +196,9 @@ void Tcomp_EP_::calcolaClick() {
     }
     ultima_corsa_ = CorsaConclusa{campi,
                                   separatori_,
-                                  risultati_di(calcolo),
-                                  calcolo.progetto_in_uso(),
-                                  file_progetto_in_uso,
+                                  risultati_di(stato_.calcolo),
+                                  stato_.calcolo.progetto_in_uso(),
+                                  stato_.file_progetto_in_uso,
                                   width(),
                                   height(),
                                   corsa,
@@ -424,7 +413,7 @@ void Tcomp_EP_::stampaClick() {
 
 void Tcomp_EP_::FormPaint() {
   QPainter painter(this);
-  paint_client_area(painter, telaio, width(), height(), separatori_.decimal, disegno_);
+  paint_client_area(painter, stato_.telaio, width(), height(), separatori_.decimal, disegno_);
 }
 
 void Tcomp_EP_::paintEvent(QPaintEvent*) {
@@ -457,14 +446,9 @@ void Tcomp_EP_::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void apri_all_avvio(const QString& file_progetto, const QString& file_dati) {
-  progetto_all_avvio = file_progetto;
-  dati_all_avvio = file_dati;
-}
-
 void Tcomp_EP_::usa_progetto(const Progetto& base, const QString& file) {
-  calcolo.usa_progetto(base);
-  file_progetto_in_uso = file;
+  stato_.calcolo.usa_progetto(base);
+  stato_.file_progetto_in_uso = file;
   file_progetto_ = base == Progetto{} ? QString() : file;
   // The title names a basis other than the built-in one, so that no result is read against the wrong one.
   setWindowTitle(file_progetto_.isEmpty()

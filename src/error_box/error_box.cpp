@@ -1,4 +1,4 @@
-#include "quorvex/error_box.h"
+#include "error_box/error_box.h"
 
 #include <QMessageBox>
 #include <QPointer>
