@@ -402,12 +402,13 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
   // The CSV reads back into the same cells.
   ASSERT_EQ(1, esegui_calc({"--rooms", rooms, "--out", d.path + "/o.csv"}).status);
   QString motivo;
-  const auto righe = quorvex::celle_csv(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &motivo);
-  ASSERT_TRUE(righe) << motivo.toStdString();
-  ASSERT_EQ(4u, righe->size());
-  EXPECT_EQ("c \"d\" \\ e\nf", (*righe)[2].celle[0]);
-  EXPECT_EQ("Could not convert variant of type (String) into type (Double)", (*righe)[3].celle[1]);
-  for (const auto& r : *righe) EXPECT_EQ((*righe)[0].celle.size(), r.celle.size());
+  const auto celle_lette =
+      quorvex::celle_csv(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &motivo);
+  ASSERT_TRUE(celle_lette) << motivo.toStdString();
+  ASSERT_EQ(4u, celle_lette->size());
+  EXPECT_EQ("c \"d\" \\ e\nf", (*celle_lette)[2].celle[0]);
+  EXPECT_EQ("Could not convert variant of type (String) into type (Double)", (*celle_lette)[3].celle[1]);
+  for (const auto& r : *celle_lette) EXPECT_EQ((*celle_lette)[0].celle.size(), r.celle.size());
 }
 
 }  // namespace

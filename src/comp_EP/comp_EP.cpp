@@ -130,9 +130,9 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   {
     QString errore;
     if (!stato_.progetto_all_avvio.isEmpty() && !carica_progetto(stato_.progetto_all_avvio, &errore))
-      mostra_errore(this, errore);
+      show_error(this, errore);
     if (!stato_.dati_all_avvio.isEmpty() && !apri_dati(stato_.dati_all_avvio, &errore))
-      mostra_errore(this, errore);
+      show_error(this, errore);
     stato_.progetto_all_avvio.clear();
     stato_.dati_all_avvio.clear();
   }
@@ -161,7 +161,7 @@ Campi Tcomp_EP_::testi_campi() const {
 
 void Tcomp_EP_::calcolaClick() {
   QLineEdit* campo_errato = nullptr;
-  gestisci(this, [this, &campo_errato] {
+  handle_errors(this, [this, &campo_errato] {
     // Schedules the repaint also when the calculation stops, so that what it drew so far shows.
     struct Ridisegna {
       Tcomp_EP_* w;
@@ -212,7 +212,7 @@ void Tcomp_EP_::calcolaClick() {
 }
 
 void Tcomp_EP_::chiudiClick() {
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     Tcomp_EP_* finestra = comp_EP_ ? comp_EP_.data() : this;
     finestra->close();
   });
@@ -251,7 +251,7 @@ QString Tcomp_EP_::lettura(QPointF pos) const {
 void Tcomp_EP_::mouseMoveEvent(QMouseEvent* event) {
   // A convenience: should the readout fail, it shows nothing rather than a message box at every move.
   QString testo;
-  if (messaggio_di([&] { testo = lettura(event->position()); })) testo.clear();
+  if (message_of([&] { testo = lettura(event->position()); })) testo.clear();
   if (testo.isEmpty()) {
     QToolTip::hideText();
   } else {
@@ -266,7 +266,7 @@ void Tcomp_EP_::leaveEvent(QEvent* event) {
 }
 
 void Tcomp_EP_::salvaGraficoClick() {
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     QString filtro;
     QString file =
         QFileDialog::getSaveFileName(this, QStringLiteral("Salva grafico"), QStringLiteral("grafico.png"),
@@ -279,7 +279,7 @@ void Tcomp_EP_::salvaGraficoClick() {
                                                          : QStringLiteral(".png");
     }
     QString errore;
-    if (!salva_grafico(file, &errore)) mostra_errore(this, errore);
+    if (!salva_grafico(file, &errore)) show_error(this, errore);
   });
 }
 
@@ -379,7 +379,7 @@ std::optional<IntestazioneFoglio> Tcomp_EP_::intestazione_per(const QString& tit
 }
 
 void Tcomp_EP_::esportaRelazioneClick() {
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     const std::optional<IntestazioneFoglio> intestazione =
         intestazione_per(QStringLiteral("Esporta relazione PDF"));
     if (!intestazione) return;
@@ -393,12 +393,12 @@ void Tcomp_EP_::esportaRelazioneClick() {
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pdf");
     QString errore;
-    if (!esporta_relazione(file, *intestazione, &errore)) mostra_errore(this, errore);
+    if (!esporta_relazione(file, *intestazione, &errore)) show_error(this, errore);
   });
 }
 
 void Tcomp_EP_::stampaClick() {
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     const std::optional<IntestazioneFoglio> intestazione = intestazione_per(QStringLiteral("Stampa"));
     if (!intestazione) return;
     QString errore;
@@ -407,7 +407,7 @@ void Tcomp_EP_::stampaClick() {
     prepara_stampante(printer, *dati);
     QPrintDialog dialogo(&printer, this);
     if (dialogo.exec() != QDialog::Accepted) return;
-    if (!stampa_relazione(printer, *intestazione, &errore)) mostra_errore(this, errore);
+    if (!stampa_relazione(printer, *intestazione, &errore)) show_error(this, errore);
   });
 }
 
@@ -418,7 +418,7 @@ void Tcomp_EP_::FormPaint() {
 
 void Tcomp_EP_::paintEvent(QPaintEvent*) {
   // A message box must not open inside a paint event; it waits for the event loop.
-  gestisci_differito(this, [this] { FormPaint(); });
+  handle_errors_later(this, [this] { FormPaint(); });
 }
 
 void Tcomp_EP_::resizeEvent(QResizeEvent* event) {
@@ -429,7 +429,7 @@ void Tcomp_EP_::resizeEvent(QResizeEvent* event) {
 
 void Tcomp_EP_::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LocaleChange) {
-    gestisci(this, [this] {
+    handle_errors(this, [this] {
       separatori_ = separatori_regionali();
       update();
     });
@@ -505,34 +505,34 @@ bool Tcomp_EP_::apri_dati(const QString& file, QString* error) {
 }
 
 void Tcomp_EP_::parametriProgettoClick() {
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     const QString file =
         QFileDialog::getOpenFileName(this, QStringLiteral("Parametri di progetto"), QString(),
                                      QStringLiteral("JSON (*.json);;Tutti i file (*)"));
     if (file.isEmpty()) return;
     QString errore;
-    if (!carica_progetto(file, &errore)) mostra_errore(this, errore);
+    if (!carica_progetto(file, &errore)) show_error(this, errore);
   });
 }
 
 void Tcomp_EP_::salvaDatiClick() {
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Salva dati"),
                                                 QStringLiteral("stanza.csv"), QStringLiteral("CSV (*.csv)"));
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".csv");
     QString errore;
-    if (!salva_dati(file, &errore)) mostra_errore(this, errore);
+    if (!salva_dati(file, &errore)) show_error(this, errore);
   });
 }
 
 void Tcomp_EP_::apriDatiClick() {
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Apri dati"), QString(),
                                                       QStringLiteral("CSV (*.csv);;Tutti i file (*)"));
     if (file.isEmpty()) return;
     QString errore;
-    if (!apri_dati(file, &errore)) mostra_errore(this, errore);
+    if (!apri_dati(file, &errore)) show_error(this, errore);
   });
 }
 

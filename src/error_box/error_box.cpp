@@ -6,14 +6,14 @@
 
 namespace quorvex {
 
-void mostra_errore(QWidget* parent, const QString& message) {
+void show_error(QWidget* parent, const QString& message) {
   QMessageBox::critical(parent, QStringLiteral("Quorvex"), message);
 }
 
-void mostra_errore_differito(QWidget* parent, const QString& message) {
+void show_error_later(QWidget* parent, const QString& message) {
   // The parent may be gone by the time the box opens; the box then stands on its own.
   const QPointer<QWidget> guarded(parent);
-  QTimer::singleShot(0, [guarded, message] { mostra_errore(guarded.data(), message); });
+  QTimer::singleShot(0, [guarded, message] { show_error(guarded.data(), message); });
 }
 
 }  // namespace quorvex

@@ -30,7 +30,7 @@ TQuorvex1::TQuorvex1(ProcessState& stato, QWidget* parent) : QWidget(parent), st
 }
 
 void TQuorvex1::Button1Click() {
-  gestisci(this, [this] { close(); });
+  handle_errors(this, [this] { close(); });
 }
 
 bool TQuorvex1::event(QEvent* event) {
@@ -49,7 +49,7 @@ void TQuorvex1::showEvent(QShowEvent* event) {
 void TQuorvex1::FormActivate() {
   if (attivata_ || !isVisible()) return;
   attivata_ = true;
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     // Freed when it closes, also if an error escapes its modal loop.
     const auto finestra = std::make_unique<Tcomp_EP_>(stato_, this);
     comp_EP_ = finestra.get();

@@ -209,10 +209,10 @@ void Calcolo::tabella_risultati() {
       {705, "EP per BC [W]: ", r.EP_BC},
       {730, "EP per BF [W]: ", r.EP_BF},
   };
-  for (const Riga& r : righe) {
-    canvas_.text_out(470, r.y, r.etichetta);
-    const std::int64_t valore = arrotonda(r.valore);
-    canvas_.text_out(610, r.y, forma_intera(valore));
+  for (const Riga& riga : righe) {
+    canvas_.text_out(470, riga.y, riga.etichetta);
+    const std::int64_t valore = arrotonda(riga.valore);
+    canvas_.text_out(610, riga.y, forma_intera(valore));
   }
 }
 
