@@ -144,6 +144,7 @@ class Calcolo : public VariabiliProcesso, public VariabiliCorsa {
   void potenze_batterie_estive();
   void miscela();
   void satura_1();
+  bool penna_del_ciclo();
   void disegna_stati(const StatoDisegnato (&stati)[6], bool riporta);
   void disegna_percorso_batteria();
   void tabella_risultati();

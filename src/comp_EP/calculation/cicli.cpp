@@ -150,11 +150,7 @@ void Calcolo::ciclo_invernale() {
   cerca_portata_invernale();
   stati_batterie_invernali();
   potenze_batterie_invernali();
-  if (progetto) {
-    canvas_.pen_color(255, 255, 255);
-    return;
-  }
-  canvas_.pen_color(255, 0, 0);
+  if (!penna_del_ciclo()) return;
   disegna_stati(
       {
           {"xE: ", "  hE: ", xE, hE, "E", false},
@@ -174,12 +170,9 @@ void Calcolo::ciclo_estivo() {
   cerca_portata_estiva();
   stato_2_estivo();
   potenze_batterie_estive();
-  if (progetto) {
-    canvas_.pen_color(255, 255, 255);
-    return;
-  }
-  canvas_.pen_color(255, 0, 0);
-  // M and 2 lie on one vertical, the cooling coil's dry path: 2 is joined to M and goes without a label.
+  if (!penna_del_ciclo()) return;
+  // The coil cools the mixture at its own humidity ratio down to saturation, 2: the line joins M to 2, which
+  // goes without a label; the saturation path from 1 to 2 follows.
   disegna_stati(
       {
           {nullptr, nullptr, xE, hE, "E", false},
@@ -394,6 +387,17 @@ void Calcolo::satura_1() {
   h1 = h_tx(t1, x1);
   out_.writeln("t1: ", t1);
   out_.writeln("h1: ", h1);
+}
+
+// The pen of the cycle's drawing: red for the current condition; the design cases draw nothing and leave the
+// white pen. False when nothing is to be drawn.
+bool Calcolo::penna_del_ciclo() {
+  if (progetto) {
+    canvas_.pen_color(255, 255, 255);
+    return false;
+  }
+  canvas_.pen_color(255, 0, 0);
+  return true;
 }
 
 // The six states in the order given, their positions alternating between the two ends of the segment (a, b)
