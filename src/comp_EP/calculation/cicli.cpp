@@ -187,7 +187,8 @@ void Calcolo::ciclo_estivo() {
 }
 
 // The supply state I at the flow portata_tot: it carries away the room's vapour (its humidity ratio, never
-// below 0.1 g/kg) and the room's load (its enthalpy); its temperature follows.
+// below 0.1 g/kg) and the room's load (its enthalpy); its temperature follows. Reads xA, hA, portata_H2O,
+// Q_amb, portata_tot; writes xI, de_h, hI, tI.
 void Calcolo::stato_mandata() {
   xI = LD{xA} - LD{portata_H2O} / portata_tot;
   if (xI < 0.0001L) xI = 0.0001L;
@@ -198,7 +199,8 @@ void Calcolo::stato_mandata() {
 
 // The winter flow search: from the outdoor air flow, the flow grows by a tenth while the supply is warmer
 // than tA + 12; a mixture more humid than the supply moves the supply to it. Then the report of the flow
-// found.
+// found. Reads tA and what stato_mandata, miscela and correggi_mandata read; writes portata_tot, I, de_h, tI,
+// M.
 void Calcolo::cerca_portata_invernale() {
   portata_tot = portata_ve;
   Ripetizione ripetizione(portata_tot);
@@ -228,7 +230,8 @@ void Calcolo::cerca_portata_invernale() {
 }
 
 // The unit cannot dry the mixture: the supply moves along the room process line to its humidity ratio, and
-// the flow becomes the one that carries the room load at the enthalpy difference found there.
+// the flow becomes the one that carries the room load at the enthalpy difference found there. Reads xM, xA,
+// hA, coeff_ang, xE, Q_amb; writes xI, hI, de_h, portata_tot, M.
 void Calcolo::correggi_mandata() {
   out_.writeln("xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<");
   xI = xM;
@@ -248,7 +251,8 @@ void Calcolo::correggi_mandata() {
 }
 
 // The coil states of the winter treatment: humidification at constant enthalpy up to saturation at the supply
-// humidity ratio when the supply is more humid than the mixture, else none (1 and 2 at the mixture).
+// humidity ratio when the supply is more humid than the mixture, else none (1 and 2 at the mixture). Reads
+// xI, tI, xM, hM, xE; writes x1, h1 (with pv1, t1 when it humidifies), x2, h2.
 void Calcolo::stati_batterie_invernali() {
   x1 = xI;
   if (xI > xM) {
@@ -266,7 +270,8 @@ void Calcolo::stati_batterie_invernali() {
 }
 
 // The heating coil's power from M to I (negative: the treatment cools, and it is the cooling coil's), with
-// the report of the loads it balances.
+// the report of the loads it balances. Reads hI, hM, hA, hE, portata_tot, portata_ve, Q_amb, Q_tr; writes
+// pot_BC and, when it is negative, pot_BF.
 void Calcolo::potenze_batterie_invernali() {
   out_.writeln("Q_amb: ", Q_amb);
   out_.writeln("Q_tr: ", Q_tr, "  Q_ve2: ", (LD{hA} - hE) * portata_ve);
@@ -286,7 +291,8 @@ void Calcolo::potenze_batterie_invernali() {
 
 // The summer flow search: the flow grows by a tenth until the supply air is warmer than tA - 12 and than its
 // own dew point (the supply search), then until the coil outlet, state 1 saturated at the supply humidity
-// ratio, is not below 5 °C; the mixture M follows the flow.
+// ratio, is not below 5 °C; the mixture M follows the flow. Reads tA and what stato_mandata and miscela read;
+// writes portata_tot, I, de_h, tI, pv1, t_rugI, the state 1 and M.
 void Calcolo::cerca_portata_estiva() {
   portata_tot = portata_ve;
   // The two proofs that the search cannot end cost a few logarithms: both start from the warmest dew point
@@ -338,7 +344,8 @@ void Calcolo::cerca_portata_estiva() {
   }
 }
 
-// The supply air's vapour pressure (kept as pv1) and its dew point, with their report lines.
+// The supply air's vapour pressure (kept as pv1) and its dew point, with their report lines. Reads xI, tI;
+// writes pv1, t_rugI.
 void Calcolo::rugiada_mandata() {
   out_.writeln("tI: ", tI);
   out_.writeln("xI: ", xI);
@@ -346,7 +353,8 @@ void Calcolo::rugiada_mandata() {
   t_rugI = t_ps(out_, tI, pv1);
 }
 
-// State 2, the mixture cooled at constant humidity ratio to saturation: its dew point and enthalpy.
+// State 2, the mixture cooled at constant humidity ratio to saturation: its dew point and enthalpy. Reads xM,
+// tI; writes x2, pv2, t2, h2.
 void Calcolo::stato_2_estivo() {
   x2 = xM;
   pv2 = pv_x(x2);
@@ -358,7 +366,8 @@ void Calcolo::stato_2_estivo() {
   out_.writeln("h2: ", h2);
 }
 
-// The cooling coil's power from M to 1 and the heating coil's from 1 to I.
+// The cooling coil's power from M to 1 and the heating coil's from 1 to I. Reads h1, hM, hI, portata_tot;
+// writes pot_BF, pot_BC.
 void Calcolo::potenze_batterie_estive() {
   pot_BF = (LD{h1} - hM) * portata_tot;
   pot_BC = (LD{hI} - h1) * portata_tot;
@@ -403,7 +412,7 @@ bool Calcolo::penna_del_ciclo() {
 // The six states in the order given, their positions alternating between the two ends of the segment (a, b)
 // so that each line joins a state to the one before. The supply I is drawn with a dotted pen, as is its line
 // from the room state A: the room process line. With `riporta` each state's values and position are
-// reported before its marker.
+// reported before its marker. Reads the frame; writes x_scr_a, y_scr_a, x_scr_b, y_scr_b.
 void Calcolo::disegna_stati(const StatoDisegnato (&stati)[6], bool riporta) {
   for (int i = 0; i < 6; ++i) {
     const StatoDisegnato& s = stati[i];
@@ -424,7 +433,8 @@ void Calcolo::disegna_stati(const StatoDisegnato (&stati)[6], bool riporta) {
   }
 }
 
-// The coil path from 1 along the saturation curve to 2, in steps of 2 K.
+// The coil path from 1 along the saturation curve to 2, in steps of 2 K. Reads x1, t1, t2 and the frame;
+// writes the tracing scratch (x_curva, t_curva, x_prec, t_prec and the segment's ends).
 void Calcolo::disegna_percorso_batteria() {
   double& x_curva = g_.x_curva;
   x_curva = x1;
