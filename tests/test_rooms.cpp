@@ -64,7 +64,9 @@ TEST(RoomsCsv, ErrorsSayWhereAndWhat) {
       {"nome,occupanti\nSa\"la,2\n", "line 2: a quote inside a cell that does not start with one"},
       {"nome,occupanti\nSala,2,3\n", "line 2: 3 cells, but the header names 2 columns"},
       {"nome,occupanti\n\n\nSala\n", "line 4: 1 cells, but the header names 2 columns"},
-      {"nome,persone\nSala,2\n", "line 1: unknown column \"persone\""},
+      {"nome,persone\nSala,2\n",
+       "line 1: unknown column \"persone\" (the columns are nome, occupanti, t-esterna, ur-esterna, u-medio, "
+       "sup-disp, rad-sol, altre-fonti and design)"},
       {"nome,occupanti,occupanti\n", "line 1: the column \"occupanti\" appears twice"},
       {"", "no header row"},
   };

@@ -262,10 +262,11 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
     }
     const QString detto = QString::fromUtf8(nome.data(), static_cast<qsizetype>(nome.size()));
     if (r == -100) {
-      *error = QStringLiteral(
-                   "%1: unknown column \"%2\" (the columns are nome, occupanti, t-esterna, "
-                   "ur-esterna, u-medio, sup-disp, rad-sol, altre-fonti and design)")
-                   .arg(a_riga(intestazione.riga), detto);
+      QString colonne = QStringLiteral("nome");
+      for (const DescrizioneCampo& campo : campi_descritti)
+        colonne += QStringLiteral(", ") + QLatin1String(campo.opzione);
+      *error = QStringLiteral("%1: unknown column \"%2\" (the columns are %3 and design)")
+                   .arg(a_riga(intestazione.riga), detto, colonne);
       return std::nullopt;
     }
     bool& gia = r == col_nome ? ha_nome : r == col_design ? ha_design : presente[static_cast<std::size_t>(r)];
