@@ -45,7 +45,7 @@ TEST(RoomsCsv, CellsByRfc4180) {
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.testo);
     QString errore;
-    const auto righe = quorvex::celle_csv(QByteArray(c.testo), &errore);
+    const auto righe = quorvex::csv_cells(QByteArray(c.testo), &errore);
     ASSERT_TRUE(righe) << errore.toStdString();
     std::vector<std::vector<std::string>> celle;
     for (const auto& r : *righe) celle.push_back(r.celle);
@@ -115,7 +115,7 @@ TEST(RoomsCsv, FileNamesAreSafeAndUnique) {
   const std::vector<std::string> nomi = {
       "Sala 1",          "../../etc/passwd",    ".",       "..", "", "sala_1", "Sala_1", "a/b\\c:d",
       "Aula più grande", std::string(300, 'x'), "Sala_1-2"};
-  const std::vector<QString> file = quorvex::nomi_file_sicuri(nomi);
+  const std::vector<QString> file = quorvex::safe_file_names(nomi);
   ASSERT_EQ(nomi.size(), file.size());
   EXPECT_EQ("Sala_1", file[0]);
   EXPECT_EQ("_._.._etc_passwd", file[1]);
@@ -259,7 +259,7 @@ TEST(Rooms, TheOutRecordAgreesWithResults) {
     ASSERT_EQ(0, esegui_calc(c).status);
     QString errore;
     const auto righe_csv =
-        quorvex::celle_csv(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &errore);
+        quorvex::csv_cells(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &errore);
     ASSERT_TRUE(righe_csv) << errore.toStdString();
     ASSERT_EQ(2u, righe_csv->size());
     const std::vector<std::string>& testata = (*righe_csv)[0].celle;
@@ -405,7 +405,7 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
   ASSERT_EQ(1, esegui_calc({"--rooms", rooms, "--out", d.path + "/o.csv"}).status);
   QString motivo;
   const auto celle_lette =
-      quorvex::celle_csv(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &motivo);
+      quorvex::csv_cells(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &motivo);
   ASSERT_TRUE(celle_lette) << motivo.toStdString();
   ASSERT_EQ(4u, celle_lette->size());
   EXPECT_EQ("c \"d\" \\ e\nf", (*celle_lette)[2].celle[0]);

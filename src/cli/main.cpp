@@ -179,13 +179,13 @@ void errore(const QString& message) {
 
 // Qt's own diagnostics (a missing runtime directory, font notes) are not part of this tool's interface:
 // standard error carries only its messages. Qt's fatal errors still end the process.
-void filtra_messaggi_qt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+void filter_qt_messages(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtCriticalMsg || type == QtFatalMsg) errore(message);
 }
 
 // Writes `text` (`what`: the help text, the version, the manual page) to standard output. Returns the exit
 // status; a failed write says why.
-int scrivi_testo(const char* what, std::string_view text) {
+int write_text(const char* what, std::string_view text) {
   StandardOutputSink out;
   const int e = out.write(text);
   if (e == 0) return exit_ok;
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
   }
   // A reader that goes away (| head) must give the report's I/O error, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
-  qInstallMessageHandler(filtra_messaggi_qt);
+  qInstallMessageHandler(filter_qt_messages);
 
   // Pictures need the font machinery of a GUI application; without them the lighter core one suffices.
   std::unique_ptr<QCoreApplication> app;
@@ -316,10 +316,10 @@ int main(int argc, char** argv) {
     return exit_usage;
   }
   if (parser.isSet(help_option)) {
-    return scrivi_testo("help text",
-                        (parser.helpText() + QString::fromUtf8(epilogo)).toLocal8Bit().toStdString());
+    return write_text("help text",
+                      (parser.helpText() + QString::fromUtf8(epilogo)).toLocal8Bit().toStdString());
   }
-  if (parser.isSet(version_option)) return scrivi_testo("version", "quorvex-calc " QUORVEX_VERSION "\n");
+  if (parser.isSet(version_option)) return write_text("version", "quorvex-calc " QUORVEX_VERSION "\n");
   if (!parser.positionalArguments().isEmpty()) {
     errore(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     std::fprintf(stderr, "Try 'quorvex-calc --help' for more information.\n");

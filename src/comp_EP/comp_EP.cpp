@@ -387,7 +387,7 @@ void Tcomp_EP_::esportaRelazioneClick() {
     const QString nome = intestazione->stanza.isEmpty()
                              ? QStringLiteral("relazione.pdf")
                              : QStringLiteral("relazione-%1.pdf")
-                                   .arg(nomi_file_sicuri({intestazione->stanza.toStdString()})[0]);
+                                   .arg(safe_file_names({intestazione->stanza.toStdString()})[0]);
     QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Esporta relazione PDF"), nome,
                                                 QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty()) return;

@@ -148,7 +148,7 @@ class LettoreCsv {
 
 }  // namespace
 
-std::optional<std::vector<RigaCsv>> celle_csv(const QByteArray& bytes, QString* error) {
+std::optional<std::vector<RigaCsv>> csv_cells(const QByteArray& bytes, QString* error) {
   LettoreCsv lettore(bytes);
   std::vector<RigaCsv> righe;
   RigaCsv riga;
@@ -321,7 +321,7 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
 std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi& predefiniti,
                                                 QString* error) {
   const std::optional<QByteArray> text =
-      leggi_input(file, max_byte, QStringLiteral("larger than 1 GiB"), error);
+      read_input_file(file, max_byte, QStringLiteral("larger than 1 GiB"), error);
   if (!text) return std::nullopt;
   QString motivo;
   std::optional<std::vector<Stanza>> stanze = stanze_da_csv(*text, predefiniti, &motivo);
@@ -329,7 +329,7 @@ std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi
   return stanze;
 }
 
-std::string cella_csv(std::string_view testo, char delimitatore) {
+std::string csv_cell(std::string_view testo, char delimitatore) {
   const bool virgolette =
       testo.find_first_of(std::string{delimitatore, '"', '\n', '\r'}) != std::string::npos ||
       (!testo.empty() &&
@@ -346,17 +346,17 @@ std::string cella_csv(std::string_view testo, char delimitatore) {
 
 QByteArray stanza_in_csv(const Stanza& stanza) {
   std::string intestazione = "nome";
-  std::string riga = cella_csv(stanza.nome);
+  std::string riga = csv_cell(stanza.nome);
   for (const DescrizioneCampo& c : campi_descritti) {
     intestazione += ',';
     intestazione += c.opzione;
     riga += ',';
-    riga += cella_csv(stanza.campi.*c.membro);
+    riga += csv_cell(stanza.campi.*c.membro);
   }
   if (stanza.design) {
     intestazione += ",design";
     riga += ',';
-    riga += cella_csv(*stanza.design);
+    riga += csv_cell(*stanza.design);
   }
   return QByteArray::fromStdString(intestazione + "\r\n" + riga + "\r\n");
 }
