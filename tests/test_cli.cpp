@@ -174,6 +174,8 @@ TEST(Cli, TextsThatCannotBeWrittenSayWhy) {
 }
 
 TEST(Cli, ItalianLocaleTakesTheComma) {
+  // Qt reads the locale's name from the environment itself and carries its own locale data, so this needs no
+  // Italian locale installed on the system: the case runs everywhere and must never become a skip.
   const std::vector<std::string> it = {"LC_ALL=it_IT.UTF-8"};
   std::vector<std::string> virgola = esempio;
   virgola[7] = "0,5";

@@ -2,6 +2,7 @@
 // powers, report structure and drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -255,8 +256,18 @@ class Cycles : public ::testing::Test {
   RecordingCanvas canvas;
 };
 
+// Where the expected values come from: each is worked by hand (to 30 digits, then rounded to the tolerance
+// shown) from the moist-air formulas and the steps of the cycle: ps = exp(b + a t / (c + t)) with the water
+// set (17.438, 239.78, 6.4147) or the ice set, x = 0.622 ur ps / (101325 - ur ps), h = 1.006 t + x (2501 +
+// 1.875 t), t = (h - 2501 x) / (1.006 + 1.875 x), the dew point as the inverse of ps, pv = 101325 x /
+// (0.622 + x). Counts of report lines follow from the passes the search makes.
+
 TEST_F(Cycles, SummerOnePass) {
   // Room 26 °C / 50 %, outdoor 32 °C / 70 %, 2 kW on 0.1 kg/s: the ventilation flow already serves.
+  // By hand: xA = 0.0104962, hA = 52.9187; xI = xA - 0.0005 / 0.1 = 0.0054962, hI = hA - 2 / 0.1 =
+  // 32.9187, tI = 18.865 (above tA - 12 = 14 and above its dew point 5.251, so one pass); state 1 is the
+  // dew point of xI, t1 = 5.251, h1 = 19.083; M is E (hE = 86.3496), so pot_BF = (h1 - hE) 0.1 = -6.727 and
+  // pot_BC = (hI - h1) 0.1 = 1.384.
   stati(26, 0.5, 32, 0.7, 2, 0.1, 0.0005);
   calcolo.ciclo_estivo();
   EXPECT_NEAR(0.0054962, calcolo.xI, 1e-7);
@@ -275,7 +286,10 @@ TEST_F(Cycles, SummerOnePass) {
 }
 
 TEST_F(Cycles, SummerManyPasses) {
-  // 3 kW on 0.02 kg/s: 26 passes fail (the first six with tI below -50 °C), the 27th passes.
+  // 3 kW on 0.02 kg/s: 26 passes fail (the first six with tI below -50 °C), the 27th passes. By hand, the
+  // same loop: F = 0.02 * 1.1^26 = 0.238364, tI = 14.764 (just above tA - 12 = 14), t1 = 14.164, the mixture
+  // of 0.02 kg/s outdoor air in F gives hM = 55.724, pot_BF = (h1 - hM) F = -3.815, pot_BC = (hI - h1) F =
+  // 0.1466.
   stati(26, 0.5, 32, 0.7, 3, 0.02, 0.0001);
   calcolo.ciclo_estivo();
   double attesa = 0.02;
@@ -309,7 +323,8 @@ TEST_F(Cycles, SummerPositiveCoolingPowerBecomesHeating) {
 
 TEST_F(Cycles, WinterOnePassWithHumidification) {
   // Winter design states, a small heat loss: tI stays within tA + 12 at the ventilation flow, and the
-  // mixture (outdoor air) is drier than the supply air must be.
+  // mixture (outdoor air) is drier than the supply air must be. The expectations are the cycle's branches:
+  // one pass (no correction line), humidification to state 1 (one dew point line), 2 at M with h1.
   stati(20, 0.5, -5, 0.9, -0.1, 0.1, 0.0001);
   calcolo.ciclo_invernale();
   EXPECT_EQ(0.1, calcolo.portata_tot);
@@ -494,11 +509,33 @@ TEST_F(Cycles, DesignCasesReportTheSameAndDrawOnlyTheWhitePen) {
   }
 }
 
+// The drawing operations the tests look for, found by their kind and the label they belong to.
+std::size_t etichetta(const std::vector<CanvasOp>& ops, const std::string& testo) {
+  for (std::size_t i = 0; i < ops.size(); ++i)
+    if (ops[i].kind == Kind::text_out && ops[i].text == testo) return i;
+  ADD_FAILURE() << "no label " << testo;
+  return ops.size();
+}
+// The last operation of `kind` before `da`, or the first after it.
+std::size_t prima(const std::vector<CanvasOp>& ops, std::size_t da, Kind kind) {
+  for (std::size_t i = std::min(da, ops.size()); i-- > 0;)
+    if (ops[i].kind == kind) return i;
+  ADD_FAILURE() << "nothing of that kind before " << da;
+  return ops.size();
+}
+std::size_t dopo(const std::vector<CanvasOp>& ops, std::size_t da, Kind kind) {
+  for (std::size_t i = da + 1; i < ops.size(); ++i)
+    if (ops[i].kind == kind) return i;
+  ADD_FAILURE() << "nothing of that kind after " << da;
+  return ops.size();
+}
+
 TEST_F(Cycles, WinterDrawingOrderAndStateLines) {
   calcolo.progetto = false;
   stati(20, 0.5, -5, 0.9, -0.1, 0.1, 0.0005);
   calcolo.ciclo_invernale();
-  // Room air at 20 °C / 50 % sits at window (114, 248) at the design size.
+  // Room air at 20 °C / 50 % sits at window (114, 248) at the design size: x_scr and y_scr of its state, as
+  // the frame tests pin them.
   EXPECT_NE(std::string::npos, sink.text.find(" x_scr 114 y_scr 248\r\n"));
   const std::vector<Kind> attesi = {
       Kind::pen_color, Kind::ellipse, Kind::text_out,  Kind::ellipse,  Kind::text_out,
@@ -509,21 +546,31 @@ TEST_F(Cycles, WinterDrawingOrderAndStateLines) {
   ASSERT_EQ(attesi.size(), canvas.ops().size());
   for (std::size_t i = 0; i < attesi.size(); ++i) EXPECT_EQ(attesi[i], canvas.ops()[i].kind) << i;
   const auto& ops = canvas.ops();
-  EXPECT_EQ(255, ops[0].a);
+  EXPECT_EQ(255, ops[0].a);  // the red pen of the current condition
   EXPECT_EQ(0, ops[0].b);
-  EXPECT_EQ(1, ops[7].a);   // dotted before the marker of I
-  EXPECT_EQ(0, ops[12].a);  // solid after the line I-A
+  const std::size_t A = etichetta(ops, "A"), I = etichetta(ops, "I");
+  for (const char* nome : {"E", "1", "2", "M"}) EXPECT_LT(etichetta(ops, nome), ops.size()) << nome;
+  // Dotted for the marker of I and its line from A, solid again after that line.
+  const std::size_t marcatore_I = prima(ops, I, Kind::ellipse);
+  EXPECT_EQ(1, ops[prima(ops, marcatore_I, Kind::pen_style)].a);
+  const std::size_t linea_IA = dopo(ops, I, Kind::line_to);
+  const std::size_t solido = dopo(ops, I, Kind::pen_style);
+  EXPECT_EQ(0, ops[solido].a);
+  EXPECT_LT(linea_IA, solido);
   // The A marker: corners (x - 5, y + 5) and (x + 5, y - 5), the label 20 px above and 5 px left.
-  EXPECT_EQ(109, ops[3].a);
-  EXPECT_EQ(253, ops[3].b);
-  EXPECT_EQ(119, ops[3].c);
-  EXPECT_EQ(243, ops[3].d);
-  EXPECT_EQ("A", ops[4].text);
-  EXPECT_EQ(109, ops[4].a);
-  EXPECT_EQ(228, ops[4].b);
-  // The line I-A runs from I to A.
-  EXPECT_EQ(114, ops[11].a);
-  EXPECT_EQ(248, ops[11].b);
+  const CanvasOp& marcatore_A = ops[prima(ops, A, Kind::ellipse)];
+  EXPECT_EQ(109, marcatore_A.a);
+  EXPECT_EQ(253, marcatore_A.b);
+  EXPECT_EQ(119, marcatore_A.c);
+  EXPECT_EQ(243, marcatore_A.d);
+  EXPECT_EQ(109, ops[A].a);
+  EXPECT_EQ(228, ops[A].b);
+  // The line I-A runs from I (its marker's centre) to A.
+  const CanvasOp& da_I = ops[prima(ops, linea_IA, Kind::move_to)];
+  EXPECT_EQ(ops[marcatore_I].a + 5, da_I.a);
+  EXPECT_EQ(ops[marcatore_I].b - 5, da_I.b);
+  EXPECT_EQ(114, ops[linea_IA].a);
+  EXPECT_EQ(248, ops[linea_IA].b);
 }
 
 TEST_F(Cycles, SummerDrawingEndsWithTheSaturationPath) {
@@ -531,18 +578,27 @@ TEST_F(Cycles, SummerDrawingEndsWithTheSaturationPath) {
   stati(26, 0.5, 32, 0.7, 2, 0.1, 0.0005);
   calcolo.ciclo_estivo();
   const auto& ops = canvas.ops();
-  ASSERT_GT(ops.size(), 22u);
+  ASSERT_FALSE(ops.empty());
   EXPECT_EQ(Kind::pen_color, ops[0].kind);
-  EXPECT_EQ("E", ops[2].text);
-  EXPECT_EQ("M", ops[18].text);
-  EXPECT_EQ(Kind::ellipse, ops[19].kind);  // state 2 has a marker but no label
-  EXPECT_EQ(Kind::move_to, ops[20].kind);
-  // From 1 (t1 ~ 5.25 °C) to 2 (the dew point of M, ~ 26 °C) in steps of 2 K: 11 segments, the first
-  // starting at the marker of 1, the last ending on the saturated state at t2.
-  const std::size_t segmenti = (ops.size() - 22) / 2;
+  for (const char* nome : {"E", "A", "I", "1"}) EXPECT_LT(etichetta(ops, nome), ops.size()) << nome;
+  // State 2 has a marker but no label: after the label of M come the marker of 2 and the line M-2, then
+  // the saturation path, lines and no text.
+  const std::size_t M = etichetta(ops, "M");
+  const std::size_t marcatore_2 = dopo(ops, M, Kind::ellipse);
+  const std::size_t linea_M2 = dopo(ops, marcatore_2, Kind::line_to);
+  ASSERT_LT(linea_M2, ops.size());
+  std::size_t segmenti = 0;
+  for (std::size_t i = linea_M2 + 1; i < ops.size(); ++i) {
+    EXPECT_NE(Kind::text_out, ops[i].kind) << i;
+    if (ops[i].kind == Kind::line_to) ++segmenti;
+  }
+  // From 1 (t1 ~ 5.25 °C) to 2 (the dew point of M, ~ 25.8 °C, by hand as in SummerOnePass) in steps of
+  // 2 K: 11 segments, the first starting at the marker of 1, the last ending on the saturated state at t2.
   EXPECT_EQ(static_cast<std::size_t>(std::ceil((calcolo.t2 - calcolo.t1) / 2)), segmenti);
-  EXPECT_EQ(ops[13].a + 5, ops[22].a);
-  EXPECT_EQ(ops[13].b - 5, ops[22].b);
+  const CanvasOp& marcatore_1 = ops[prima(ops, etichetta(ops, "1"), Kind::ellipse)];
+  const CanvasOp& inizio_percorso = ops[dopo(ops, linea_M2, Kind::move_to)];
+  EXPECT_EQ(marcatore_1.a + 5, inizio_percorso.a);
+  EXPECT_EQ(marcatore_1.b - 5, inizio_percorso.b);
   EXPECT_EQ(calcolo.t2, calcolo.t_curva);
 }
 

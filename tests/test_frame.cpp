@@ -9,8 +9,10 @@
 #include <string>
 #include <utility>
 
+#include "comp_EP/chart/fault_checking_canvas.h"
 #include "comp_EP/chart/frame.h"
 #include "comp_EP/chart/lettura.h"
+#include "comp_EP/chart/recording_canvas.h"
 #include "comp_EP/moist_air/moist_air.h"
 #include "report/calc_error.h"
 #include "report/fp_fault.h"
@@ -310,6 +312,49 @@ TEST_F(DesignFrame, ReadoutAgreesWithTheMoistAirFunctionsOverTheWholeFrame) {
   }
   EXPECT_GT(oltre, 0);
   EXPECT_GT(aria, 0);
+}
+
+}  // namespace
+}  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+// The canvas the calculation draws through: with a fault pending, no operation reaches the chart and the run
+// stops with that fault's message; with none, each operation arrives unchanged.
+TEST(FaultCheckingCanvas, StopsEveryOperationOnAPendingFaultAndPassesTheRest) {
+  struct Caso {
+    const char* nome;
+    void (*disegna)(Canvas&);
+    CanvasOp::Kind tipo;
+  };
+  const Caso casi[] = {
+      {"pen", [](Canvas& c) { c.pen_color(1, 2, 3); }, CanvasOp::Kind::pen_color},
+      {"style", [](Canvas& c) { c.pen_style(PenStyle::dot); }, CanvasOp::Kind::pen_style},
+      {"move", [](Canvas& c) { c.move_to(4, 5); }, CanvasOp::Kind::move_to},
+      {"line", [](Canvas& c) { c.line_to(4, 5); }, CanvasOp::Kind::line_to},
+      {"ellipse", [](Canvas& c) { c.ellipse(1, 2, 3, 4); }, CanvasOp::Kind::ellipse},
+      {"text", [](Canvas& c) { c.text_out(6, 7, "E"); }, CanvasOp::Kind::text_out},
+      {"escapement", [](Canvas& c) { c.font_escapement(-605); }, CanvasOp::Kind::font_escapement},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    RecordingCanvas registrata;
+    FaultCheckingCanvas controllata;
+    controllata.decorate(registrata);
+    fp_clear();
+    fp_raise_invalid();
+    try {
+      caso.disegna(controllata);
+      ADD_FAILURE() << "drew with a fault pending";
+    } catch (const CalcError& e) {
+      EXPECT_STREQ("Invalid floating point operation", e.what());
+    }
+    EXPECT_TRUE(registrata.empty());
+    caso.disegna(controllata);  // the check cleared the flag
+    ASSERT_EQ(1u, registrata.ops().size());
+    EXPECT_EQ(caso.tipo, registrata.ops()[0].kind);
+  }
 }
 
 }  // namespace

@@ -437,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
     Separators, HumidityScale,
     ::testing::Values(SeparatorRow{".", {"0", "0.01", "0.02", "0.03", "0.04", "0.05", "0.06"}},
                       SeparatorRow{",", {"0", "0,01", "0,02", "0,03", "0,04", "0,05", "0,06"}}),
-    [](const auto& info) { return info.param.sep[0] == '.' ? "point" : "comma"; });
+    [](const auto& riga) { return riga.param.sep[0] == '.' ? "point" : "comma"; });
 
 TEST(Grid, NoChartWithoutHeightOrWidth) {
   // The lowest 200 px hold the fields; a client area no higher has no chart. The frame is still set, since

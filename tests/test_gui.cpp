@@ -42,6 +42,7 @@
 #include "quorvex/quorvex1.h"
 #include "sheet/sheet.h"
 #include "svg_fonts.h"
+#include "window_state.h"
 #include "write_faults.h"
 
 extern char** environ;
@@ -200,7 +201,7 @@ class CompEPTest : public ::testing::Test {
   // Replaces the window with a fresh one, as a new opening does.
   void nuova_finestra() {
     finestra.reset();
-    finestra = std::make_unique<Tcomp_EP_>();
+    finestra = std::make_unique<Tcomp_EP_>(quorvex_test::stato_processo());
     comp_EP_ = finestra.get();
     finestra->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(finestra.get()));
@@ -828,7 +829,7 @@ TEST_F(CompEPTest, ChiudiClosesTheWindowThroughTheModuleReference) {
 }
 
 TEST(Quorvex1Test, MainWindowOpensTheCalculationWindowOnceAndButton1EndsTheProgram) {
-  TQuorvex1 principale;
+  TQuorvex1 principale(quorvex_test::stato_processo());
   EXPECT_EQ("Quorvex1", principale.objectName());
   EXPECT_EQ("Quorvex1", principale.windowTitle());
   EXPECT_EQ(QSize(418, 281), principale.size());

@@ -133,6 +133,8 @@ int righe_prima(Campo c) {
 }
 
 std::vector<Caso> casi_ostili() {
+  // Qt reads the locale's name from the environment itself and carries its own locale data, so the Italian
+  // cases need no Italian locale installed on the system: they run everywhere and must never become skips.
   const std::string it = "LC_ALL=it_IT.UTF-8";
   std::vector<Caso> casi = {
       // Empty and blank fields: no number for either conversion.

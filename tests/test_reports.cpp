@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"report-intermedio-23C5-virgola.txt",
              {"2", "23,5", "55", "0,5", "100", "300", "100"},
              Separators{",", "."}}),
-    [](const ::testing::TestParamInfo<Caso>& info) {
-      const std::string nome = info.param.file;
+    [](const ::testing::TestParamInfo<Caso>& caso) {
+      const std::string nome = caso.param.file;
       std::string id;
       for (char ch : nome.substr(0, nome.find('.')))
         id += (std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_');

@@ -248,8 +248,8 @@ TEST_P(Risultati, EveryAirStateIsConsistentInItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Casi, Risultati, testing::ValuesIn(casi),
-                         [](const testing::TestParamInfo<Caso>& info) {
-                           return std::string(info.param.nome);
+                         [](const testing::TestParamInfo<Caso>& caso) {
+                           return std::string(caso.param.nome);
                          });
 
 TEST(RisultatiPrecisione, DoublesRoundTripBitForBit) {
@@ -378,8 +378,8 @@ TEST_P(RisultatiErrore, AnExistingFileIsLeftUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Casi, RisultatiErrore, testing::ValuesIn(casi_errore),
-                         [](const testing::TestParamInfo<CasoErrore>& info) {
-                           return std::string(info.param.nome);
+                         [](const testing::TestParamInfo<CasoErrore>& caso) {
+                           return std::string(caso.param.nome);
                          });
 
 TEST(RisultatiScrittura, AResultsFileThatCannotBeWrittenIsAnError) {

@@ -45,7 +45,7 @@ TEST(RoomsCsv, CellsByRfc4180) {
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.testo);
     QString errore;
-    const auto righe = quorvex::celle_csv(QByteArray(c.testo), &errore);
+    const auto righe = quorvex::csv_cells(QByteArray(c.testo), &errore);
     ASSERT_TRUE(righe) << errore.toStdString();
     std::vector<std::vector<std::string>> celle;
     for (const auto& r : *righe) celle.push_back(r.celle);
@@ -64,7 +64,9 @@ TEST(RoomsCsv, ErrorsSayWhereAndWhat) {
       {"nome,occupanti\nSa\"la,2\n", "line 2: a quote inside a cell that does not start with one"},
       {"nome,occupanti\nSala,2,3\n", "line 2: 3 cells, but the header names 2 columns"},
       {"nome,occupanti\n\n\nSala\n", "line 4: 1 cells, but the header names 2 columns"},
-      {"nome,persone\nSala,2\n", "line 1: unknown column \"persone\""},
+      {"nome,persone\nSala,2\n",
+       "line 1: unknown column \"persone\" (the columns are nome, occupanti, t-esterna, ur-esterna, u-medio, "
+       "sup-disp, rad-sol, altre-fonti and design)"},
       {"nome,occupanti,occupanti\n", "line 1: the column \"occupanti\" appears twice"},
       {"", "no header row"},
   };
@@ -106,14 +108,14 @@ TEST(RoomsCsv, OneRoomFileReadsBackAsTyped) {
   const quorvex::Stanza& r = letto->front();
   EXPECT_EQ(s.nome, r.nome);
   EXPECT_EQ(s.design, r.design);
-  for (const auto& c : quorvex::colonne_campi) EXPECT_EQ(s.campi.*c.campo, r.campi.*c.campo) << c.nome;
+  for (const auto& c : quorvex::campi_descritti) EXPECT_EQ(s.campi.*c.membro, r.campi.*c.membro) << c.opzione;
 }
 
 TEST(RoomsCsv, FileNamesAreSafeAndUnique) {
   const std::vector<std::string> nomi = {
       "Sala 1",          "../../etc/passwd",    ".",       "..", "", "sala_1", "Sala_1", "a/b\\c:d",
       "Aula più grande", std::string(300, 'x'), "Sala_1-2"};
-  const std::vector<QString> file = quorvex::nomi_file_sicuri(nomi);
+  const std::vector<QString> file = quorvex::safe_file_names(nomi);
   ASSERT_EQ(nomi.size(), file.size());
   EXPECT_EQ("Sala_1", file[0]);
   EXPECT_EQ("_._.._etc_passwd", file[1]);
@@ -257,7 +259,7 @@ TEST(Rooms, TheOutRecordAgreesWithResults) {
     ASSERT_EQ(0, esegui_calc(c).status);
     QString errore;
     const auto righe_csv =
-        quorvex::celle_csv(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &errore);
+        quorvex::csv_cells(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &errore);
     ASSERT_TRUE(righe_csv) << errore.toStdString();
     ASSERT_EQ(2u, righe_csv->size());
     const std::vector<std::string>& testata = (*righe_csv)[0].celle;
@@ -402,12 +404,13 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
   // The CSV reads back into the same cells.
   ASSERT_EQ(1, esegui_calc({"--rooms", rooms, "--out", d.path + "/o.csv"}).status);
   QString motivo;
-  const auto righe = quorvex::celle_csv(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &motivo);
-  ASSERT_TRUE(righe) << motivo.toStdString();
-  ASSERT_EQ(4u, righe->size());
-  EXPECT_EQ("c \"d\" \\ e\nf", (*righe)[2].celle[0]);
-  EXPECT_EQ("Could not convert variant of type (String) into type (Double)", (*righe)[3].celle[1]);
-  for (const auto& r : *righe) EXPECT_EQ((*righe)[0].celle.size(), r.celle.size());
+  const auto celle_lette =
+      quorvex::csv_cells(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &motivo);
+  ASSERT_TRUE(celle_lette) << motivo.toStdString();
+  ASSERT_EQ(4u, celle_lette->size());
+  EXPECT_EQ("c \"d\" \\ e\nf", (*celle_lette)[2].celle[0]);
+  EXPECT_EQ("Could not convert variant of type (String) into type (Double)", (*celle_lette)[3].celle[1]);
+  for (const auto& r : *celle_lette) EXPECT_EQ((*celle_lette)[0].celle.size(), r.celle.size());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "cli_process.h"
 #include "comp_EP/comp_EP.h"
+#include "window_state.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using quorvex_test::leggi_file;
 class WindowFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    finestra = std::make_unique<Tcomp_EP_>();
+    finestra = std::make_unique<Tcomp_EP_>(quorvex_test::stato_processo());
     quorvex::comp_EP_ = finestra.get();
     finestra->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(finestra.get()));

@@ -39,38 +39,6 @@ constexpr int exit_ok = 0;
 constexpr int exit_error = 1;
 constexpr int exit_usage = 2;
 
-struct Campo {
-  const char* option;
-  const char* value_name;
-  const char* description;
-  std::string Campi::*field;
-};
-
-// The seven fields in the order of the window's Edit1 ... Edit7, with what each one means to the user.
-const Campo campi_cli[] = {
-    {"occupanti", "N",
-     "Number of occupants, a whole number from 0 (a fraction is rounded, a half to the even number); each "
-     "brings, by default, 15 m3/h of outdoor air, 90 g/h of vapour and 65 W of heat.",
-     &Campi::Edit1},
-    {"t-esterna", "TEMP",
-     "Outdoor air temperature [\xC2\xB0"
-     "C], from \xE2\x88\x92"
-     "50 to 50: by default above 24 the summer regime, below 20.2 the winter regime, in between the "
-     "intermediate one.",
-     &Campi::Edit2},
-    {"ur-esterna", "UR",
-     "Outdoor relative humidity [%]; above 100: a vapour pressure, the value / 100 in Pa.", &Campi::Edit3},
-    {"u-medio", "U", "Mean thermal transmittance of the room's dispersing envelope [W/(m2 K)], 0 or more.",
-     &Campi::Edit4},
-    {"sup-disp", "AREA", "Area of the room's dispersing envelope [m2], 0 or more.", &Campi::Edit5},
-    {"rad-sol", "POWER",
-     "Solar gain entering the room [W] in the current condition (the design cases take 300 W in summer, "
-     "none in winter, by default).",
-     &Campi::Edit6},
-    {"altre-fonti", "POWER", "Heat of the room's other internal sources [W], besides the occupants'.",
-     &Campi::Edit7},
-};
-
 const char* const descrizione =
     "Quorvex's calculation without a window, for scripts and checks: runs one\n"
     "\"Calcola\" on the seven field values and writes the console report to\n"
@@ -218,13 +186,13 @@ void errore(const QString& message) {
 
 // Qt's own diagnostics (a missing runtime directory, font notes) are not part of this tool's interface:
 // standard error carries only its messages. Qt's fatal errors still end the process.
-void filtra_messaggi_qt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+void filter_qt_messages(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtCriticalMsg || type == QtFatalMsg) errore(message);
 }
 
 // Writes `text` (`what`: the help text, the version, the manual page) to standard output. Returns the exit
 // status; a failed write says why.
-int scrivi_testo(const char* what, std::string_view text) {
+int write_text(const char* what, std::string_view text) {
   StandardOutputSink out;
   const int e = out.write(text);
   if (e == 0) return exit_ok;
@@ -251,7 +219,7 @@ int main(int argc, char** argv) {
   }
   // A reader that goes away (| head) must give the report's I/O error, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
-  qInstallMessageHandler(filtra_messaggi_qt);
+  qInstallMessageHandler(filter_qt_messages);
 
   // Pictures need the font machinery of a GUI application; without them the lighter core one suffices.
   std::unique_ptr<QCoreApplication> app;
@@ -343,9 +311,9 @@ int main(int argc, char** argv) {
                                       &png_dir_option, &svg_dir_option, &jobs_option})
     parser.addOption(*o);
   std::vector<QCommandLineOption> field_options;
-  for (const Campo& c : campi_cli) {
-    field_options.emplace_back(QString::fromLatin1(c.option), QString::fromUtf8(c.description),
-                               QString::fromLatin1(c.value_name));
+  for (const DescrizioneCampo& c : campi_descritti) {
+    field_options.emplace_back(QString::fromLatin1(c.opzione), QString::fromUtf8(c.descrizione),
+                               QString::fromLatin1(c.valore));
     parser.addOption(field_options.back());
   }
 
@@ -355,10 +323,10 @@ int main(int argc, char** argv) {
     return exit_usage;
   }
   if (parser.isSet(help_option)) {
-    return scrivi_testo("help text",
-                        (parser.helpText() + QString::fromUtf8(epilogo)).toLocal8Bit().toStdString());
+    return write_text("help text",
+                      (parser.helpText() + QString::fromUtf8(epilogo)).toLocal8Bit().toStdString());
   }
-  if (parser.isSet(version_option)) return scrivi_testo("version", "quorvex-calc " QUORVEX_VERSION "\n");
+  if (parser.isSet(version_option)) return write_text("version", "quorvex-calc " QUORVEX_VERSION "\n");
   if (!parser.positionalArguments().isEmpty()) {
     errore(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     std::fprintf(stderr, "Try 'quorvex-calc --help' for more information.\n");
@@ -376,7 +344,7 @@ int main(int argc, char** argv) {
   Campi campi;
   for (std::size_t i = 0; i < field_options.size(); ++i) {
     if (parser.isSet(field_options[i]))
-      campi.*(campi_cli[i].field) = parser.value(field_options[i]).toStdString();
+      campi.*(campi_descritti[i].membro) = parser.value(field_options[i]).toStdString();
   }
 
   Progetto base;
@@ -472,9 +440,10 @@ int main(int argc, char** argv) {
     finito = true;
   } catch (const ErroreCampo& e) {
     // The option that carried the refused text, before the conversion's own message.
-    const bool noto = e.campo() >= 0 && e.campo() < static_cast<int>(std::size(campi_cli));
+    const bool noto = e.campo() >= 0 && e.campo() < static_cast<int>(std::size(campi_descritti));
     errore(noto ? QStringLiteral("--%1: %2")
-                      .arg(QLatin1String(campi_cli[e.campo()].option), QString::fromUtf8(e.what()))
+                      .arg(QLatin1String(campi_descritti[static_cast<std::size_t>(e.campo())].opzione),
+                           QString::fromUtf8(e.what()))
                 : QString::fromUtf8(e.what()));
     status = exit_error;
   } catch (const std::exception& e) {

@@ -47,7 +47,7 @@ std::size_t caratteri(std::string_view t) {
 
 // Appends `t` padded on the right to `larghezza` characters (not bytes); a control character (a line break
 // in a quoted name) becomes a space, so that each room keeps to its line.
-void a_sinistra(std::string& s, std::string_view t, std::size_t larghezza) {
+void pad_right(std::string& s, std::string_view t, std::size_t larghezza) {
   for (const char c : t) s += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
   const std::size_t n = caratteri(t);
   if (n < larghezza) s.append(larghezza - n, ' ');
@@ -76,9 +76,9 @@ std::size_t larghezza_nomi(const std::vector<std::string>& nomi) {
 
 void riga_valori(std::string& s, std::string_view inizio, std::string_view esito, const double* valori,
                  std::size_t larghezza) {
-  a_sinistra(s, inizio, larghezza);
+  pad_right(s, inizio, larghezza);
   s += "  ";
-  a_sinistra(s, esito, 6);
+  pad_right(s, esito, 6);
   for (std::size_t c = 0; c < std::size(colonne); ++c) {
     s += "  ";
     fisso(s, valori[c], colonne[c].decimali, std::string_view(colonne[c].titolo).size());
@@ -88,9 +88,9 @@ void riga_valori(std::string& s, std::string_view inizio, std::string_view esito
 
 std::string intestazione(std::size_t larghezza) {
   std::string s;
-  a_sinistra(s, "nome", larghezza);
+  pad_right(s, "nome", larghezza);
   s += "  ";
-  a_sinistra(s, "esito", 6);
+  pad_right(s, "esito", 6);
   for (const Colonna& c : colonne) {
     s += "  ";
     s += c.titolo;
@@ -103,9 +103,9 @@ std::string intestazione(std::size_t larghezza) {
 std::string riga_stanza(const std::string& nome, const EsitoStanza& e, std::size_t larghezza) {
   std::string s;
   if (!e.ok) {
-    a_sinistra(s, nome, larghezza);
+    pad_right(s, nome, larghezza);
     s += "  ";
-    a_sinistra(s, "stop", 6);
+    pad_right(s, "stop", 6);
     s += "  ";
     s += e.messaggio;
     s += '\n';
@@ -181,7 +181,7 @@ int esegui_rooms(const OpzioniRooms& o) {
   for (const Stanza& s : stanze) nomi.push_back(s.nome);
   const bool file_per_stanza =
       !o.report_dir.isEmpty() || !o.png_dir.isEmpty() || !o.svg_dir.isEmpty() || !o.sheet_dir.isEmpty();
-  const std::vector<QString> nomi_file = file_per_stanza ? nomi_file_sicuri(nomi) : std::vector<QString>();
+  const std::vector<QString> nomi_file = file_per_stanza ? safe_file_names(nomi) : std::vector<QString>();
   for (const QString* dir : {&o.report_dir, &o.png_dir, &o.svg_dir, &o.sheet_dir}) {
     if (!dir->isEmpty() && !QDir().mkpath(*dir)) {
       errore(QStringLiteral("cannot create the folder %1").arg(*dir));

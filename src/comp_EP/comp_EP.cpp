@@ -28,12 +28,12 @@
 #include "comp_EP/picture.h"
 #include "comp_EP/qpainter_canvas.h"
 #include "comp_EP/regional.h"
+#include "error_box/error_box.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
-#include "quorvex/error_box.h"
 #include "report/calc_error.h"
 #include "report/output.h"
 #include "sheet/sheet.h"
@@ -43,19 +43,6 @@ namespace quorvex {
 QPointer<Tcomp_EP_> comp_EP_;
 
 namespace {
-
-// Process-wide: the console channel on standard output, the chart frame shared by the paint and the
-// calculation, and the calculation context whose process-wide variables carry over between windows.
-StandardOutputSink stdout_sink;
-Output output(stdout_sink);
-Telaio telaio;
-Calcolo calcolo(telaio, output);
-
-// What the command line asked the next window to open.
-QString progetto_all_avvio;
-QString dati_all_avvio;
-// The file of the basis in use: like the calculation context, it outlives the window.
-QString file_progetto_in_uso;
 
 QLabel* etichetta(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
                   int height) {
@@ -90,7 +77,8 @@ QPushButton* pulsante(QWidget* parent, const char* name, const char* caption, in
 
 }  // namespace
 
-Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_regionali()) {
+Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
+    : QDialog(owner), stato_(stato), separatori_(separatori_regionali()) {
   setObjectName(QStringLiteral("comp_EP_"));
   setWindowTitle(QStringLiteral("Calcolo EP"));
   setFont(quorvex_font(10));
@@ -103,19 +91,19 @@ Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_re
   chiudi = pulsante(this, "chiudi", "chiudi", 286, 679, 56, 19);
   calcola = pulsante(this, "calcola", "Calcola", 200, 679, 56, 19);
 
-  Label8 = etichetta(this, "Label8", "U medio involucro [W/(m2 K)]", 16, 584, 138, 12);
+  Label8 = etichetta(this, "Label8", campi_descritti[3].etichetta, 16, 584, 138, 12);
   Edit4 = campo(this, "Edit4", 160, 578, 49, 20);
-  Label9 = etichetta(this, "Label9", "Sup. disp. [m2]", 230, 584, 69, 12);
+  Label9 = etichetta(this, "Label9", campi_descritti[4].etichetta, 230, 584, 69, 12);
   Edit5 = campo(this, "Edit5", 305, 578, 43, 20);
-  Label10 = etichetta(this, "Label10", "Radiazione Solare entrante [W]", 14, 616, 139, 12);
+  Label10 = etichetta(this, "Label10", campi_descritti[5].etichetta, 14, 616, 139, 12);
   Edit6 = campo(this, "Edit6", 162, 610, 49, 20);
-  Label1 = etichetta(this, "Label1", "n. occupanti", 230, 613, 56, 12);
+  Label1 = etichetta(this, "Label1", campi_descritti[0].etichetta, 230, 613, 56, 12);
   Edit1 = campo(this, "Edit1", 305, 610, 43, 20);
-  Label3 = etichetta(this, "Label3", "potenza altre fonti interne [W]:", 15, 648, 139, 12);
+  Label3 = etichetta(this, "Label3", campi_descritti[6].etichetta, 15, 648, 139, 12);
   Edit7 = campo(this, "Edit7", 160, 648, 49, 20);
-  Label7 = etichetta(this, "Label7", "UR esterna [%]", 230, 648, 69, 12);
+  Label7 = etichetta(this, "Label7", campi_descritti[2].etichetta, 230, 648, 69, 12);
   Edit3 = campo(this, "Edit3", 311, 645, 37, 20);
-  Label2 = etichetta(this, "Label2", "t esterna [°C]", 16, 684, 61, 12);
+  Label2 = etichetta(this, "Label2", campi_descritti[1].etichetta, 16, 684, 61, 12);
   Edit2 = campo(this, "Edit2", 88, 678, 43, 20);
 
   QWidget* ordine[] = {chiudi, calcola, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
@@ -138,14 +126,15 @@ Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_re
   connect(salva_dati_, &QAction::triggered, this, &Tcomp_EP_::salvaDatiClick);
   apri_dati_ = new QAction(QStringLiteral("Apri dati..."), this);
   connect(apri_dati_, &QAction::triggered, this, &Tcomp_EP_::apriDatiClick);
-  usa_progetto(calcolo.progetto_in_uso(), file_progetto_in_uso);
+  usa_progetto(stato_.calcolo.progetto_in_uso(), stato_.file_progetto_in_uso);
   {
     QString errore;
-    if (!progetto_all_avvio.isEmpty() && !carica_progetto(progetto_all_avvio, &errore))
-      mostra_errore(this, errore);
-    if (!dati_all_avvio.isEmpty() && !apri_dati(dati_all_avvio, &errore)) mostra_errore(this, errore);
-    progetto_all_avvio.clear();
-    dati_all_avvio.clear();
+    if (!stato_.progetto_all_avvio.isEmpty() && !carica_progetto(stato_.progetto_all_avvio, &errore))
+      show_error(this, errore);
+    if (!stato_.dati_all_avvio.isEmpty() && !apri_dati(stato_.dati_all_avvio, &errore))
+      show_error(this, errore);
+    stato_.progetto_all_avvio.clear();
+    stato_.dati_all_avvio.clear();
   }
 
   // The readout follows the mouse over the chart without a button held.
@@ -158,18 +147,28 @@ Tcomp_EP_::Tcomp_EP_(QWidget* owner) : QDialog(owner), separatori_(separatori_re
   resize(748, 761);
 }
 
+std::array<QLineEdit*, 7> Tcomp_EP_::campi_finestra() const {
+  return {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+}
+
+Campi Tcomp_EP_::testi_campi() const {
+  Campi campi;
+  const std::array<QLineEdit*, 7> edit = campi_finestra();
+  for (std::size_t i = 0; i < edit.size(); ++i)
+    campi.*campi_descritti[i].membro = edit[i]->text().toStdString();
+  return campi;
+}
+
 void Tcomp_EP_::calcolaClick() {
   QLineEdit* campo_errato = nullptr;
-  gestisci(this, [this, &campo_errato] {
+  handle_errors(this, [this, &campo_errato] {
     // Schedules the repaint also when the calculation stops, so that what it drew so far shows.
     struct Ridisegna {
       Tcomp_EP_* w;
       ~Ridisegna() { w->update(); }
     } ridisegna{this};
 
-    const Campi campi{Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
-                      Edit4->text().toStdString(), Edit5->text().toStdString(), Edit6->text().toStdString(),
-                      Edit7->text().toStdString()};
+    const Campi campi = testi_campi();
     // The kept drawing is the last click's alone: a new result never stands beside a stale one, and a click
     // that stops keeps exactly what it drew before the stop.
     disegno_.clear();
@@ -177,28 +176,29 @@ void Tcomp_EP_::calcolaClick() {
     // The click draws on a recording of its own and reports through a copy, both kept for its sheet; the
     // window's drawing takes what it drew in any case, also when it stops.
     RecordingCanvas corsa;
-    CopiaRapporto copia(stdout_sink);
+    CopiaRapporto copia(stato_.stdout_sink);
     struct Conserva {
       Tcomp_EP_* w;
       RecordingCanvas& corsa;
       ~Conserva() {
-        output.bind(stdout_sink);
+        w->stato_.output.bind(w->stato_.stdout_sink);
         corsa.replay(w->disegno_);
       }
     } conserva{this, corsa};
-    output.bind(copia);
+    stato_.output.bind(copia);
     try {
-      calcolo.calcolaClick(campi, width(), height(), separatori_, corsa);
+      stato_.calcolo.calcolaClick(campi, width(), height(), separatori_, corsa);
     } catch (const ErroreCampo& e) {
-      QLineEdit* const edit[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
-      if (e.campo() >= 0 && e.campo() < static_cast<int>(std::size(edit))) campo_errato = edit[e.campo()];
+      const std::array<QLineEdit*, 7> edit = campi_finestra();
+      if (e.campo() >= 0 && e.campo() < static_cast<int>(edit.size()))
+        campo_errato = edit[static_cast<std::size_t>(e.campo())];
       throw;
     }
     ultima_corsa_ = CorsaConclusa{campi,
                                   separatori_,
-                                  risultati_di(calcolo),
-                                  calcolo.progetto_in_uso(),
-                                  file_progetto_in_uso,
+                                  risultati_di(stato_.calcolo),
+                                  stato_.calcolo.progetto_in_uso(),
+                                  stato_.file_progetto_in_uso,
                                   width(),
                                   height(),
                                   corsa,
@@ -212,7 +212,7 @@ void Tcomp_EP_::calcolaClick() {
 }
 
 void Tcomp_EP_::chiudiClick() {
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     Tcomp_EP_* finestra = comp_EP_ ? comp_EP_.data() : this;
     finestra->close();
   });
@@ -251,7 +251,7 @@ QString Tcomp_EP_::lettura(QPointF pos) const {
 void Tcomp_EP_::mouseMoveEvent(QMouseEvent* event) {
   // A convenience: should the readout fail, it shows nothing rather than a message box at every move.
   QString testo;
-  if (messaggio_di([&] { testo = lettura(event->position()); })) testo.clear();
+  if (message_of([&] { testo = lettura(event->position()); })) testo.clear();
   if (testo.isEmpty()) {
     QToolTip::hideText();
   } else {
@@ -266,7 +266,7 @@ void Tcomp_EP_::leaveEvent(QEvent* event) {
 }
 
 void Tcomp_EP_::salvaGraficoClick() {
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     QString filtro;
     QString file =
         QFileDialog::getSaveFileName(this, QStringLiteral("Salva grafico"), QStringLiteral("grafico.png"),
@@ -279,7 +279,7 @@ void Tcomp_EP_::salvaGraficoClick() {
                                                          : QStringLiteral(".png");
     }
     QString errore;
-    if (!salva_grafico(file, &errore)) mostra_errore(this, errore);
+    if (!salva_grafico(file, &errore)) show_error(this, errore);
   });
 }
 
@@ -379,7 +379,7 @@ std::optional<IntestazioneFoglio> Tcomp_EP_::intestazione_per(const QString& tit
 }
 
 void Tcomp_EP_::esportaRelazioneClick() {
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     const std::optional<IntestazioneFoglio> intestazione =
         intestazione_per(QStringLiteral("Esporta relazione PDF"));
     if (!intestazione) return;
@@ -387,18 +387,18 @@ void Tcomp_EP_::esportaRelazioneClick() {
     const QString nome = intestazione->stanza.isEmpty()
                              ? QStringLiteral("relazione.pdf")
                              : QStringLiteral("relazione-%1.pdf")
-                                   .arg(nomi_file_sicuri({intestazione->stanza.toStdString()})[0]);
+                                   .arg(safe_file_names({intestazione->stanza.toStdString()})[0]);
     QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Esporta relazione PDF"), nome,
                                                 QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pdf");
     QString errore;
-    if (!esporta_relazione(file, *intestazione, &errore)) mostra_errore(this, errore);
+    if (!esporta_relazione(file, *intestazione, &errore)) show_error(this, errore);
   });
 }
 
 void Tcomp_EP_::stampaClick() {
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     const std::optional<IntestazioneFoglio> intestazione = intestazione_per(QStringLiteral("Stampa"));
     if (!intestazione) return;
     QString errore;
@@ -407,18 +407,18 @@ void Tcomp_EP_::stampaClick() {
     prepara_stampante(printer, *dati);
     QPrintDialog dialogo(&printer, this);
     if (dialogo.exec() != QDialog::Accepted) return;
-    if (!stampa_relazione(printer, *intestazione, &errore)) mostra_errore(this, errore);
+    if (!stampa_relazione(printer, *intestazione, &errore)) show_error(this, errore);
   });
 }
 
 void Tcomp_EP_::FormPaint() {
   QPainter painter(this);
-  paint_client_area(painter, telaio, width(), height(), separatori_.decimal, disegno_);
+  paint_client_area(painter, stato_.telaio, width(), height(), separatori_.decimal, disegno_);
 }
 
 void Tcomp_EP_::paintEvent(QPaintEvent*) {
   // A message box must not open inside a paint event; it waits for the event loop.
-  gestisci_differito(this, [this] { FormPaint(); });
+  handle_errors_later(this, [this] { FormPaint(); });
 }
 
 void Tcomp_EP_::resizeEvent(QResizeEvent* event) {
@@ -429,7 +429,7 @@ void Tcomp_EP_::resizeEvent(QResizeEvent* event) {
 
 void Tcomp_EP_::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LocaleChange) {
-    gestisci(this, [this] {
+    handle_errors(this, [this] {
       separatori_ = separatori_regionali();
       update();
     });
@@ -446,14 +446,9 @@ void Tcomp_EP_::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void apri_all_avvio(const QString& file_progetto, const QString& file_dati) {
-  progetto_all_avvio = file_progetto;
-  dati_all_avvio = file_dati;
-}
-
 void Tcomp_EP_::usa_progetto(const Progetto& base, const QString& file) {
-  calcolo.usa_progetto(base);
-  file_progetto_in_uso = file;
+  stato_.calcolo.usa_progetto(base);
+  stato_.file_progetto_in_uso = file;
   file_progetto_ = base == Progetto{} ? QString() : file;
   // The title names a basis other than the built-in one, so that no result is read against the wrong one.
   setWindowTitle(file_progetto_.isEmpty()
@@ -471,9 +466,7 @@ bool Tcomp_EP_::carica_progetto(const QString& file, QString* error) {
 bool Tcomp_EP_::salva_dati(const QString& file, QString* error) {
   Stanza s;
   s.nome = QFileInfo(file).completeBaseName().toStdString();
-  s.campi = Campi{Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
-                  Edit4->text().toStdString(), Edit5->text().toStdString(), Edit6->text().toStdString(),
-                  Edit7->text().toStdString()};
+  s.campi = testi_campi();
   // The design file relative to the room file's folder, so that the two can move together.
   if (!file_progetto_.isEmpty())
     s.design = QFileInfo(file).absoluteDir().relativeFilePath(file_progetto_).toStdString();
@@ -504,42 +497,42 @@ bool Tcomp_EP_::apri_dati(const QString& file, QString* error) {
   } else if (s.design) {
     base = Progetto{};
   }
-  QLineEdit* const campi[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
-  for (std::size_t i = 0; i < colonne_campi.size(); ++i)
-    campi[i]->setText(QString::fromStdString(s.campi.*colonne_campi[i].campo));
+  const std::array<QLineEdit*, 7> edit = campi_finestra();
+  for (std::size_t i = 0; i < edit.size(); ++i)
+    edit[i]->setText(QString::fromStdString(s.campi.*campi_descritti[i].membro));
   if (base) usa_progetto(*base, file_base);
   return true;
 }
 
 void Tcomp_EP_::parametriProgettoClick() {
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     const QString file =
         QFileDialog::getOpenFileName(this, QStringLiteral("Parametri di progetto"), QString(),
                                      QStringLiteral("JSON (*.json);;Tutti i file (*)"));
     if (file.isEmpty()) return;
     QString errore;
-    if (!carica_progetto(file, &errore)) mostra_errore(this, errore);
+    if (!carica_progetto(file, &errore)) show_error(this, errore);
   });
 }
 
 void Tcomp_EP_::salvaDatiClick() {
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Salva dati"),
                                                 QStringLiteral("stanza.csv"), QStringLiteral("CSV (*.csv)"));
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".csv");
     QString errore;
-    if (!salva_dati(file, &errore)) mostra_errore(this, errore);
+    if (!salva_dati(file, &errore)) show_error(this, errore);
   });
 }
 
 void Tcomp_EP_::apriDatiClick() {
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Apri dati"), QString(),
                                                       QStringLiteral("CSV (*.csv);;Tutti i file (*)"));
     if (file.isEmpty()) return;
     QString errore;
-    if (!apri_dati(file, &errore)) mostra_errore(this, errore);
+    if (!apri_dati(file, &errore)) show_error(this, errore);
   });
 }
 

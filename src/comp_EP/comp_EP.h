@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSize>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "comp_EP/calculation/progetto.h"
 #include "comp_EP/calculation/risultati.h"
 #include "comp_EP/chart/recording_canvas.h"
+#include "comp_EP/process_state.h"
 #include "report/conversions.h"
 #include "sheet/contenuto.h"
 
@@ -47,7 +49,8 @@ class Tcomp_EP_ : public QDialog {
   Q_OBJECT
 
  public:
-  explicit Tcomp_EP_(QWidget* owner = nullptr);
+  // The window works on the process state it is handed, which outlives it.
+  explicit Tcomp_EP_(ProcessState& stato, QWidget* owner = nullptr);
 
   // What the last click drew, until the client size changes.
   const RecordingCanvas& disegno() const { return disegno_; }
@@ -133,7 +136,11 @@ class Tcomp_EP_ : public QDialog {
   void leaveEvent(QEvent* event) override;
 
  private:
+  ProcessState& stato_;
   void FormPaint();
+  // The seven fields in the order Edit1 ... Edit7 (that of campi_descritti), and their texts as typed.
+  std::array<QLineEdit*, 7> campi_finestra() const;
+  Campi testi_campi() const;
 
   QAction* salva_grafico_;  // "Salva grafico...", also on Ctrl+S
   QAction* esporta_relazione_;
@@ -158,9 +165,5 @@ class Tcomp_EP_ : public QDialog {
 // The module's reference to the open calculation window, set by the main window when it opens one. It
 // clears itself when the window is freed.
 extern QPointer<Tcomp_EP_> comp_EP_;
-
-// Files named on the command line, opened by the next calculation window: a design basis file and a
-// one-room file (either may be empty). The caller has checked that they read.
-void apri_all_avvio(const QString& file_progetto, const QString& file_dati);
 
 }  // namespace quorvex

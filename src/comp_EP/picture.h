@@ -19,7 +19,8 @@ namespace quorvex {
 void paint_client_area(QPainter& painter, Telaio& telaio, int W, int H, std::string_view decimal_separator,
                        const RecordingCanvas& kept);
 
-// The client area as an image (white background, grid, kept drawing).
+// The client area as an image (white background, grid, kept drawing). No program writes it: it stays for the
+// picture tests and the paint benchmark, which look at the pixels without a file between.
 QImage render_client_area(Telaio& telaio, int W, int H, std::string_view decimal_separator,
                           const RecordingCanvas& kept);
 

@@ -96,7 +96,7 @@ std::optional<Progetto> progetto_da_json(const QByteArray& text, QString* error)
 
 std::optional<Progetto> leggi_progetto(const QString& file, QString* error) {
   const std::optional<QByteArray> text =
-      leggi_input(file, max_byte, QStringLiteral("larger than 1 MiB, not a design basis"), error);
+      read_input_file(file, max_byte, QStringLiteral("larger than 1 MiB, not a design basis"), error);
   if (!text) return std::nullopt;
   QString motivo;
   std::optional<Progetto> p = progetto_da_json(*text, &motivo);

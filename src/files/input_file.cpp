@@ -4,8 +4,8 @@
 
 namespace quorvex {
 
-std::optional<QByteArray> leggi_input(const QString& file, qint64 max_byte, const QString& oltre,
-                                      QString* error) {
+std::optional<QByteArray> read_input_file(const QString& file, qint64 max_byte, const QString& oltre,
+                                          QString* error) {
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly)) {
     *error = QStringLiteral("%1: %2").arg(file, f.errorString());

@@ -10,7 +10,7 @@ namespace quorvex {
 
 // The bytes of `file`, at most `max_byte` of them. On failure nothing, and `error` holds the file's name and
 // the system's reason, or `oltre` when the file holds more.
-std::optional<QByteArray> leggi_input(const QString& file, qint64 max_byte, const QString& oltre,
-                                      QString* error);
+std::optional<QByteArray> read_input_file(const QString& file, qint64 max_byte, const QString& oltre,
+                                          QString* error);
 
 }  // namespace quorvex

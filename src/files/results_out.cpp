@@ -94,7 +94,7 @@ void numero(QByteArray& s, double v, const char* assente = "") {
 }
 
 void cella(QByteArray& s, std::string_view t) {
-  const std::string c = cella_csv(t);
+  const std::string c = csv_cell(t);
   s.append(c.data(), static_cast<qsizetype>(c.size()));
 }
 
@@ -299,7 +299,7 @@ QByteArray stanze_in_json(const std::vector<StanzaUscita>& stanze) {
   return s;
 }
 
-std::vector<QString> nomi_file_sicuri(const std::vector<std::string>& nomi) {
+std::vector<QString> safe_file_names(const std::vector<std::string>& nomi) {
   std::vector<QString> risultato;
   risultato.reserve(nomi.size());
   QSet<QString> presi;

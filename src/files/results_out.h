@@ -46,6 +46,6 @@ QByteArray stanze_in_json(const std::vector<StanzaUscita>& stanze);
 // File names for the rooms' names: letters and digits of any script, "-", "_" and "." kept, every other
 // character "_", no leading ".", at most 100 characters, "stanza" for an empty name; a name that another
 // already took (ignoring case) gets "-2", "-3", ... So no name is a path, "." or "..".
-std::vector<QString> nomi_file_sicuri(const std::vector<std::string>& nomi);
+std::vector<QString> safe_file_names(const std::vector<std::string>& nomi);
 
 }  // namespace quorvex

@@ -8,16 +8,6 @@
 
 namespace quorvex {
 
-const std::array<ColonnaCampo, 7> colonne_campi{{
-    {"occupanti", &Campi::Edit1},
-    {"t-esterna", &Campi::Edit2},
-    {"ur-esterna", &Campi::Edit3},
-    {"u-medio", &Campi::Edit4},
-    {"sup-disp", &Campi::Edit5},
-    {"rad-sol", &Campi::Edit6},
-    {"altre-fonti", &Campi::Edit7},
-}};
-
 namespace {
 
 // A rooms file of a whole building is a few MB; far larger is the wrong file, and a device that never ends
@@ -158,7 +148,7 @@ class LettoreCsv {
 
 }  // namespace
 
-std::optional<std::vector<RigaCsv>> celle_csv(const QByteArray& bytes, QString* error) {
+std::optional<std::vector<RigaCsv>> csv_cells(const QByteArray& bytes, QString* error) {
   LettoreCsv lettore(bytes);
   std::vector<RigaCsv> righe;
   RigaCsv riga;
@@ -267,15 +257,16 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
     } else if (nome == "design") {
       r = col_design;
     } else {
-      for (std::size_t k = 0; k < colonne_campi.size(); ++k)
-        if (nome == colonne_campi[k].nome) r = static_cast<int>(k);
+      for (std::size_t k = 0; k < campi_descritti.size(); ++k)
+        if (nome == campi_descritti[k].opzione) r = static_cast<int>(k);
     }
     const QString detto = QString::fromUtf8(nome.data(), static_cast<qsizetype>(nome.size()));
     if (r == -100) {
-      *error = QStringLiteral(
-                   "%1: unknown column \"%2\" (the columns are nome, occupanti, t-esterna, "
-                   "ur-esterna, u-medio, sup-disp, rad-sol, altre-fonti and design)")
-                   .arg(a_riga(intestazione.riga), detto);
+      QString colonne = QStringLiteral("nome");
+      for (const DescrizioneCampo& campo : campi_descritti)
+        colonne += QStringLiteral(", ") + QLatin1String(campo.opzione);
+      *error = QStringLiteral("%1: unknown column \"%2\" (the columns are %3 and design)")
+                   .arg(a_riga(intestazione.riga), detto, colonne);
       return std::nullopt;
     }
     bool& gia = r == col_nome ? ha_nome : r == col_design ? ha_design : presente[static_cast<std::size_t>(r)];
@@ -301,7 +292,7 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
       } else if (ruolo[c] == col_design) {
         s.design = cella;
       } else {
-        s.campi.*(colonne_campi[static_cast<std::size_t>(ruolo[c])].campo) = cella;
+        s.campi.*(campi_descritti[static_cast<std::size_t>(ruolo[c])].membro) = cella;
       }
     }
   };
@@ -330,7 +321,7 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
 std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi& predefiniti,
                                                 QString* error) {
   const std::optional<QByteArray> text =
-      leggi_input(file, max_byte, QStringLiteral("larger than 1 GiB"), error);
+      read_input_file(file, max_byte, QStringLiteral("larger than 1 GiB"), error);
   if (!text) return std::nullopt;
   QString motivo;
   std::optional<std::vector<Stanza>> stanze = stanze_da_csv(*text, predefiniti, &motivo);
@@ -338,7 +329,7 @@ std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi
   return stanze;
 }
 
-std::string cella_csv(std::string_view testo, char delimitatore) {
+std::string csv_cell(std::string_view testo, char delimitatore) {
   const bool virgolette =
       testo.find_first_of(std::string{delimitatore, '"', '\n', '\r'}) != std::string::npos ||
       (!testo.empty() &&
@@ -355,17 +346,17 @@ std::string cella_csv(std::string_view testo, char delimitatore) {
 
 QByteArray stanza_in_csv(const Stanza& stanza) {
   std::string intestazione = "nome";
-  std::string riga = cella_csv(stanza.nome);
-  for (const ColonnaCampo& c : colonne_campi) {
+  std::string riga = csv_cell(stanza.nome);
+  for (const DescrizioneCampo& c : campi_descritti) {
     intestazione += ',';
-    intestazione += c.nome;
+    intestazione += c.opzione;
     riga += ',';
-    riga += cella_csv(stanza.campi.*c.campo);
+    riga += csv_cell(stanza.campi.*c.membro);
   }
   if (stanza.design) {
     intestazione += ",design";
     riga += ',';
-    riga += cella_csv(*stanza.design);
+    riga += csv_cell(*stanza.design);
   }
   return QByteArray::fromStdString(intestazione + "\r\n" + riga + "\r\n");
 }

@@ -16,13 +16,7 @@
 
 namespace quorvex {
 
-// The column names of the seven fields, in the order Edit1 ... Edit7, with the member each one fills.
-struct ColonnaCampo {
-  const char* nome;
-  std::string Campi::*campo;
-};
-extern const std::array<ColonnaCampo, 7> colonne_campi;
-
+// The column of a field is its option without the dashes (campi_descritti).
 struct Stanza {
   std::string nome;  // as written; the row's number (from 1) when the file has no "nome" column
   Campi campi;
@@ -37,7 +31,7 @@ struct RigaCsv {
   int riga = 0;
   std::vector<std::string> celle;
 };
-std::optional<std::vector<RigaCsv>> celle_csv(const QByteArray& text, QString* error);
+std::optional<std::vector<RigaCsv>> csv_cells(const QByteArray& text, QString* error);
 
 // The rooms of a rooms file's text. A field column that is absent takes its text from `predefiniti` (the
 // command-line option, or the field's initial text). An unknown or repeated column, a row with another
@@ -55,6 +49,6 @@ QByteArray stanza_in_csv(const Stanza& stanza);
 
 // One CSV cell: as it is, or in quotes (doubled inside) when it holds the delimiter, a quote, a line break,
 // or space at either end.
-std::string cella_csv(std::string_view testo, char delimitatore = ',');
+std::string csv_cell(std::string_view testo, char delimitatore = ',');
 
 }  // namespace quorvex

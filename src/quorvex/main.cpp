@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "comp_EP/comp_EP.h"
+#include "comp_EP/process_state.h"
 #include "files/design_json.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
@@ -177,13 +177,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvex: %s\n", qPrintable(problema));
     return 2;
   }
-  quorvex::apri_all_avvio(design, dati);
+  // The process state, owned here for the whole run and handed to the windows.
+  quorvex::ProcessState stato;
+  stato.progetto_all_avvio = design;
+  stato.dati_all_avvio = dati;
   // Qt's own texts (the file dialogs' buttons and labels) in the windows' language. The command line above
   // keeps the language of --help.
   quorvex::installa_traduzioni_qt();
 
   // Closing the main window, from Button1 or the title bar, ends the message loop and the program.
-  quorvex::TQuorvex1 main_window;
+  quorvex::TQuorvex1 main_window(stato);
   main_window.show();
   return QApplication::exec();
 }

@@ -7,11 +7,11 @@
 
 #include "comp_EP/comp_EP.h"
 #include "comp_EP/qpainter_canvas.h"
-#include "quorvex/error_box.h"
+#include "error_box/error_box.h"
 
 namespace quorvex {
 
-TQuorvex1::TQuorvex1(QWidget* parent) : QWidget(parent) {
+TQuorvex1::TQuorvex1(ProcessState& stato, QWidget* parent) : QWidget(parent), stato_(stato) {
   setObjectName(QStringLiteral("Quorvex1"));
   setWindowTitle(QStringLiteral("Quorvex1"));
   setFont(quorvex_font(11));
@@ -30,7 +30,7 @@ TQuorvex1::TQuorvex1(QWidget* parent) : QWidget(parent) {
 }
 
 void TQuorvex1::Button1Click() {
-  gestisci(this, [this] { close(); });
+  handle_errors(this, [this] { close(); });
 }
 
 bool TQuorvex1::event(QEvent* event) {
@@ -49,9 +49,9 @@ void TQuorvex1::showEvent(QShowEvent* event) {
 void TQuorvex1::FormActivate() {
   if (attivata_ || !isVisible()) return;
   attivata_ = true;
-  gestisci(this, [this] {
+  handle_errors(this, [this] {
     // Freed when it closes, also if an error escapes its modal loop.
-    const auto finestra = std::make_unique<Tcomp_EP_>(this);
+    const auto finestra = std::make_unique<Tcomp_EP_>(stato_, this);
     comp_EP_ = finestra.get();
     finestra->exec();
   });

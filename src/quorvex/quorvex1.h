@@ -7,11 +7,14 @@
 
 namespace quorvex {
 
+struct ProcessState;
+
 class TQuorvex1 : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TQuorvex1(QWidget* parent = nullptr);
+  // The calculation window it opens is handed `stato`, which outlives both.
+  explicit TQuorvex1(ProcessState& stato, QWidget* parent = nullptr);
 
   QPushButton* Button1;
 
@@ -28,6 +31,7 @@ class TQuorvex1 : public QWidget {
   // calculation window closes, focus returning to this window is no new opening.
   void FormActivate();
 
+  ProcessState& stato_;
   bool attivata_ = false;
 };
 

@@ -284,7 +284,7 @@ std::string forma_reale_generale(long double value, std::string_view decimal_sep
 
 std::int64_t arrotonda(long double value) {
   // Rounded first, then range-checked, so that a value just below 2^63 that rounds up to it is refused.
-  const long double rounded = ::roundevenl(value);
+  const long double rounded = arrotonda_pari(value);
   if (!(rounded >= -0x1p63L && rounded < 0x1p63L)) {
     fp_raise_invalid();
     return INT64_MIN;

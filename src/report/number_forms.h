@@ -2,6 +2,7 @@
 // regional settings; the general real form takes the decimal separator as a plain value.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,9 +25,17 @@ std::string forma_intera(std::int64_t value);
 // given decimal separator, exponent notation ("1E-5", "1.5E20") outside 1e-4 ... 1e15. Zero is "0".
 std::string forma_reale_generale(long double value, std::string_view decimal_separator);
 
-// Rounding to an integer for display: nearest, an exact half to the even neighbour (2.5 -> 2, 3.5 -> 4).
-// A value beyond the 64-bit range raises the invalid-operation fault flag (as the x87 store would) and
-// returns the smallest 64-bit integer.
+// The one rounding to an integer of the program, for display and for pixel positions alike: nearest, an exact
+// half to the even neighbour. It is the processor's rounding in its round-to-nearest mode, which the program
+// never leaves, so one instruction does it (a paint rounds some eight thousand positions, and the library's
+// roundevenl would take half of its time). The callers differ only in what they do beyond their range.
+inline long double arrotonda_pari(long double value) {
+  return std::rintl(value);
+}
+
+// Rounding to an integer for display (arrotonda_pari): nearest, an exact half to the even neighbour (2.5 ->
+// 2, 3.5 -> 4). A value beyond the 64-bit range raises the invalid-operation fault flag (as the x87 store
+// would) and returns the smallest 64-bit integer.
 std::int64_t arrotonda(long double value);
 
 }  // namespace quorvex

@@ -51,6 +51,8 @@ class Output {
  public:
   explicit Output(OutputSink& sink) : sink_(&sink) {}
 
+  // Sends the following statements to another sink: the window and the sheet route one click's report also
+  // into a copy of it (the sheet's appendix) and back to standard output afterwards.
   void bind(OutputSink& sink) { sink_ = &sink; }
 
   // One report line: the items in order, then CR LF.

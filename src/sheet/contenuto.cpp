@@ -62,15 +62,11 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Campi& c
   // The fields as the run converted them: the same conversions again on the same texts, in the fields' own
   // units (the humidity as the percentage typed, the other gains without the occupants' share).
   const auto reale = [&](const std::string& t) { return numero_esatto(converti_reale(t, separatori), d); };
-  f.ingressi = {
-      voce("n. occupanti", QString::number(converti_intero(campi.Edit1, separatori)), ""),
-      voce("t esterna", reale(campi.Edit2), "\u00B0C"),
-      voce("UR esterna", reale(campi.Edit3), "%"),
-      voce("U medio involucro", reale(campi.Edit4), "W/(m2 K)"),
-      voce("Sup. disp.", reale(campi.Edit5), "m2"),
-      voce("Radiazione solare entrante", reale(campi.Edit6), "W"),
-      voce("Potenza altre fonti interne", reale(campi.Edit7), "W"),
-  };
+  for (const DescrizioneCampo& c : campi_descritti) {
+    const std::string& t = campi.*c.membro;
+    f.ingressi.push_back(
+        voce(c.voce, c.intero ? QString::number(converti_intero(t, separatori)) : reale(t), c.unita));
+  }
 
   for (const ParametroProgetto& p : parametri_progetto()) {
     VoceFoglio v{testo(p.chiave), numero_esatto(p.valore(base), d), testo(p.unita), {}};

@@ -107,7 +107,7 @@ void Calcolo::bilancio(double t_e, double rad) {
 
 void Calcolo::calcolaClick(const Campi& campi, int W, int H, const Separators& separators, Canvas& canvas) {
   static_cast<VariabiliCorsa&>(*this) = VariabiliCorsa{};
-  canvas_ = &canvas;
+  canvas_.decorate(canvas);
   regime_ = {};
   ciclo_ = {};
   fp_clear();
@@ -209,42 +209,11 @@ void Calcolo::tabella_risultati() {
       {705, "EP per BC [W]: ", r.EP_BC},
       {730, "EP per BF [W]: ", r.EP_BF},
   };
-  for (const Riga& r : righe) {
-    testo(470, r.y, r.etichetta);
-    const std::int64_t valore = arrotonda(r.valore);
-    testo(610, r.y, forma_intera(valore));
+  for (const Riga& riga : righe) {
+    canvas_.text_out(470, riga.y, riga.etichetta);
+    const std::int64_t valore = arrotonda(riga.valore);
+    canvas_.text_out(610, riga.y, forma_intera(valore));
   }
-}
-
-void Calcolo::penna(int r, int g, int b) {
-  fp_check();
-  canvas_->pen_color(r, g, b);
-}
-
-void Calcolo::stile(PenStyle s) {
-  fp_check();
-  canvas_->pen_style(s);
-}
-
-void Calcolo::marcatore(int x, int y) {
-  fp_check();
-  const std::int64_t X = x, Y = y;
-  canvas_->ellipse(tieni_px(X - 5), tieni_px(Y + 5), tieni_px(X + 5), tieni_px(Y - 5));
-}
-
-void Calcolo::etichetta(int x, int y, std::string_view text) {
-  testo(tieni_px(std::int64_t{x} - 5), tieni_px(std::int64_t{y} - 20), text);
-}
-
-void Calcolo::linea(int xa, int ya, int xb, int yb) {
-  fp_check();
-  canvas_->move_to(xa, ya);
-  canvas_->line_to(xb, yb);
-}
-
-void Calcolo::testo(int x, int y, std::string_view text) {
-  fp_check();
-  canvas_->text_out(x, y, text);
 }
 
 }  // namespace quorvex

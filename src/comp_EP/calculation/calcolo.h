@@ -15,24 +15,15 @@
 #include <string>
 #include <string_view>
 
+#include "comp_EP/calculation/campi.h"
 #include "comp_EP/calculation/progetto.h"
 #include "comp_EP/chart/canvas.h"
+#include "comp_EP/chart/fault_checking_canvas.h"
 #include "comp_EP/chart/frame.h"
 #include "report/conversions.h"
 #include "report/output.h"
 
 namespace quorvex {
-
-// The texts of the seven input fields, as typed.
-struct Campi {
-  std::string Edit1 = "Edit1";  // number of occupants
-  std::string Edit2 = "Edit2";  // outdoor temperature [°C]
-  std::string Edit3 = "Edit3";  // outdoor relative humidity [%]
-  std::string Edit4 = "Edit4";  // mean envelope transmittance [W/(m2 K)]
-  std::string Edit5 = "Edit5";  // dispersing envelope area [m2]
-  std::string Edit6 = "Edit6";  // solar gain entering the room [W]
-  std::string Edit7 = "Edit7";  // other internal gains [W]
-};
 
 // Variables that outlive a click.
 struct VariabiliProcesso {
@@ -123,8 +114,7 @@ class Calcolo : public VariabiliProcesso, public VariabiliCorsa {
   const Progetto& progetto_in_uso() const { return base_; }
 
   // The canvas that the cycles draw on during one click (tests set it directly).
-  void usa_canvas(Canvas& canvas) { canvas_ = &canvas; }
-  Telaio& telaio() { return g_; }
+  void usa_canvas(Canvas& canvas) { canvas_.decorate(canvas); }
 
   // What the current condition of the last click ran, for machine-readable results: the regime "estivo",
   // "invernale" or "intermedio" and the cycle "estivo" or "invernale". Empty until a click reaches the
@@ -133,21 +123,35 @@ class Calcolo : public VariabiliProcesso, public VariabiliCorsa {
   std::string_view ciclo() const { return ciclo_; }
 
  private:
+  // One state of a cycle as the chart shows it: a marker, its label, and a line from the state drawn before.
+  struct StatoDisegnato {
+    const char* riga_x;  // the report line's names of x and h ("xE: ", "  hE: ")
+    const char* riga_h;
+    double x, h;       // [kg/kg], [kJ/kg]
+    const char* nome;  // the label, nullptr for none
+    bool unito;        // joined by a line to the state before
+  };
+
+  // The steps of the cycles, in the order they run.
+  void stato_mandata();  // the supply state I at the current flow, from the room state and load
+  void cerca_portata_invernale();
+  void correggi_mandata();  // the winter supply moved to the humidity ratio of the mixture
+  void stati_batterie_invernali();
+  void potenze_batterie_invernali();
+  void cerca_portata_estiva();
+  void rugiada_mandata();  // the dew point of the supply air, t_rugI
+  void stato_2_estivo();
+  void potenze_batterie_estive();
   void miscela();
   void satura_1();
-
-  // Drawing helpers: each checks the floating-point state first, like every observable effect.
-  void penna(int r, int g, int b);
-  void stile(PenStyle s);
-  void marcatore(int x, int y);
-  void etichetta(int x, int y, std::string_view text);
-  void linea(int xa, int ya, int xb, int yb);
-  void testo(int x, int y, std::string_view text);
+  bool penna_del_ciclo();
+  void disegna_stati(const StatoDisegnato (&stati)[6], bool riporta);
+  void disegna_percorso_batteria();
   void tabella_risultati();
 
   Telaio& g_;
   Output& out_;
-  Canvas* canvas_ = nullptr;
+  FaultCheckingCanvas canvas_;  // every drawing operation checks the floating-point state first
   Progetto base_;
   std::string_view regime_;
   std::string_view ciclo_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string_view>
 
 #include "comp_EP/calculation/calcolo.h"
 #include "comp_EP/moist_air/moist_air.h"
@@ -23,11 +22,6 @@ const char* const messaggio_estivo = "The supply air flow search of the summer c
 const char* const messaggio_umida_come_ambiente =
     "The outdoor air is as humid as the room air: no supply air flow can carry away the room's vapour "
     "(winter cycle)";
-
-// Vapour pressure [Pa] of air with humidity ratio x [kg/kg] at the standard atmosphere.
-LD pv_x(double x) {
-  return 101325.0L * x / (0.622L + x);
-}
 
 // Twice a bound on the relative error of the few roundings behind one computed quantity of a pass (unit
 // roundoff 2^-53, a handful of operations, x87 intermediates): the margins of the proofs below.
@@ -149,62 +143,78 @@ bool mandata_sempre_satura(const Calcolo& k, double F, double xI_k, LD rugiada_s
 
 }  // namespace
 
-// Mixing of recirculated room air with the outdoor air at the current flow: M from A, E, portata_tot and
-// portata_ve.
-void Calcolo::miscela() {
-  xM = ((LD{portata_tot} - portata_ve) * xA + LD{portata_ve} * xE) / portata_tot;
-  hM = ((LD{portata_tot} - portata_ve) * hA + LD{portata_ve} * hE) / portata_tot;
-}
-
-// State 1, saturated at the humidity ratio x1: its vapour pressure pv1, its dew point t1 (the coefficient set
-// chosen by tI) and enthalpy h1, with their report lines.
-void Calcolo::satura_1() {
-  pv1 = pv_x(x1);
-  out_.writeln("p sat in 1 ", pv1);
-  t1 = t_ps(out_, tI, pv1);
-  h1 = h_tx(t1, x1);
-  out_.writeln("t1: ", t1);
-  out_.writeln("h1: ", h1);
-}
-
 // Reads tA, xA, hA, xE, hE, Q_tr, Q_amb, coeff_ang, portata_ve, portata_H2O, progetto and the frame; writes
 // portata_tot, the states I, M, 1, 2, tI, de_h, pv1, pot_BC and (when the treatment cools) pot_BF.
 void Calcolo::ciclo_invernale() {
   out_.writeln("ciclo INVERNALE");
+  cerca_portata_invernale();
+  stati_batterie_invernali();
+  potenze_batterie_invernali();
+  if (!penna_del_ciclo()) return;
+  disegna_stati(
+      {
+          {"xE: ", "  hE: ", xE, hE, "E", false},
+          {"xA: ", "  hA: ", xA, hA, "A", true},
+          {"xI: ", "  hI: ", xI, hI, "I", true},
+          {"x1: ", "  h1: ", x1, h1, "1", true},
+          {"x2: ", "  h2: ", x2, h2, "2", true},
+          {"xM: ", "  hM: ", xM, hM, "M", true},
+      },
+      true);
+}
+
+// Reads tA, xA, hA, xE, hE, Q_amb, portata_ve, portata_H2O, progetto and the frame; writes portata_tot, the
+// states I, 1, M, 2, tI, de_h, pv1, pv2, t_rugI, pot_BF, pot_BC and the tracing scratch.
+void Calcolo::ciclo_estivo() {
+  out_.writeln("ciclo estivo");
+  cerca_portata_estiva();
+  stato_2_estivo();
+  potenze_batterie_estive();
+  if (!penna_del_ciclo()) return;
+  // The coil cools the mixture at its own humidity ratio down to saturation, 2: the line joins M to 2, which
+  // goes without a label; the saturation path from 1 to 2 follows.
+  disegna_stati(
+      {
+          {nullptr, nullptr, xE, hE, "E", false},
+          {nullptr, nullptr, xA, hA, "A", true},
+          {nullptr, nullptr, xI, hI, "I", true},
+          {nullptr, nullptr, x1, h1, "1", true},
+          {nullptr, nullptr, xM, hM, "M", false},
+          {nullptr, nullptr, x2, h2, nullptr, true},
+      },
+      false);
+  disegna_percorso_batteria();
+}
+
+// The supply state I at the flow portata_tot: it carries away the room's vapour (its humidity ratio, never
+// below 0.1 g/kg) and the room's load (its enthalpy); its temperature follows. Reads xA, hA, portata_H2O,
+// Q_amb, portata_tot; writes xI, de_h, hI, tI.
+void Calcolo::stato_mandata() {
+  xI = LD{xA} - LD{portata_H2O} / portata_tot;
+  if (xI < 0.0001L) xI = 0.0001L;
+  de_h = LD{Q_amb} / portata_tot;
+  hI = LD{hA} - de_h;
+  tI = t_hx(hI, xI);
+}
+
+// The winter flow search: from the outdoor air flow, the flow grows by a tenth while the supply is warmer
+// than tA + 12; a mixture more humid than the supply moves the supply to it. Then the report of the flow
+// found. Reads tA and what stato_mandata, miscela and correggi_mandata read; writes portata_tot, I, de_h, tI,
+// M.
+void Calcolo::cerca_portata_invernale() {
   portata_tot = portata_ve;
   Ripetizione ripetizione(portata_tot);
   for (;;) {
     fp_check();
     const double portata_inizio = portata_tot;
-    xI = LD{xA} - LD{portata_H2O} / portata_tot;
-    if (xI < 0.0001L) xI = 0.0001L;
+    stato_mandata();
     const double xI_passo = xI;
-    de_h = LD{Q_amb} / portata_tot;
-    hI = LD{hA} - de_h;
-    tI = t_hx(hI, xI);
     const bool troppo_calda = tI > LD{tA} + 12;
     if (troppo_calda) portata_tot = LD{portata_tot} * 1.1L;
     miscela();
     const double xM_passo = xM;
     const bool corretta = xM > xI;
-    if (corretta) {
-      // The unit cannot dry the mixture: the supply moves along the room process line to its humidity ratio.
-      out_.writeln("xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<");
-      xI = xM;
-      hI = (LD{xI} - xA) * coeff_ang + hA;
-      de_h = LD{hI} - hA;
-      if (std::fabs(de_h) < 1e-7L) {
-        if (de_h < 0) de_h = -1e-7L;
-        if (de_h > 0) de_h = 1e-7L;
-      }
-      if (de_h == 0 && xE == xA && Q_amb != 0) {
-        // The division by this zero is where the search stops; say why.
-        fp_check();
-        throw CalcError(messaggio_umida_come_ambiente);
-      }
-      portata_tot = fabsl(LD{Q_amb} / de_h);
-      miscela();
-    }
+    if (corretta) correggi_mandata();
     if (!troppo_calda) break;  // tI does not exceed tA + 12: the search ends
     fp_check();                // a fault of this pass stops the run as that fault
     const bool senza_fine = ripetizione.torna(portata_tot) ||
@@ -217,9 +227,35 @@ void Calcolo::ciclo_invernale() {
   out_.writeln("  hI: ", hI);
   out_.writeln("  hA: ", hA, "  de_h_IA ", LD{hI} - hA, ' ', de_h);
   out_.writeln("ricalcolo Qamb [kW]: ", LD{de_h} * portata_tot, "  ", (LD{hI} - hA) * portata_tot);
+}
+
+// The unit cannot dry the mixture: the supply moves along the room process line to its humidity ratio, and
+// the flow becomes the one that carries the room load at the enthalpy difference found there. Reads xM, xA,
+// hA, coeff_ang, xE, Q_amb; writes xI, hI, de_h, portata_tot, M.
+void Calcolo::correggi_mandata() {
+  out_.writeln("xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<");
+  xI = xM;
+  hI = (LD{xI} - xA) * coeff_ang + hA;
+  de_h = LD{hI} - hA;
+  if (std::fabs(de_h) < 1e-7L) {
+    if (de_h < 0) de_h = -1e-7L;
+    if (de_h > 0) de_h = 1e-7L;
+  }
+  if (de_h == 0 && xE == xA && Q_amb != 0) {
+    // The division by this zero is where the search stops; say why.
+    fp_check();
+    throw CalcError(messaggio_umida_come_ambiente);
+  }
+  portata_tot = fabsl(LD{Q_amb} / de_h);
+  miscela();
+}
+
+// The coil states of the winter treatment: humidification at constant enthalpy up to saturation at the supply
+// humidity ratio when the supply is more humid than the mixture, else none (1 and 2 at the mixture). Reads
+// xI, tI, xM, hM, xE; writes x1, h1 (with pv1, t1 when it humidifies), x2, h2.
+void Calcolo::stati_batterie_invernali() {
   x1 = xI;
   if (xI > xM) {
-    // Humidification at constant enthalpy up to saturation at the supply humidity ratio.
     satura_1();
   } else {
     x1 = xM;
@@ -231,6 +267,12 @@ void Calcolo::ciclo_invernale() {
   }
   x2 = xM;
   h2 = h1;
+}
+
+// The heating coil's power from M to I (negative: the treatment cools, and it is the cooling coil's), with
+// the report of the loads it balances. Reads hI, hM, hA, hE, portata_tot, portata_ve, Q_amb, Q_tr; writes
+// pot_BC and, when it is negative, pot_BF.
+void Calcolo::potenze_batterie_invernali() {
   out_.writeln("Q_amb: ", Q_amb);
   out_.writeln("Q_tr: ", Q_tr, "  Q_ve2: ", (LD{hA} - hE) * portata_ve);
   out_.writeln(" somma dei due:", (LD{hA} - hE) * portata_ve - Q_amb);
@@ -245,39 +287,13 @@ void Calcolo::ciclo_invernale() {
   out_.writeln("somma dei due          1 [kW]:", (LD{hI} - hA) * portata_tot + (LD{hA} - hM) * portata_tot);
   out_.writeln("carico da ventilazione 2 [kW]:", (LD{hA} - hE) * portata_ve);
   out_.writeln("somma dei due          2 [kW]:", (LD{hI} - hA) * portata_tot + (LD{hA} - hE) * portata_ve);
-
-  if (progetto) {
-    penna(255, 255, 255);
-    return;
-  }
-  penna(255, 0, 0);
-  const auto stato = [this](const char* lx, double x, const char* lh, double h, std::int32_t& xs,
-                            std::int32_t& ys, std::string_view nome) {
-    xs = x_scr(g_, x);
-    ys = y_scr(g_, x, h);
-    out_.writeln(lx, x, lh, h, " x_scr ", xs, " y_scr ", ys);
-    marcatore(xs, ys);
-    etichetta(xs, ys, nome);
-  };
-  stato("xE: ", xE, "  hE: ", hE, x_scr_a, y_scr_a, "E");
-  stato("xA: ", xA, "  hA: ", hA, x_scr_b, y_scr_b, "A");
-  linea(x_scr_a, y_scr_a, x_scr_b, y_scr_b);
-  stile(PenStyle::dot);
-  stato("xI: ", xI, "  hI: ", hI, x_scr_a, y_scr_a, "I");
-  linea(x_scr_a, y_scr_a, x_scr_b, y_scr_b);
-  stile(PenStyle::solid);
-  stato("x1: ", x1, "  h1: ", h1, x_scr_b, y_scr_b, "1");
-  linea(x_scr_a, y_scr_a, x_scr_b, y_scr_b);
-  stato("x2: ", x2, "  h2: ", h2, x_scr_a, y_scr_a, "2");
-  linea(x_scr_a, y_scr_a, x_scr_b, y_scr_b);
-  stato("xM: ", xM, "  hM: ", hM, x_scr_b, y_scr_b, "M");
-  linea(x_scr_a, y_scr_a, x_scr_b, y_scr_b);
 }
 
-// Reads tA, xA, hA, xE, hE, Q_amb, portata_ve, portata_H2O, progetto and the frame; writes portata_tot, the
-// states I, 1, M, 2, tI, de_h, pv1, pv2, t_rugI, pot_BF, pot_BC and the tracing scratch.
-void Calcolo::ciclo_estivo() {
-  out_.writeln("ciclo estivo");
+// The summer flow search: the flow grows by a tenth until the supply air is warmer than tA - 12 and than its
+// own dew point (the supply search), then until the coil outlet, state 1 saturated at the supply humidity
+// ratio, is not below 5 °C; the mixture M follows the flow. Reads tA and what stato_mandata and miscela read;
+// writes portata_tot, I, de_h, tI, pv1, t_rugI, the state 1 and M.
+void Calcolo::cerca_portata_estiva() {
   portata_tot = portata_ve;
   // The two proofs that the search cannot end cost a few logarithms: both start from the warmest dew point
   // any supply can have, found once; the supply's is tried at the passes 1, 2, 4, 8 ..., so that it adds
@@ -298,15 +314,8 @@ void Calcolo::ciclo_estivo() {
       fp_check();
       ++passate;
       const double portata_inizio = portata_tot;
-      xI = LD{xA} - LD{portata_H2O} / portata_tot;
-      if (xI < 0.0001L) xI = 0.0001L;
-      de_h = LD{Q_amb} / portata_tot;
-      hI = LD{hA} - de_h;
-      tI = t_hx(hI, xI);
-      out_.writeln("tI: ", tI);
-      out_.writeln("xI: ", xI);
-      pv1 = pv_x(xI);
-      t_rugI = t_ps(out_, tI, pv1);
+      stato_mandata();
+      rugiada_mandata();
       // Every pass that does not end the search grows the flow, so a tie cannot repeat unchanged.
       const bool fine = tI > LD{tA} - 12 && tI > t_rugI;
       if (!fine) portata_tot = LD{portata_tot} * 1.1L;
@@ -333,6 +342,20 @@ void Calcolo::ciclo_estivo() {
       if (fredda) throw CalcError(messaggio_estivo);
     }
   }
+}
+
+// The supply air's vapour pressure (kept as pv1) and its dew point, with their report lines. Reads xI, tI;
+// writes pv1, t_rugI.
+void Calcolo::rugiada_mandata() {
+  out_.writeln("tI: ", tI);
+  out_.writeln("xI: ", xI);
+  pv1 = pv_x(xI);
+  t_rugI = t_ps(out_, tI, pv1);
+}
+
+// State 2, the mixture cooled at constant humidity ratio to saturation: its dew point and enthalpy. Reads xM,
+// tI; writes x2, pv2, t2, h2.
+void Calcolo::stato_2_estivo() {
   x2 = xM;
   pv2 = pv_x(x2);
   out_.writeln("p sat in 2 ", pv2);
@@ -341,6 +364,11 @@ void Calcolo::ciclo_estivo() {
   h2 = h_tx(t2, x2);
   out_.writeln("t2: ", t2);
   out_.writeln("h2: ", h2);
+}
+
+// The cooling coil's power from M to 1 and the heating coil's from 1 to I. Reads h1, hM, hI, portata_tot;
+// writes pot_BF, pot_BC.
+void Calcolo::potenze_batterie_estive() {
   pot_BF = (LD{h1} - hM) * portata_tot;
   pot_BC = (LD{hI} - h1) * portata_tot;
   out_.writeln("pot_BF: ", pot_BF);
@@ -350,53 +378,79 @@ void Calcolo::ciclo_estivo() {
     pot_BC = LD{pot_BC} + pot_BF;
     pot_BF = 0;
   }
+}
 
+// Mixing of recirculated room air with the outdoor air at the current flow: M from A, E, portata_tot and
+// portata_ve.
+void Calcolo::miscela() {
+  xM = ((LD{portata_tot} - portata_ve) * xA + LD{portata_ve} * xE) / portata_tot;
+  hM = ((LD{portata_tot} - portata_ve) * hA + LD{portata_ve} * hE) / portata_tot;
+}
+
+// State 1, saturated at the humidity ratio x1: its vapour pressure pv1, its dew point t1 (the coefficient set
+// chosen by tI) and enthalpy h1, with their report lines.
+void Calcolo::satura_1() {
+  pv1 = pv_x(x1);
+  out_.writeln("p sat in 1 ", pv1);
+  t1 = t_ps(out_, tI, pv1);
+  h1 = h_tx(t1, x1);
+  out_.writeln("t1: ", t1);
+  out_.writeln("h1: ", h1);
+}
+
+// The pen of the cycle's drawing: red for the current condition; the design cases draw nothing and leave the
+// white pen. False when nothing is to be drawn.
+bool Calcolo::penna_del_ciclo() {
   if (progetto) {
-    penna(255, 255, 255);
-    return;
+    canvas_.pen_color(255, 255, 255);
+    return false;
   }
-  penna(255, 0, 0);
-  const auto punto = [this](double x, double h, std::int32_t& xs, std::int32_t& ys) {
-    xs = x_scr(g_, x);
-    ys = y_scr(g_, x, h);
-  };
-  punto(xE, hE, x_scr_a, y_scr_a);
-  marcatore(x_scr_a, y_scr_a);
-  etichetta(x_scr_a, y_scr_a, "E");
-  punto(xA, hA, x_scr_b, y_scr_b);
-  marcatore(x_scr_b, y_scr_b);
-  etichetta(x_scr_b, y_scr_b, "A");
-  linea(x_scr_a, y_scr_a, x_scr_b, y_scr_b);
-  stile(PenStyle::dot);
-  punto(xI, hI, x_scr_a, y_scr_a);
-  marcatore(x_scr_a, y_scr_a);
-  etichetta(x_scr_a, y_scr_a, "I");
-  linea(x_scr_a, y_scr_a, x_scr_b, y_scr_b);
-  stile(PenStyle::solid);
-  punto(x1, h1, x_scr_b, y_scr_b);
-  marcatore(x_scr_b, y_scr_b);
-  etichetta(x_scr_b, y_scr_b, "1");
-  linea(x_scr_a, y_scr_a, x_scr_b, y_scr_b);
-  punto(xM, hM, x_scr_a, y_scr_a);
-  marcatore(x_scr_a, y_scr_a);
-  etichetta(x_scr_a, y_scr_a, "M");
-  punto(x2, h2, x_scr_b, y_scr_b);
-  marcatore(x_scr_b, y_scr_b);
-  linea(x_scr_a, y_scr_a, x_scr_b, y_scr_b);
+  canvas_.pen_color(255, 0, 0);
+  return true;
+}
 
-  // The coil path from 1 along the saturation curve to 2, in steps of 2 K.
+// The six states in the order given, their positions alternating between the two ends of the segment (a, b)
+// so that each line joins a state to the one before. The supply I is drawn with a dotted pen, as is its line
+// from the room state A: the room process line. With `riporta` each state's values and position are
+// reported before its marker. Reads the frame; writes x_scr_a, y_scr_a, x_scr_b, y_scr_b.
+void Calcolo::disegna_stati(const StatoDisegnato (&stati)[6], bool riporta) {
+  for (int i = 0; i < 6; ++i) {
+    const StatoDisegnato& s = stati[i];
+    if (i == 2) canvas_.pen_style(PenStyle::dot);
+    if (i == 3) canvas_.pen_style(PenStyle::solid);
+    std::int32_t& xs = i % 2 == 0 ? x_scr_a : x_scr_b;
+    std::int32_t& ys = i % 2 == 0 ? y_scr_a : y_scr_b;
+    xs = x_scr(g_, s.x);
+    ys = y_scr(g_, s.x, s.h);
+    if (riporta) out_.writeln(s.riga_x, s.x, s.riga_h, s.h, " x_scr ", xs, " y_scr ", ys);
+    const std::int64_t X = xs, Y = ys;
+    canvas_.ellipse(tieni_px(X - 5), tieni_px(Y + 5), tieni_px(X + 5), tieni_px(Y - 5));
+    if (s.nome) canvas_.text_out(tieni_px(X - 5), tieni_px(Y - 20), s.nome);
+    if (s.unito) {
+      canvas_.move_to(x_scr_a, y_scr_a);
+      canvas_.line_to(x_scr_b, y_scr_b);
+    }
+  }
+}
+
+// The coil path from 1 along the saturation curve to 2, in steps of 2 K. Reads x1, t1, t2 and the frame;
+// writes the tracing scratch (x_curva, t_curva, x_prec, t_prec and the segment's ends).
+void Calcolo::disegna_percorso_batteria() {
   double& x_curva = g_.x_curva;
   x_curva = x1;
   t_curva = t1;
   do {
     x_prec = x_curva;
     t_prec = t_curva;
-    punto(x_prec, h_tx(t_prec, x_prec), x_scr_a, y_scr_a);
+    x_scr_a = x_scr(g_, x_prec);
+    y_scr_a = y_scr(g_, x_prec, h_tx(t_prec, x_prec));
     t_curva = LD{t_curva} + 2;
     if (t_curva > t2) t_curva = t2;
     x_curva = x_ur(t_curva, 1.0);
-    punto(x_curva, h_tx(t_curva, x_curva), x_scr_b, y_scr_b);
-    linea(x_scr_a, y_scr_a, x_scr_b, y_scr_b);
+    x_scr_b = x_scr(g_, x_curva);
+    y_scr_b = y_scr(g_, x_curva, h_tx(t_curva, x_curva));
+    canvas_.move_to(x_scr_a, y_scr_a);
+    canvas_.line_to(x_scr_b, y_scr_b);
   } while (t_curva < t2);
 }
 

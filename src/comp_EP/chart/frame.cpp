@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "report/fp_fault.h"
+#include "report/number_forms.h"
 
 namespace quorvex {
 
@@ -55,15 +56,13 @@ bool stato_da_scr(const Telaio& g, double px, double py, double& x, double& h) {
   return true;
 }
 
-// Nearest, halves to even: the processor's rounding in its round-to-nearest mode, which the program never
-// leaves. This is the same rounding as arrotonda, done in one instruction: a paint rounds some eight thousand
-// positions, and the library's roundevenl would take half of its time.
+// Rounded as every integer the program shows (arrotonda_pari).
 // A position beyond the range of int is held at the nearest end of it: the point is drawn far outside the
 // window, on the side where it lies, instead of at a wrapped position. Only a NaN, which has no side, is
 // refused as the processor's 32-bit integer store would refuse it: the invalid-operation flag is raised and
 // the "integer indefinite" value returned, so the run stops at its next fault check.
 int arrotonda_px(long double v) {
-  const long double r = std::rintl(v);
+  const long double r = arrotonda_pari(v);
   // Through double, which holds every int exactly: the x87 integer store would first switch the control
   // word to truncation and back, which costs more than the rounding itself.
   if (r >= INT_MIN && r <= INT_MAX) return static_cast<int>(static_cast<double>(r));

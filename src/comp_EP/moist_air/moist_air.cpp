@@ -93,6 +93,10 @@ double t_rug_x(double x) {
   return su_acqua >= 0 ? su_acqua : inversa(ghiaccio);
 }
 
+double pv_x(double x) {
+  return 101325.0L * x / (0.622L + x);
+}
+
 double pot_segno(double b, double e) {
   if (b > 0) return expl(static_cast<long double>(e) * logl(static_cast<long double>(b)));
   if (b == 0) return 0;

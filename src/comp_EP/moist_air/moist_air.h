@@ -44,6 +44,12 @@ double t_rug_x(double x);
 // far beyond any saturation pressure), which the cycles' convergence tests rely on.
 double t_rugiada(double t, double pv);
 
+// Vapour pressure [Pa] of air with humidity ratio x [kg/kg] at the standard atmosphere, the inverse of x_ur
+// in ur * ps. It is written with 101325 Pa itself rather than p_atm: the cycles take their vapour pressures
+// at the standard atmosphere whatever p_atm holds (every calculation sets p_atm to the same 101325, so the
+// two agree today), and a proof of a search can call it without first setting the thread's pressure.
+double pv_x(double x);
+
 // b raised to e with the sign of b; 0 when b is 0, whatever e is.
 double pot_segno(double b, double e);
 

@@ -1,0 +1,67 @@
+// The seven input fields, listed once: the window's labels, the command-line options (also the rooms file's
+// columns) with their help, and the sheet's rows of inputs all read this table, in the order Edit1 ... Edit7.
+// A field's position in it is the index an ErroreCampo names.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace quorvex {
+
+// The texts of the seven input fields, as typed.
+struct Campi {
+  std::string Edit1 = "Edit1";  // number of occupants
+  std::string Edit2 = "Edit2";  // outdoor temperature [°C]
+  std::string Edit3 = "Edit3";  // outdoor relative humidity [%]
+  std::string Edit4 = "Edit4";  // mean envelope transmittance [W/(m2 K)]
+  std::string Edit5 = "Edit5";  // dispersing envelope area [m2]
+  std::string Edit6 = "Edit6";  // solar gain entering the room [W]
+  std::string Edit7 = "Edit7";  // other internal gains [W]
+};
+
+struct DescrizioneCampo {
+  std::string Campi::*membro;
+  const char* etichetta;    // the window's label beside the field (UTF-8)
+  const char* opzione;      // the command-line option without its dashes, and the rooms file's column
+  const char* valore;       // the option's value in --help
+  const char* descrizione;  // what --help says of it (UTF-8)
+  const char* voce;         // the sheet's name of the input (UTF-8)
+  const char* unita;        // the sheet's unit (UTF-8), empty for a count
+  bool intero;              // converted as a whole number (the others as reals)
+};
+
+inline const std::array<DescrizioneCampo, 7> campi_descritti{{
+    {&Campi::Edit1, "n. occupanti", "occupanti", "N",
+     "Number of occupants, a whole number from 0 (a fraction is rounded, a half to the even number); each "
+     "brings, by default, 15 m3/h of outdoor air, 90 g/h of vapour and 65 W of heat.",
+     "n. occupanti", "", true},
+    {&Campi::Edit2,
+     "t esterna [\xC2\xB0"
+     "C]",
+     "t-esterna", "TEMP",
+     "Outdoor air temperature [\xC2\xB0"
+     "C], from \xE2\x88\x92"
+     "50 to 50: by default above 24 the summer regime, below 20.2 the winter regime, in between the "
+     "intermediate one.",
+     "t esterna",
+     "\xC2\xB0"
+     "C",
+     false},
+    {&Campi::Edit3, "UR esterna [%]", "ur-esterna", "UR",
+     "Outdoor relative humidity [%]; above 100: a vapour pressure, the value / 100 in Pa.", "UR esterna", "%",
+     false},
+    {&Campi::Edit4, "U medio involucro [W/(m2 K)]", "u-medio", "U",
+     "Mean thermal transmittance of the room's dispersing envelope [W/(m2 K)], 0 or more.",
+     "U medio involucro", "W/(m2 K)", false},
+    {&Campi::Edit5, "Sup. disp. [m2]", "sup-disp", "AREA",
+     "Area of the room's dispersing envelope [m2], 0 or more.", "Sup. disp.", "m2", false},
+    {&Campi::Edit6, "Radiazione Solare entrante [W]", "rad-sol", "POWER",
+     "Solar gain entering the room [W] in the current condition (the design cases take 300 W in summer, "
+     "none in winter, by default).",
+     "Radiazione solare entrante", "W", false},
+    {&Campi::Edit7, "potenza altre fonti interne [W]:", "altre-fonti", "POWER",
+     "Heat of the room's other internal sources [W], besides the occupants'.", "Potenza altre fonti interne",
+     "W", false},
+}};
+
+}  // namespace quorvex
