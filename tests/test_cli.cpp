@@ -55,6 +55,29 @@ TEST(Cli, HelpExplainsEveryOption) {
     EXPECT_NE(std::string::npos, e.out.find(o)) << o;
 }
 
+TEST(Cli, ValuesThatLookLikeQtOptionsAreFieldTexts) {
+  // Before: Qt took "-qmljsdebugger=0", "-reverse" or "-platform" as options of its own and removed them,
+  // so the field option lost its value and the run ended as a usage error.
+  Cartella d;
+  const std::string png = d.file("c.png");
+  const struct {
+    const char* valore;
+    bool immagine;  // with --png the tool starts Qt's GUI application, which takes more options
+  } casi[] = {
+      {"-qmljsdebugger=0", false}, {"-qmljsdebugger=0", true}, {"-reverse", true}, {"-platform", true}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(std::string(c.valore) + (c.immagine ? " with --png" : ""));
+    std::vector<std::string> args = esempio;
+    args[3] = c.valore;  // --t-esterna
+    if (c.immagine) args = con(args, {"--png", png});
+    const Processo p = esegui_calc(args);
+    EXPECT_EQ(1, p.status);
+    EXPECT_EQ("quorvex-calc: --t-esterna: Could not convert variant of type (String) into type (Double)\n",
+              p.err);
+  }
+  EXPECT_EQ(std::string::npos, esegui_calc({"--help"}).out.find("--help-all"));
+}
+
 TEST(Cli, ExampleReportsInTheFinalForm) {
   const Processo e = esegui_calc(esempio);
   EXPECT_EQ(0, e.status) << e.err;

@@ -221,20 +221,31 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   qInstallMessageHandler(filter_qt_messages);
 
+  // The command line is this tool's alone: Qt is given the program's name only, so that no value (a field
+  // typed as "-qmljsdebugger=0", a file named "-platform") is taken by Qt as an option of its own and
+  // removed from the arguments.
+  QStringList argomenti;
+  for (int i = 0; i < argc; ++i) argomenti << QString::fromLocal8Bit(argv[i]);
+  int argc_qt = 1;  // outlives the application, declared below
+  char* argv_qt[] = {argv[0], nullptr};
+
   // Pictures need the font machinery of a GUI application; without them the lighter core one suffices.
   std::unique_ptr<QCoreApplication> app;
   if (chiede_immagine(argc, argv)) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    app = std::make_unique<QGuiApplication>(argc_qt, argv_qt);
   } else {
-    app = std::make_unique<QCoreApplication>(argc, argv);
+    app = std::make_unique<QCoreApplication>(argc_qt, argv_qt);
   }
   QCoreApplication::setApplicationName(QStringLiteral("quorvex-calc"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QString::fromUtf8(descrizione).arg(chiavi_progetto()));
-  const QCommandLineOption help_option = parser.addHelpOption();
+  // Not addHelpOption(): its --help-all would list Qt's own options, which this tool does not take.
+  const QCommandLineOption help_option({QStringLiteral("h"), QStringLiteral("help")},
+                                       QStringLiteral("Displays help on commandline options."));
+  parser.addOption(help_option);
   const QCommandLineOption version_option = parser.addVersionOption();
   const QCommandLineOption size_option(
       QStringLiteral("size"),
@@ -317,7 +328,7 @@ int main(int argc, char** argv) {
     parser.addOption(field_options.back());
   }
 
-  if (!parser.parse(QCoreApplication::arguments())) {
+  if (!parser.parse(argomenti)) {
     errore(parser.errorText());
     std::fprintf(stderr, "Try 'quorvex-calc --help' for more information.\n");
     return exit_usage;
