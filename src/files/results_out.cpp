@@ -1,6 +1,16 @@
 #include "files/results_out.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 #include <QString>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "files/rooms_csv.h"
 
@@ -8,71 +18,106 @@ namespace quorvex {
 
 namespace {
 
-QJsonObject stato(const StatoAria& s) {
-  return QJsonObject{
-      {QStringLiteral("t_C"), s.t}, {QStringLiteral("x_kg_kg"), s.x}, {QStringLiteral("h_kJ_kg"), s.h}};
+// Every --results quantity of a record, in the order the files write them, handed to a writer `w`: `gruppo`
+// opens a nested group ("input", "stati", a state's letter) and `chiudi` ends it; a real with `presente`
+// false is one this record does not have. --results, --out JSON and --out CSV all walk this one list.
+template <class Scrittore>
+void scrivi_risultati(const Risultati& r, Scrittore& w) {
+  w.gruppo("input");
+  w.intero("n_occupanti", r.n_occupanti);
+  w.reale("taex_C", r.taex);
+  w.reale("ur_est_frac", r.urE);
+  // A humidity field above 100 is a vapour pressure, the field divided by 100, in Pa; ur_est_frac is then
+  // the fraction the current condition computed from it.
+  w.reale("pv_est_Pa", r.ur_est, r.ur_est > 1);
+  w.reale("U_medio_W_m2K", r.U_medio);
+  w.reale("sup_disp_m2", r.sup_disp);
+  w.reale("rad_sol_W", r.rad_sol);
+  w.reale("Q_int_W", r.Q_int);
+  w.chiudi();
+  w.reale("pot_inst_neg_kW", r.pot_inst_neg);
+  w.reale("pot_inst_pos_kW", r.pot_inst_pos);
+  w.testo("regime", r.regime);
+  w.testo("ciclo", r.ciclo);
+  w.reale("portata_ve_kg_s", r.portata_ve);
+  w.reale("portata_tot_kg_s", r.portata_tot);
+  w.reale("carico_sens_W", r.carico_sens);
+  w.reale("pot_BC_W", r.pot_BC);
+  w.reale("pot_BF_W", r.pot_BF);
+  w.reale("EP_BC_W", r.EP_BC);
+  w.reale("EP_BF_W", r.EP_BF);
+  w.reale("EPill_W", r.EPill);
+  w.gruppo("stati");
+  for (const auto& [nome, stato] : r.stati()) {
+    w.gruppo(nome);
+    w.reale("t_C", stato->t);
+    w.reale("x_kg_kg", stato->x);
+    w.reale("h_kJ_kg", stato->h);
+    w.chiudi();
+  }
+  w.chiudi();
 }
 
-QString testo(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+// The design basis under its keys; integer parameters as integers.
+template <class Scrittore>
+void scrivi_progetto(const Progetto& p, Scrittore& w) {
+  for (const ParametroProgetto& k : parametri_progetto()) {
+    if (k.tipo == TipoParametro::intero) {
+      w.intero(k.chiave, p.*k.intero);
+    } else {
+      w.reale(k.chiave, p.*k.reale);
+    }
+  }
 }
+
+// Builds a QJsonObject from the walk of scrivi_risultati or scrivi_progetto.
+class AlberoJson {
+ public:
+  AlberoJson() : oggetti_(1) {}
+  void gruppo(std::string_view k) {
+    chiavi_.push_back(chiave(k));
+    oggetti_.emplace_back();
+  }
+  void chiudi() {
+    QJsonObject o = std::move(oggetti_.back());
+    oggetti_.pop_back();
+    oggetti_.back().insert(chiavi_.back(), o);
+    chiavi_.pop_back();
+  }
+  void reale(std::string_view k, double v, bool presente = true) {
+    if (presente) oggetti_.back().insert(chiave(k), v);
+  }
+  void intero(std::string_view k, long long v) { oggetti_.back().insert(chiave(k), v); }
+  void testo(std::string_view k, std::string_view v) {
+    oggetti_.back().insert(chiave(k), QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size())));
+  }
+  QJsonObject& oggetto() { return oggetti_.front(); }
+
+ private:
+  static QString chiave(std::string_view k) {
+    return QString::fromLatin1(k.data(), static_cast<qsizetype>(k.size()));
+  }
+  std::vector<QJsonObject> oggetti_;
+  std::vector<QString> chiavi_;
+};
 
 }  // namespace
 
 QJsonObject risultati_json(const Risultati& r) {
-  QJsonObject input{
-      {QStringLiteral("n_occupanti"), r.n_occupanti}, {QStringLiteral("taex_C"), r.taex},
-      {QStringLiteral("ur_est_frac"), r.urE},         {QStringLiteral("U_medio_W_m2K"), r.U_medio},
-      {QStringLiteral("sup_disp_m2"), r.sup_disp},    {QStringLiteral("rad_sol_W"), r.rad_sol},
-      {QStringLiteral("Q_int_W"), r.Q_int},
-  };
-  // A humidity field above 100 is a vapour pressure (the field divided by 100, in Pa); ur_est_frac is then
-  // the fraction the current condition computed from it.
-  if (r.ur_est > 1) input.insert(QStringLiteral("pv_est_Pa"), r.ur_est);
-  QJsonObject stati;
-  for (const auto& [nome, s] : r.stati()) stati.insert(QLatin1String(nome.data(), nome.size()), stato(*s));
-  return QJsonObject{
-      {QStringLiteral("program"), QStringLiteral("quorvex-calc")},
-      {QStringLiteral("version"), QStringLiteral(QUORVEX_VERSION)},
-      {QStringLiteral("input"), input},
-      {QStringLiteral("pot_inst_neg_kW"), r.pot_inst_neg},
-      {QStringLiteral("pot_inst_pos_kW"), r.pot_inst_pos},
-      {QStringLiteral("regime"), testo(r.regime)},
-      {QStringLiteral("ciclo"), testo(r.ciclo)},
-      {QStringLiteral("portata_ve_kg_s"), r.portata_ve},
-      {QStringLiteral("portata_tot_kg_s"), r.portata_tot},
-      {QStringLiteral("carico_sens_W"), r.carico_sens},
-      {QStringLiteral("pot_BC_W"), r.pot_BC},
-      {QStringLiteral("pot_BF_W"), r.pot_BF},
-      {QStringLiteral("EP_BC_W"), r.EP_BC},
-      {QStringLiteral("EP_BF_W"), r.EP_BF},
-      {QStringLiteral("EPill_W"), r.EPill},
-      {QStringLiteral("stati"), stati},
-  };
+  AlberoJson w;
+  w.testo("program", "quorvex-calc");
+  w.testo("version", QUORVEX_VERSION);
+  scrivi_risultati(r, w);
+  return w.oggetto();
 }
 
 QJsonObject progetto_json(const Progetto& p) {
-  QJsonObject o;
-  for (const ParametroProgetto& k : parametri_progetto()) {
-    const QString chiave = QString::fromLatin1(k.chiave.data(), static_cast<qsizetype>(k.chiave.size()));
-    if (k.tipo == TipoParametro::intero) {
-      o.insert(chiave, p.*k.intero);
-    } else {
-      o.insert(chiave, p.*k.reale);
-    }
-  }
-  return o;
+  AlberoJson w;
+  scrivi_progetto(p, w);
+  return w.oggetto();
 }
 
 }  // namespace quorvex
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QSet>
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 
 namespace quorvex {
 
@@ -125,88 +170,90 @@ void stringa(QByteArray& s, std::string_view t) {
   s += '"';
 }
 
-// "key": value pairs of an object, commas between them.
-class Oggetto {
+// A JSON object written straight into the buffer: "key": value pairs, commas between them, `gruppo` opening
+// a nested object that `chiudi` ends.
+class OggettoJson {
  public:
-  explicit Oggetto(QByteArray& s) : s_(s) { s_ += '{'; }
-  void chiave(const char* k) {
-    if (!primo_) s_ += ',';
-    primo_ = false;
-    s_ += '"';
-    s_ += k;
-    s_ += "\":";
+  explicit OggettoJson(QByteArray& s) : s_(s) { apri(); }
+  void gruppo(std::string_view k) {
+    chiave(k);
+    apri();
   }
-  void reale(const char* k, double v) {
+  void chiudi() {
+    s_ += '}';
+    primo_.pop_back();
+  }
+  void reale(std::string_view k, double v, bool presente = true) {
+    if (!presente) return;
     chiave(k);
     numero(s_, v, "null");
   }
-  void intero(const char* k, long long v) {
+  void intero(std::string_view k, long long v) {
     chiave(k);
     s_ += QByteArray::number(v);
   }
-  void testo(const char* k, std::string_view v) {
+  void testo(std::string_view k, std::string_view v) {
     chiave(k);
     stringa(s_, v);
   }
-  void fine() { s_ += '}'; }
 
  private:
+  void apri() {
+    s_ += '{';
+    primo_.push_back(true);
+  }
+  void chiave(std::string_view k) {
+    if (!primo_.back()) s_ += ',';
+    primo_.back() = false;
+    s_ += '"';
+    s_.append(k.data(), static_cast<qsizetype>(k.size()));
+    s_ += "\":";
+  }
   QByteArray& s_;
-  bool primo_ = true;
+  std::vector<bool> primo_;
 };
 
-void progetto(QByteArray& s, const Progetto& p) {
-  Oggetto o(s);
-  for (const ParametroProgetto& k : parametri_progetto()) {
-    const std::string chiave(k.chiave);
-    if (k.tipo == TipoParametro::intero) {
-      o.intero(chiave.c_str(), p.*k.intero);
-    } else {
-      o.reale(chiave.c_str(), p.*k.reale);
-    }
+// One CSV row of the walk, or with `testata` its header: a quantity is a column, named by its key, and by
+// the name of the group it is in when that group is itself nested ("E_t_C"). A quantity the record does not
+// have is an empty cell.
+class CelleRisultati {
+ public:
+  CelleRisultati(QByteArray& s, bool testata) : s_(s), testata_(testata) {}
+  void gruppo(std::string_view k) {
+    gruppi_.emplace_back(k);
+    prefisso_ = gruppi_.size() > 1 ? gruppi_.back() + '_' : std::string();
   }
-  o.fine();
-}
+  void chiudi() {
+    gruppi_.pop_back();
+    prefisso_.clear();
+  }
+  void reale(std::string_view k, double v, bool presente = true) {
+    if (colonna(k) && presente) numero(s_, v);
+  }
+  void intero(std::string_view k, long long v) {
+    if (colonna(k)) s_ += QByteArray::number(v);
+  }
+  void testo(std::string_view k, std::string_view v) {
+    if (colonna(k)) cella(s_, v);
+  }
+  int colonne() const { return colonne_; }
 
-// The --results quantities of one room, after its "nome" and "esito".
-void risultati(Oggetto& o, QByteArray& s, const Risultati& r) {
-  o.chiave("input");
-  {
-    Oggetto i(s);
-    i.intero("n_occupanti", r.n_occupanti);
-    i.reale("taex_C", r.taex);
-    i.reale("ur_est_frac", r.urE);
-    if (r.ur_est > 1) i.reale("pv_est_Pa", r.ur_est);  // a humidity field above 100: a vapour pressure
-    i.reale("U_medio_W_m2K", r.U_medio);
-    i.reale("sup_disp_m2", r.sup_disp);
-    i.reale("rad_sol_W", r.rad_sol);
-    i.reale("Q_int_W", r.Q_int);
-    i.fine();
+ private:
+  // Starts the column's cell; true when its value follows (a row, not the header).
+  bool colonna(std::string_view k) {
+    s_ += ',';
+    ++colonne_;
+    if (!testata_) return true;
+    s_.append(prefisso_.data(), static_cast<qsizetype>(prefisso_.size()));
+    s_.append(k.data(), static_cast<qsizetype>(k.size()));
+    return false;
   }
-  o.reale("pot_inst_neg_kW", r.pot_inst_neg);
-  o.reale("pot_inst_pos_kW", r.pot_inst_pos);
-  o.testo("regime", r.regime);
-  o.testo("ciclo", r.ciclo);
-  o.reale("portata_ve_kg_s", r.portata_ve);
-  o.reale("portata_tot_kg_s", r.portata_tot);
-  o.reale("carico_sens_W", r.carico_sens);
-  o.reale("pot_BC_W", r.pot_BC);
-  o.reale("pot_BF_W", r.pot_BF);
-  o.reale("EP_BC_W", r.EP_BC);
-  o.reale("EP_BF_W", r.EP_BF);
-  o.reale("EPill_W", r.EPill);
-  o.chiave("stati");
-  Oggetto st(s);
-  for (const auto& [nome, stato] : r.stati()) {
-    st.chiave(std::string(nome).c_str());
-    Oggetto x(s);
-    x.reale("t_C", stato->t);
-    x.reale("x_kg_kg", stato->x);
-    x.reale("h_kJ_kg", stato->h);
-    x.fine();
-  }
-  st.fine();
-}
+  QByteArray& s_;
+  const bool testata_;
+  std::vector<std::string> gruppi_;
+  std::string prefisso_;
+  int colonne_ = 0;
+};
 
 }  // namespace
 
@@ -215,17 +262,8 @@ QByteArray stanze_in_csv(const std::vector<StanzaUscita>& stanze, bool colonna_d
   s.reserve(static_cast<qsizetype>(stanze.size()) * 600 + 1024);
   s += "nome,esito";
   if (colonna_design) s += ",design";
-  s +=
-      ",n_occupanti,taex_C,ur_est_frac,pv_est_Pa,U_medio_W_m2K,sup_disp_m2,rad_sol_W,Q_int_W,pot_inst_neg_kW,"
-      "pot_inst_pos_kW,regime,ciclo,portata_ve_kg_s,portata_tot_kg_s,carico_sens_W,pot_BC_W,pot_BF_W,EP_BC_W,"
-      "EP_BF_W,EPill_W";
-  for (const char* st : {"E", "A", "I", "M", "1", "2"}) {
-    for (const char* q : {"_t_C", "_x_kg_kg", "_h_kJ_kg"}) {
-      s += ',';
-      s += st;
-      s += q;
-    }
-  }
+  CelleRisultati testata(s, true);
+  scrivi_risultati(Risultati{}, testata);
   s += "\r\n";
   for (const StanzaUscita& u : stanze) {
     const EsitoStanza& e = *u.esito;
@@ -236,39 +274,11 @@ QByteArray stanze_in_csv(const std::vector<StanzaUscita>& stanze, bool colonna_d
       s += ',';
       if (u.design) cella(s, *u.design);
     }
-    if (!e.ok) {
-      s.append(38, ',');  // the results' cells stay empty
-      s += "\r\n";
-      continue;
-    }
-    const Risultati& r = e.risultati;
-    s += ',';
-    s += QByteArray::number(r.n_occupanti);
-    s += ',';
-    numero(s, r.taex);
-    s += ',';
-    numero(s, r.urE);
-    // A humidity field above 100 is a vapour pressure, the field divided by 100, in Pa; empty otherwise.
-    s += ',';
-    if (r.ur_est > 1) numero(s, r.ur_est);
-    for (double v : {r.U_medio, r.sup_disp, r.rad_sol, r.Q_int, r.pot_inst_neg, r.pot_inst_pos}) {
-      s += ',';
-      numero(s, v);
-    }
-    s += ',';
-    s += r.regime.c_str();
-    s += ',';
-    s += r.ciclo.c_str();
-    for (double v :
-         {r.portata_ve, r.portata_tot, r.carico_sens, r.pot_BC, r.pot_BF, r.EP_BC, r.EP_BF, r.EPill}) {
-      s += ',';
-      numero(s, v);
-    }
-    for (const auto& [nome, st] : r.stati()) {
-      for (double v : {st->t, st->x, st->h}) {
-        s += ',';
-        numero(s, v);
-      }
+    if (e.ok) {
+      CelleRisultati riga(s, false);
+      scrivi_risultati(e.risultati, riga);
+    } else {
+      s.append(testata.colonne(), ',');  // the results' cells stay empty
     }
     s += "\r\n";
   }
@@ -284,16 +294,17 @@ QByteArray stanze_in_json(const std::vector<StanzaUscita>& stanze) {
     const EsitoStanza& e = *u.esito;
     s += primo ? "\n" : ",\n";
     primo = false;
-    Oggetto o(s);
+    OggettoJson o(s);
     o.testo("nome", *u.nome);
     o.testo("esito", e.ok ? std::string_view("ok") : std::string_view(e.messaggio));
     if (u.design) o.testo("design", *u.design);
     if (u.base) {
-      o.chiave("progetto");
-      progetto(s, *u.base);
+      o.gruppo("progetto");
+      scrivi_progetto(*u.base, o);
+      o.chiudi();
     }
-    if (e.ok) risultati(o, s, e.risultati);
-    o.fine();
+    if (e.ok) scrivi_risultati(e.risultati, o);
+    o.chiudi();
   }
   s += "\n]\n}\n";
   return s;
