@@ -68,10 +68,10 @@ struct CartellaDiProva {
   }
 };
 
-// Starts quorvex-calc with standard output on `fd_out` (closed for uscita_chiusa), standard error into
+// Starts `programma` with standard output on `fd_out` (closed for uscita_chiusa), standard error into
 // `err_file` and `env` added to the environment. Returns the child's pid, or -1.
-inline pid_t avvia_calc(const std::vector<std::string>& args, int fd_out, const std::string& err_file,
-                        const std::vector<std::string>& env = {}) {
+inline pid_t avvia(const char* programma, const std::vector<std::string>& args, int fd_out,
+                   const std::string& err_file, const std::vector<std::string>& env = {}) {
   posix_spawn_file_actions_t azioni;
   posix_spawn_file_actions_init(&azioni);
   posix_spawn_file_actions_addopen(&azioni, 0, "/dev/null", O_RDONLY, 0);
@@ -81,7 +81,7 @@ inline pid_t avvia_calc(const std::vector<std::string>& args, int fd_out, const 
     posix_spawn_file_actions_adddup2(&azioni, fd_out, 1);
   }
   posix_spawn_file_actions_addopen(&azioni, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv{const_cast<char*>(QUORVEX_CALC)};
+  std::vector<char*> argv{const_cast<char*>(programma)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> ambiente_s;
@@ -91,9 +91,14 @@ inline pid_t avvia_calc(const std::vector<std::string>& args, int fd_out, const 
   for (std::string& e : ambiente_s) ambiente.push_back(e.data());
   ambiente.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, QUORVEX_CALC, &azioni, nullptr, argv.data(), ambiente.data()) != 0) pid = -1;
+  if (posix_spawn(&pid, programma, &azioni, nullptr, argv.data(), ambiente.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&azioni);
   return pid;
+}
+
+inline pid_t avvia_calc(const std::vector<std::string>& args, int fd_out, const std::string& err_file,
+                        const std::vector<std::string>& env = {}) {
+  return avvia(QUORVEX_CALC, args, fd_out, err_file, env);
 }
 
 // Waits for `pid` until `scadenza`, then kills it; records how it ended in `p`.
@@ -114,10 +119,10 @@ inline void attendi(pid_t pid, std::chrono::steady_clock::time_point scadenza, P
   if (WIFSIGNALED(wstatus)) p.segnale = WTERMSIG(wstatus);
 }
 
-// Runs quorvex-calc with `args` to its end (or the time bound). Standard output is captured into `out`
+// Runs `programma` with `args` to its end (or the time bound). Standard output is captured into `out`
 // unless `fd_out` gives another descriptor (or uscita_chiusa); standard error is always captured.
-inline Processo esegui_calc(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                            int fd_out = uscita_catturata) {
+inline Processo esegui(const char* programma, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env = {}, int fd_out = uscita_catturata) {
   const std::string dir = cartella_temporanea();
   const std::string out_file = dir + "/stdout";
   const std::string err_file = dir + "/stderr";
@@ -125,7 +130,7 @@ inline Processo esegui_calc(const std::vector<std::string>& args, const std::vec
   int fd = fd_out;
   if (fd_out == uscita_catturata) fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd_out != uscita_catturata || fd >= 0) {
-    const pid_t pid = avvia_calc(args, fd, err_file, env);
+    const pid_t pid = avvia(programma, args, fd, err_file, env);
     if (fd_out == uscita_catturata) close(fd);
     if (pid > 0) {
       p.avviato = true;
@@ -138,6 +143,11 @@ inline Processo esegui_calc(const std::vector<std::string>& args, const std::vec
   unlink(err_file.c_str());
   rmdir(dir.c_str());
   return p;
+}
+
+inline Processo esegui_calc(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                            int fd_out = uscita_catturata) {
+  return esegui(QUORVEX_CALC, args, env, fd_out);
 }
 
 }  // namespace quorvex_test

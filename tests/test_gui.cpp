@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,8 +43,6 @@
 #include "svg_fonts.h"
 #include "window_state.h"
 #include "write_faults.h"
-
-extern char** environ;
 
 namespace {
 
@@ -629,15 +626,8 @@ TEST_F(CompEPTest, AReportToAClosedStandardOutputFailsAndTheWindowGoesOn) {
 TEST(Avvio, TheProgramStartedWithoutStandardOutputKeepsItsNumberFree) {
   // Before: the first descriptor Qt opened became descriptor 1 (the display connection, an event
   // descriptor), and the report was written into it.
-  posix_spawn_file_actions_t azioni;
-  posix_spawn_file_actions_init(&azioni);
-  posix_spawn_file_actions_addopen(&azioni, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addclose(&azioni, 1);
-  posix_spawn_file_actions_addopen(&azioni, 2, "/dev/null", O_WRONLY, 0);
-  char* argv[] = {const_cast<char*>(QUORVEX_GUI), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(0, posix_spawn(&pid, QUORVEX_GUI, &azioni, nullptr, argv, environ));
-  posix_spawn_file_actions_destroy(&azioni);
+  const pid_t pid = quorvex_test::avvia(QUORVEX_GUI, {}, quorvex_test::uscita_chiusa, "/dev/null");
+  ASSERT_GT(pid, 0);
   // Libraries open and close files before main() runs (descriptor 1 is the lowest free one then); once Qt
   // has opened descriptors of its own, descriptor 1 must be the null device, for good. With the fault it is
   // what Qt opened first, and the loop runs to its bound.

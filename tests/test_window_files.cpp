@@ -152,22 +152,21 @@ TEST(WindowStart, FilesThatDoNotReadEndTheStartWithTheirReason) {
   const std::string progetto = d.scrivi("p.json", R"({"ora_h": 2.5})");
   const std::string stanza = d.scrivi("s.csv", "nome,piano\nA,1\n");
   struct Caso {
-    std::string argomenti;
+    std::vector<std::string> argomenti;
     std::string motivo;
   };
   const Caso casi[] = {
-      {"--design " + progetto, progetto + ": \"ora_h\": 2.5: the value must be an integer"},
-      {stanza, stanza + ": line 1: unknown column \"piano\""},
-      {d.path + "/manca.csv", d.path + "/manca.csv: No such file or directory"},
+      {{"--design", progetto}, progetto + ": \"ora_h\": 2.5: the value must be an integer"},
+      {{stanza}, stanza + ": line 1: unknown column \"piano\""},
+      {{d.path + "/manca.csv"}, d.path + "/manca.csv: No such file or directory"},
   };
   for (const Caso& c : casi) {
-    SCOPED_TRACE(c.argomenti);
-    const std::string err = d.path + "/err";
-    const int status = std::system(
-        ("QT_QPA_PLATFORM=offscreen " QUORVEX_WINDOW " " + c.argomenti + " >/dev/null 2>" + err).c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(2, WEXITSTATUS(status));
-    EXPECT_NE(std::string::npos, leggi_file(err).find("quorvex: " + c.motivo)) << leggi_file(err);
+    SCOPED_TRACE(c.argomenti.back());
+    const quorvex_test::Processo p =
+        quorvex_test::esegui(QUORVEX_GUI, c.argomenti, {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(p.avviato);
+    EXPECT_EQ(2, p.status);
+    EXPECT_NE(std::string::npos, p.err.find("quorvex: " + c.motivo)) << p.err;
   }
 }
 
