@@ -449,11 +449,14 @@ void Tcomp_EP_::keyPressEvent(QKeyEvent* event) {
 void Tcomp_EP_::usa_progetto(const Progetto& base, const QString& file) {
   stato_.calcolo.usa_progetto(base);
   stato_.file_progetto_in_uso = file;
-  file_progetto_ = base == Progetto{} ? QString() : file;
   // The title names a basis other than the built-in one, so that no result is read against the wrong one.
-  setWindowTitle(file_progetto_.isEmpty()
-                     ? QStringLiteral("Calcolo EP")
-                     : QStringLiteral("Calcolo EP - %1").arg(QFileInfo(file_progetto_).fileName()));
+  const QString nome = file_progetto();
+  setWindowTitle(nome.isEmpty() ? QStringLiteral("Calcolo EP")
+                                : QStringLiteral("Calcolo EP - %1").arg(QFileInfo(nome).fileName()));
+}
+
+QString Tcomp_EP_::file_progetto() const {
+  return stato_.calcolo.progetto_in_uso() == Progetto{} ? QString() : stato_.file_progetto_in_uso;
 }
 
 bool Tcomp_EP_::carica_progetto(const QString& file, QString* error) {
@@ -468,8 +471,8 @@ bool Tcomp_EP_::salva_dati(const QString& file, QString* error) {
   s.nome = QFileInfo(file).completeBaseName().toStdString();
   s.campi = testi_campi();
   // The design file relative to the room file's folder, so that the two can move together.
-  if (!file_progetto_.isEmpty())
-    s.design = QFileInfo(file).absoluteDir().relativeFilePath(file_progetto_).toStdString();
+  if (const QString base = file_progetto(); !base.isEmpty())
+    s.design = QFileInfo(file).absoluteDir().relativeFilePath(base).toStdString();
   QString motivo;
   if (write_whole_file(file, stanza_in_csv(s), &motivo)) return true;
   *error = QStringLiteral("Cannot save %1: %2").arg(file, motivo);

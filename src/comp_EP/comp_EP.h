@@ -100,7 +100,7 @@ class Tcomp_EP_ : public QDialog {
   // `error` and keeps the basis in use.
   bool carica_progetto(const QString& file, QString* error);
   // The design file in use, empty for the built-in basis.
-  const QString& file_progetto() const { return file_progetto_; }
+  QString file_progetto() const;
   // Writes the fields as typed, and the design file in use, as a one-room rooms file (whole or not at all).
   bool salva_dati(const QString& file, QString* error);
   // Reads a one-room rooms file into the fields (a field whose column is absent takes its initial text) and
@@ -156,7 +156,6 @@ class Tcomp_EP_ : public QDialog {
   QAction* parametri_progetto_;
   QAction* salva_dati_;
   QAction* apri_dati_;
-  QString file_progetto_;
   Separators separatori_;
   RecordingCanvas disegno_;
   QSize dimensione_disegno_;  // client size the kept drawing was mapped in
