@@ -1,0 +1,21 @@
+# The sources of quorvex-calc's shell libraries, named once: src/ builds its targets from these lists, and
+# the command-line fuzz target, built without those targets, compiles the same files with its
+# instrumentation. Paths are relative to src/.
+set(QUORVEX_FILES_SOURCES
+  files/file_write.h files/file_write.cpp
+  files/standard_descriptors.h files/standard_descriptors.cpp
+  files/results_out.h files/results_out.cpp
+  files/design_json.h files/design_json.cpp
+  files/rooms_csv.h files/rooms_csv.cpp
+  files/input_file.h files/input_file.cpp
+)
+set(QUORVEX_PAINT_SOURCES
+  comp_EP/qpainter_canvas.h comp_EP/qpainter_canvas.cpp
+  comp_EP/picture.h comp_EP/picture.cpp
+  comp_EP/regional.h comp_EP/regional.cpp
+)
+set(QUORVEX_SHEET_SOURCES
+  sheet/sheet.h sheet/sheet.cpp
+  sheet/contenuto.h sheet/contenuto.cpp
+)
+set(QUORVEX_CALC_SOURCES cli/main.cpp cli/rooms_mode.h cli/rooms_mode.cpp)
