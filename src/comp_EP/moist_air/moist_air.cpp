@@ -75,22 +75,26 @@ double t_rugiada(double t, double pv) {
   return static_cast<long double>(k.c) * L / (static_cast<long double>(k.a) - L);
 }
 
+namespace {
+
+// Vapour pressure [Pa] of air with humidity ratio x [kg/kg] at p_atm.
+long double pv_p_atm(double x) {
+  return static_cast<long double>(p_atm) * x / (0.622L + x);
+}
+
+}  // namespace
+
 double ur_tx(double t, double x) {
   if (!(t >= -50 && t <= 50)) return std::numeric_limits<double>::quiet_NaN();
-  const long double pv = static_cast<long double>(p_atm) * x / (0.622L + x);
-  return pv / ps(t);
+  return pv_p_atm(x) / ps(t);
 }
 
 double t_rug_x(double x) {
   if (!(x > 0)) return std::numeric_limits<double>::quiet_NaN();
-  const long double pv = static_cast<long double>(p_atm) * x / (0.622L + x);
+  const double pv = pv_p_atm(x);
   // The inverse of ps in one set: the water set unless that puts the point below 0 °C, where ice serves.
-  const auto inversa = [pv](const Coefficienti& k) {
-    const long double L = logl(pv) - static_cast<long double>(k.b);
-    return static_cast<long double>(k.c) * L / (static_cast<long double>(k.a) - L);
-  };
-  const long double su_acqua = inversa(acqua);
-  return su_acqua >= 0 ? su_acqua : inversa(ghiaccio);
+  const double su_acqua = t_rugiada(0, pv);
+  return su_acqua >= 0 ? su_acqua : t_rugiada(-1, pv);
 }
 
 double pv_x(double x) {
