@@ -10,9 +10,7 @@ std::optional<StatoLetto> stato_sotto(const Telaio& g, double px, double py) {
   // h - 2501 x runs from -18 to 50 kJ/kg over the frame and x from 0 to 0.064 kg/kg, so t stays within
   // about -18 ... 49.7 °C, inside the range of ps.
   s.t = t_hx(s.h, s.x);
-  // The vapour pressure of x, the inverse of x_ur: x = 0.622 pv / (p_atm - pv).
-  const long double pv = static_cast<long double>(s.x) * p_atm / (0.622L + s.x);
-  s.ur = pv / ps(s.t);
+  s.ur = ur_tx(s.t, s.x);
   s.oltre_saturazione = s.x > x_ur(s.t, 1);
   return s;
 }
