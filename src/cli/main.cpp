@@ -462,6 +462,10 @@ int main(int argc, char** argv) {
     status = exit_error;
   }
 
+  // The record of a run that ended, once for the results file and the sheet.
+  std::optional<Risultati> risultati;
+  if (finito && (parser.isSet(results_option) || parser.isSet(sheet_option)))
+    risultati = risultati_di(calcolo);
   QString problema;
   if (parser.isSet(ops_option)) {
     std::string testo = "# paint\n";
@@ -485,7 +489,7 @@ int main(int argc, char** argv) {
     status = exit_error;
   }
   if (parser.isSet(results_option) && status == exit_ok) {
-    QJsonObject r = risultati_json(risultati_di(calcolo));
+    QJsonObject r = risultati_json(*risultati);
     // The basis is recorded when one was given, so that results without --design stay as they always were.
     if (parser.isSet(design_option)) r.insert(QStringLiteral("progetto"), progetto_json(base));
     if (!write_whole_file(parser.value(results_option), QJsonDocument(r).toJson(QJsonDocument::Indented),
@@ -495,15 +499,15 @@ int main(int argc, char** argv) {
     }
   }
   if (parser.isSet(sheet_option)) {
-    if (!finito) {
+    if (!risultati) {
       errore(QStringLiteral("no sheet written: the calculation stopped"));
     } else {
       const IntestazioneFoglio intestazione{parser.value(project_option), parser.value(room_option),
                                             parser.value(author_option),  QStringLiteral(QUORVEX_VERSION),
                                             parser.value(design_option),  data_della_corsa()};
       const DatiFoglio foglio =
-          componi_foglio(intestazione, campi, separatori, risultati_di(calcolo), calcolo.progetto_in_uso(), W,
-                         H, disegno, std::move(copia_rapporto.testo));
+          componi_foglio(intestazione, campi, separatori, *risultati, calcolo.progetto_in_uso(), W, H,
+                         disegno, std::move(copia_rapporto.testo));
       if (!salva_foglio(parser.value(sheet_option), foglio, &problema)) {
         errore(problema);
         status = exit_error;
