@@ -39,5 +39,13 @@ for args in --help --version; do
   [ "$status" = 1 ] && [ "$message" = "quorvex: cannot write to standard output: No space left on device" ] ||
     { echo "quorvex $args to a full disk: status $status, message '$message'" >&2; failed=1; }
 done
+# A standard output that was closed fails as one: the text does not vanish into the /dev/null that the
+# start-up puts on the free descriptor.
+for args in --help --version; do
+  status=0
+  message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$quorvex" $args 2>&1 >&-) || status=$?
+  [ "$status" = 1 ] && [ "$message" = "quorvex: cannot write to standard output: Bad file descriptor" ] ||
+    { echo "quorvex $args to a closed standard output: status $status, message '$message'" >&2; failed=1; }
+done
 [ "$failed" -eq 0 ] || exit 1
 echo "window command line as documented"

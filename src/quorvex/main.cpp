@@ -2,11 +2,11 @@
 // every calculation goes to standard output.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "comp_EP/process_state.h"
@@ -134,12 +134,14 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // Other arguments (Qt's -platform ...) do not matter here: the texts are all that is asked for.
     parser.parse(QCoreApplication::arguments());
-    if (parser.isSet(help_option))
-      std::fputs(qPrintable(parser.helpText() + QString::fromUtf8(epilogo)), stdout);
-    else
-      std::printf("quorvex %s\n", QUORVEX_VERSION);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::fprintf(stderr, "quorvex: cannot write to standard output: %s\n", std::strerror(errno));
+    const std::string testo =
+        parser.isSet(help_option)
+            ? (parser.helpText() + QString::fromUtf8(epilogo)).toLocal8Bit().toStdString()
+            : std::string("quorvex " QUORVEX_VERSION "\n");
+    // Through the report's own sink: a standard output that was closed fails as one, not into /dev/null.
+    quorvex::StandardOutputSink uscita;
+    if (const int e = uscita.write(testo); e != 0) {
+      std::fprintf(stderr, "quorvex: cannot write to standard output: %s\n", std::strerror(e));
       return 1;
     }
     return 0;
