@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/output.h"
+
 namespace quorvex {
 
 namespace {
@@ -94,21 +96,9 @@ int risolvi(const std::string& file, Bersaglio& b) {
   return ELOOP;
 }
 
-// Writes all of `data` to `fd`. Returns 0, or the error code.
+// Writes all of `data` to `fd`, as the report's channel writes. Returns 0, or the error code.
 int scrivi_tutto(int fd, const QByteArray& data) {
-  const char* p = data.constData();
-  std::size_t resto = static_cast<std::size_t>(data.size());
-  while (resto > 0) {
-    const ssize_t n = ::write(fd, p, resto);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;  // a write that makes no progress would loop for ever
-    p += n;
-    resto -= static_cast<std::size_t>(n);
-  }
-  return 0;
+  return FdSink(fd).write(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
 }
 
 // Closes `fd`; a close that fails reports the error of a write the system deferred (NFS, quotas).

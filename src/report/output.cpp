@@ -18,6 +18,7 @@ int FdSink::write(std::string_view bytes) {
       if (errno == EINTR) continue;
       return errno;
     }
+    if (n == 0) return EIO;  // a write that makes no progress would loop for ever
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return 0;
