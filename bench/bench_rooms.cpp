@@ -14,17 +14,12 @@
 
 namespace {
 
-class Scarta : public quorvex::OutputSink {
- public:
-  int write(std::string_view) override { return 0; }
-};
-
 constexpr std::size_t kStanze = 1000;
 
 void BM_StanzeCore(benchmark::State& state) {
   std::vector<quorvex::Campi> campi;
   for (std::size_t i = 0; i < kStanze; ++i) campi.push_back(quorvex_bench::stanza(i));
-  Scarta scarta;
+  quorvex::DiscardSink scarta;
   for (auto _ : state) {
     for (const quorvex::Campi& c : campi) {
       quorvex::Output out(scarta);

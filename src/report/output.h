@@ -34,6 +34,12 @@ class FdSink : public OutputSink {
   int fd_;
 };
 
+// Drops the report: a run whose report nobody reads (a rooms run without --report-dir, benchmarks).
+class DiscardSink : public OutputSink {
+ public:
+  int write(std::string_view) override { return 0; }
+};
+
 // Keeps the report in memory (tests, fuzzing, benchmarks).
 class StringSink : public OutputSink {
  public:

@@ -14,16 +14,6 @@
 
 namespace quorvex {
 
-namespace {
-
-// Counts nothing and keeps nothing: the report of a room nobody reads.
-class ScartaSink : public OutputSink {
- public:
-  int write(std::string_view) override { return 0; }
-};
-
-}  // namespace
-
 std::vector<EsitoStanza> calcola_stanze(const std::vector<LavoroStanza>& lavori, const OpzioniStanze& opzioni,
                                         const ConsegnaStanza& consegna) {
   std::vector<EsitoStanza> esiti(lavori.size());
@@ -34,7 +24,7 @@ std::vector<EsitoStanza> calcola_stanze(const std::vector<LavoroStanza>& lavori,
   const auto lavoratore = [&] {
     std::fesetenv(FE_DFL_ENV);
     StringSink testo;
-    ScartaSink scarta;
+    DiscardSink scarta;
     // The channel and the recording keep only their buffers from one room to the next.
     Output out(opzioni.report ? static_cast<OutputSink&>(testo) : static_cast<OutputSink&>(scarta));
     RecordingCanvas disegno;
