@@ -180,10 +180,6 @@ QString chiavi_progetto() {
   return testo + riga + u'.';
 }
 
-void errore(const QString& message) {
-  std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message));
-}
-
 // Qt's own diagnostics (a missing runtime directory, font notes) are not part of this tool's interface:
 // standard error carries only its messages. Qt's fatal errors still end the process.
 void filter_qt_messages(QtMsgType type, const QMessageLogContext&, const QString& message) {

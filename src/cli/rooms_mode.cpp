@@ -22,11 +22,11 @@
 
 namespace quorvex {
 
-namespace {
-
 void errore(const QString& message) {
   std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message));
 }
+
+namespace {
 
 // Appends `v` with `decimali` decimals, "." as the decimal point whatever the locale, right-aligned in
 // `larghezza` characters.

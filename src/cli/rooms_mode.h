@@ -27,6 +27,9 @@ struct OpzioniRooms {
   IntestazioneFoglio intestazione;  // the sheets' project, author, version and date; the room is its nome
 };
 
+// Writes `message` on standard error after the tool's name, as every message of quorvex-calc.
+void errore(const QString& message);
+
 // Runs the rooms; returns the exit status: 0 when every room ended, 1 when any stopped or an output could not
 // be written, 2 when the rooms file or a design file it names cannot be used.
 int esegui_rooms(const OpzioniRooms& o);
