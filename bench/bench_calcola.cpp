@@ -12,10 +12,10 @@
 #include <string>
 
 #include "cases.h"
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/chart/frame.h"
-#include "comp_EP/chart/recording_canvas.h"
-#include "report/output.h"
+#include "core/calculation/calcolo.h"
+#include "core/chart/frame.h"
+#include "core/chart/recording_canvas.h"
+#include "core/report/output.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "report/calc_error.h"
-#include "report/conversions.h"
-#include "report/number_forms.h"
+#include "core/report/calc_error.h"
+#include "core/report/conversions.h"
+#include "core/report/number_forms.h"
 
 namespace {
 

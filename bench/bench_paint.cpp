@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "comp_EP/chart/grid.h"
-#include "comp_EP/chart/recording_canvas.h"
+#include "core/chart/grid.h"
+#include "core/chart/recording_canvas.h"
 
 namespace {
 

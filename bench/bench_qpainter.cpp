@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "comp_EP/chart/recording_canvas.h"
-#include "comp_EP/picture.h"
+#include "core/chart/recording_canvas.h"
+#include "paint/picture.h"
 
 namespace {
 

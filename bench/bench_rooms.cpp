@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "cases.h"
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/calculation/stanze.h"
-#include "comp_EP/chart/recording_canvas.h"
-#include "report/output.h"
+#include "core/calculation/calcolo.h"
+#include "core/calculation/stanze.h"
+#include "core/chart/recording_canvas.h"
+#include "core/report/output.h"
 #include "rooms.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QString>
 
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/calculation/risultati.h"
-#include "report/output.h"
+#include "core/calculation/calcolo.h"
+#include "core/calculation/risultati.h"
+#include "core/report/output.h"
 #include "sheet/contenuto.h"
 #include "sheet/sheet.h"
 

@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "cases.h"
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/chart/frame.h"
-#include "comp_EP/chart/grid.h"
-#include "comp_EP/chart/recording_canvas.h"
-#include "report/output.h"
+#include "core/calculation/calcolo.h"
+#include "core/chart/frame.h"
+#include "core/chart/grid.h"
+#include "core/chart/recording_canvas.h"
+#include "core/report/output.h"
 
 namespace {
 long n_expl = 0;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "comp_EP/calculation/calcolo.h"
+#include "core/calculation/calcolo.h"
 
 namespace quorvex_bench {
 

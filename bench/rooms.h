@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "comp_EP/calculation/calcolo.h"
+#include "core/calculation/calcolo.h"
 
 namespace quorvex_bench {
 

@@ -8,11 +8,11 @@ set(QUORVEX_FILES_SOURCES
   files/design_json.h files/design_json.cpp
   files/rooms_csv.h files/rooms_csv.cpp
   files/input_file.h files/input_file.cpp
+  files/regional.h files/regional.cpp
 )
 set(QUORVEX_PAINT_SOURCES
-  comp_EP/qpainter_canvas.h comp_EP/qpainter_canvas.cpp
-  comp_EP/picture.h comp_EP/picture.cpp
-  comp_EP/regional.h comp_EP/regional.cpp
+  paint/qpainter_canvas.h paint/qpainter_canvas.cpp
+  paint/picture.h paint/picture.cpp
 )
 set(QUORVEX_SHEET_SOURCES
   sheet/sheet.h sheet/sheet.cpp

@@ -31,13 +31,13 @@
 #include <string_view>
 #include <vector>
 
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/chart/grid.h"
-#include "comp_EP/chart/recording_canvas.h"
-#include "comp_EP/regional.h"
+#include "core/calculation/calcolo.h"
+#include "core/chart/grid.h"
+#include "core/chart/recording_canvas.h"
+#include "core/report/calc_error.h"
+#include "core/report/output.h"
+#include "files/regional.h"
 #include "fuzz_invariants.h"
-#include "report/calc_error.h"
-#include "report/output.h"
 
 int quorvex_calc_main(int argc, char** argv);
 

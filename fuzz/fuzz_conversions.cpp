@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/report/calc_error.h"
+#include "core/report/conversions.h"
 #include "fuzz_invariants.h"
-#include "report/calc_error.h"
-#include "report/conversions.h"
 
 namespace {
 

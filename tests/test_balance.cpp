@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/chart/recording_canvas.h"
-#include "comp_EP/moist_air/moist_air.h"
-#include "report/calc_error.h"
-#include "report/fp_fault.h"
+#include "core/calculation/calcolo.h"
+#include "core/chart/recording_canvas.h"
+#include "core/moist_air/moist_air.h"
+#include "core/report/calc_error.h"
+#include "core/report/fp_fault.h"
 
 namespace quorvex {
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "report/calc_error.h"
-#include "report/conversions.h"
-#include "report/fp_fault.h"
+#include "core/report/calc_error.h"
+#include "core/report/conversions.h"
+#include "core/report/fp_fault.h"
 
 namespace quorvex {
 namespace {

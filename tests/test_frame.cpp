@@ -9,13 +9,13 @@
 #include <string>
 #include <utility>
 
-#include "comp_EP/chart/fault_checking_canvas.h"
-#include "comp_EP/chart/frame.h"
-#include "comp_EP/chart/lettura.h"
-#include "comp_EP/chart/recording_canvas.h"
-#include "comp_EP/moist_air/moist_air.h"
-#include "report/calc_error.h"
-#include "report/fp_fault.h"
+#include "core/chart/fault_checking_canvas.h"
+#include "core/chart/frame.h"
+#include "core/chart/lettura.h"
+#include "core/chart/recording_canvas.h"
+#include "core/moist_air/moist_air.h"
+#include "core/report/calc_error.h"
+#include "core/report/fp_fault.h"
 
 namespace quorvex {
 namespace {

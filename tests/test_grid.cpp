@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "comp_EP/chart/grid.h"
-#include "comp_EP/chart/recording_canvas.h"
-#include "comp_EP/moist_air/moist_air.h"
+#include "core/chart/grid.h"
+#include "core/chart/recording_canvas.h"
+#include "core/moist_air/moist_air.h"
 
 namespace quorvex {
 namespace {

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "cli_process.h"
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/chart/recording_canvas.h"
+#include "core/calculation/calcolo.h"
+#include "core/chart/recording_canvas.h"
+#include "core/report/calc_error.h"
+#include "core/report/output.h"
 #include "fuzz_invariants.h"
-#include "report/calc_error.h"
-#include "report/output.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "comp_EP/moist_air/moist_air.h"
-#include "report/calc_error.h"
-#include "report/fp_fault.h"
-#include "report/output.h"
+#include "core/moist_air/moist_air.h"
+#include "core/report/calc_error.h"
+#include "core/report/fp_fault.h"
+#include "core/report/output.h"
 
 namespace quorvex {
 namespace {

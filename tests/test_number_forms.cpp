@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "report/number_forms.h"
+#include "core/report/number_forms.h"
 
 namespace quorvex {
 namespace {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "report/calc_error.h"
-#include "report/fp_fault.h"
-#include "report/output.h"
+#include "core/report/calc_error.h"
+#include "core/report/fp_fault.h"
+#include "core/report/output.h"
 
 namespace quorvex {
 namespace {

@@ -22,10 +22,10 @@
 #include <string>
 #include <string_view>
 
-#include "comp_EP/chart/frame.h"
-#include "comp_EP/chart/recording_canvas.h"
-#include "comp_EP/picture.h"
-#include "comp_EP/qpainter_canvas.h"
+#include "core/chart/frame.h"
+#include "core/chart/recording_canvas.h"
+#include "paint/picture.h"
+#include "paint/qpainter_canvas.h"
 #include "svg_fonts.h"
 
 namespace quorvex {

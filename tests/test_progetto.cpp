@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/calculation/progetto.h"
-#include "comp_EP/chart/recording_canvas.h"
-#include "report/calc_error.h"
+#include "core/calculation/calcolo.h"
+#include "core/calculation/progetto.h"
+#include "core/chart/recording_canvas.h"
+#include "core/report/calc_error.h"
 
 namespace quorvex {
 namespace {

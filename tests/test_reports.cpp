@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/chart/recording_canvas.h"
-#include "report/calc_error.h"
+#include "core/calculation/calcolo.h"
+#include "core/chart/recording_canvas.h"
+#include "core/report/calc_error.h"
 
 #ifndef QUORVEX_TEST_DATA
 #error "QUORVEX_TEST_DATA must name the folder of the kept reports"

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <string>
 
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/calculation/risultati.h"
-#include "comp_EP/chart/recording_canvas.h"
-#include "comp_EP/moist_air/moist_air.h"
-#include "report/number_forms.h"
+#include "core/calculation/calcolo.h"
+#include "core/calculation/risultati.h"
+#include "core/chart/recording_canvas.h"
+#include "core/moist_air/moist_air.h"
+#include "core/report/number_forms.h"
 
 namespace quorvex {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/chart/recording_canvas.h"
-#include "comp_EP/moist_air/moist_air.h"
-#include "report/calc_error.h"
-#include "report/fp_fault.h"
-#include "report/number_forms.h"
+#include "core/calculation/calcolo.h"
+#include "core/chart/recording_canvas.h"
+#include "core/moist_air/moist_air.h"
+#include "core/report/calc_error.h"
+#include "core/report/fp_fault.h"
+#include "core/report/number_forms.h"
 
 namespace quorvex {
 namespace {

@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "cli_process.h"
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/calculation/risultati.h"
 #include "comp_EP/comp_EP.h"
-#include "comp_EP/regional.h"
+#include "core/calculation/calcolo.h"
+#include "core/calculation/risultati.h"
+#include "core/report/output.h"
+#include "files/regional.h"
 #include "pdf_text.h"
-#include "report/output.h"
 #include "sheet/contenuto.h"
 #include "sheet/sheet.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "comp_EP/calculation/stanze.h"
-#include "report/calc_error.h"
+#include "core/calculation/stanze.h"
+#include "core/report/calc_error.h"
 
 namespace quorvex {
 namespace {

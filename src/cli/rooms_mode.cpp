@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "comp_EP/calculation/stanze.h"
-#include "comp_EP/picture.h"
+#include "core/calculation/stanze.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
+#include "paint/picture.h"
 #include "sheet/sheet.h"
 
 namespace quorvex {

@@ -5,9 +5,9 @@
 #include <QString>
 #include <optional>
 
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/calculation/progetto.h"
-#include "report/conversions.h"
+#include "core/calculation/calcolo.h"
+#include "core/calculation/progetto.h"
+#include "core/report/conversions.h"
 #include "sheet/contenuto.h"
 
 namespace quorvex {

@@ -22,20 +22,20 @@
 #include <iterator>
 #include <optional>
 
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/chart/frame.h"
-#include "comp_EP/chart/lettura.h"
-#include "comp_EP/picture.h"
-#include "comp_EP/qpainter_canvas.h"
-#include "comp_EP/regional.h"
+#include "core/calculation/calcolo.h"
+#include "core/chart/frame.h"
+#include "core/chart/lettura.h"
+#include "core/report/calc_error.h"
+#include "core/report/output.h"
 #include "error_box/error_box.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
+#include "files/regional.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
-#include "report/calc_error.h"
-#include "report/output.h"
+#include "paint/picture.h"
+#include "paint/qpainter_canvas.h"
 #include "sheet/sheet.h"
 
 namespace quorvex {

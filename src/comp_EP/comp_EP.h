@@ -19,12 +19,12 @@
 #include <optional>
 #include <string>
 
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/calculation/progetto.h"
-#include "comp_EP/calculation/risultati.h"
-#include "comp_EP/chart/recording_canvas.h"
 #include "comp_EP/process_state.h"
-#include "report/conversions.h"
+#include "core/calculation/calcolo.h"
+#include "core/calculation/progetto.h"
+#include "core/calculation/risultati.h"
+#include "core/chart/recording_canvas.h"
+#include "core/report/conversions.h"
 #include "sheet/contenuto.h"
 
 class QPrinter;

@@ -6,10 +6,10 @@
 
 #include <QString>
 
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/chart/frame.h"
+#include "core/calculation/calcolo.h"
+#include "core/chart/frame.h"
+#include "core/report/output.h"
 #include "files/standard_descriptors.h"
-#include "report/output.h"
 
 namespace quorvex {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "comp_EP/calculation/progetto.h"
+#include "core/calculation/progetto.h"
 
 namespace quorvex {
 

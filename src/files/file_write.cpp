@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/output.h"
+#include "core/report/output.h"
 
 namespace quorvex {
 

@@ -3,8 +3,8 @@
 
 #include <QJsonObject>
 
-#include "comp_EP/calculation/progetto.h"
-#include "comp_EP/calculation/risultati.h"
+#include "core/calculation/progetto.h"
+#include "core/calculation/risultati.h"
 
 namespace quorvex {
 
@@ -22,7 +22,7 @@ QJsonObject progetto_json(const Progetto& p);
 #include <string>
 #include <vector>
 
-#include "comp_EP/calculation/stanze.h"
+#include "core/calculation/stanze.h"
 
 namespace quorvex {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "comp_EP/calculation/calcolo.h"
+#include "core/calculation/calcolo.h"
 
 namespace quorvex {
 

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "report/output.h"
+#include "core/report/output.h"
 
 namespace quorvex {
 

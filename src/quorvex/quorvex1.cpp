@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "comp_EP/comp_EP.h"
-#include "comp_EP/qpainter_canvas.h"
 #include "error_box/error_box.h"
+#include "paint/qpainter_canvas.h"
 
 namespace quorvex {
 

@@ -6,12 +6,12 @@
 #include <QString>
 #include <string>
 
-#include "comp_EP/calculation/calcolo.h"
-#include "comp_EP/calculation/progetto.h"
-#include "comp_EP/calculation/risultati.h"
-#include "comp_EP/chart/recording_canvas.h"
-#include "report/conversions.h"
-#include "report/output.h"
+#include "core/calculation/calcolo.h"
+#include "core/calculation/progetto.h"
+#include "core/calculation/risultati.h"
+#include "core/chart/recording_canvas.h"
+#include "core/report/conversions.h"
+#include "core/report/output.h"
 #include "sheet/sheet.h"
 
 namespace quorvex {

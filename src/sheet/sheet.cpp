@@ -17,9 +17,9 @@
 #include <functional>
 #include <memory>
 
-#include "comp_EP/chart/frame.h"
-#include "comp_EP/picture.h"
+#include "core/chart/frame.h"
 #include "files/file_write.h"
+#include "paint/picture.h"
 
 namespace quorvex {
 

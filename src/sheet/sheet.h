@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "comp_EP/chart/recording_canvas.h"
+#include "core/chart/recording_canvas.h"
 
 namespace quorvex {
 

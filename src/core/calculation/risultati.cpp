@@ -1,0 +1,67 @@
+// The results record of the current condition.
+#include "core/calculation/risultati.h"
+
+#include <cfenv>
+#include <limits>
+
+#include "core/calculation/calcolo.h"
+#include "core/moist_air/moist_air.h"
+
+namespace quorvex {
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+Risultati risultati_di(const Calcolo& c, bool umidita) {
+  // A derived value may be out of range (a NaN humidity far outside the chart): that is the value, not a
+  // fault of the run, so the caller's flags stay as they were.
+  std::fexcept_t flags;
+  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  const auto stato = [umidita](double t, double x, double h) {
+    return umidita ? StatoAria{t, x, h, ur_tx(t, x), t_rug_x(x)} : StatoAria{t, x, h, nan, nan};
+  };
+
+  Risultati r;
+  r.n_occupanti = c.n_occupanti;
+  r.taex = c.taex;
+  r.ur_est = c.ur_est_mese[c.mese];
+  r.urE = c.urE;
+  r.U_medio = c.U_medio;
+  r.sup_disp = c.sup_disp;
+  r.rad_sol = c.rad_sol;
+  r.Q_int = c.Q_int;
+  r.pot_inst_neg = c.pot_inst_neg;
+  r.pot_inst_pos = c.pot_inst_pos;
+  r.regime = c.regime();
+  r.ciclo = c.ciclo();
+  r.portata_ve = c.portata_ve;
+  r.portata_tot = c.portata_tot;
+  r.portata_H2O = c.portata_H2O;
+  r.Q_tr = c.Q_tr;
+  r.Q_amb = c.Q_amb;
+  r.carico_sens = c.carico_sens;
+  r.pot_BC = c.pot_BC;
+  r.pot_BF = c.pot_BF;
+  r.EP_BC = c.EP_BC;
+  r.EP_BF = c.EP_BF;
+  r.EPill = c.EPill;
+
+  // The summer cycle computes tI, t1 and t2 with their states. The winter cycle may move I along the room
+  // process line after tI and leaves t1 and t2 as an earlier case set them: there, as for M, the
+  // temperatures follow from h and x.
+  const bool estivo = c.ciclo() == "estivo";
+  r.E = stato(c.taex, c.xE, c.hE);
+  r.A = stato(c.tA, c.xA, c.hA);
+  r.I = stato(estivo ? c.tI : t_hx(c.hI, c.xI), c.xI, c.hI);
+  r.M = stato(t_hx(c.hM, c.xM), c.xM, c.hM);
+  r.uno = stato(estivo ? c.t1 : t_hx(c.h1, c.x1), c.x1, c.h1);
+  r.due = stato(estivo ? c.t2 : t_hx(c.h2, c.x2), c.x2, c.h2);
+
+  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+  return r;
+}
+
+}  // namespace quorvex

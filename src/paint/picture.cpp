@@ -1,0 +1,188 @@
+// One drawing path for every picture of the client area: the grid through the QPainter canvas, then the
+// kept drawing replayed over it. Lines are drawn without antialiasing so each end point lands on the pixel
+// the mapping chose; texts keep the device's text rendering.
+#include "paint/picture.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QRect>
+#include <QSize>
+#include <QSvgGenerator>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <memory>
+
+#include "core/chart/grid.h"
+#include "files/file_write.h"
+#include "paint/qpainter_canvas.h"
+
+namespace quorvex {
+
+namespace {
+
+// The calculation window's font: 10 px character height.
+constexpr int kFontPixels = 10;
+
+bool size_ok(int W, int H, QString* error) {
+  if (W > 0 && H > 0) return true;
+  if (error) *error = QStringLiteral("Cannot make a picture of %1 x %2 pixels").arg(W).arg(H);
+  return false;
+}
+
+// Qt's SVG generator writes the painter's font on every group and again on every text, in the one family
+// the font names. The file keeps the font on the texts alone (the groups hold only lines, rectangles and
+// texts that carry their own), names that family with the generic one after it for a viewer that lacks it,
+// and drops the identity transforms. Everything else passes through unchanged. Empty when the generator's
+// output is not well-formed.
+QByteArray svg_per_altri_visori(const QByteArray& svg) {
+  QXmlStreamReader in(svg);
+  in.setNamespaceProcessing(false);
+  QByteArray out;
+  QXmlStreamWriter w(&out);
+  while (!in.atEnd()) {
+    switch (in.readNext()) {
+      case QXmlStreamReader::StartDocument:
+        w.writeStartDocument(in.documentVersion().toString(), in.isStandaloneDocument());
+        break;
+      case QXmlStreamReader::EndDocument:
+        w.writeEndDocument();
+        break;
+      case QXmlStreamReader::StartElement: {
+        const bool testo = in.qualifiedName() == QLatin1String("text");
+        w.writeStartElement(in.qualifiedName().toString());
+        for (const QXmlStreamAttribute& a : in.attributes()) {
+          const QStringView nome = a.qualifiedName();
+          if (nome.startsWith(QLatin1String("font-")) && !testo) continue;
+          if (nome == QLatin1String("transform") && a.value() == QLatin1String("matrix(1,0,0,1,0,0)"))
+            continue;
+          QString valore = a.value().toString();
+          if (nome == QLatin1String("font-family")) valore += QStringLiteral(", sans-serif");
+          w.writeAttribute(nome.toString(), valore);
+        }
+        break;
+      }
+      case QXmlStreamReader::EndElement:
+        w.writeEndElement();
+        break;
+      case QXmlStreamReader::Characters:
+        if (in.isCDATA()) {
+          w.writeCDATA(in.text().toString());
+        } else {
+          w.writeCharacters(in.text().toString());
+        }
+        break;
+      case QXmlStreamReader::Comment:
+        w.writeComment(in.text().toString());
+        break;
+      case QXmlStreamReader::ProcessingInstruction:
+        w.writeProcessingInstruction(in.processingInstructionTarget().toString(),
+                                     in.processingInstructionData().toString());
+        break;
+      case QXmlStreamReader::DTD:
+        w.writeDTD(in.text().toString());
+        break;
+      default:
+        break;
+    }
+  }
+  if (in.hasError()) return {};
+  return out;
+}
+
+}  // namespace
+
+void paint_client_area(QPainter& painter, Telaio& telaio, int W, int H, std::string_view decimal_separator,
+                       const RecordingCanvas& kept) {
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  QPainterCanvas canvas(painter, quorvex_font(kFontPixels));
+  FormPaint(telaio, canvas, W, H, decimal_separator);
+  kept.replay(canvas);
+}
+
+QImage render_client_area(Telaio& telaio, int W, int H, std::string_view decimal_separator,
+                          const RecordingCanvas& kept) {
+  if (W <= 0 || H <= 0) return QImage();
+  QImage image(W, H, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  paint_client_area(painter, telaio, W, H, decimal_separator, kept);
+  painter.end();
+  return image;
+}
+
+QByteArray encode_picture(std::string_view format, QSize size, const std::function<void(QPainter&)>& paint) {
+  if (size.isEmpty()) return {};
+  const QRect page(QPoint(0, 0), size);
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  if (format == "png") {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paint(painter);
+    painter.end();
+    QImageWriter writer(&buffer, "png");
+    return writer.write(image) ? data : QByteArray();
+  }
+  std::unique_ptr<QPaintDevice> device;
+  if (format == "svg") {
+    auto svg = std::make_unique<QSvgGenerator>();
+    svg->setOutputDevice(&buffer);
+    svg->setSize(size);
+    svg->setViewBox(page);
+    svg->setResolution(96);  // a screen's pixel: the picture opens at the window's size
+    svg->setTitle(QStringLiteral("Quorvex"));
+    device = std::move(svg);
+  } else if (format == "pdf") {
+    // One page the size of the client area, one pixel to a point.
+    auto pdf = std::make_unique<QPdfWriter>(&buffer);
+    pdf->setTitle(QStringLiteral("Quorvex"));
+    pdf->setResolution(72);
+    pdf->setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
+    pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
+    device = std::move(pdf);
+  } else {
+    return {};
+  }
+  QPainter painter;
+  if (!painter.begin(device.get())) return {};
+  painter.fillRect(page, Qt::white);
+  paint(painter);
+  if (!painter.end()) return {};
+  return format == "svg" ? svg_per_altri_visori(data) : data;
+}
+
+namespace {
+
+bool save_picture(std::string_view format, const QString& file, Telaio& telaio, int W, int H,
+                  std::string_view decimal_separator, const RecordingCanvas& kept, QString* error) {
+  if (!size_ok(W, H, error)) return false;
+  const QByteArray data = encode_picture(format, QSize(W, H), [&](QPainter& painter) {
+    paint_client_area(painter, telaio, W, H, decimal_separator, kept);
+  });
+  if (data.isEmpty()) {
+    if (error) *error = QStringLiteral("Cannot draw the picture for %1").arg(file);
+    return false;
+  }
+  QString reason;
+  if (write_whole_file(file, data, &reason)) return true;
+  if (error) *error = QStringLiteral("Cannot write %1: %2").arg(file, reason);
+  return false;
+}
+
+}  // namespace
+
+bool save_png(const QString& file, Telaio& telaio, int W, int H, std::string_view decimal_separator,
+              const RecordingCanvas& kept, QString* error) {
+  return save_picture("png", file, telaio, W, H, decimal_separator, kept, error);
+}
+
+bool save_svg(const QString& file, Telaio& telaio, int W, int H, std::string_view decimal_separator,
+              const RecordingCanvas& kept, QString* error) {
+  return save_picture("svg", file, telaio, W, H, decimal_separator, kept, error);
+}
+
+}  // namespace quorvex

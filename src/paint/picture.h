@@ -1,0 +1,37 @@
+// Pictures of the calculation window's client area: white background, the chart grid, then the kept drawing
+// of the calculations. One drawing path for every device.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <string_view>
+
+#include "core/chart/frame.h"
+#include "core/chart/recording_canvas.h"
+
+namespace quorvex {
+
+// Paints the grid (FormPaint) for a W x H client area and then replays `kept` over it, on `painter`.
+// Fills nothing: the caller provides the white background.
+void paint_client_area(QPainter& painter, Telaio& telaio, int W, int H, std::string_view decimal_separator,
+                       const RecordingCanvas& kept);
+
+// The client area as an image (white background, grid, kept drawing). No program writes it: it stays for the
+// picture tests and the paint benchmark, which look at the pixels without a file between.
+QImage render_client_area(Telaio& telaio, int W, int H, std::string_view decimal_separator,
+                          const RecordingCanvas& kept);
+
+// What `paint` draws on a white page of `size` pixels, encoded as "png", "svg" or "pdf" (one pixel to a
+// point). Empty for another format, an empty size or a device that cannot be drawn on.
+QByteArray encode_picture(std::string_view format, QSize size, const std::function<void(QPainter&)>& paint);
+
+// Writes the picture as PNG or SVG. Returns false and sets `error` to a readable message on failure.
+bool save_png(const QString& file, Telaio& telaio, int W, int H, std::string_view decimal_separator,
+              const RecordingCanvas& kept, QString* error);
+bool save_svg(const QString& file, Telaio& telaio, int W, int H, std::string_view decimal_separator,
+              const RecordingCanvas& kept, QString* error);
+
+}  // namespace quorvex
