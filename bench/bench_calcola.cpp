@@ -12,7 +12,7 @@
 #include <string>
 
 #include "cases.h"
-#include "core/calculation/calcolo.h"
+#include "core/calculation/sequenza.h"
 #include "core/chart/frame.h"
 #include "core/chart/recording_canvas.h"
 #include "core/report/output.h"
@@ -27,12 +27,13 @@ void BM_Calcola(benchmark::State& state, const Caso& caso) {
   quorvex::StringSink sink;
   quorvex::Output out(sink);
   quorvex::RecordingCanvas canvas;
-  quorvex::Calcolo calcolo(telaio, out);
+  const quorvex::Progetto base;
+  quorvex::Calcola fatto;
   const auto inizio = std::chrono::steady_clock::now();
   for (auto _ : state) {
     sink.text.clear();
     canvas.clear();
-    calcolo.calcolaClick(campi, 748, 761, quorvex_bench::kSeparatori, canvas);
+    quorvex::calcolaClick(campi, quorvex_bench::kSeparatori, base, 748, 761, {telaio, out, canvas}, fatto);
     benchmark::DoNotOptimize(sink.text.data());
     benchmark::DoNotOptimize(canvas.ops().data());
   }

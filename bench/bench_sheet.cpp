@@ -8,29 +8,24 @@
 #include <QDir>
 #include <QString>
 
-#include "core/calculation/calcolo.h"
-#include "core/calculation/risultati.h"
+#include "core/calculation/corsa.h"
 #include "core/report/output.h"
 #include "sheet/contenuto.h"
 #include "sheet/sheet.h"
 
 namespace {
 
-struct Esempio {
-  quorvex::Campi campi{"2", "30", "60", "0.5", "100", "300", "0"};
-  quorvex::Separators separatori;
+// The worked example as a finished run, with its report kept for the appendix.
+quorvex::Corsa esempio() {
+  quorvex::DiscardSink scarta;
   quorvex::Telaio telaio;
-  quorvex::StringSink rapporto;
-  quorvex::Output out{rapporto};
-  quorvex::Calcolo calcolo{telaio, out};
-  quorvex::RecordingCanvas disegno;
-  Esempio() { calcolo.calcolaClick(campi, 748, 761, separatori, disegno); }
-};
+  return quorvex::esegui_corsa({{"2", "30", "60", "0.5", "100", "300", "0"}, {}, {}, 748, 761}, scarta, true,
+                               telaio);
+}
 
 // From the ended run to the file: the sheet's content, its layout and pages, and the whole-file write.
 void BM_FoglioEsempio(benchmark::State& state) {
-  Esempio e;
-  const quorvex::Risultati risultati = quorvex::risultati_di(e.calcolo);
+  const quorvex::Corsa corsa = esempio();
   const quorvex::IntestazioneFoglio intestazione{QStringLiteral("Progetto"),
                                                  QStringLiteral("Stanza"),
                                                  QStringLiteral("Autore"),
@@ -39,9 +34,7 @@ void BM_FoglioEsempio(benchmark::State& state) {
                                                  QDate(2026, 1, 1)};
   const QString file = QDir::temp().filePath(QStringLiteral("quorvex-bench-foglio.pdf"));
   for (auto _ : state) {
-    const quorvex::DatiFoglio dati =
-        quorvex::componi_foglio(intestazione, e.campi, e.separatori, risultati, e.calcolo.progetto_in_uso(),
-                                748, 761, e.disegno, e.rapporto.text);
+    const quorvex::DatiFoglio dati = quorvex::componi_foglio(intestazione, corsa);
     QString errore;
     if (!quorvex::salva_foglio(file, dati, &errore)) state.SkipWithError(qPrintable(errore));
   }

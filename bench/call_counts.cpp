@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "cases.h"
-#include "core/calculation/calcolo.h"
+#include "core/calculation/sequenza.h"
 #include "core/chart/frame.h"
 #include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
@@ -77,9 +77,10 @@ int main() {
     quorvex::StringSink sink;
     quorvex::Output out(sink);
     quorvex::RecordingCanvas canvas;
-    quorvex::Calcolo calcolo(telaio, out);
+    quorvex::Calcola fatto;
     azzera();
-    calcolo.calcolaClick(caso.campi(), 748, 761, quorvex_bench::kSeparatori, canvas);
+    quorvex::calcolaClick(caso.campi(), quorvex_bench::kSeparatori, quorvex::Progetto{}, 748, 761,
+                          {telaio, out, canvas}, fatto);
     const long reals = forme_reali(sink.text);
     std::printf("calcola %s expl=%ld logl=%ld atanl=%ld reals=%ld label_bytes=%ld passes=%zu\n", caso.nome,
                 n_expl, n_logl, n_atanl, reals, static_cast<long>(sink.text.size()) - 23 * reals,

@@ -5,9 +5,10 @@
 # The layers, lowest first. A folder may include folders that stand before it in this list.
 set(layers
   core/report        # console channel, number forms, conversions, faults
+  core/runner        # the ordered runner of repeated work
   core/moist_air     # properties of moist air
   core/chart         # canvas, frame and mapping, grid
-  core/calculation   # context, stages, cycles, demand, runner
+  core/calculation   # context, stages, cycles, demand, the finished run
   core/year          # the year of hours
   error_box          # the message box (Qt Widgets)
   files              # the shell's files (Qt Core)

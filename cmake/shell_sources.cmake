@@ -18,4 +18,10 @@ set(QUORVEX_SHEET_SOURCES
   sheet/sheet.h sheet/sheet.cpp
   sheet/contenuto.h sheet/contenuto.cpp
 )
-set(QUORVEX_CALC_SOURCES cli/main.cpp cli/rooms_mode.h cli/rooms_mode.cpp)
+set(QUORVEX_CALC_SOURCES
+  cli/main.cpp
+  cli/options.h cli/options.cpp
+  cli/help_text.h cli/help_text.cpp
+  cli/messages.h cli/messages.cpp
+  cli/modes.h cli/single_run.cpp cli/rooms_mode.cpp
+)

@@ -19,12 +19,11 @@
 //   same report, drawing and stop as a fresh one.
 // The time bound is libFuzzer's -timeout.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/calculation/calcolo.h"
+#include "core/calculation/sequenza.h"
 #include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
 #include "core/report/calc_error.h"
@@ -84,7 +83,7 @@ bool same_ops(const std::vector<CanvasOp>& a, const std::vector<CanvasOp>& b) {
 }
 
 // The paint at the window's size, then one click, as the window and quorvex-calc run them.
-Esito clic(Calcolo& calcolo, StringSink& sink, Telaio& telaio, const Campi& campi, const Finestra& f,
+Esito clic(Output& out, StringSink& sink, Telaio& telaio, const Campi& campi, const Finestra& f,
            const Separators& s) {
   RecordingCanvas paint;
   FormPaint(telaio, paint, f.W, f.H, s.decimal);
@@ -95,7 +94,8 @@ Esito clic(Calcolo& calcolo, StringSink& sink, Telaio& telaio, const Campi& camp
   RecordingCanvas disegno;
   Esito e;
   try {
-    calcolo.calcolaClick(campi, f.W, f.H, s, disegno);
+    Calcola fatto;
+    calcolaClick(campi, s, Progetto{}, f.W, f.H, Uscite{telaio, out, disegno}, fatto);
   } catch (const CalcError& error) {
     e.fermato = true;
     e.messaggio = error.what();
@@ -127,12 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     std::string(righe[7])};
   const Separators& separatori = finestra.separatori;
 
-  // A context that lives through every input of the run, like the window's.
+  // A frame and a channel that live through every input of the run, like the window's.
   static StringSink sink_vissuto;
   static Output out_vissuto(sink_vissuto);
   static Telaio telaio_vissuto;
-  static Calcolo vissuto(telaio_vissuto, out_vissuto);
-  const Esito e = clic(vissuto, sink_vissuto, telaio_vissuto, campi, finestra, separatori);
+  const Esito e = clic(out_vissuto, sink_vissuto, telaio_vissuto, campi, finestra, separatori);
 
   require(!e.fermato || fuzz::known_calcola_stop(e.messaggio), "the click stopped with an unknown message",
           e.messaggio);
@@ -164,8 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StringSink sink_nuovo;
   Output out_nuovo(sink_nuovo);
   Telaio telaio_nuovo;
-  auto nuovo = std::make_unique<Calcolo>(telaio_nuovo, out_nuovo);
-  const Esito n = clic(*nuovo, sink_nuovo, telaio_nuovo, campi, finestra, separatori);
+  const Esito n = clic(out_nuovo, sink_nuovo, telaio_nuovo, campi, finestra, separatori);
   require(n.fermato == e.fermato && n.messaggio == e.messaggio, "an earlier click changed how this one stops",
           e.messaggio + " vs fresh " + n.messaggio);
   require(n.report == e.report, "an earlier click changed this one's report");

@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/calculation/calcolo.h"
+#include "core/calculation/sequenza.h"
 #include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
 #include "core/report/calc_error.h"
@@ -283,12 +283,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Telaio telaio;
   RecordingCanvas paint;
   FormPaint(telaio, paint, W, H, separatori.decimal);
-  Calcolo calcolo(telaio, out);
   RecordingCanvas disegno;
   std::string stop;
   try {
-    calcolo.calcolaClick(Campi{righe[1], righe[2], righe[3], righe[4], righe[5], righe[6], righe[7]}, W, H,
-                         separatori, disegno);
+    Calcola fatto;
+    calcolaClick(Campi{righe[1], righe[2], righe[3], righe[4], righe[5], righe[6], righe[7]}, separatori,
+                 Progetto{}, W, H, Uscite{telaio, out, disegno}, fatto);
   } catch (const ErroreCampo& error) {
     // A field that is no number: the message follows the option that carried the text.
     stop = opzioni_campi[error.campo()] + std::string(": ") + error.what();

@@ -20,7 +20,7 @@ Campi campi(const char* occupanti, const char* t_esterna = "30", const char* ur 
 class Balance : public ::testing::Test {
  protected:
   void SetUp() override {
-    p_atm = 101325;
+    calcolo.p_atm = 101325;
     fp_clear();
     calcolo.usa_canvas(canvas);
   }

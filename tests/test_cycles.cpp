@@ -230,7 +230,7 @@ class Cycles : public ::testing::Test {
  protected:
   void SetUp() override {
     fp_clear();
-    p_atm = 101325;
+    calcolo.p_atm = 101325;
     imposta_graf(telaio, 748, 761);
     calcolo.usa_canvas(canvas);
     calcolo.progetto = true;
@@ -239,9 +239,9 @@ class Cycles : public ::testing::Test {
   void stati(double tA, double urA, double tE, double urE, double Q_amb, double portata_ve,
              double portata_H2O) {
     calcolo.tA = tA;
-    calcolo.xA = x_ur(tA, urA);
+    calcolo.xA = x_ur(tA, urA, p_atm_standard);
     calcolo.hA = h_tx(tA, calcolo.xA);
-    calcolo.xE = x_ur(tE, urE);
+    calcolo.xE = x_ur(tE, urE, p_atm_standard);
     calcolo.hE = h_tx(tE, calcolo.xE);
     calcolo.Q_amb = Q_amb;
     calcolo.Q_tr = Q_amb - portata_H2O * 2570.375;
@@ -415,11 +415,10 @@ TEST_F(Searches, HumidWinterSearchesMatchThePlainSearch) {
   // loss so small that the corrected enthalpy difference is floored at 1e-7 fixes the flow at 1e7 |Q_amb|.
   const double ur_lenta = [] {
     // The humidity at 18 °C whose humidity ratio lies 0.00551 above the room's: c = 0.998.
-    p_atm = 101325;
-    const double obiettivo = x_ur(20, 0.5) + 0.00551;
+    const double obiettivo = x_ur(20, 0.5, p_atm_standard) + 0.00551;
     double basso = 0.5, alto = 1.5;
     for (int i = 0; i < 200; ++i)
-      ((x_ur(18, (basso + alto) / 2) < obiettivo) ? basso : alto) = (basso + alto) / 2;
+      ((x_ur(18, (basso + alto) / 2, p_atm_standard) < obiettivo) ? basso : alto) = (basso + alto) / 2;
     return basso;
   }();
   const CasoRicerca casi[] = {

@@ -23,10 +23,7 @@ namespace {
 // The frame at the window's design size, 748 x 761 px of client area.
 class DesignFrame : public ::testing::Test {
  protected:
-  void SetUp() override {
-    p_atm = 101325;
-    imposta_graf(g, 748, 761);
-  }
+  void SetUp() override { imposta_graf(g, 748, 761); }
   Telaio g;
 };
 
@@ -69,7 +66,7 @@ TEST_F(DesignFrame, MapsStatesToTheirWindowPixels) {
 
 TEST_F(DesignFrame, MapsRoomAirOntoTheChart) {
   // 20 °C and 50 %: x and h from the property functions, positions as the grid and the cycles see them.
-  const double x = x_ur(20, 0.5);
+  const double x = x_ur(20, 0.5, p_atm_standard);
   const double h = h_tx(20, x);
   EXPECT_NEAR(76.378, x_graf(g, x), 5e-4);
   EXPECT_NEAR(219.837, y_graf(g, x, h), 5e-4);
@@ -78,8 +75,7 @@ TEST_F(DesignFrame, MapsRoomAirOntoTheChart) {
 }
 
 TEST(Frame, RelativePositionDoesNotDependOnTheWindowSize) {
-  p_atm = 101325;
-  const double x = x_ur(30, 0.6);
+  const double x = x_ur(30, 0.6, p_atm_standard);
   const double h = h_tx(30, x);
   Telaio design;
   imposta_graf(design, 748, 761);
@@ -266,8 +262,8 @@ TEST_F(DesignFrame, ReadoutGivesTheStateUnderAPixel) {
   const Caso casi[] = {{20, 0.5}, {26, 0.5}, {-10, 0.8}, {35, 0.3}, {5, 0.95}, {44, 0.1}};
   for (const Caso& c : casi) {
     SCOPED_TRACE(std::to_string(c.t) + " " + std::to_string(c.ur));
-    const double x = x_ur(c.t, c.ur), h = h_tx(c.t, x);
-    const std::optional<StatoLetto> s = stato_sotto(g, x_scr(g, x), y_scr(g, x, h));
+    const double x = x_ur(c.t, c.ur, p_atm_standard), h = h_tx(c.t, x);
+    const std::optional<StatoLetto> s = stato_sotto(g, x_scr(g, x), y_scr(g, x, h), p_atm_standard);
     ASSERT_TRUE(s.has_value());
     EXPECT_NEAR(c.t, s->t, 0.2);
     EXPECT_NEAR(x, s->x, 0.0001);
@@ -277,14 +273,15 @@ TEST_F(DesignFrame, ReadoutGivesTheStateUnderAPixel) {
   }
   // Right of the saturation curve: fog, not an air state.
   const double nebbia_x = 0.03, nebbia_h = h_tx(10, nebbia_x);
-  const std::optional<StatoLetto> nebbia = stato_sotto(g, x_scr(g, nebbia_x), y_scr(g, nebbia_x, nebbia_h));
+  const std::optional<StatoLetto> nebbia =
+      stato_sotto(g, x_scr(g, nebbia_x), y_scr(g, nebbia_x, nebbia_h), p_atm_standard);
   ASSERT_TRUE(nebbia.has_value());
   EXPECT_TRUE(nebbia->oltre_saturazione);
   EXPECT_GT(nebbia->ur, 1);
   // Nothing outside the frame: the temperature scale, the labels above, the fields below.
   for (const auto& [px, py] :
        {std::pair{12, 300}, std::pair{400, 8}, std::pair{400, 600}, std::pair{740, 300}}) {
-    EXPECT_FALSE(stato_sotto(g, px, py).has_value()) << px << ", " << py;
+    EXPECT_FALSE(stato_sotto(g, px, py, p_atm_standard).has_value()) << px << ", " << py;
   }
 }
 
@@ -295,7 +292,7 @@ TEST_F(DesignFrame, ReadoutAgreesWithTheMoistAirFunctionsOverTheWholeFrame) {
   int oltre = 0, aria = 0;
   for (int py = 0; py < 561; ++py) {
     for (int px = 0; px < 748; ++px) {
-      const std::optional<StatoLetto> s = stato_sotto(g, px, py);
+      const std::optional<StatoLetto> s = stato_sotto(g, px, py, p_atm_standard);
       if (!s) continue;
       ASSERT_NEAR(s->h, h_tx(s->t, s->x), 1e-9) << px << ", " << py;
       ASSERT_GE(s->t, -18.5);
@@ -306,7 +303,7 @@ TEST_F(DesignFrame, ReadoutAgreesWithTheMoistAirFunctionsOverTheWholeFrame) {
       } else {
         ++aria;
         ASSERT_LE(s->ur, 1 + 1e-12) << px << ", " << py;
-        ASSERT_NEAR(s->x, x_ur(s->t, s->ur), 1e-15 + 1e-12 * s->x) << px << ", " << py;
+        ASSERT_NEAR(s->x, x_ur(s->t, s->ur, p_atm_standard), 1e-15 + 1e-12 * s->x) << px << ", " << py;
       }
     }
   }

@@ -250,10 +250,9 @@ struct IsothermRow {
 };
 
 TEST_F(DesignPaint, IsothermsStepToSaturationAndLeaveOutWholeSegments) {
-  p_atm = 101325;
   const IsothermRow rows[] = {
-      {"-15", "-10", -15, 2, x_ur(-15, 1), "saturates (0.001016) in its second step"},
-      {"40", "45", 40, 49, x_ur(40, 1), "saturates after 49 steps"},
+      {"-15", "-10", -15, 2, x_ur(-15, 1, p_atm_standard), "saturates (0.001016) in its second step"},
+      {"40", "45", 40, 49, x_ur(40, 1, p_atm_standard), "saturates after 49 steps"},
       // Never saturates within 0.064 kg/kg: all 64 steps run, but from x 0.057 on they start above the top
       // edge and are left out; the last drawn one ends just above the edge.
       {"45", "", 45, 57, 0.057, "runs 64 steps, the last 7 above the chart"},
@@ -446,12 +445,10 @@ TEST(Grid, NoChartWithoutHeightOrWidth) {
   for (const auto& s : sizes) {
     SCOPED_TRACE(testing::Message() << s[0] << " x " << s[1]);
     std::feclearexcept(FE_ALL_EXCEPT);
-    p_atm = 0;
     Telaio g;
     RecordingCanvas rec;
     FormPaint(g, rec, s[0], s[1], ".");
     EXPECT_TRUE(rec.empty());
-    EXPECT_EQ(101325, p_atm);
     EXPECT_DOUBLE_EQ(0.9, g.fatt_graf);
     EXPECT_NEAR(s[0] * 0.9, g.larg_graf, 1e-9);
     EXPECT_NEAR((s[1] - 200) * 0.9, g.alt_graf, 1e-9);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli_process.h"
-#include "core/calculation/calcolo.h"
+#include "core/calculation/corsa.h"
 #include "core/chart/recording_canvas.h"
 #include "core/report/calc_error.h"
 #include "core/report/output.h"
@@ -368,25 +368,19 @@ TEST(Hostile, MegabyteFieldsEndCleanly) {
     std::string* campo[] = {&campi.Edit1, &campi.Edit2, &campi.Edit3, &campi.Edit4,
                             &campi.Edit5, &campi.Edit6, &campi.Edit7};
     *campo[c.campo] = c.testo;
-    quorvex::StringSink sink;
-    quorvex::Output out(sink);
+    quorvex::DiscardSink scarta;
     quorvex::Telaio telaio;
-    quorvex::Calcolo calcolo(telaio, out);
-    quorvex::RecordingCanvas canvas;
     const auto inizio = std::chrono::steady_clock::now();
-    std::optional<std::string> messaggio;
-    try {
-      calcolo.calcolaClick(campi, 748, 761, quorvex::Separators{}, canvas);
-    } catch (const quorvex::CalcError& e) {
-      messaggio = e.what();
-    }
+    const quorvex::Corsa corsa = quorvex::esegui_corsa({campi, {}, {}, 748, 761}, scarta, true, telaio);
+    const std::optional<std::string> messaggio =
+        corsa.conclusa ? std::nullopt : std::optional<std::string>(corsa.messaggio);
     EXPECT_LT(std::chrono::steady_clock::now() - inizio, limite_esecuzione);
     EXPECT_EQ(c.messaggio, messaggio);
-    EXPECT_FALSE(non_finito(sink.text));
+    EXPECT_FALSE(non_finito(corsa.rapporto));
     if (messaggio) {
-      EXPECT_EQ(static_cast<std::size_t>(righe_prima(c.campo)), righe(sink.text)) << sink.text;
+      EXPECT_EQ(static_cast<std::size_t>(righe_prima(c.campo)), righe(corsa.rapporto)) << corsa.rapporto;
     } else {
-      EXPECT_TRUE(report_completo(sink.text));
+      EXPECT_TRUE(report_completo(corsa.rapporto));
     }
   }
 }

@@ -18,10 +18,7 @@ namespace {
 
 class MoistAir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    p_atm = 101325;
-    fp_clear();
-  }
+  void SetUp() override { fp_clear(); }
   StringSink sink;
   Output out{sink};
 };
@@ -43,9 +40,10 @@ TEST_F(MoistAir, ReferenceValues) {
       {"ps(-18)", [](Output&) { return ps(-18); }, 124.823, 1e-3},
       {"ps(20)", [](Output&) { return ps(20); }, 2338.396, 1e-3},
       {"ps(50)", [](Output&) { return ps(50); }, 12376.246, 1e-3},
-      {"x_ur(20, 0.5)", [](Output&) { return x_ur(20, 0.5); }, 0.007261, 1e-6},
-      {"x_ur(20, 1)", [](Output&) { return x_ur(20, 1); }, 0.014694, 1e-6},
-      {"x_ur(45, 1)", [](Output&) { return x_ur(45, 1); }, 0.065148, 1e-6},
+      {"x_ur(20, 0.5, p_atm_standard)", [](Output&) { return x_ur(20, 0.5, p_atm_standard); }, 0.007261,
+       1e-6},
+      {"x_ur(20, 1, p_atm_standard)", [](Output&) { return x_ur(20, 1, p_atm_standard); }, 0.014694, 1e-6},
+      {"x_ur(45, 1, p_atm_standard)", [](Output&) { return x_ur(45, 1, p_atm_standard); }, 0.065148, 1e-6},
       {"h_tx(0, 0)", [](Output&) { return h_tx(0, 0); }, 0, 0},
       {"h_tx(-18, 0)", [](Output&) { return h_tx(-18, 0); }, -18.108, 1e-12},
       {"h_tx(20, 0.00725)", [](Output&) { return h_tx(20, 0.00725); }, 38.5241, 1e-4},
@@ -64,7 +62,7 @@ TEST_F(MoistAir, ReferenceValues) {
 }
 
 TEST_F(MoistAir, DryAirHasNoVapourAtAnyTemperature) {
-  for (double t : {-50.0, -18.0, -0.5, 0.0, 20.0, 50.0}) EXPECT_EQ(0.0, x_ur(t, 0)) << t;
+  for (double t : {-50.0, -18.0, -0.5, 0.0, 20.0, 50.0}) EXPECT_EQ(0.0, x_ur(t, 0, p_atm_standard)) << t;
 }
 
 TEST_F(MoistAir, DewPointInvertsSaturationWithinOneSet) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "clic.h"
 #include "core/calculation/calcolo.h"
 #include "core/calculation/progetto.h"
 #include "core/chart/recording_canvas.h"
@@ -19,16 +20,7 @@
 namespace quorvex {
 namespace {
 
-struct Esecuzione {
-  StringSink sink;
-  Output out{sink};
-  Telaio telaio;
-  Calcolo calcolo{telaio, out};
-  RecordingCanvas canvas;
-
-  explicit Esecuzione(const Progetto& p) { calcolo.usa_progetto(p); }
-  void calcola(const Campi& campi) { calcolo.calcolaClick(campi, 748, 761, Separators{}, canvas); }
-};
+using Esecuzione = Clic;
 
 // The value after `label` on the n-th report line (from 0) that starts with it.
 double dal_report(const std::string& report, const std::string& label, int n = 0) {
@@ -139,12 +131,14 @@ TEST(Progetto, OtherBasisChangesWhatItFeeds) {
   vicino(-1.05, dal_report(r, "carico termico (sensibile) da trasm. e fonti int. [kW]: ", 1));
   EXPECT_NE(std::string::npos, r.find("0 0 22  Regime Estivo. taex = "));
   // Current condition: tA 27 (night), Q_ve = -0.5 * 24 = -12 W, carico_sens = -25 - 12 - 200 - 300 = -537 W.
-  EXPECT_EQ(27, e.calcolo.tA);
-  vicino(-537, e.calcolo.carico_sens);
-  vicino(0.525, e.calcolo.Q_tr);  // -(carico_sens - Q_ve) / 1000 = -(-537 + 12) / 1000
-  EXPECT_EQ(0.4, e.calcolo.urA);
-  vicino(60 / 0.36, e.calcolo.EPill);
-  vicino(200, e.calcolo.Q_int);
+  Risultati esito = e.risultati();
+  completa_umidita(esito);
+  EXPECT_EQ(27, esito.A.t);
+  vicino(-537, esito.carico_sens);
+  vicino(0.525, esito.Q_tr);  // -(carico_sens - Q_ve) / 1000 = -(-537 + 12) / 1000
+  EXPECT_NEAR(0.4, esito.A.ur, 1e-14);
+  vicino(60 / 0.36, esito.EPill);
+  vicino(200, esito.Q_int);
 }
 
 std::vector<std::string> righe(const std::string& report) {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/calculation/calcolo.h"
+#include "clic.h"
 #include "core/chart/recording_canvas.h"
 #include "core/report/calc_error.h"
 
@@ -61,17 +61,13 @@ TEST_P(WholeReport, MatchesTheKeptReportByteForByte) {
   const std::string atteso = leggi(c.file);
   ASSERT_FALSE(atteso.empty()) << "missing kept report " << c.file;
 
-  StringSink sink;
-  Output out(sink);
-  Telaio telaio;
-  Calcolo calcolo(telaio, out);
-  RecordingCanvas canvas;
+  Clic clic;
   try {
-    calcolo.calcolaClick(c.campi, 748, 761, c.separatori, canvas);
+    clic.calcola(c.campi, 748, 761, c.separatori);
   } catch (const CalcError& e) {
     FAIL() << "the calculation stopped: " << e.what();
   }
-  EXPECT_TRUE(atteso == sink.text) << prima_differenza(atteso, sink.text);
+  EXPECT_TRUE(atteso == clic.sink.text) << prima_differenza(atteso, clic.sink.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/calculation/calcolo.h"
+#include "core/calculation/sequenza.h"
 #include "core/chart/recording_canvas.h"
 #include "core/moist_air/moist_air.h"
 #include "core/report/calc_error.h"
@@ -32,7 +33,7 @@ class Sequence : public ::testing::Test {
     canvas.clear();
     campo_errato = -1;
     try {
-      calcolo.calcolaClick(campi, W, H, Separators{}, canvas);
+      calcolaClick(campi, Separators{}, progetto, W, H, Uscite{telaio, out, canvas}, fatto);
     } catch (const ErroreCampo& e) {
       campo_errato = e.campo();
       return e.what();
@@ -54,8 +55,10 @@ class Sequence : public ::testing::Test {
   StringSink sink;
   Output out{sink};
   Telaio telaio;
-  Calcolo calcolo{telaio, out};
+  Calcolo calcolo{telaio, out};  // for the routines tried alone
   RecordingCanvas canvas;
+  Progetto progetto;
+  Calcola fatto;  // what the last click's stages computed
   int campo_errato = -1;
 };
 
@@ -85,7 +88,7 @@ TEST_F(Sequence, RegimesAndCycles) {
     ASSERT_NE(std::string::npos, regime);
     const std::size_t ciclo = sink.text.find("ciclo ", regime);
     EXPECT_EQ(0u, sink.text.compare(ciclo, std::string(c.ciclo_corrente).size(), c.ciclo_corrente));
-    EXPECT_EQ(c.tA, calcolo.tA);
+    EXPECT_EQ(c.tA, fatto.risultati->A.t);
     EXPECT_EQ(1, (contiene(sink.text, "Regime Estivo") ? 1 : 0) +
                      (contiene(sink.text, "Regime Invernale") ? 1 : 0) +
                      (contiene(sink.text, "Regime Intermedio") ? 1 : 0));
@@ -99,24 +102,24 @@ TEST_F(Sequence, DesignCasesComeFirstAndSetTheInstalledPowers) {
                    "taex:  3.00000000000000E+0001\r\n"
                    "calcolo pot_inst_neg con t_prog_est  3.20000000000000E+0001\r\n"
                    "carico termico (sensibile) da trasm. e fonti int. [kW]:  7.30000000000000E-0001\r\n"));
-  EXPECT_LT(calcolo.pot_inst_neg, 0);
-  EXPECT_GT(calcolo.pot_inst_pos, 0);
-  EXPECT_TRUE(
-      contiene(sink.text, "pot_inst_neg = " + forma_reale(calcolo.pot_inst_neg) + "  <<<<<<<<<<<\r\n"));
-  EXPECT_TRUE(
-      contiene(sink.text, "pot_inst_pos = " + forma_reale(calcolo.pot_inst_pos) + "  <<<<<<<<<<<\r\n"));
+  EXPECT_LT(fatto.dimensionamento->pot_inst_neg, 0);
+  EXPECT_GT(fatto.dimensionamento->pot_inst_pos, 0);
+  EXPECT_TRUE(contiene(
+      sink.text, "pot_inst_neg = " + forma_reale(fatto.dimensionamento->pot_inst_neg) + "  <<<<<<<<<<<\r\n"));
+  EXPECT_TRUE(contiene(
+      sink.text, "pot_inst_pos = " + forma_reale(fatto.dimensionamento->pot_inst_pos) + "  <<<<<<<<<<<\r\n"));
   EXPECT_LT(sink.text.find("pot_inst_pos = "), sink.text.find("Regime Estivo"));
 }
 
 TEST_F(Sequence, HumidityAboveOneHundredIsReadAsAVapourPressure) {
   ASSERT_EQ("", calcola(campi("30", "100")));
   EXPECT_FALSE(contiene(sink.text, "ps(taex)"));
-  EXPECT_EQ(1.0, calcolo.urE);
+  EXPECT_EQ(1.0, fatto.risultati->urE);
   ASSERT_EQ("", calcola(campi("30", "150")));
   EXPECT_TRUE(contiene(sink.text, "pot_inst_pos = "));
   EXPECT_TRUE(contiene(sink.text, "  <<<<<<<<<<<\r\ntaex:  3.00000000000000E+0001  ps(taex): " +
                                       forma_reale(ps(30)) + "\r\n0 0 11  Regime Estivo."));
-  EXPECT_DOUBLE_EQ(1.5 / ps(30), calcolo.urE);
+  EXPECT_DOUBLE_EQ(1.5 / ps(30), fatto.risultati->urE);
 }
 
 TEST_F(Sequence, NoOccupants) {
@@ -136,15 +139,15 @@ TEST_F(Sequence, DemandLines) {
   EXPECT_TRUE(contiene(domanda, "\r\n cop. ist. "));
   EXPECT_TRUE(contiene(domanda, " cons. istant.: "));
   EXPECT_TRUE(domanda.ends_with("potenza da lampade: 100  EPill:  2.77777777777778E+0002\r\n"));
-  EXPECT_GT(calcolo.EP_BC, 13 / 0.36);
-  EXPECT_GT(calcolo.EP_BF, 13 / 0.36);
+  EXPECT_GT(fatto.risultati->EP_BC, 13 / 0.36);
+  EXPECT_GT(fatto.risultati->EP_BF, 13 / 0.36);
 }
 
 TEST_F(Sequence, DemandLoadRatiosUseTheInstalledPowersInWatts) {
   // At the design conditions themselves the load ratio of the cooling term is about 1, so the COP is the
   // nominal one cut to at most 3.4, never the 0.34 of a wrong unit or the 3.4 of a ratio a thousand times 1.
   ASSERT_EQ("", calcola(campi("32", "70")));
-  const double fatt = calcolo.pot_BF / (calcolo.pot_inst_neg * 1000);
+  const double fatt = fatto.risultati->pot_BF / (fatto.dimensionamento->pot_inst_neg * 1000);
   EXPECT_NEAR(1.0, fatt, 1e-9);
   EXPECT_TRUE(contiene(sink.text, " cop. ist. 3.35015600000000E+0000 cons. istant.:"));
 }
@@ -158,13 +161,13 @@ TEST_F(Sequence, ResultsTable) {
                                    "potenza BF [W]: ",
                                    "EP per BC [W]: ",
                                    "EP per BF [W]: "};
-  const long double valori[] = {static_cast<long double>(calcolo.portata_ve) * 1000,
-                                static_cast<long double>(calcolo.portata_tot) * 1000,
-                                calcolo.carico_sens,
-                                calcolo.pot_BC,
-                                calcolo.pot_BF,
-                                calcolo.EP_BC,
-                                calcolo.EP_BF};
+  const long double valori[] = {static_cast<long double>(fatto.risultati->portata_ve) * 1000,
+                                static_cast<long double>(fatto.risultati->portata_tot) * 1000,
+                                fatto.risultati->carico_sens,
+                                fatto.risultati->pot_BC,
+                                fatto.risultati->pot_BF,
+                                fatto.risultati->EP_BC,
+                                fatto.risultati->EP_BF};
   const auto& ops = canvas.ops();
   ASSERT_GE(ops.size(), 14u);
   const std::size_t base = ops.size() - 14;
@@ -278,7 +281,7 @@ TEST_F(Sequence, NoInstalledHeatingStopsTheDemandWithItsReasonBeforeTheTable) {
   // Internal gains so large that even the winter design case needs no heating, then a current condition
   // whose summer cycle post-heats.
   const std::string messaggio = calcola(campi("22", "50", "2", "100000"));
-  EXPECT_EQ(0.0, calcolo.pot_inst_pos);
+  EXPECT_EQ(0.0, fatto.dimensionamento->pot_inst_pos);
   EXPECT_EQ(
       "No heating power is installed (the winter design case needs none): the heating load ratio is "
       "undefined",

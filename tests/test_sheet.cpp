@@ -24,8 +24,7 @@
 
 #include "cli_process.h"
 #include "comp_EP/comp_EP.h"
-#include "core/calculation/calcolo.h"
-#include "core/calculation/risultati.h"
+#include "core/calculation/corsa.h"
 #include "core/report/output.h"
 #include "files/regional.h"
 #include "pdf_text.h"
@@ -271,23 +270,17 @@ TEST_F(FoglioEsempio, FontsAreEmbeddedAndThereIsNoPicture) {
 quorvex::DatiFoglio foglio_esempio(const QString& autore = QStringLiteral("Ing. Maria Rossi"),
                                    bool con_ciclo = true, const quorvex::Progetto& base = {}) {
   quorvex::Telaio telaio;
-  quorvex::StringSink rapporto;
-  quorvex::Output out(rapporto);
-  quorvex::Calcolo calcolo(telaio, out);
-  calcolo.usa_progetto(base);
-  quorvex::RecordingCanvas disegno;
-  const quorvex::Campi campi{"2", "30", "60", "0.5", "100", "300", "0"};
-  const quorvex::Separators separatori;
-  calcolo.calcolaClick(campi, 748, 761, separatori, disegno);
+  quorvex::DiscardSink scarta;
+  quorvex::Corsa corsa = quorvex::esegui_corsa(
+      {{"2", "30", "60", "0.5", "100", "300", "0"}, {}, base, 748, 761}, scarta, true, telaio);
+  if (!con_ciclo) corsa.disegno.clear();
   quorvex::IntestazioneFoglio intestazione{QStringLiteral("Sede di via Roma"),
                                            QStringLiteral("Ufficio 1.02"),
                                            autore,
                                            QStringLiteral("1.0.0"),
                                            {},
                                            QDate(2026, 1, 1)};
-  return quorvex::componi_foglio(intestazione, campi, separatori, quorvex::risultati_di(calcolo),
-                                 calcolo.progetto_in_uso(), 748, 761,
-                                 con_ciclo ? disegno : quorvex::RecordingCanvas{}, rapporto.text);
+  return quorvex::componi_foglio(intestazione, corsa);
 }
 
 // Page 1 at 100 dpi, as poppler renders the file; a null image when it cannot.
@@ -376,9 +369,12 @@ TEST(FoglioContenuto, ADesignParameterThatDiffersIsMarkedWithItsDefault) {
   base.ora = 9;
   quorvex::IntestazioneFoglio intestazione;
   intestazione.file_progetto = QStringLiteral("/progetti/milano.json");
-  const quorvex::DatiFoglio f =
-      quorvex::componi_foglio(intestazione, quorvex::Campi{"2", "30", "60", "0,5", "1.000", "300", "0"},
-                              quorvex::Separators{",", "."}, quorvex::Risultati{}, base, 748, 761, {}, "");
+  quorvex::DiscardSink scarta;
+  quorvex::Telaio telaio;
+  const quorvex::Corsa corsa = quorvex::esegui_corsa(
+      {{"2", "30", "60", "0,5", "1.000", "300", "0"}, {",", "."}, base, 748, 761}, scarta, false, telaio);
+  ASSERT_TRUE(corsa.conclusa) << corsa.messaggio;
+  const quorvex::DatiFoglio f = quorvex::componi_foglio(intestazione, corsa);
   EXPECT_EQ("/progetti/milano.json", f.base_progetto.toStdString());
   ASSERT_EQ(quorvex::parametri_progetto().size(), f.parametri.size());
   for (const quorvex::VoceFoglio& v : f.parametri) {

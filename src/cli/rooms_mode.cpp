@@ -1,42 +1,30 @@
-#include "cli/rooms_mode.h"
-
+// quorvex-calc --rooms: every room of a rooms file, one "Calcola" each, through the ordered runner. Each room
+// runs on a worker with what it alone needs (its table line, its row of the result file, its report,
+// pictures and sheet), and the results come back in input order, the table going out line by line.
 #include <QDir>
 #include <QFileInfo>
-#include <cerrno>
-#include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "core/calculation/stanze.h"
+#include "cli/messages.h"
+#include "cli/modes.h"
+#include "core/calculation/corsa.h"
+#include "core/report/number_forms.h"
+#include "core/runner/ordered_runner.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
+#include "files/standard_descriptors.h"
 #include "paint/picture.h"
+#include "sheet/contenuto.h"
 #include "sheet/sheet.h"
 
-namespace quorvex {
-
-void errore(const QString& message) {
-  std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message));
-}
+namespace quorvex::cli {
 
 namespace {
-
-// Appends `v` with `decimali` decimals, "." as the decimal point whatever the locale, right-aligned in
-// `larghezza` characters.
-void fisso(std::string& s, double v, int decimali, std::size_t larghezza) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimali);
-  const std::string_view testo = r.ec == std::errc() ? std::string_view(buf, r.ptr) : std::string_view("-");
-  if (testo.size() < larghezza) s.append(larghezza - testo.size(), ' ');
-  s += testo;
-}
 
 // Characters of a UTF-8 text: its bytes that do not continue a character.
 std::size_t caratteri(std::string_view t) {
@@ -53,6 +41,12 @@ void pad_right(std::string& s, std::string_view t, std::size_t larghezza) {
   if (n < larghezza) s.append(larghezza - n, ' ');
 }
 
+// Appends `testo` right-aligned in `larghezza` characters.
+void pad_left(std::string& s, std::string_view testo, std::size_t larghezza) {
+  if (testo.size() < larghezza) s.append(larghezza - testo.size(), ' ');
+  s += testo;
+}
+
 struct Colonna {
   const char* titolo;
   int decimali;
@@ -65,12 +59,13 @@ const Colonna colonne[] = {
     {"EP_BC [W]", 1, [](const Risultati& r) { return r.EP_BC; }},
     {"EP_BF [W]", 1, [](const Risultati& r) { return r.EP_BF; }},
 };
+constexpr std::size_t n_colonne = std::size(colonne);
 
 // The table: a header, one line per room, and the totals over the rooms that ended. The names' column is as
 // wide as the longest name, up to 40 characters.
-std::size_t larghezza_nomi(const std::vector<std::string>& nomi) {
+std::size_t larghezza_nomi(const std::vector<Stanza>& stanze) {
   std::size_t larghezza = 6;  // "totale"
-  for (const std::string& n : nomi) larghezza = std::max(larghezza, caratteri(n));
+  for (const Stanza& s : stanze) larghezza = std::max(larghezza, caratteri(s.nome));
   return std::min<std::size_t>(larghezza, 40);
 }
 
@@ -79,9 +74,9 @@ void riga_valori(std::string& s, std::string_view inizio, std::string_view esito
   pad_right(s, inizio, larghezza);
   s += "  ";
   pad_right(s, esito, 6);
-  for (std::size_t c = 0; c < std::size(colonne); ++c) {
+  for (std::size_t c = 0; c < n_colonne; ++c) {
     s += "  ";
-    fisso(s, valori[c], colonne[c].decimali, std::string_view(colonne[c].titolo).size());
+    pad_left(s, forma_fissa(valori[c], colonne[c].decimali), std::string_view(colonne[c].titolo).size());
   }
   s += '\n';
 }
@@ -99,203 +94,221 @@ std::string intestazione(std::size_t larghezza) {
   return s;
 }
 
-// One room's line, formed on the thread that ran it.
-std::string riga_stanza(const std::string& nome, const EsitoStanza& e, std::size_t larghezza) {
-  std::string s;
-  if (!e.ok) {
-    pad_right(s, nome, larghezza);
-    s += "  ";
-    pad_right(s, "stop", 6);
-    s += "  ";
-    s += e.messaggio;
-    s += '\n';
-    return s;
-  }
-  double valori[std::size(colonne)];
-  for (std::size_t c = 0; c < std::size(colonne); ++c) valori[c] = colonne[c].valore(e.risultati);
-  riga_valori(s, nome, "ok", valori, larghezza);
-  return s;
-}
+// What one room leaves for the calling thread, made on the worker that ran it.
+struct Esito {
+  bool conclusa = false;
+  std::string riga;            // its line of the table
+  double valori[n_colonne]{};  // its values for the totals, when it ended
+  QByteArray uscita;           // its row or object of the result file
+  QString problema;            // a per-room file that could not be written
+};
 
-std::string totale(const std::vector<EsitoStanza>& esiti, std::size_t larghezza) {
-  double totali[std::size(colonne)] = {};
-  std::size_t finite = 0;
-  for (const EsitoStanza& e : esiti) {
-    if (!e.ok) continue;
-    ++finite;
-    for (std::size_t c = 0; c < std::size(colonne); ++c) totali[c] += colonne[c].valore(e.risultati);
-  }
-  std::string s;
-  riga_valori(s, "totale", std::to_string(finite) + "/" + std::to_string(esiti.size()), totali, larghezza);
-  return s;
-}
-
-bool scrivi(const std::string& testo) {
-  return testo.empty() || std::fwrite(testo.data(), 1, testo.size(), stdout) == testo.size();
-}
+// One room to run: its place in the file.
+struct Indice {
+  std::size_t i = 0;
+};
 
 }  // namespace
 
-int esegui_rooms(const OpzioniRooms& o) {
+int esegui_rooms(const Argomenti& a) {
   QString problema;
-  std::optional<std::vector<Stanza>> letto = leggi_stanze(o.rooms, o.predefiniti, &problema);
+  std::optional<std::vector<Stanza>> letto = leggi_stanze(a.rooms, a.campi, &problema);
   if (!letto) {
-    errore(problema);
-    return 2;
+    report_error(problema);
+    return exit_usage;
   }
-  std::vector<Stanza> stanze = std::move(*letto);
+  const std::vector<Stanza> stanze = std::move(*letto);
 
   // The design basis of each room: the "design" cell (relative to the rooms file's folder; empty for the
   // built-in basis), else --design. Each file is read once.
-  const QDir cartella_rooms = QFileInfo(o.rooms).absoluteDir();
+  const QDir cartella_rooms = QFileInfo(a.rooms).absoluteDir();
   const Progetto incorporato;
   std::map<std::string, std::unique_ptr<Progetto>> basi_file;
-  std::vector<LavoroStanza> lavori(stanze.size());
+  std::vector<const Progetto*> basi(stanze.size());
   std::vector<const Progetto*> da_registrare(stanze.size(), nullptr);
   for (std::size_t i = 0; i < stanze.size(); ++i) {
     const Stanza& s = stanze[i];
-    lavori[i].campi = &s.campi;
     if (!s.design) {
-      lavori[i].base = &o.base;
-      if (o.design) da_registrare[i] = &o.base;
+      basi[i] = &a.base;
+      if (a.design) da_registrare[i] = &a.base;
     } else if (s.design->empty()) {
-      lavori[i].base = &incorporato;
+      basi[i] = &incorporato;
     } else {
       auto it = basi_file.find(*s.design);
       if (it == basi_file.end()) {
         const QString file = cartella_rooms.filePath(QString::fromStdString(*s.design));
         std::optional<Progetto> p = leggi_progetto(file, &problema);
         if (!p) {
-          errore(QStringLiteral("%1, line %2: %3").arg(o.rooms).arg(s.riga).arg(problema));
-          return 2;
+          report_error(QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(problema));
+          return exit_usage;
         }
         it = basi_file.emplace(*s.design, std::make_unique<Progetto>(*p)).first;
       }
-      lavori[i].base = it->second.get();
+      basi[i] = it->second.get();
       da_registrare[i] = it->second.get();
     }
   }
+  const bool colonna_design = a.design || (!stanze.empty() && stanze.front().design);
+  const std::string design_cli = a.design ? a.design->toStdString() : std::string();
 
-  std::vector<std::string> nomi;
-  nomi.reserve(stanze.size());
-  for (const Stanza& s : stanze) nomi.push_back(s.nome);
   const bool file_per_stanza =
-      !o.report_dir.isEmpty() || !o.png_dir.isEmpty() || !o.svg_dir.isEmpty() || !o.sheet_dir.isEmpty();
-  const std::vector<QString> nomi_file = file_per_stanza ? safe_file_names(nomi) : std::vector<QString>();
-  for (const QString* dir : {&o.report_dir, &o.png_dir, &o.svg_dir, &o.sheet_dir}) {
+      !a.report_dir.isEmpty() || !a.png_dir.isEmpty() || !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty();
+  std::vector<QString> nomi_file;
+  if (file_per_stanza) {
+    std::vector<std::string> nomi;
+    nomi.reserve(stanze.size());
+    for (const Stanza& s : stanze) nomi.push_back(s.nome);
+    nomi_file = safe_file_names(nomi);
+  }
+  for (const QString* dir : {&a.report_dir, &a.png_dir, &a.svg_dir, &a.sheet_dir}) {
     if (!dir->isEmpty() && !QDir().mkpath(*dir)) {
-      errore(QStringLiteral("cannot create the folder %1").arg(*dir));
-      return 1;
+      report_error(QStringLiteral("cannot create the folder %1").arg(*dir));
+      return exit_error;
     }
   }
 
-  // Per-room files are written on the thread that ran the room; each slot belongs to one room.
-  std::vector<QString> problemi_file(stanze.size());
-  OpzioniStanze opzioni;
-  opzioni.W = o.W;
-  opzioni.H = o.H;
-  opzioni.separatori = o.separatori;
-  opzioni.lavoratori = o.jobs;
-  opzioni.report = !o.report_dir.isEmpty() || !o.sheet_dir.isEmpty();
-  const std::size_t larghezza = larghezza_nomi(nomi);
-  std::vector<std::string> righe_tabella(stanze.size());
-  const ConsegnaStanza consegna = [&](std::size_t i, const EsitoStanza& esito, const std::string& report,
-                                      const RecordingCanvas& disegno) {
-    righe_tabella[i] = riga_stanza(nomi[i], esito, larghezza);
-    if (!file_per_stanza) return;
-    QString& p = problemi_file[i];
-    if (!o.report_dir.isEmpty()) {
-      const QString file = QDir(o.report_dir).filePath(nomi_file[i] + QStringLiteral(".txt"));
+  const bool json = a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+  const bool report = !a.report_dir.isEmpty() || !a.sheet_dir.isEmpty();
+  const std::size_t larghezza = larghezza_nomi(stanze);
+
+  // On the worker: the room's run and everything made of it alone.
+  const auto lavoro = [&](Indice k) {
+    const std::size_t i = k.i;
+    const Stanza& stanza = stanze[i];
+    DiscardSink scarta;
+    Telaio telaio;
+    const Corsa corsa =
+        esegui_corsa({stanza.campi, a.separatori, *basi[i], a.W, a.H}, scarta, report, telaio);
+    Esito e;
+    e.conclusa = corsa.conclusa;
+    if (corsa.conclusa) {
+      for (std::size_t c = 0; c < n_colonne; ++c) e.valori[c] = colonne[c].valore(corsa.risultati());
+      riga_valori(e.riga, stanza.nome, "ok", e.valori, larghezza);
+    } else {
+      pad_right(e.riga, stanza.nome, larghezza);
+      e.riga += "  ";
+      pad_right(e.riga, "stop", 6);
+      e.riga += "  ";
+      e.riga += corsa.messaggio;
+      e.riga += '\n';
+    }
+    if (!a.out.isEmpty()) {
+      const std::string* design = nullptr;
+      if (stanza.design && !stanza.design->empty()) {
+        design = &*stanza.design;
+      } else if (!stanza.design && colonna_design && !design_cli.empty()) {
+        design = &design_cli;
+      }
+      const StanzaUscita u{stanza.nome, corsa.conclusa ? &corsa.risultati() : nullptr, corsa.messaggio,
+                           design, da_registrare[i]};
+      if (json) {
+        oggetto_json(e.uscita, u);
+      } else {
+        riga_csv(e.uscita, u, colonna_design);
+      }
+    }
+    if (!file_per_stanza) return e;
+    QString& p = e.problema;
+    if (!a.report_dir.isEmpty()) {
+      const QString file = QDir(a.report_dir).filePath(nomi_file[i] + QStringLiteral(".txt"));
       QString motivo;
-      if (!write_whole_file(file, QByteArray::fromStdString(report), &motivo))
+      if (!write_whole_file(file, QByteArray::fromStdString(corsa.rapporto), &motivo))
         p = QStringLiteral("cannot write %1: %2").arg(file, motivo);
     }
-    Telaio telaio;
-    const std::string& decimale = o.separatori.decimal;
-    if (p.isEmpty() && !o.png_dir.isEmpty())
-      save_png(QDir(o.png_dir).filePath(nomi_file[i] + QStringLiteral(".png")), telaio, o.W, o.H, decimale,
-               disegno, &p);
-    if (p.isEmpty() && !o.svg_dir.isEmpty())
-      save_svg(QDir(o.svg_dir).filePath(nomi_file[i] + QStringLiteral(".svg")), telaio, o.W, o.H, decimale,
-               disegno, &p);
+    Telaio telaio_figure;
+    const std::string& decimale = a.separatori.decimal;
+    if (p.isEmpty() && !a.png_dir.isEmpty())
+      save_png(QDir(a.png_dir).filePath(nomi_file[i] + QStringLiteral(".png")), telaio_figure, a.W, a.H,
+               decimale, corsa.disegno, &p);
+    if (p.isEmpty() && !a.svg_dir.isEmpty())
+      save_svg(QDir(a.svg_dir).filePath(nomi_file[i] + QStringLiteral(".svg")), telaio_figure, a.W, a.H,
+               decimale, corsa.disegno, &p);
     // A room that stopped has no sheet; the summary names it.
-    if (p.isEmpty() && !o.sheet_dir.isEmpty() && esito.ok) {
-      IntestazioneFoglio intestazione = o.intestazione;
-      intestazione.stanza = QString::fromStdString(nomi[i]);
-      if (stanze[i].design) {
-        intestazione.file_progetto = QString::fromStdString(*stanze[i].design);
-      } else if (o.design) {
-        intestazione.file_progetto = *o.design;
+    if (p.isEmpty() && !a.sheet_dir.isEmpty() && corsa.conclusa) {
+      IntestazioneFoglio intestazione{a.project_name,
+                                      QString::fromStdString(stanza.nome),
+                                      a.author,
+                                      QStringLiteral(QUORVEX_VERSION),
+                                      {},
+                                      data_della_corsa()};
+      if (stanza.design) {
+        intestazione.file_progetto = QString::fromStdString(*stanza.design);
+      } else if (a.design) {
+        intestazione.file_progetto = *a.design;
       }
-      const DatiFoglio foglio = componi_foglio(intestazione, stanze[i].campi, o.separatori, esito.risultati,
-                                               *lavori[i].base, o.W, o.H, disegno, report);
-      salva_foglio(QDir(o.sheet_dir).filePath(nomi_file[i] + QStringLiteral(".pdf")), foglio, &p);
+      salva_foglio(QDir(a.sheet_dir).filePath(nomi_file[i] + QStringLiteral(".pdf")),
+                   componi_foglio(intestazione, corsa), &p);
     }
+    return e;
   };
-  const std::vector<EsitoStanza> esiti = calcola_stanze(lavori, opzioni, consegna);
-  // The inputs are not needed any more: the results files only need the names and the design files.
-  const bool colonna_design = o.design || (!stanze.empty() && stanze.front().design);
-  const std::string design_cli = o.design ? o.design->toStdString() : std::string();
-  std::vector<std::string> design_celle(colonna_design ? stanze.size() : 0);
-  std::vector<int> righe(stanze.size());
-  for (std::size_t i = 0; i < stanze.size(); ++i) {
-    righe[i] = stanze[i].riga;
-    if (colonna_design) design_celle[i] = stanze[i].design ? *stanze[i].design : design_cli;
-  }
-  stanze.clear();
-  stanze.shrink_to_fit();
 
-  int status = 0;
+  // On the calling thread, in input order: the table's lines as they come, the result file's rows kept for
+  // its whole-or-nothing write, the totals, the stops and the files that failed.
+  StandardOutputSink out;
+  bool tabella_scritta = write_standard_output(out, "the table", intestazione(larghezza));
+  QByteArray uscita = a.out.isEmpty() ? QByteArray() : json ? inizio_json() : testata_csv(colonna_design);
+  double totali[n_colonne] = {};
+  std::size_t finite = 0;
+  std::size_t consegnate = 0;
   std::vector<std::size_t> fermate;
-  for (std::size_t i = 0; i < esiti.size(); ++i) {
-    if (!esiti[i].ok) fermate.push_back(i);
-  }
-
-  if (!o.out.isEmpty()) {
-    std::vector<StanzaUscita> uscita(esiti.size());
-    for (std::size_t i = 0; i < esiti.size(); ++i) {
-      uscita[i].nome = &nomi[i];
-      uscita[i].esito = &esiti[i];
-      uscita[i].base = da_registrare[i];
-      if (colonna_design && !design_celle[i].empty()) uscita[i].design = &design_celle[i];
+  std::vector<QString> problemi_file;
+  const auto consegna = [&](Esito e) {
+    const std::size_t i = consegnate++;
+    if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", e.riga);
+    if (!a.out.isEmpty()) {
+      if (json) uscita += i == 0 ? "\n" : ",\n";
+      uscita += e.uscita;
     }
-    const bool json = o.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
-    const QByteArray dati = json ? stanze_in_json(uscita) : stanze_in_csv(uscita, colonna_design);
+    if (e.conclusa) {
+      ++finite;
+      for (std::size_t c = 0; c < n_colonne; ++c) totali[c] += e.valori[c];
+    } else {
+      fermate.push_back(i);
+    }
+    if (!e.problema.isEmpty()) problemi_file.push_back(std::move(e.problema));
+  };
+  std::size_t prossima = 0;
+  run_in_order<Indice, Esito>(
+      a.jobs, 4 * static_cast<std::size_t>(a.jobs),
+      [&](Indice& k) {
+        if (prossima == stanze.size()) return false;
+        k.i = prossima++;
+        return true;
+      },
+      lavoro, consegna);
+
+  int status = exit_ok;
+  std::string totale;
+  riga_valori(totale, "totale", std::to_string(finite) + "/" + std::to_string(stanze.size()), totali,
+              larghezza);
+  if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", totale);
+  if (!tabella_scritta) status = exit_error;
+
+  if (!a.out.isEmpty()) {
+    if (json) uscita += fine_json();
     QString motivo;
-    if (!write_whole_file(o.out, dati, &motivo)) {
-      errore(QStringLiteral("cannot write %1: %2").arg(o.out, motivo));
-      status = 1;
+    if (!write_whole_file(a.out, uscita, &motivo)) {
+      report_error(QStringLiteral("cannot write %1: %2").arg(a.out, motivo));
+      status = exit_error;
     }
-  }
-
-  bool scritto = scrivi(intestazione(larghezza));
-  for (std::string& r : righe_tabella) {
-    scritto = scritto && scrivi(r);
-    std::string().swap(r);
-  }
-  scritto = scritto && scrivi(totale(esiti, larghezza)) && std::fflush(stdout) == 0;
-  if (!scritto) {
-    errore(QStringLiteral("cannot write the table to standard output: %1")
-               .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    status = 1;
   }
   for (const QString& p : problemi_file) {
-    if (!p.isEmpty()) {
-      errore(p);
-      status = 1;
-    }
+    report_error(p);
+    status = exit_error;
   }
   if (!fermate.empty()) {
     QString elenco;
     for (std::size_t i : fermate) {
       if (!elenco.isEmpty()) elenco += QStringLiteral(", ");
-      elenco += QStringLiteral("%1 (line %2)").arg(QString::fromStdString(nomi[i])).arg(righe[i]);
+      elenco +=
+          QStringLiteral("%1 (line %2)").arg(QString::fromStdString(stanze[i].nome)).arg(stanze[i].riga);
     }
-    errore(QStringLiteral("%1 of %2 rooms stopped: %3").arg(fermate.size()).arg(esiti.size()).arg(elenco));
-    if (!o.sheet_dir.isEmpty()) errore(QStringLiteral("no sheet written for the rooms that stopped"));
-    status = 1;
+    report_error(
+        QStringLiteral("%1 of %2 rooms stopped: %3").arg(fermate.size()).arg(stanze.size()).arg(elenco));
+    if (!a.sheet_dir.isEmpty()) report_error(QStringLiteral("no sheet written for the rooms that stopped"));
+    status = exit_error;
   }
   return status;
 }
 
-}  // namespace quorvex
+}  // namespace quorvex::cli

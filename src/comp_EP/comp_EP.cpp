@@ -18,14 +18,14 @@
 #include <QSettings>
 #include <QToolTip>
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 #include <optional>
 
-#include "core/calculation/calcolo.h"
 #include "core/chart/frame.h"
 #include "core/chart/lettura.h"
+#include "core/moist_air/moist_air.h"
 #include "core/report/calc_error.h"
+#include "core/report/number_forms.h"
 #include "core/report/output.h"
 #include "error_box/error_box.h"
 #include "files/design_json.h"
@@ -57,7 +57,7 @@ QLabel* etichetta(QWidget* parent, const char* name, const char* caption, int le
   return label;
 }
 
-QLineEdit* campo(QWidget* parent, const char* name, int left, int top, int width, int height) {
+QLineEdit* casella(QWidget* parent, const char* name, int left, int top, int width, int height) {
   auto* edit = new QLineEdit(QString::fromLatin1(name), parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setGeometry(left, top, width, height);
@@ -92,19 +92,19 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   calcola = pulsante(this, "calcola", "Calcola", 200, 679, 56, 19);
 
   Label8 = etichetta(this, "Label8", campi_descritti[3].etichetta, 16, 584, 138, 12);
-  Edit4 = campo(this, "Edit4", 160, 578, 49, 20);
+  Edit4 = casella(this, "Edit4", 160, 578, 49, 20);
   Label9 = etichetta(this, "Label9", campi_descritti[4].etichetta, 230, 584, 69, 12);
-  Edit5 = campo(this, "Edit5", 305, 578, 43, 20);
+  Edit5 = casella(this, "Edit5", 305, 578, 43, 20);
   Label10 = etichetta(this, "Label10", campi_descritti[5].etichetta, 14, 616, 139, 12);
-  Edit6 = campo(this, "Edit6", 162, 610, 49, 20);
+  Edit6 = casella(this, "Edit6", 162, 610, 49, 20);
   Label1 = etichetta(this, "Label1", campi_descritti[0].etichetta, 230, 613, 56, 12);
-  Edit1 = campo(this, "Edit1", 305, 610, 43, 20);
+  Edit1 = casella(this, "Edit1", 305, 610, 43, 20);
   Label3 = etichetta(this, "Label3", campi_descritti[6].etichetta, 15, 648, 139, 12);
-  Edit7 = campo(this, "Edit7", 160, 648, 49, 20);
+  Edit7 = casella(this, "Edit7", 160, 648, 49, 20);
   Label7 = etichetta(this, "Label7", campi_descritti[2].etichetta, 230, 648, 69, 12);
-  Edit3 = campo(this, "Edit3", 311, 645, 37, 20);
+  Edit3 = casella(this, "Edit3", 311, 645, 37, 20);
   Label2 = etichetta(this, "Label2", campi_descritti[1].etichetta, 16, 684, 61, 12);
-  Edit2 = campo(this, "Edit2", 88, 678, 43, 20);
+  Edit2 = casella(this, "Edit2", 88, 678, 43, 20);
 
   QWidget* ordine[] = {chiudi, calcola, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
   for (std::size_t i = 1; i < std::size(ordine); ++i) setTabOrder(ordine[i - 1], ordine[i]);
@@ -126,7 +126,7 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   connect(salva_dati_, &QAction::triggered, this, &Tcomp_EP_::salvaDatiClick);
   apri_dati_ = new QAction(QStringLiteral("Apri dati..."), this);
   connect(apri_dati_, &QAction::triggered, this, &Tcomp_EP_::apriDatiClick);
-  usa_progetto(stato_.calcolo.progetto_in_uso(), stato_.file_progetto_in_uso);
+  usa_progetto(stato_.progetto_in_uso, stato_.file_progetto_in_uso);
   {
     QString errore;
     if (!stato_.progetto_all_avvio.isEmpty() && !carica_progetto(stato_.progetto_all_avvio, &errore))
@@ -162,47 +162,21 @@ Campi Tcomp_EP_::testi_campi() const {
 void Tcomp_EP_::calcolaClick() {
   QLineEdit* campo_errato = nullptr;
   handle_errors(this, [this, &campo_errato] {
-    // Schedules the repaint also when the calculation stops, so that what it drew so far shows.
-    struct Ridisegna {
-      Tcomp_EP_* w;
-      ~Ridisegna() { w->update(); }
-    } ridisegna{this};
-
-    const Campi campi = testi_campi();
     // The kept drawing is the last click's alone: a new result never stands beside a stale one, and a click
-    // that stops keeps exactly what it drew before the stop.
+    // that stops keeps exactly what it drew before the stop. The report is kept too, for the sheet.
     disegno_.clear();
     dimensione_disegno_ = size();
-    // The click draws on a recording of its own and reports through a copy, both kept for its sheet; the
-    // window's drawing takes what it drew in any case, also when it stops.
-    RecordingCanvas corsa;
-    CopiaRapporto copia(stato_.stdout_sink);
-    struct Conserva {
-      Tcomp_EP_* w;
-      RecordingCanvas& corsa;
-      ~Conserva() {
-        w->stato_.output.bind(w->stato_.stdout_sink);
-        corsa.replay(w->disegno_);
-      }
-    } conserva{this, corsa};
-    stato_.output.bind(copia);
-    try {
-      stato_.calcolo.calcolaClick(campi, width(), height(), separatori_, corsa);
-    } catch (const ErroreCampo& e) {
+    Corsa corsa = esegui_corsa({testi_campi(), separatori_, stato_.progetto_in_uso, width(), height()},
+                               stato_.stdout_sink, true, stato_.telaio);
+    corsa.disegno.replay(disegno_);
+    update();
+    if (!corsa.conclusa) {
       const std::array<QLineEdit*, 7> edit = campi_finestra();
-      if (e.campo() >= 0 && e.campo() < static_cast<int>(edit.size()))
-        campo_errato = edit[static_cast<std::size_t>(e.campo())];
-      throw;
+      if (corsa.campo >= 0 && corsa.campo < static_cast<int>(edit.size()))
+        campo_errato = edit[static_cast<std::size_t>(corsa.campo)];
+      throw CalcError(corsa.messaggio);
     }
-    ultima_corsa_ = CorsaConclusa{campi,
-                                  separatori_,
-                                  risultati_di(stato_.calcolo),
-                                  stato_.calcolo.progetto_in_uso(),
-                                  stato_.file_progetto_in_uso,
-                                  width(),
-                                  height(),
-                                  corsa,
-                                  std::move(copia.testo)};
+    ultima_corsa_ = CorsaConclusa{std::move(corsa), stato_.file_progetto_in_uso};
   });
   // Once the message box is closed, the refused field is ready to be typed over.
   if (campo_errato) {
@@ -234,13 +208,10 @@ QString Tcomp_EP_::lettura(QPointF pos) const {
   // The frame of the current client size, apart from the one the paint and the calculation share.
   Telaio qui;
   imposta_graf(qui, width(), height());
-  const std::optional<StatoLetto> s = stato_sotto(qui, pos.x(), pos.y());
+  const std::optional<StatoLetto> s = stato_sotto(qui, pos.x(), pos.y(), p_atm_standard);
   if (!s) return {};
-  const QString decimale = QString::fromStdString(separatori_.decimal);
-  auto numero = [&decimale](double v, int decimali) {
-    // No "-0,0" for a value that rounds to zero from below.
-    if (std::abs(v) * std::pow(10.0, decimali) < 0.5) v = 0;
-    return QString::number(v, 'f', decimali).replace(QLatin1Char('.'), decimale);
+  auto numero = [this](double v, int decimali) {
+    return QString::fromStdString(forma_fissa(v, decimali, separatori_.decimal));
   };
   const QString umidita = s->oltre_saturazione ? QStringLiteral("UR: oltre la saturazione")
                                                : QStringLiteral("UR [%]: ") + numero(100 * s->ur, 0);
@@ -347,10 +318,9 @@ std::optional<DatiFoglio> Tcomp_EP_::foglio(const IntestazioneFoglio& intestazio
     if (error) *error = kNessunaCorsa;
     return std::nullopt;
   }
-  const CorsaConclusa& c = *ultima_corsa_;
   IntestazioneFoglio i = intestazione;
-  i.file_progetto = c.file_progetto;
-  return componi_foglio(i, c.campi, c.separatori, c.risultati, c.base, c.W, c.H, c.disegno, c.rapporto);
+  i.file_progetto = ultima_corsa_->file_progetto;
+  return componi_foglio(i, ultima_corsa_->corsa);
 }
 
 bool Tcomp_EP_::esporta_relazione(const QString& file, const IntestazioneFoglio& intestazione,
@@ -447,7 +417,7 @@ void Tcomp_EP_::keyPressEvent(QKeyEvent* event) {
 }
 
 void Tcomp_EP_::usa_progetto(const Progetto& base, const QString& file) {
-  stato_.calcolo.usa_progetto(base);
+  stato_.progetto_in_uso = base;
   stato_.file_progetto_in_uso = file;
   // The title names a basis other than the built-in one, so that no result is read against the wrong one.
   const QString nome = file_progetto();
@@ -456,7 +426,7 @@ void Tcomp_EP_::usa_progetto(const Progetto& base, const QString& file) {
 }
 
 QString Tcomp_EP_::file_progetto() const {
-  return stato_.calcolo.progetto_in_uso() == Progetto{} ? QString() : stato_.file_progetto_in_uso;
+  return stato_.progetto_in_uso == Progetto{} ? QString() : stato_.file_progetto_in_uso;
 }
 
 bool Tcomp_EP_::carica_progetto(const QString& file, QString* error) {

@@ -20,9 +20,8 @@
 #include <string>
 
 #include "comp_EP/process_state.h"
-#include "core/calculation/calcolo.h"
+#include "core/calculation/corsa.h"
 #include "core/calculation/progetto.h"
-#include "core/calculation/risultati.h"
 #include "core/chart/recording_canvas.h"
 #include "core/report/conversions.h"
 #include "sheet/contenuto.h"
@@ -31,18 +30,11 @@ class QPrinter;
 
 namespace quorvex {
 
-// What the calculation sheet needs of a "Calcola" that ended: the fields as typed and the symbols they were
-// read with, its results and design basis, its own drawing in the client size of the click, its report.
+// A "Calcola" of the window that ended, for its calculation sheet: the run's record and the design file it
+// used (empty for the built-in basis).
 struct CorsaConclusa {
-  Campi campi;
-  Separators separatori;
-  Risultati risultati;
-  Progetto base;
-  QString file_progetto;  // the design file it used, empty for the built-in basis
-  int W = 0;
-  int H = 0;
-  RecordingCanvas disegno;
-  std::string rapporto;
+  Corsa corsa;
+  QString file_progetto;
 };
 
 class Tcomp_EP_ : public QDialog {

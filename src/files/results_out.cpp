@@ -257,56 +257,76 @@ class CelleRisultati {
 
 }  // namespace
 
-QByteArray stanze_in_csv(const std::vector<StanzaUscita>& stanze, bool colonna_design) {
-  QByteArray s;
-  s.reserve(static_cast<qsizetype>(stanze.size()) * 600 + 1024);
-  s += "nome,esito";
+QByteArray testata_csv(bool colonna_design) {
+  QByteArray s = "nome,esito";
   if (colonna_design) s += ",design";
   CelleRisultati testata(s, true);
   scrivi_risultati(Risultati{}, testata);
   s += "\r\n";
-  for (const StanzaUscita& u : stanze) {
-    const EsitoStanza& e = *u.esito;
-    cella(s, *u.nome);
+  return s;
+}
+
+void riga_csv(QByteArray& s, const StanzaUscita& u, bool colonna_design) {
+  cella(s, u.nome);
+  s += ',';
+  cella(s, u.risultati ? std::string_view("ok") : u.messaggio);
+  if (colonna_design) {
     s += ',';
-    cella(s, e.ok ? std::string_view("ok") : std::string_view(e.messaggio));
-    if (colonna_design) {
-      s += ',';
-      if (u.design) cella(s, *u.design);
-    }
-    if (e.ok) {
-      CelleRisultati riga(s, false);
-      scrivi_risultati(e.risultati, riga);
-    } else {
-      s.append(testata.colonne(), ',');  // the results' cells stay empty
-    }
-    s += "\r\n";
+    if (u.design) cella(s, *u.design);
   }
+  if (u.risultati) {
+    CelleRisultati riga(s, false);
+    scrivi_risultati(*u.risultati, riga);
+  } else {
+    // The results' cells stay empty: as many as the header names.
+    static const int colonne = [] {
+      QByteArray testata;
+      CelleRisultati c(testata, true);
+      scrivi_risultati(Risultati{}, c);
+      return c.colonne();
+    }();
+    s.append(colonne, ',');
+  }
+  s += "\r\n";
+}
+
+QByteArray inizio_json() {
+  return "{\n\"program\": \"quorvex-calc\",\n\"version\": \"" QUORVEX_VERSION "\",\n\"stanze\": [";
+}
+
+void oggetto_json(QByteArray& s, const StanzaUscita& u) {
+  OggettoJson o(s);
+  o.testo("nome", u.nome);
+  o.testo("esito", u.risultati ? std::string_view("ok") : u.messaggio);
+  if (u.design) o.testo("design", *u.design);
+  if (u.base) {
+    o.gruppo("progetto");
+    scrivi_progetto(*u.base, o);
+    o.chiudi();
+  }
+  if (u.risultati) scrivi_risultati(*u.risultati, o);
+  o.chiudi();
+}
+
+QByteArray fine_json() {
+  return "\n]\n}\n";
+}
+
+QByteArray stanze_in_csv(const std::vector<StanzaUscita>& stanze, bool colonna_design) {
+  QByteArray s = testata_csv(colonna_design);
+  for (const StanzaUscita& u : stanze) riga_csv(s, u, colonna_design);
   return s;
 }
 
 QByteArray stanze_in_json(const std::vector<StanzaUscita>& stanze) {
-  QByteArray s;
-  s.reserve(static_cast<qsizetype>(stanze.size()) * 1100 + 1024);
-  s += "{\n\"program\": \"quorvex-calc\",\n\"version\": \"" QUORVEX_VERSION "\",\n\"stanze\": [";
+  QByteArray s = inizio_json();
   bool primo = true;
   for (const StanzaUscita& u : stanze) {
-    const EsitoStanza& e = *u.esito;
     s += primo ? "\n" : ",\n";
     primo = false;
-    OggettoJson o(s);
-    o.testo("nome", *u.nome);
-    o.testo("esito", e.ok ? std::string_view("ok") : std::string_view(e.messaggio));
-    if (u.design) o.testo("design", *u.design);
-    if (u.base) {
-      o.gruppo("progetto");
-      scrivi_progetto(*u.base, o);
-      o.chiudi();
-    }
-    if (e.ok) scrivi_risultati(e.risultati, o);
-    o.chiudi();
+    oggetto_json(s, u);
   }
-  s += "\n]\n}\n";
+  s += fine_json();
   return s;
 }
 

@@ -20,27 +20,39 @@ QJsonObject progetto_json(const Progetto& p);
 #include <QByteArray>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/calculation/stanze.h"
+#include "core/calculation/progetto.h"
+#include "core/calculation/risultati.h"
 
 namespace quorvex {
 
 // One room of a rooms run as the result files write it.
 struct StanzaUscita {
-  const std::string* nome = nullptr;
-  const EsitoStanza* esito = nullptr;
-  const std::string* design = nullptr;  // the design file named for it, if any
-  const Progetto* base = nullptr;       // the basis to record, when a file gave it
+  std::string_view nome;
+  const Risultati* risultati = nullptr;  // when it ended
+  std::string_view messaggio;            // otherwise the stop's message
+  const std::string* design = nullptr;   // the design file named for it, if any
+  const Progetto* base = nullptr;        // the basis to record, when a file gave it
 };
 
-// Per room: "nome", "esito" ("ok" or the stop message), the --results quantities (states as E_t_C,
-// E_x_kg_kg, E_h_kJ_kg, ...) and, with `colonna_design`, the design file. Numbers in the shortest form that
-// reads back as the same double, "." as decimal point, "," between cells, lines ending in CR LF.
-QByteArray stanze_in_csv(const std::vector<StanzaUscita>& stanze, bool colonna_design);
+// The CSV of a rooms run: the header, then a row per room: "nome", "esito" ("ok" or the stop message), with
+// `colonna_design` the design file, and the --results quantities (states as E_t_C, E_x_kg_kg, E_h_kJ_kg,
+// ...). Numbers in the shortest form that reads back as the same double, "." as decimal point, "," between
+// cells, lines ending in CR LF. A room's row can be made apart from the others, on the thread that ran it.
+QByteArray testata_csv(bool colonna_design);
+void riga_csv(QByteArray& s, const StanzaUscita& stanza, bool colonna_design);
 
-// {"program", "version", "stanze": [ one object per room, one room a line ]}: each room with "nome",
-// "esito", the --results quantities when it ended, "design" and "progetto" when a file gave its basis.
+// The JSON of a rooms run: {"program", "version", "stanze": [ one object per room, one room a line ]}; each
+// room with "nome", "esito", the --results quantities when it ended, "design" and "progetto" when a file gave
+// its basis. `oggetto_json` appends one room's object alone; the rooms are joined by ",\n".
+QByteArray inizio_json();
+void oggetto_json(QByteArray& s, const StanzaUscita& stanza);
+QByteArray fine_json();
+
+// The whole files of the rooms in `stanze`.
+QByteArray stanze_in_csv(const std::vector<StanzaUscita>& stanze, bool colonna_design);
 QByteArray stanze_in_json(const std::vector<StanzaUscita>& stanze);
 
 // File names for the rooms' names: letters and digits of any script, "-", "_" and "." kept, every other

@@ -1,8 +1,9 @@
 #include "sheet/contenuto.h"
 
 #include <QDateTime>
-#include <charconv>
 #include <cmath>
+
+#include "core/report/number_forms.h"
 
 namespace quorvex {
 
@@ -14,19 +15,12 @@ QDate data_della_corsa() {
 }
 
 QString numero_esatto(double v, const std::string& decimale) {
-  char testo[64];
-  const auto fine = std::to_chars(testo, testo + sizeof testo, v).ptr;
-  QString s = QString::fromLatin1(testo, fine - testo);
-  return s.replace(QLatin1Char('.'), QString::fromStdString(decimale));
+  return QString::fromStdString(forma_esatta(v, decimale));
 }
 
 QString numero_fisso(double v, int decimali, const std::string& decimale) {
   if (!std::isfinite(v)) return QStringLiteral("\u2014");  // a quantity with no value here
-  QString s = QString::number(v, 'f', decimali);
-  // -0.00 says nothing a 0.00 does not.
-  if (s.startsWith(QLatin1Char('-')) && s.mid(1).remove(QLatin1Char('0')).remove(QLatin1Char('.')).isEmpty())
-    s.remove(0, 1);
-  return s.replace(QLatin1Char('.'), QString::fromStdString(decimale));
+  return QString::fromStdString(forma_fissa(v, decimali, decimale));
 }
 
 namespace {
@@ -46,10 +40,11 @@ StatoFoglio stato(const char* nome, const StatoAria& s, const std::string& d) {
 
 }  // namespace
 
-DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Campi& campi,
-                          const Separators& separatori, const Risultati& r, const Progetto& base, int W,
-                          int H, const RecordingCanvas& disegno, std::string rapporto) {
-  const std::string& d = separatori.decimal;
+DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& corsa) {
+  const RichiestaCorsa& richiesta = corsa.richiesta;
+  const Risultati& r = corsa.risultati();
+  const Progetto& base = richiesta.base;
+  const std::string& d = richiesta.separatori.decimal;
   DatiFoglio f;
   f.progetto = intestazione.progetto;
   f.stanza = intestazione.stanza;
@@ -59,13 +54,12 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Campi& c
   f.base_progetto = intestazione.file_progetto.isEmpty() ? QStringLiteral("parametri di progetto predefiniti")
                                                          : intestazione.file_progetto;
 
-  // The fields as the run converted them: the same conversions again on the same texts, in the fields' own
-  // units (the humidity as the percentage typed, the other gains without the occupants' share).
-  const auto reale = [&](const std::string& t) { return numero_esatto(converti_reale(t, separatori), d); };
+  // The fields as the run converted them, in the fields' own units (the humidity as the percentage typed,
+  // the other gains without the occupants' share).
   for (const DescrizioneCampo& c : campi_descritti) {
-    const std::string& t = campi.*c.membro;
+    const double v = c.convertito(corsa.ingressi());
     f.ingressi.push_back(
-        voce(c.voce, c.intero ? QString::number(converti_intero(t, separatori)) : reale(t), c.unita));
+        voce(c.voce, c.intero ? QString::number(static_cast<qint64>(v)) : numero_esatto(v, d), c.unita));
   }
 
   for (const ParametroProgetto& p : parametri_progetto()) {
@@ -95,11 +89,11 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Campi& c
       voce("Potenza primaria per l'illuminazione", numero_fisso(r.EPill, 1, d), "W"),
   };
 
-  f.W = W;
-  f.H = H;
+  f.W = richiesta.W;
+  f.H = richiesta.H;
   f.decimale = d;
-  f.disegno = disegno;
-  f.rapporto = std::move(rapporto);
+  f.disegno = corsa.disegno;
+  f.rapporto = corsa.rapporto;
   return f;
 }
 

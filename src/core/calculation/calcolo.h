@@ -1,9 +1,10 @@
-// The calculation context and the sequence that one "Calcola" runs.
+// The calculation context and the routines that work on it.
 //
-// `Calcolo` holds every quantity the calculation routines share, under the system's own names. Process-wide
-// variables live as long as the object (one per process in the programs) and start at zero; run variables
-// start at zero at every click. The balance, the two cycles and the demand are member routines that work on
-// the context directly. Temperatures in °C, humidity ratios in kg/kg, enthalpies in kJ/kg, flows in kg/s,
+// `Contesto` holds every quantity the calculation routines share, under the system's own names, as one plain
+// value; `Calcolo` is that context with its routines (the reading of the inputs, the balance, the two cycles,
+// the demand), which work on it directly, and its ways out (the report channel, the chart frame and the
+// canvas). The stages of a "Calcola" (sequenza.h) each run on a context of their own, started from the value
+// the stage before left. Temperatures in °C, humidity ratios in kg/kg, enthalpies in kJ/kg, flows in kg/s,
 // loads and coil powers in kW inside the cycles and W in the demand.
 //
 // Arithmetic: every named quantity is a double; every expression is evaluated in long double (x87 extended)
@@ -12,8 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "core/calculation/campi.h"
 #include "core/calculation/progetto.h"
@@ -30,8 +29,8 @@ struct VariabiliProcesso {
   std::int32_t n_occupanti = 0;          // occupants
   double portata_ve = 0;                 // [kg/s] outdoor (ventilation) air flow
   double portata_H2O = 0;                // [kg/s] water vapour released in the room
-  std::int32_t mese = 0;                 // month number, never assigned
-  std::int32_t giorno = 0;               // day number, never assigned
+  std::int32_t mese = 0;                 // month number (0 in a Calcola)
+  std::int32_t giorno = 0;               // day number (0 in a Calcola)
   std::int32_t ora = 0;                  // [h] hour of the current condition
   std::int32_t ora_inizio = 0;           // [h] first hour of the day period
   std::int32_t ora_fine = 0;             // [h] end of the day period (not part of it)
@@ -59,6 +58,7 @@ struct VariabiliProcesso {
   double pot_BF = 0;                     // [kW, then W] cooling-coil power
   double pot_inst_neg = 0;               // [kW] installed cooling power (negative)
   double pot_inst_pos = 0;               // [kW] installed heating power
+  double p_atm = 0;                      // [Pa] atmospheric pressure
 };
 
 // Variables of one run, zero at the start of every click.
@@ -89,38 +89,38 @@ struct VariabiliCorsa {
   double EP_BC = 0, EP_BF = 0, EPill = 0;  // [W] primary power for heating, cooling, lighting
 };
 
-class Calcolo : public VariabiliProcesso, public VariabiliCorsa {
+// The whole context as a plain value: what one stage leaves and the next one starts from.
+struct Contesto : VariabiliProcesso, VariabiliCorsa {};
+
+class Calcolo : public Contesto {
  public:
-  // The calculation shares the chart frame with the paint; it reports on `out`.
+  // The calculation maps on the chart frame `telaio` and reports on `out`.
   Calcolo(Telaio& telaio, Output& out) : g_(telaio), out_(out) {}
 
-  // One "Calcola": the whole sequence from the field texts to the results table, for a client area of
-  // W x H px, drawing on `canvas`. Stops with CalcError (a field that is no number, a floating-point fault,
-  // a failed report write; for a field, its subclass ErroreCampo naming it); what was reported and drawn
-  // until then stays.
-  void calcolaClick(const Campi& campi, int W, int H, const Separators& separators, Canvas& canvas);
+  // The routines of the sequence, public so that the stages (sequenza.h) and tests can run one on a context
+  // they set up.
 
-  // The pieces of the sequence, public so that tests can run one on a context they set up.
-  void leggi_input(const Campi& campi, const Separators& separators);  // fields and fixed parameters
-  void bilancio(double t_e, double rad);                               // room load balance of a case
-  bool sceglie_estivo() const { return xE > xA; }                      // cycle choice by humidity
+  // Reads the seven fields into the context, each just before its value is used, so that a bad field stops
+  // exactly there (ErroreCampo naming it; what was assigned and reported before it stays); writes the lines
+  // "portata di ventilazione: " and "taex: ". Then sets the fixed parameters from the basis in use. Returns
+  // the inputs as converted.
+  Ingressi leggi_input(const Campi& campi, const Separators& separators);
+  // The same context from inputs already converted: the values leggi_input assigns, without a line.
+  void imposta_ingressi(const Ingressi& ingressi);
+  void bilancio(double t_e, double rad);           // room load balance of a case
+  bool sceglie_estivo() const { return xE > xA; }  // cycle choice by humidity
   void ciclo_invernale();
   void ciclo_estivo();
   void domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, double& EP_BF_out, double& EPill_out);
 
-  // The design basis that the following clicks take (the built-in one until set). A click copies its values
-  // into the context when it reads the inputs.
+  // The design basis that the reading of the inputs takes (the built-in one until set).
   void usa_progetto(const Progetto& base) { base_ = base; }
   const Progetto& progetto_in_uso() const { return base_; }
 
-  // The canvas that the cycles draw on during one click (tests set it directly).
+  // The canvas that the cycles draw on (every operation checks the floating-point state first).
   void usa_canvas(Canvas& canvas) { canvas_.decorate(canvas); }
-
-  // What the current condition of the last click ran, for machine-readable results: the regime "estivo",
-  // "invernale" or "intermedio" and the cycle "estivo" or "invernale". Empty until a click reaches the
-  // current condition.
-  std::string_view regime() const { return regime_; }
-  std::string_view ciclo() const { return ciclo_; }
+  Canvas& canvas() { return canvas_; }
+  Output& out() { return out_; }
 
  private:
   // One state of a cycle as the chart shows it: a marker, its label, and a line from the state drawn before.
@@ -132,6 +132,7 @@ class Calcolo : public VariabiliProcesso, public VariabiliCorsa {
     bool unito;        // joined by a line to the state before
   };
 
+  void parametri_fissi();  // the fixed parameters of the basis in use
   // The steps of the cycles, in the order they run.
   void stato_mandata();  // the supply state I at the current flow, from the room state and load
   void cerca_portata_invernale();
@@ -147,14 +148,11 @@ class Calcolo : public VariabiliProcesso, public VariabiliCorsa {
   bool penna_del_ciclo();
   void disegna_stati(const StatoDisegnato (&stati)[6], bool riporta);
   void disegna_percorso_batteria();
-  void tabella_risultati();
 
   Telaio& g_;
   Output& out_;
   FaultCheckingCanvas canvas_;  // every drawing operation checks the floating-point state first
   Progetto base_;
-  std::string_view regime_;
-  std::string_view ciclo_;
 };
 
 }  // namespace quorvex

@@ -1,9 +1,11 @@
 // The seven input fields, listed once: the window's labels, the command-line options (also the rooms file's
-// columns) with their help, and the sheet's rows of inputs all read this table, in the order Edit1 ... Edit7.
-// A field's position in it is the index an ErroreCampo names.
+// columns) with their help, the conversion of the texts and the sheet's rows of inputs all read this table,
+// in the order Edit1 ... Edit7. A field's position in it is the index an ErroreCampo names.
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace quorvex {
@@ -19,6 +21,27 @@ struct Campi {
   std::string Edit7 = "Edit7";  // other internal gains [W]
 };
 
+// The fields by name: their positions in Campi and in campi_descritti (campo::t_esterna is Edit2's).
+namespace campo {
+enum : std::size_t { occupanti, t_esterna, ur_esterna, u_medio, sup_disp, rad_sol, altre_fonti };
+}  // namespace campo
+
+// The seven fields as the calculation converted them, with the quantities that follow from them and the
+// design basis at once (the occupants' flows and gains).
+struct Ingressi {
+  std::int32_t n_occupanti = 0;  // occupants (Edit1)
+  double taex = 0;               // [°C] outdoor temperature (Edit2)
+  double ur_campo = 0;     // [%] outdoor relative humidity as typed (Edit3; above 100 a vapour pressure)
+  double U_medio = 0;      // [W/(m2 K)] (Edit4)
+  double sup_disp = 0;     // [m2] (Edit5)
+  double rad_sol = 0;      // [W] solar gain (Edit6)
+  double altre_fonti = 0;  // [W] other internal sources (Edit7)
+  double ur_est = 0;       // [fraction] the humidity field / 100
+  double portata_ve = 0;   // [kg/s] outdoor air flow (1e-7 with no occupants)
+  double portata_H2O = 0;  // [kg/s] vapour released in the room
+  double Q_int = 0;        // [W] other sources plus the occupants' heat
+};
+
 struct DescrizioneCampo {
   std::string Campi::*membro;
   const char* etichetta;    // the window's label beside the field (UTF-8)
@@ -28,13 +51,14 @@ struct DescrizioneCampo {
   const char* voce;         // the sheet's name of the input (UTF-8)
   const char* unita;        // the sheet's unit (UTF-8), empty for a count
   bool intero;              // converted as a whole number (the others as reals)
+  double (*convertito)(const Ingressi&);  // the field's value as converted
 };
 
-inline const std::array<DescrizioneCampo, 7> campi_descritti{{
+inline constexpr std::array<DescrizioneCampo, 7> campi_descritti{{
     {&Campi::Edit1, "n. occupanti", "occupanti", "N",
      "Number of occupants, a whole number from 0 (a fraction is rounded, a half to the even number); each "
      "brings, by default, 15 m3/h of outdoor air, 90 g/h of vapour and 65 W of heat.",
-     "n. occupanti", "", true},
+     "n. occupanti", "", true, [](const Ingressi& i) -> double { return i.n_occupanti; }},
     {&Campi::Edit2,
      "t esterna [\xC2\xB0"
      "C]",
@@ -46,22 +70,27 @@ inline const std::array<DescrizioneCampo, 7> campi_descritti{{
      "t esterna",
      "\xC2\xB0"
      "C",
-     false},
+     false, [](const Ingressi& i) { return i.taex; }},
     {&Campi::Edit3, "UR esterna [%]", "ur-esterna", "UR",
      "Outdoor relative humidity [%]; above 100: a vapour pressure, the value / 100 in Pa.", "UR esterna", "%",
-     false},
+     false, [](const Ingressi& i) { return i.ur_campo; }},
     {&Campi::Edit4, "U medio involucro [W/(m2 K)]", "u-medio", "U",
      "Mean thermal transmittance of the room's dispersing envelope [W/(m2 K)], 0 or more.",
-     "U medio involucro", "W/(m2 K)", false},
+     "U medio involucro", "W/(m2 K)", false, [](const Ingressi& i) { return i.U_medio; }},
     {&Campi::Edit5, "Sup. disp. [m2]", "sup-disp", "AREA",
-     "Area of the room's dispersing envelope [m2], 0 or more.", "Sup. disp.", "m2", false},
+     "Area of the room's dispersing envelope [m2], 0 or more.", "Sup. disp.", "m2", false,
+     [](const Ingressi& i) { return i.sup_disp; }},
     {&Campi::Edit6, "Radiazione Solare entrante [W]", "rad-sol", "POWER",
      "Solar gain entering the room [W] in the current condition (the design cases take 300 W in summer, "
      "none in winter, by default).",
-     "Radiazione solare entrante", "W", false},
+     "Radiazione solare entrante", "W", false, [](const Ingressi& i) { return i.rad_sol; }},
     {&Campi::Edit7, "potenza altre fonti interne [W]:", "altre-fonti", "POWER",
      "Heat of the room's other internal sources [W], besides the occupants'.", "Potenza altre fonti interne",
-     "W", false},
+     "W", false, [](const Ingressi& i) { return i.altre_fonti; }},
 }};
+
+static_assert(campi_descritti[campo::occupanti].intero &&
+                  campi_descritti[campo::altre_fonti].membro == &Campi::Edit7,
+              "campi_descritti lists the fields in the order of Campo");
 
 }  // namespace quorvex

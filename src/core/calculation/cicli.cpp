@@ -446,7 +446,7 @@ void Calcolo::disegna_percorso_batteria() {
     y_scr_a = y_scr(g_, x_prec, h_tx(t_prec, x_prec));
     t_curva = LD{t_curva} + 2;
     if (t_curva > t2) t_curva = t2;
-    x_curva = x_ur(t_curva, 1.0);
+    x_curva = x_ur(t_curva, 1.0, p_atm);
     x_scr_b = x_scr(g_, x_curva);
     y_scr_b = y_scr(g_, x_curva, h_tx(t_curva, x_curva));
     canvas_.move_to(x_scr_a, y_scr_a);

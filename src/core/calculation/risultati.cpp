@@ -15,14 +15,12 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
-Risultati risultati_di(const Calcolo& c, bool umidita) {
+Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_view ciclo) {
   // A derived value may be out of range (a NaN humidity far outside the chart): that is the value, not a
   // fault of the run, so the caller's flags stay as they were.
   std::fexcept_t flags;
   std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
-  const auto stato = [umidita](double t, double x, double h) {
-    return umidita ? StatoAria{t, x, h, ur_tx(t, x), t_rug_x(x)} : StatoAria{t, x, h, nan, nan};
-  };
+  const auto stato = [](double t, double x, double h) { return StatoAria{t, x, h, nan, nan}; };
 
   Risultati r;
   r.n_occupanti = c.n_occupanti;
@@ -35,8 +33,8 @@ Risultati risultati_di(const Calcolo& c, bool umidita) {
   r.Q_int = c.Q_int;
   r.pot_inst_neg = c.pot_inst_neg;
   r.pot_inst_pos = c.pot_inst_pos;
-  r.regime = c.regime();
-  r.ciclo = c.ciclo();
+  r.regime = regime;
+  r.ciclo = ciclo;
   r.portata_ve = c.portata_ve;
   r.portata_tot = c.portata_tot;
   r.portata_H2O = c.portata_H2O;
@@ -48,11 +46,12 @@ Risultati risultati_di(const Calcolo& c, bool umidita) {
   r.EP_BC = c.EP_BC;
   r.EP_BF = c.EP_BF;
   r.EPill = c.EPill;
+  r.p_atm = c.p_atm;
 
   // The summer cycle computes tI, t1 and t2 with their states. The winter cycle may move I along the room
   // process line after tI and leaves t1 and t2 as an earlier case set them: there, as for M, the
   // temperatures follow from h and x.
-  const bool estivo = c.ciclo() == "estivo";
+  const bool estivo = ciclo == "estivo";
   r.E = stato(c.taex, c.xE, c.hE);
   r.A = stato(c.tA, c.xA, c.hA);
   r.I = stato(estivo ? c.tI : t_hx(c.hI, c.xI), c.xI, c.hI);
@@ -62,6 +61,16 @@ Risultati risultati_di(const Calcolo& c, bool umidita) {
 
   std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
   return r;
+}
+
+void completa_umidita(Risultati& r) {
+  std::fexcept_t flags;
+  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  for (StatoAria* s : {&r.E, &r.A, &r.I, &r.M, &r.uno, &r.due}) {
+    s->ur = ur_tx(s->t, s->x, r.p_atm);
+    s->t_rug = t_rug_x(s->x, r.p_atm);
+  }
+  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
 }
 
 }  // namespace quorvex

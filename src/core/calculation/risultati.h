@@ -13,7 +13,7 @@
 
 namespace quorvex {
 
-class Calcolo;
+struct Contesto;
 
 // One air state: temperature [°C], humidity ratio [kg/kg], enthalpy [kJ/kg dry air], relative humidity
 // [fraction] and dew point [°C]. ur is NaN outside the range of the saturation pressure (-50 ... 50 °C),
@@ -61,6 +61,7 @@ struct Risultati {
   double pot_BC = 0;                       // [W] heating coil
   double pot_BF = 0;                       // [W] cooling coil (zero or negative)
   double EP_BC = 0, EP_BF = 0, EPill = 0;  // [W] primary power: heating, cooling, lighting
+  double p_atm = 0;                        // [Pa] the atmospheric pressure of the calculation
 
   // The air states of the cycle: outdoor, room, supply, mixing, and the coil states 1 and 2.
   StatoAria E, A, I, M, uno, due;
@@ -73,9 +74,13 @@ struct Risultati {
   bool operator==(const Risultati&) const = default;
 };
 
-// The record of the last click of `c`, which must have ended normally. Changes nothing, the floating-point
-// status flags included. Without `umidita` the states' relative humidities and dew points are left NaN: the
-// results table, drawn at every click, shows neither and does not pay for them.
-Risultati risultati_di(const Calcolo& c, bool umidita = true);
+// The record of the context `c` as a current condition that ended left it, with the regime and the cycle it
+// ran. The states' relative humidities and dew points are left NaN: the results table and the hours of a
+// year show neither and do not pay for them. Changes nothing, the floating-point status flags included.
+Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_view ciclo);
+
+// Adds the relative humidities and dew points of the six states, at the record's p_atm. Changes no
+// floating-point status flag.
+void completa_umidita(Risultati& r);
 
 }  // namespace quorvex

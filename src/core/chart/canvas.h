@@ -25,4 +25,16 @@ class Canvas {
   virtual void font_escapement(int tenths) = 0;
 };
 
+// A canvas that drops every operation: a run that nobody looks at (the hours of a year).
+class DiscardCanvas : public Canvas {
+ public:
+  void pen_color(int, int, int) override {}
+  void pen_style(PenStyle) override {}
+  void move_to(int, int) override {}
+  void line_to(int, int) override {}
+  void ellipse(int, int, int, int) override {}
+  void text_out(int, int, std::string_view) override {}
+  void font_escapement(int) override {}
+};
+
 }  // namespace quorvex

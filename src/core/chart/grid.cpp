@@ -25,8 +25,15 @@ inline constexpr char kTitoloTemperatura[] = "[\u00B0C]";  // "[°C]", in UTF-8 
 
 class Grid {
  public:
-  Grid(Telaio& g, Canvas& c, std::string_view sep)
-      : g_(g), c_(c), sep_(sep), L_(g.larg_graf), A_(g.alt_graf), mx_(g.marg_x), my_(g.marg_y) {}
+  Grid(Telaio& g, Canvas& c, std::string_view sep, double p_atm)
+      : g_(g),
+        c_(c),
+        sep_(sep),
+        p_atm_(p_atm),
+        L_(g.larg_graf),
+        A_(g.alt_graf),
+        mx_(g.marg_x),
+        my_(g.marg_y) {}
 
   void draw() {
     frame();
@@ -80,7 +87,7 @@ class Grid {
       c_.move_to(arrotonda_px(mx_ - 5.0L), T);
       c_.line_to(arrotonda_px(mx_ - 10.0L), T);
 
-      const double x_sat = x_ur(t, 1);
+      const double x_sat = x_ur(t, 1, p_atm_);
       for (int j = 1; j <= 64; ++j) {
         const double X1 = x_graf(g_, g_.x_curva);
         const double Y1 = y_graf(g_, g_.x_curva, h_tx(t, g_.x_curva));
@@ -173,7 +180,7 @@ class Grid {
         const double X1 = x_graf(g_, g_.x_curva);
         const double Y1 = y_graf(g_, g_.x_curva, h_tx(t, g_.x_curva));
         t = j;
-        g_.x_curva = x_ur(t, ur);
+        g_.x_curva = x_ur(t, ur, p_atm_);
         double X2 = x_graf(g_, g_.x_curva);
         double Y2 = y_graf(g_, g_.x_curva, h_tx(t, g_.x_curva));
         if (!(Y1 > 0)) continue;
@@ -189,6 +196,7 @@ class Grid {
   Telaio& g_;
   Canvas& c_;
   std::string_view sep_;
+  const double p_atm_;        // [Pa] the pressure of the relative-humidity curves
   const LD L_, A_, mx_, my_;  // the frame, widened once: every use is inside an extended expression
   double m_ = 0, q_ = 0;      // the label diagonal
 };
@@ -196,11 +204,10 @@ class Grid {
 }  // namespace
 
 void FormPaint(Telaio& g, Canvas& canvas, int W, int H, std::string_view decimal_separator) {
-  p_atm = 101325;
   imposta_graf(g, W, H);
   // A frame without height or width has no chart: its slopes and crossings would divide by zero.
   if (!(g.alt_graf > 0 && g.larg_graf > 0)) return;
-  Grid(g, canvas, decimal_separator).draw();
+  Grid(g, canvas, decimal_separator, p_atm_standard).draw();
 }
 
 }  // namespace quorvex

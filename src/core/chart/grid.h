@@ -9,9 +9,10 @@
 
 namespace quorvex {
 
-// The paint of the calculation window: sets p_atm, recomputes the frame from the client size W x H [px] and
-// draws the whole grid on `canvas`. The humidity-ratio labels use `decimal_separator`. A client area 200 px
-// high or less has no chart: the frame is still set, nothing is drawn. Never throws for any size.
+// The paint of the calculation window, at the standard atmosphere: recomputes the frame from the client size
+// W x H [px] and draws the whole grid on `canvas`. The humidity-ratio labels use `decimal_separator`. A
+// client area 200 px high or less has no chart: the frame is still set, nothing is drawn. Never throws for
+// any size.
 void FormPaint(Telaio& g, Canvas& canvas, int W, int H, std::string_view decimal_separator);
 
 }  // namespace quorvex

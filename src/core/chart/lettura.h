@@ -16,8 +16,9 @@ struct StatoLetto {
   bool oltre_saturazione = false;  // x above the saturation humidity ratio at t: fog, no air state
 };
 
-// The state at window position (px, py) [px] of the chart in frame `g`, at p_atm; nothing outside the
-// frame. Never throws: every state of the frame lies within the range of the property functions.
-std::optional<StatoLetto> stato_sotto(const Telaio& g, double px, double py);
+// The state at window position (px, py) [px] of the chart in frame `g`, at the atmospheric pressure p_atm
+// [Pa]; nothing outside the frame. Never throws: every state of the frame lies within the range of the
+// property functions.
+std::optional<StatoLetto> stato_sotto(const Telaio& g, double px, double py, double p_atm);
 
 }  // namespace quorvex

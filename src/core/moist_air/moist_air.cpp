@@ -14,8 +14,6 @@
 
 namespace quorvex {
 
-thread_local double p_atm = 0;
-
 namespace {
 
 struct Coefficienti {
@@ -49,7 +47,7 @@ double ps(double t) {
               static_cast<long double>(k.a) * tl / (static_cast<long double>(k.c) + tl));
 }
 
-double x_ur(double t, double ur) {
+double x_ur(double t, double ur, double p_atm) {
   const double p = ps(t);
   const long double urp = static_cast<long double>(ur) * p;
   return 0.622L * ur * p / (static_cast<long double>(p_atm) - urp);
@@ -78,20 +76,20 @@ double t_rugiada(double t, double pv) {
 namespace {
 
 // Vapour pressure [Pa] of air with humidity ratio x [kg/kg] at p_atm.
-long double pv_p_atm(double x) {
+long double pv_p_atm(double x, double p_atm) {
   return static_cast<long double>(p_atm) * x / (0.622L + x);
 }
 
 }  // namespace
 
-double ur_tx(double t, double x) {
+double ur_tx(double t, double x, double p_atm) {
   if (!(t >= -50 && t <= 50)) return std::numeric_limits<double>::quiet_NaN();
-  return pv_p_atm(x) / ps(t);
+  return pv_p_atm(x, p_atm) / ps(t);
 }
 
-double t_rug_x(double x) {
+double t_rug_x(double x, double p_atm) {
   if (!(x > 0)) return std::numeric_limits<double>::quiet_NaN();
-  const double pv = pv_p_atm(x);
+  const double pv = pv_p_atm(x, p_atm);
   // The inverse of ps in one set: the water set unless that puts the point below 0 °C, where ice serves.
   const double su_acqua = t_rugiada(0, pv);
   return su_acqua >= 0 ? su_acqua : t_rugiada(-1, pv);

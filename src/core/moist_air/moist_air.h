@@ -8,16 +8,18 @@ namespace quorvex {
 
 class Output;
 
-// Atmospheric pressure [Pa], set to 101325 by the paint and by every calculation before any x_ur call. One
-// per thread, so that calculations may run side by side on several threads.
-extern thread_local double p_atm;
+// The atmospheric pressure [Pa] that the paint and every calculation set: the standard atmosphere. The
+// functions that depend on the pressure take it as an argument (the calculation context holds its own), so
+// that calculations share no state and may run side by side on several threads.
+inline constexpr double p_atm_standard = 101325;
 
 // Saturation vapour pressure of water [Pa] at t [°C], -50 <= t <= 50: over ice below 0 °C, over liquid water
 // from 0 °C. Outside -50 ... 50 °C no coefficient set exists: throws CalcError naming t and the range.
 double ps(double t);
 
-// Humidity ratio [kg/kg] of air at t [°C] with relative humidity ur [fraction], at p_atm. ur is not limited.
-double x_ur(double t, double ur);
+// Humidity ratio [kg/kg] of air at t [°C] with relative humidity ur [fraction], at the atmospheric pressure
+// p_atm [Pa]. ur is not limited.
+double x_ur(double t, double ur, double p_atm);
 
 // Specific enthalpy [kJ/kg dry air] of air at t [°C] with humidity ratio x [kg/kg].
 double h_tx(double t, double x);
@@ -32,22 +34,23 @@ double t_hx(double h, double x);
 // <= 0 takes the logarithm outside its domain: the floating-point fault stops the run at the next check.
 double t_ps(Output& out, double t, double pv);
 
-// Relative humidity [fraction] of air at t [°C] with humidity ratio x [kg/kg], at p_atm: the inverse of x_ur
-// in ur. Unlike ps it never throws: outside -50 ... 50 °C it is NaN, as there is no saturation pressure.
-double ur_tx(double t, double x);
+// Relative humidity [fraction] of air at t [°C] with humidity ratio x [kg/kg], at p_atm [Pa]: the inverse of
+// x_ur in ur. Unlike ps it never throws: outside -50 ... 50 °C it is NaN, as there is no saturation pressure.
+double ur_tx(double t, double x, double p_atm);
 
-// Dew point [°C] of air with humidity ratio x [kg/kg], at p_atm: the temperature at which it is saturated,
-// over water from 0 °C and over ice below. Writes nothing; NaN for x <= 0 (no vapour, no dew point).
-double t_rug_x(double x);
+// Dew point [°C] of air with humidity ratio x [kg/kg], at p_atm [Pa]: the temperature at which it is
+// saturated, over water from 0 °C and over ice below. Writes nothing; NaN for x <= 0 (no vapour, no dew
+// point).
+double t_rug_x(double x, double p_atm);
 
 // The same dew point without the trace line. Within one coefficient set it grows with pv (for every pv up to
 // far beyond any saturation pressure), which the cycles' convergence tests rely on.
 double t_rugiada(double t, double pv);
 
 // Vapour pressure [Pa] of air with humidity ratio x [kg/kg] at the standard atmosphere, the inverse of x_ur
-// in ur * ps. It is written with 101325 Pa itself rather than p_atm: the cycles take their vapour pressures
-// at the standard atmosphere whatever p_atm holds (every calculation sets p_atm to the same 101325, so the
-// two agree today), and a proof of a search can call it without first setting the thread's pressure.
+// in ur * ps. It is written with 101325 Pa itself rather than a p_atm argument: the cycles take their vapour
+// pressures at the standard atmosphere whatever the context's p_atm holds (every calculation sets it to the
+// same 101325, so the two agree today).
 double pv_x(double x);
 
 // b raised to e with the sign of b; 0 when b is 0, whatever e is.

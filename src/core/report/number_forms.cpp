@@ -282,6 +282,38 @@ std::string forma_reale_generale(long double value, std::string_view decimal_sep
   return out;
 }
 
+namespace {
+
+// `text` with its "." replaced by `decimal_separator`.
+std::string con_separatore(std::string_view text, std::string_view decimal_separator) {
+  std::string out;
+  const std::size_t punto = text.find('.');
+  if (punto == std::string_view::npos) return std::string(text);
+  out.reserve(text.size() + decimal_separator.size());
+  out.append(text.substr(0, punto));
+  out.append(decimal_separator);
+  out.append(text.substr(punto + 1));
+  return out;
+}
+
+}  // namespace
+
+std::string forma_esatta(double value, std::string_view decimal_separator) {
+  char text[64];
+  const auto r = std::to_chars(text, text + sizeof text, value);
+  return con_separatore(std::string_view(text, static_cast<std::size_t>(r.ptr - text)), decimal_separator);
+}
+
+std::string forma_fissa(double value, int decimali, std::string_view decimal_separator) {
+  char text[400];  // the longest fixed text of a double: 309 digits, a sign, a point and the decimals
+  decimali = std::clamp(decimali, 0, 60);
+  const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimali);
+  std::string_view t(text, static_cast<std::size_t>(r.ptr - text));
+  // A negative value that shows only zeros says nothing that zero does not.
+  if (t.starts_with('-') && t.find_first_not_of("0.", 1) == std::string_view::npos) t.remove_prefix(1);
+  return con_separatore(t, decimal_separator);
+}
+
 std::int64_t arrotonda(long double value) {
   // Rounded first, then range-checked, so that a value just below 2^63 that rounds up to it is refused.
   const long double rounded = arrotonda_pari(value);

@@ -25,6 +25,17 @@ std::string forma_intera(std::int64_t value);
 // given decimal separator, exponent notation ("1E-5", "1.5E20") outside 1e-4 ... 1e15. Zero is "0".
 std::string forma_reale_generale(long double value, std::string_view decimal_separator);
 
+// The shortest text that reads back as the same double (std::to_chars), with `decimal_separator` for the
+// point: "0.1", "1e-07", "-2310.75". The result files and the sheet's inputs write every real so. Non-finite
+// values give "nan", "inf" or "-inf"; callers that can meet them say what they write instead.
+std::string forma_esatta(double value, std::string_view decimal_separator = ".");
+
+// A real with `decimali` digits after `decimal_separator`, correctly rounded (an exact tie to the even
+// digit), never "-" before a value that shows as zero: "-0.0004" with 3 decimals is "0.000". The tables of
+// the rooms runner, the sheet and the chart's readout write their values so. Non-finite values as
+// forma_esatta.
+std::string forma_fissa(double value, int decimali, std::string_view decimal_separator = ".");
+
 // The one rounding to an integer of the program, for display and for pixel positions alike: nearest, an exact
 // half to the even neighbour. It is the processor's rounding in its round-to-nearest mode, which the program
 // never leaves, so one instruction does it (a paint rounds some eight thousand positions, and the library's

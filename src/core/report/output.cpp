@@ -53,6 +53,7 @@ void Output::begin() {
 }
 
 void Output::flush() {
+  if (discard_) return;
   const int error = sink_->write(pending_);
   pending_.clear();
   if (error != 0) throw CalcError(io_error_message(error));
@@ -64,11 +65,11 @@ void Output::check_value() {
 }
 
 void Output::put(std::int32_t value) {
-  pending_ += forma_intera(value);
+  if (!discard_) pending_ += forma_intera(value);
 }
 
 void Output::put(long double value) {
-  append_forma_reale(pending_, value);
+  if (!discard_) append_forma_reale(pending_, value);
 }
 
 }  // namespace quorvex

@@ -5,7 +5,9 @@
 // floating-point state (a pending fault stops the run before the line appears), formats its items, hands the
 // bytes to the sink in one go and checks the result; a failed write raises CalcError with the I/O error's
 // message ("Disk full", "File access denied", "I/O error 32" ...). An item may be a callable, computed only
-// when its turn comes (see put below).
+// when its turn comes (see put below). On a sink that discards, nothing is formatted and nothing written,
+// while the checks and the items' computations run exactly as they would otherwise: formatting a finite
+// value raises no fault flag, so what a run computes cannot depend on whether its report is read.
 #pragma once
 
 #include <concepts>
@@ -21,6 +23,8 @@ class OutputSink {
   virtual ~OutputSink() = default;
   // Writes all of `bytes`. Returns 0 on success, or the system's error code (an errno value) on failure.
   virtual int write(std::string_view bytes) = 0;
+  // True for a sink that drops every byte: the channel then skips formatting its items altogether.
+  virtual bool discards() const { return false; }
 };
 
 // Binds the channel to a file descriptor (standard output in the programs). SIGPIPE must be ignored by the
@@ -34,10 +38,28 @@ class FdSink : public OutputSink {
   int fd_;
 };
 
-// Drops the report: a run whose report nobody reads (a rooms run without --report-dir, benchmarks).
+// Drops the report: a run whose report nobody reads (a rooms run without --report-dir, the hours of a year,
+// benchmarks). The channel does not even format for it.
 class DiscardSink : public OutputSink {
  public:
   int write(std::string_view) override { return 0; }
+  bool discards() const override { return true; }
+};
+
+// Passes the report on to another sink and keeps a copy of what that sink took (the calculation sheet's
+// appendix). It drops nothing itself: a copy of a discarded report is still kept.
+class CopySink : public OutputSink {
+ public:
+  explicit CopySink(OutputSink& target) : target_(target) {}
+  int write(std::string_view bytes) override {
+    const int error = target_.write(bytes);
+    if (error == 0) text.append(bytes);
+    return error;
+  }
+  std::string text;
+
+ private:
+  OutputSink& target_;
 };
 
 // Keeps the report in memory (tests, fuzzing, benchmarks).
@@ -55,17 +77,20 @@ std::string io_error_message(int error_code);
 
 class Output {
  public:
-  explicit Output(OutputSink& sink) : sink_(&sink) {}
+  explicit Output(OutputSink& sink) : sink_(&sink), discard_(sink.discards()) {}
 
-  // Sends the following statements to another sink: the window and the sheet route one click's report also
-  // into a copy of it (the sheet's appendix) and back to standard output afterwards.
-  void bind(OutputSink& sink) { sink_ = &sink; }
+  // Sends the following statements to another sink.
+  void bind(OutputSink& sink) {
+    sink_ = &sink;
+    discard_ = sink.discards();
+  }
 
   // One report line: the items in order, then CR LF.
   template <class... Items>
   void writeln(const Items&... items) {
     begin();
     (put(items), ...);
+    if (discard_) return;
     pending_ += "\r\n";
     flush();
   }
@@ -81,10 +106,18 @@ class Output {
  private:
   void begin();
   void flush();
-  void put(std::string_view text) { pending_ += text; }
-  void put(const char* text) { pending_ += text; }
-  void put(const std::string& text) { pending_ += text; }
-  void put(char c) { pending_ += c; }
+  void put(std::string_view text) {
+    if (!discard_) pending_ += text;
+  }
+  void put(const char* text) {
+    if (!discard_) pending_ += text;
+  }
+  void put(const std::string& text) {
+    if (!discard_) pending_ += text;
+  }
+  void put(char c) {
+    if (!discard_) pending_ += c;
+  }
   void put(std::int32_t value);
   void put(double value) { put(static_cast<long double>(value)); }
   void put(long double value);
@@ -101,6 +134,7 @@ class Output {
   void check_value();
 
   OutputSink* sink_;
+  bool discard_;
   std::string pending_;
 };
 

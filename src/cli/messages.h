@@ -1,0 +1,20 @@
+// How quorvex-calc speaks: its messages on standard error after its name, and every byte of standard output
+// through the one sink that fails on a closed or full standard output.
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+#include "files/standard_descriptors.h"
+
+namespace quorvex::cli {
+
+// Writes "quorvex-calc: " `message` and a line end on standard error.
+void report_error(const QString& message);
+
+// Writes `text` (`what`: "the help text", "the table" ...) on standard output through `out`. False, with
+// the reason on standard error ("cannot write the table to standard output: Bad file descriptor"), when a
+// byte did not go out.
+bool write_standard_output(StandardOutputSink& out, const char* what, std::string_view text);
+
+}  // namespace quorvex::cli

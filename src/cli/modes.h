@@ -1,0 +1,18 @@
+// quorvex-calc's modes, one function each: it runs what the arguments ask and returns the exit status.
+#pragma once
+
+#include "cli/options.h"
+
+namespace quorvex::cli {
+
+// One "Calcola" on the field options: the report on standard output, the pictures, the drawing operations,
+// the results and the sheet that were asked for. 0 when the calculation ended and every output was
+// written, 1 otherwise.
+int esegui_singola(const Argomenti& a);
+
+// Every room of the rooms file: a table on standard output, the result file and the per-room files asked
+// for. 0 when every room ended and every output was written, 1 when a room stopped or an output failed, 2
+// when the rooms file or a design file it names cannot be used.
+int esegui_rooms(const Argomenti& a);
+
+}  // namespace quorvex::cli

@@ -1,0 +1,269 @@
+#include "cli/options.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+#include <array>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "cli/help_text.h"
+#include "cli/messages.h"
+#include "files/design_json.h"
+#include "files/regional.h"
+
+namespace quorvex::cli {
+
+namespace {
+
+// More threads than this would only share the same processors.
+constexpr int max_jobs = 1024;
+
+// The largest client side accepted, so that a picture stays within what an image can hold.
+constexpr int max_lato = 16384;
+
+// What a mode that does not take an option says of it, after "--name ".
+constexpr const char* solo_singola =
+    "is for a single room; with --rooms use --out, --report-dir, --png-dir, --svg-dir";
+constexpr const char* solo_singola_foglio =
+    "is for a single room; with --rooms use --sheet-dir, and each sheet names its room's nome";
+constexpr const char* solo_stanze = "needs --rooms";
+
+// A member of Argomenti that holds an option's text.
+using Testo = QString Argomenti::*;
+
+// One option: its name without dashes, its value's name (nullptr for none), its help, the modes that take
+// it and what the others say of it, and where its text goes (nullptr: read on its own below).
+struct Voce {
+  const char* nome;
+  const char* valore;
+  const char* aiuto;
+  unsigned modi;
+  const char* rifiuto;
+  Testo testo;
+  const char* predefinito = nullptr;
+};
+
+constexpr unsigned tutti = singola | stanze;
+
+// In the order --help lists them.
+const std::array<Voce, 17> voci{{
+    {"size", "WxH",
+     "Width x height of the calculation window's client area in pixels, 1 to 16384 each (default 748x761, "
+     "the window's own); the chart's scale and the positions follow it.",
+     tutti, nullptr, nullptr, "748x761"},
+    {"png", "FILE", "Write a PNG picture of the window's client area after the calculation.", singola,
+     solo_singola, &Argomenti::png},
+    {"svg", "FILE", "Write an SVG picture of the window's client area after the calculation.", singola,
+     solo_singola, &Argomenti::svg},
+    {"ops", "FILE", "Write the window's drawing operations as text (see above).", singola, solo_singola,
+     &Argomenti::ops},
+    {"results", "FILE", "Write the results as a JSON object after a normal end (see above).", singola,
+     solo_singola, &Argomenti::results},
+    {"sheet", "FILE.pdf", "Write the calculation sheet (A4 PDF) after a normal end; none when the run stops.",
+     singola, solo_singola_foglio, &Argomenti::sheet},
+    {"sheet-dir", "DIR", "With --rooms: a calculation sheet per room that ends, named after its nome.",
+     stanze, solo_stanze, &Argomenti::sheet_dir},
+    {"project-name", "TEXT", "Project named in the sheet's title block.", tutti, nullptr,
+     &Argomenti::project_name},
+    {"room-name", "TEXT", "Room named in the sheet's title block and on every page.", singola,
+     solo_singola_foglio, &Argomenti::room_name},
+    {"author", "TEXT", "Author named in the sheet's title block.", tutti, nullptr, &Argomenti::author},
+    {"design", "FILE", "Read the design basis (climate, set-points, hours, plant figures) from a JSON file.",
+     tutti, nullptr, nullptr},
+    {"rooms", "FILE",
+     "Run every room of a CSV file (columns nome, the field options without dashes, design); print a table "
+     "of the rooms.",
+     tutti, nullptr, &Argomenti::rooms},
+    {"out", "FILE", "With --rooms: write every room's results to FILE.csv or FILE.json.", stanze, solo_stanze,
+     &Argomenti::out},
+    {"report-dir", "DIR", "With --rooms: write each room's report into DIR.", stanze, solo_stanze,
+     &Argomenti::report_dir},
+    {"png-dir", "DIR", "With --rooms: write each room's picture as PNG into DIR.", stanze, solo_stanze,
+     &Argomenti::png_dir},
+    {"svg-dir", "DIR", "With --rooms: write each room's picture as SVG into DIR.", stanze, solo_stanze,
+     &Argomenti::svg_dir},
+    {"jobs", "N", "With --rooms: run N rooms at a time (default: the number of processors).", stanze,
+     solo_stanze, nullptr},
+}};
+
+// The options whose value names a file or a folder: an empty one names nothing.
+bool nomina_un_file(const Voce& v) {
+  const std::string_view valore = v.valore;
+  return valore == "FILE" || valore == "FILE.pdf" || valore == "DIR";
+}
+
+// "WxH": 1 to 6 ASCII digits a side, ASCII white space (space, tab, line feed, vertical tab, form feed,
+// carriage return) allowed around each number; sides from 1 to max_lato. Read by hand because it runs at
+// every start, where compiling a regular expression would cost more than the whole calculation.
+std::optional<std::pair<int, int>> leggi_dimensione(const QString& text) {
+  const auto spazio = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  // One side and the white space around it; -1 unless it has 1 to 6 digits.
+  const auto lato = [&] {
+    while (i < n && spazio(text[i].unicode())) ++i;
+    int value = 0;
+    int digits = 0;
+    // Digits past the sixth make the side invalid; they are counted, not added, so nothing overflows.
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits) {
+      if (digits < 6) value = value * 10 + (text[i].unicode() - u'0');
+    }
+    while (i < n && spazio(text[i].unicode())) ++i;
+    return digits >= 1 && digits <= 6 ? value : -1;
+  };
+  const int w = lato();
+  if (w < 0 || i == n || (text[i] != u'x' && text[i] != u'X')) return std::nullopt;
+  ++i;
+  const int h = lato();
+  if (h < 0 || i != n) return std::nullopt;
+  if (w < 1 || h < 1 || w > max_lato || h > max_lato) return std::nullopt;
+  return std::make_pair(w, h);
+}
+
+// The design basis's keys with their built-in values, a few to a line, for the help text.
+QString chiavi_progetto() {
+  QString testo;
+  QString riga = QStringLiteral(" ");
+  for (const ParametroProgetto& k : parametri_progetto()) {
+    const QString voce =
+        QStringLiteral(" %1 (%2)")
+            .arg(QString::fromLatin1(k.chiave.data(), k.chiave.size()), QString::number(k.predefinito()));
+    if (riga.size() + voce.size() + 1 > 76) {
+      testo += riga + QStringLiteral(",\n");
+      riga = QStringLiteral(" ");
+    } else if (riga.size() > 1) {
+      riga += u',';
+    }
+    riga += voce;
+  }
+  return testo + riga + u'.';
+}
+
+int errore_d_uso(const QString& message, bool suggerisci_help = false) {
+  report_error(message);
+  if (suggerisci_help) std::fprintf(stderr, "Try 'quorvex-calc --help' for more information.\n");
+  return exit_usage;
+}
+
+}  // namespace
+
+bool chiede_immagine(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a.starts_with("--png") || a.starts_with("--svg") || a.starts_with("--sheet")) return true;
+  }
+  return false;
+}
+
+Lettura leggi_riga_di_comando(int argc, char** argv) {
+  QStringList argomenti;
+  for (int i = 0; i < argc; ++i) argomenti << QString::fromLocal8Bit(argv[i]);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QString::fromUtf8(descrizione).arg(chiavi_progetto()));
+  // Not addHelpOption(): its --help-all would list Qt's own options, which this tool does not take.
+  const QCommandLineOption help_option({QStringLiteral("h"), QStringLiteral("help")},
+                                       QStringLiteral("Displays help on commandline options."));
+  parser.addOption(help_option);
+  const QCommandLineOption version_option = parser.addVersionOption();
+  std::vector<QCommandLineOption> opzioni;
+  opzioni.reserve(voci.size());
+  for (const Voce& v : voci) {
+    opzioni.emplace_back(QString::fromLatin1(v.nome), QString::fromUtf8(v.aiuto),
+                         QString::fromLatin1(v.valore),
+                         v.predefinito ? QString::fromLatin1(v.predefinito) : QString());
+    parser.addOption(opzioni.back());
+  }
+  std::vector<QCommandLineOption> opzioni_campi;
+  for (const DescrizioneCampo& c : campi_descritti) {
+    opzioni_campi.emplace_back(QString::fromLatin1(c.opzione), QString::fromUtf8(c.descrizione),
+                               QString::fromLatin1(c.valore));
+    parser.addOption(opzioni_campi.back());
+  }
+  const auto opzione = [&](std::string_view nome) -> const QCommandLineOption& {
+    for (std::size_t i = 0; i < voci.size(); ++i)
+      if (voci[i].nome == nome) return opzioni[i];
+    return help_option;  // not reached: every name asked for is in the table
+  };
+
+  if (!parser.parse(argomenti)) return {std::nullopt, errore_d_uso(parser.errorText(), true)};
+  StandardOutputSink out;
+  if (parser.isSet(help_option)) {
+    const std::string testo = (parser.helpText() + QString::fromUtf8(epilogo)).toLocal8Bit().toStdString();
+    return {std::nullopt, write_standard_output(out, "the help text", testo) ? exit_ok : exit_error};
+  }
+  if (parser.isSet(version_option)) {
+    return {std::nullopt, write_standard_output(out, "the version", "quorvex-calc " QUORVEX_VERSION "\n")
+                              ? exit_ok
+                              : exit_error};
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    return {std::nullopt,
+            errore_d_uso(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()),
+                         true)};
+  }
+
+  Argomenti a;
+  const auto dimensione = leggi_dimensione(parser.value(opzione("size")));
+  if (!dimensione) {
+    return {std::nullopt,
+            errore_d_uso(QStringLiteral("invalid --size '%1': expected WxH with sides from 1 to %2")
+                             .arg(parser.value(opzione("size")))
+                             .arg(max_lato))};
+  }
+  std::tie(a.W, a.H) = *dimensione;
+  for (std::size_t i = 0; i < opzioni_campi.size(); ++i) {
+    if (parser.isSet(opzioni_campi[i]))
+      a.campi.*(campi_descritti[i].membro) = parser.value(opzioni_campi[i]).toStdString();
+  }
+  for (std::size_t i = 0; i < voci.size(); ++i) {
+    if (!parser.isSet(opzioni[i])) continue;
+    const QString valore = parser.value(opzioni[i]);
+    if (nomina_un_file(voci[i]) && valore.isEmpty())
+      return {std::nullopt,
+              errore_d_uso(QStringLiteral("--%1: the value is empty; it must name a %2")
+                               .arg(QLatin1String(voci[i].nome), std::string_view(voci[i].valore) == "DIR"
+                                                                     ? QStringLiteral("folder")
+                                                                     : QStringLiteral("file")))};
+    if (voci[i].testo) a.*(voci[i].testo) = valore;
+  }
+  if (parser.isSet(opzione("design"))) {
+    QString problema;
+    const std::optional<Progetto> letto = leggi_progetto(parser.value(opzione("design")), &problema);
+    if (!letto) return {std::nullopt, errore_d_uso(problema)};
+    a.base = *letto;
+    a.design = parser.value(opzione("design"));
+  }
+  a.separatori = separatori_regionali();
+
+  // The mode, and no option that it does not take.
+  a.modo = parser.isSet(opzione("rooms")) ? stanze : singola;
+  for (std::size_t i = 0; i < voci.size(); ++i) {
+    if (parser.isSet(opzioni[i]) && !(voci[i].modi & a.modo))
+      return {std::nullopt, errore_d_uso(QStringLiteral("--%1 %2").arg(QLatin1String(voci[i].nome),
+                                                                       QLatin1String(voci[i].rifiuto)))};
+  }
+  a.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (parser.isSet(opzione("jobs"))) {
+    bool ok = false;
+    const int n = parser.value(opzione("jobs")).toInt(&ok);
+    if (!ok || n < 1 || n > max_jobs) {
+      return {std::nullopt,
+              errore_d_uso(QStringLiteral("invalid --jobs '%1': expected a whole number from 1 to %2")
+                               .arg(parser.value(opzione("jobs")))
+                               .arg(max_jobs))};
+    }
+    a.jobs = n;
+  }
+  if (!a.out.isEmpty() && !a.out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
+      !a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
+    return {
+        std::nullopt,
+        errore_d_uso(QStringLiteral("invalid --out '%1': the name must end in .csv or .json").arg(a.out))};
+  }
+  return {std::move(a), exit_ok};
+}
+
+}  // namespace quorvex::cli

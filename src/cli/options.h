@@ -1,0 +1,57 @@
+// quorvex-calc's command line as one table: every option with its value, its help and the modes that take
+// it. The parser, the checks of options that a mode does not take and --help all follow from the table.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "core/calculation/campi.h"
+#include "core/calculation/progetto.h"
+#include "core/report/conversions.h"
+
+namespace quorvex::cli {
+
+// What the tool is asked to do.
+enum Modo : unsigned {
+  singola = 1u << 0,  // one "Calcola" on the field options
+  stanze = 1u << 1,   // every room of a rooms file (--rooms)
+};
+
+// The exit statuses.
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_error = 1;
+inline constexpr int exit_usage = 2;
+
+// The command line as read and checked.
+struct Argomenti {
+  Modo modo = singola;
+  int W = 748;  // [px] the client area (--size)
+  int H = 761;
+  Campi campi;  // the field options given; a field not given keeps its initial text
+  Separators separatori;
+  Progetto base;                  // the basis of --design, else the built-in one
+  std::optional<QString> design;  // --design, when given
+  // Files and folders asked for; empty when not given.
+  QString png, svg, ops, results, sheet;
+  QString rooms, out, report_dir, png_dir, svg_dir, sheet_dir;
+  QString project_name, room_name, author;
+  int jobs = 1;  // --jobs, else the number of processors
+};
+
+// The outcome of reading the command line: the arguments to run, or a text to print and an exit status
+// (--help, --version, a usage error, whose message is already on standard error).
+struct Lettura {
+  std::optional<Argomenti> argomenti;
+  int status = exit_ok;
+};
+
+// Reads and checks `argv` (the program's name first). Prints --help and --version on standard output, a
+// usage error on standard error.
+Lettura leggi_riga_di_comando(int argc, char** argv);
+
+// True when `argv` asks for a picture or a sheet, which need the font machinery of a GUI application. Read
+// before the application exists, from the option names alone.
+bool chiede_immagine(int argc, char** argv);
+
+}  // namespace quorvex::cli

@@ -1,0 +1,99 @@
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <string>
+
+#include "cli/messages.h"
+#include "cli/modes.h"
+#include "core/calculation/corsa.h"
+#include "core/chart/grid.h"
+#include "core/chart/recording_canvas.h"
+#include "files/file_write.h"
+#include "files/results_out.h"
+#include "files/standard_descriptors.h"
+#include "paint/picture.h"
+#include "sheet/contenuto.h"
+#include "sheet/sheet.h"
+
+namespace quorvex::cli {
+
+namespace {
+
+// The stop of a run as its message on standard error: a refused field after the option that carried it.
+QString messaggio_di_fermo(const Corsa& c) {
+  const QString messaggio = QString::fromUtf8(c.messaggio);
+  if (c.campo < 0 || c.campo >= static_cast<int>(std::size(campi_descritti))) return messaggio;
+  return QStringLiteral("--%1: %2")
+      .arg(QLatin1String(campi_descritti[static_cast<std::size_t>(c.campo)].opzione), messaggio);
+}
+
+}  // namespace
+
+int esegui_singola(const Argomenti& a) {
+  Telaio telaio;
+  // The window's paint, recorded for --ops. Its other effect (the frame) is set again by the calculation
+  // itself, so without --ops it would be work that nothing sees; the pictures paint their own.
+  RecordingCanvas paint;
+  if (!a.ops.isEmpty()) FormPaint(telaio, paint, a.W, a.H, a.separatori.decimal);
+
+  StandardOutputSink stdout_sink;
+  // The sheet's appendix is the report as it went to standard output.
+  const Corsa corsa =
+      esegui_corsa({a.campi, a.separatori, a.base, a.W, a.H}, stdout_sink, !a.sheet.isEmpty(), telaio);
+  int status = exit_ok;
+  if (!corsa.conclusa) {
+    report_error(messaggio_di_fermo(corsa));
+    status = exit_error;
+  }
+
+  QString problema;
+  if (!a.ops.isEmpty()) {
+    std::string testo = "# paint\n";
+    int escapement = 0;
+    paint.append_text(testo, escapement);
+    testo += "# calcola\n";
+    corsa.disegno.append_text(testo, escapement);
+    if (!write_whole_file(a.ops, QByteArray::fromStdString(testo), &problema)) {
+      report_error(QStringLiteral("cannot write %1: %2").arg(a.ops, problema));
+      status = exit_error;
+    }
+  }
+  if (!a.png.isEmpty() &&
+      !save_png(a.png, telaio, a.W, a.H, a.separatori.decimal, corsa.disegno, &problema)) {
+    report_error(problema);
+    status = exit_error;
+  }
+  if (!a.svg.isEmpty() &&
+      !save_svg(a.svg, telaio, a.W, a.H, a.separatori.decimal, corsa.disegno, &problema)) {
+    report_error(problema);
+    status = exit_error;
+  }
+  if (!a.results.isEmpty() && status == exit_ok) {
+    QJsonObject r = risultati_json(corsa.risultati());
+    // The basis is recorded when one was given, so that results without --design stay as they always were.
+    if (a.design) r.insert(QStringLiteral("progetto"), progetto_json(a.base));
+    if (!write_whole_file(a.results, QJsonDocument(r).toJson(QJsonDocument::Indented), &problema)) {
+      report_error(QStringLiteral("cannot write %1: %2").arg(a.results, problema));
+      status = exit_error;
+    }
+  }
+  if (!a.sheet.isEmpty()) {
+    if (!corsa.conclusa) {
+      report_error(QStringLiteral("no sheet written: the calculation stopped"));
+    } else {
+      const IntestazioneFoglio intestazione{a.project_name,
+                                            a.room_name,
+                                            a.author,
+                                            QStringLiteral(QUORVEX_VERSION),
+                                            a.design.value_or(QString()),
+                                            data_della_corsa()};
+      if (!salva_foglio(a.sheet, componi_foglio(intestazione, corsa), &problema)) {
+        report_error(problema);
+        status = exit_error;
+      }
+    }
+  }
+  return status;
+}
+
+}  // namespace quorvex::cli

@@ -1,0 +1,31 @@
+#include "core/calculation/corsa.h"
+
+#include <exception>
+#include <utility>
+
+#include "core/report/calc_error.h"
+
+namespace quorvex {
+
+Corsa esegui_corsa(RichiestaCorsa richiesta, OutputSink& destinazione, bool conserva_rapporto,
+                   Telaio& telaio) {
+  Corsa c;
+  c.richiesta = std::move(richiesta);
+  CopySink copia(destinazione);
+  Output out(conserva_rapporto ? static_cast<OutputSink&>(copia) : destinazione);
+  const RichiestaCorsa& r = c.richiesta;
+  try {
+    calcolaClick(r.campi, r.separatori, r.base, r.W, r.H, Uscite{telaio, out, c.disegno}, c.calcola);
+    completa_umidita(*c.calcola.risultati);
+    c.conclusa = true;
+  } catch (const ErroreCampo& e) {
+    c.messaggio = e.what();
+    c.campo = e.campo();
+  } catch (const std::exception& e) {
+    c.messaggio = e.what();
+  }
+  c.rapporto = std::move(copia.text);
+  return c;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,51 @@
+// A finished run of one "Calcola", whatever asked for it: the window's button, quorvex-calc, a room of a
+// rooms file. One record says what was asked (fields, symbols, basis, client size), what the run drew and
+// reported, and how it ended; every consumer (the window, the result files, the pictures, the calculation
+// sheet) reads this record, and one function makes it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/calculation/campi.h"
+#include "core/calculation/progetto.h"
+#include "core/calculation/sequenza.h"
+#include "core/chart/frame.h"
+#include "core/chart/recording_canvas.h"
+#include "core/report/conversions.h"
+#include "core/report/output.h"
+
+namespace quorvex {
+
+// What a run is asked to do.
+struct RichiestaCorsa {
+  Campi campi;            // the seven fields as typed
+  Separators separatori;  // the symbols the fields are read with
+  Progetto base;          // the design basis
+  int W = 748;            // [px] the client area the chart is mapped in
+  int H = 761;
+};
+
+struct Corsa {
+  RichiestaCorsa richiesta;
+  RecordingCanvas disegno;  // what the run drew, up to its end or its stop
+  std::string rapporto;     // its report, when it was kept
+  bool conclusa = false;    // the run ended normally
+  std::string messaggio;    // otherwise the stop's message
+  int campo = -1;           // and, for a refused field, its index (campi_descritti), else -1
+  Calcola calcola;          // the stages' values as far as it came; the record with the states'
+                            // humidities when it ended
+
+  // The values of a run that ended.
+  const Ingressi& ingressi() const { return *calcola.ingressi; }
+  const Dimensionamento& dimensionamento() const { return *calcola.dimensionamento; }
+  const Risultati& risultati() const { return *calcola.risultati; }
+};
+
+// Runs one "Calcola" as asked, in the frame `telaio`, its report to `destinazione` (a copy kept in
+// `rapporto` when `conserva_rapporto`). A stop (a field that is no number, a floating-point fault, a failed
+// report write, any other error of the run) is recorded, not thrown.
+Corsa esegui_corsa(RichiestaCorsa richiesta, OutputSink& destinazione, bool conserva_rapporto,
+                   Telaio& telaio);
+
+}  // namespace quorvex

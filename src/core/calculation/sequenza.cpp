@@ -1,0 +1,186 @@
+// The stages of a "Calcola" and their composition.
+#include "core/calculation/sequenza.h"
+
+#include "core/chart/fault_checking_canvas.h"
+#include "core/moist_air/moist_air.h"
+#include "core/report/fp_fault.h"
+#include "core/report/number_forms.h"
+
+namespace quorvex {
+
+namespace {
+
+using LD = long double;
+
+// A context for one stage, on the ways out it is handed, with the basis in use.
+struct Stadio {
+  Stadio(const Progetto& base, const Uscite& uscite) : k(uscite.telaio, uscite.out) {
+    k.usa_progetto(base);
+    k.usa_canvas(uscite.canvas);
+  }
+  Calcolo k;
+};
+
+}  // namespace
+
+Ingressi leggi_ingressi(const Campi& campi, const Separators& separators, const Progetto& base, Output& out) {
+  Telaio nessuno;  // the reading maps nothing
+  Calcolo k(nessuno, out);
+  k.usa_progetto(base);
+  return k.leggi_input(campi, separators);
+}
+
+// Reads the inputs and the basis; writes the context of each design case and the installed powers.
+Dimensionamento dimensiona(const Ingressi& ingressi, const Progetto& base, const Uscite& uscite) {
+  Stadio s(base, uscite);
+  Calcolo& k = s.k;
+  k.p_atm = p_atm_standard;
+  k.imposta_ingressi(ingressi);
+  Dimensionamento d;
+
+  // Summer design case: the installed cooling power.
+  k.out().writeln("calcolo pot_inst_neg con t_prog_est ", k.t_prog_est);
+  k.tA = k.t_est_giorno;
+  k.urA = base.urA;
+  k.urE = base.ur_prog_est;
+  k.bilancio(k.t_prog_est, k.rad_sol_est);
+  if (k.sceglie_estivo()) {
+    d.ciclo_estivo = "estivo";
+    k.ciclo_estivo();
+  } else {
+    d.ciclo_estivo = "invernale";
+    k.ciclo_invernale();
+  }
+  k.pot_inst_neg = k.pot_BF;
+  k.out().writeln("pot_inst_neg = ", k.pot_inst_neg, "  <<<<<<<<<<<");
+  d.dopo_estivo = k;
+
+  // Winter design case: the installed heating power. pot_BC and pot_BF carry over from the summer case.
+  k.tA = k.t_inv_giorno;
+  k.urA = base.urA;
+  k.urE = base.ur_prog_inv;
+  k.bilancio(k.t_prog_inv, k.rad_sol_inv);
+  k.ciclo_invernale();
+  k.pot_inst_pos = k.pot_BC;
+  k.out().writeln("pot_inst_pos = ", k.pot_inst_pos, "  <<<<<<<<<<<");
+  d.dopo_invernale = k;
+
+  d.pot_inst_neg = k.pot_inst_neg;
+  d.pot_inst_pos = k.pot_inst_pos;
+  return d;
+}
+
+CondizioneEsterna condizione_dei_campi(const Ingressi& ingressi, const Progetto& base) {
+  return {0, 0, base.ora, ingressi.taex, ingressi.ur_est, ingressi.rad_sol};
+}
+
+// Reads the context the design cases left and the outdoor condition; writes the current condition's
+// context and returns its record.
+Risultati condizione_attuale(const Progetto& base, const Dimensionamento& dimensionamento,
+                             const CondizioneEsterna& esterna, const Uscite& uscite) {
+  Stadio s(base, uscite);
+  Calcolo& k = s.k;
+  static_cast<Contesto&>(k) = dimensionamento.dopo_invernale;
+
+  // The design cases are over: the coil powers start again from zero.
+  k.progetto = false;
+  k.pot_BF = 0;
+  k.pot_BC = 0;
+
+  k.mese = esterna.mese;
+  k.giorno = esterna.giorno;
+  k.ora = esterna.ora;
+  k.t_est_mese[k.mese] = esterna.taex;
+  k.taex = k.t_est_mese[k.mese];
+  k.ur_est_mese[k.mese] = esterna.urE;
+  k.rad_sol = esterna.rad_sol;
+
+  // A humidity typed above 100 % is read as a vapour pressure in Pa.
+  k.urE = k.ur_est_mese[k.mese];
+  if (k.urE > 1) {
+    k.out().writeln("taex: ", k.taex, "  ps(taex): ", [&k] { return ps(k.taex); });
+    k.urE = LD{k.urE} / ps(k.taex);
+  }
+  const bool giorno_periodo = k.ora_inizio <= k.ora && k.ora < k.ora_fine;
+  // The bounds are formed in extended precision: 26 - 2 is exact, 20 + 0.2 lies just above the double 20.2.
+  const bool estivo = LD{k.t_est_giorno} - k.banda_est < k.t_est_mese[k.mese];
+  const bool invernale = LD{k.t_inv_giorno} + k.banda_inv > k.t_est_mese[k.mese];
+  std::string_view regime;
+  std::string_view ciclo;
+  if (estivo) {
+    k.out().writeln(k.mese, ' ', k.giorno, ' ', k.ora, "  Regime Estivo. taex = ", k.taex);
+    regime = "estivo";
+    k.tA = giorno_periodo ? k.t_est_giorno : k.t_est_notte;
+    k.urA = base.urA;
+    k.bilancio(k.taex, k.rad_sol);
+    if (k.sceglie_estivo()) {
+      ciclo = "estivo";
+      k.ciclo_estivo();
+    } else {
+      ciclo = "invernale";
+      k.ciclo_invernale();
+    }
+  }
+  if (invernale) {
+    k.out().writeln(k.mese, ' ', k.giorno, ' ', k.ora, "  Regime Invernale taex = ", k.taex);
+    regime = "invernale";
+    ciclo = "invernale";
+    k.tA = giorno_periodo ? k.t_inv_giorno : k.t_inv_notte;
+    k.urA = base.urA;
+    k.bilancio(k.taex, k.rad_sol);
+    k.ciclo_invernale();
+  }
+  if (!estivo && !invernale) {
+    k.out().writeln("Regime Intermedio");
+    regime = "intermedio";
+    ciclo = "estivo";
+    k.tA = k.taex;
+    k.urA = base.urA;
+    k.bilancio(k.taex, k.rad_sol);
+    k.ciclo_estivo();
+  }
+
+  k.pot_BC = LD{k.pot_BC} * 1000;
+  k.pot_BF = LD{k.pot_BF} * 1000;
+  k.domanda_ep(k.pot_BC, k.pot_BF, k.EP_BC, k.EP_BF, k.EPill);
+  return risultati_di(k, regime, ciclo);
+}
+
+void tabella_risultati(const Risultati& r, Canvas& canvas) {
+  struct Riga {
+    int y;
+    const char* etichetta;
+    LD valore;
+  };
+  FaultCheckingCanvas c;
+  c.decorate(canvas);
+  const Riga righe[] = {
+      {580, "portata di ventilazione [g/s]: ", LD{r.portata_ve} * 1000},
+      {605, "portata totale [g/s]: ", LD{r.portata_tot} * 1000},
+      {630, "carico sens. [W]: ", r.carico_sens},
+      {655, "potenza BC [W]: ", r.pot_BC},
+      {680, "potenza BF [W]: ", r.pot_BF},
+      {705, "EP per BC [W]: ", r.EP_BC},
+      {730, "EP per BF [W]: ", r.EP_BF},
+  };
+  for (const Riga& riga : righe) {
+    c.text_out(470, riga.y, riga.etichetta);
+    const std::int64_t valore = arrotonda(riga.valore);
+    c.text_out(610, riga.y, forma_intera(valore));
+  }
+}
+
+void calcolaClick(const Campi& campi, const Separators& separators, const Progetto& base, int W, int H,
+                  const Uscite& uscite, Calcola& fatto) {
+  fatto = {};
+  fp_clear();
+  imposta_graf(uscite.telaio, W, H);
+  const Ingressi& in = fatto.ingressi.emplace(leggi_ingressi(campi, separators, base, uscite.out));
+  const Dimensionamento& d = fatto.dimensionamento.emplace(dimensiona(in, base, uscite));
+  const Risultati& r =
+      fatto.risultati.emplace(condizione_attuale(base, d, condizione_dei_campi(in, base), uscite));
+  tabella_risultati(r, uscite.canvas);
+  fp_check();
+}
+
+}  // namespace quorvex

@@ -1,0 +1,96 @@
+// The sequence of one "Calcola" as stages with plain values between them:
+//
+//   the fields  --leggi_ingressi-->  Ingressi
+//   Ingressi, the basis  --dimensiona-->  Dimensionamento (the two design cases, their installed powers)
+//   the basis, Dimensionamento, an outdoor condition  --condizione_attuale-->  Risultati
+//
+// A "Calcola" composes them once (calcolaClick), with the outdoor condition of the fields: month 0, day 0,
+// the hour of the basis. A year of hours runs the design cases once per room and the current condition once
+// per hour. Each stage runs on a context of its own, started from the value the stage before left, and
+// reaches the outside only through the ways out it is handed (report, frame, canvas).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/calculation/calcolo.h"
+#include "core/calculation/campi.h"
+#include "core/calculation/progetto.h"
+#include "core/calculation/risultati.h"
+#include "core/chart/canvas.h"
+#include "core/chart/frame.h"
+#include "core/report/conversions.h"
+#include "core/report/output.h"
+
+namespace quorvex {
+
+// The ways out of the core for one run: the chart frame the drawing maps on, the report channel, and the
+// canvas the cycle of the current condition is drawn on (the design cases only set its pen).
+struct Uscite {
+  Telaio& telaio;
+  Output& out;
+  Canvas& canvas;
+};
+
+// The outdoor condition of one current condition. `urE` is the fraction as the humidity field gives it (the
+// field / 100): above 1 it holds a vapour pressure / 100 in Pa, which the current condition turns into a
+// relative humidity at `taex`.
+struct CondizioneEsterna {
+  std::int32_t mese = 0;    // month number, 1 ... 12 (0 in a Calcola)
+  std::int32_t giorno = 0;  // day of the month (0 in a Calcola)
+  std::int32_t ora = 0;     // [h] hour of the day, 0 ... 23
+  double taex = 0;          // [°C] outdoor temperature
+  double urE = 0;           // [fraction] outdoor relative humidity
+  double rad_sol = 0;       // [W] solar gain entering the room
+};
+
+// What the two design cases computed: the installed powers and the context as each case left it.
+struct Dimensionamento {
+  double pot_inst_neg = 0;        // [kW] installed cooling power (negative)
+  double pot_inst_pos = 0;        // [kW] installed heating power
+  std::string_view ciclo_estivo;  // the cycle the summer design case ran: "estivo" or "invernale"
+  Contesto dopo_estivo;           // the context at the end of the summer design case
+  Contesto dopo_invernale;        // at the end of the winter design case: where a current condition starts
+};
+
+// Reads the seven fields with the basis's per-occupant figures. Reports "portata di ventilazione: " and
+// "taex: "; a field that is no number stops with ErroreCampo naming it, after the lines before it.
+Ingressi leggi_ingressi(const Campi& campi, const Separators& separators, const Progetto& base, Output& out);
+
+// The two design cases: the fixed parameters from the basis, the summer design case (pot_inst_neg), then the
+// winter one (pot_inst_pos), with their report lines. Reads the inputs and the basis; sets the pen of
+// `uscite.canvas` (white: the design cases draw nothing); stops with CalcError as a cycle does.
+Dimensionamento dimensiona(const Ingressi& ingressi, const Progetto& base, const Uscite& uscite);
+
+// The outdoor condition of a "Calcola": month 0, day 0, the basis's hour, the typed temperature, humidity
+// and solar gain.
+CondizioneEsterna condizione_dei_campi(const Ingressi& ingressi, const Progetto& base);
+
+// The current condition in `esterna`, from the context the design cases left: the humidity correction above
+// 100, the regime of the temperature, its balance and cycle (drawn on `uscite.canvas`, in red, in the frame
+// `uscite.telaio`), the coil powers to W and the primary-energy demand, with their report lines. Returns the
+// results record without the states' relative humidities and dew points (completa_umidita adds them).
+// Stops with CalcError as the cycles and the demand do.
+Risultati condizione_attuale(const Progetto& base, const Dimensionamento& dimensionamento,
+                             const CondizioneEsterna& esterna, const Uscite& uscite);
+
+// The results table of the window: seven rows of a label and a whole value, drawn on `canvas` (each
+// operation checks the floating-point state first).
+void tabella_risultati(const Risultati& r, Canvas& canvas);
+
+// What the stages of a "Calcola" computed: each value once its stage has ended.
+struct Calcola {
+  std::optional<Ingressi> ingressi;
+  std::optional<Dimensionamento> dimensionamento;
+  std::optional<Risultati> risultati;  // without the states' relative humidities and dew points
+};
+
+// One "Calcola": the frame for a client area of W x H px, the inputs, the design cases, the current
+// condition of the fields, the results table; the floating-point fault flags are cleared first and checked
+// last. Each stage's value goes into `fatto` as the stage ends. Stops with CalcError (for a field, its
+// subclass ErroreCampo); what was reported, drawn and computed until then stays.
+void calcolaClick(const Campi& campi, const Separators& separators, const Progetto& base, int W, int H,
+                  const Uscite& uscite, Calcola& fatto);
+
+}  // namespace quorvex
