@@ -176,19 +176,22 @@ TEST(Cli, OutputFaultsAreReportedNotFatal) {
 }
 
 TEST(Cli, TextsThatCannotBeWrittenSayWhy) {
-  // --help and --version to a full or a closed standard output exited 1 without a word.
+  // --help and --version to a full or a closed standard output exited 1 without a word; the rooms table to
+  // a closed one exited 0 and said nothing.
+  const std::vector<std::string> stanze =
+      con({"--rooms", QUORVEX_EXAMPLES "/rooms.csv"}, {"--t-esterna", "30", "--ur-esterna", "60"});
   const struct {
-    const char* opzione;
+    std::vector<std::string> argomenti;
     const char* testo;
-  } testi[] = {{"--help", "help text"}, {"--version", "version"}};
+  } testi[] = {{{"--help"}, "help text"}, {{"--version"}, "version"}, {stanze, "table"}};
   for (const auto& t : testi) {
-    SCOPED_TRACE(t.opzione);
-    const Processo pieno = esegui_su({t.opzione}, "/dev/full");
+    SCOPED_TRACE(t.argomenti[0]);
+    const Processo pieno = esegui_su(t.argomenti, "/dev/full");
     EXPECT_EQ(1, pieno.status);
     EXPECT_EQ("quorvex-calc: cannot write the " + std::string(t.testo) +
                   " to standard output: No space left on device\n",
               pieno.err);
-    const Processo chiuso = esegui_calc({t.opzione}, {}, quorvex_test::uscita_chiusa);
+    const Processo chiuso = esegui_calc(t.argomenti, {}, quorvex_test::uscita_chiusa);
     EXPECT_EQ(1, chiuso.status);
     EXPECT_EQ("quorvex-calc: cannot write the " + std::string(t.testo) +
                   " to standard output: Bad file descriptor\n",

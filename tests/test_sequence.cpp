@@ -400,3 +400,97 @@ TEST_F(Sequence, TinyClientAreaStillCalculates) {
 
 }  // namespace
 }  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+// The current condition as a stage of its own: the design cases run once, then any outdoor condition with
+// its month, day and hour. Each line below is worked by hand from the demand's month rule
+// (n = 72 - 2 m^2 for m < 7, 72 - 2 (m - 13)^2 from 7; delta_t = n / 50) and the day period 8 <= ora < 20.
+TEST(Stages, AnOutdoorConditionCarriesItsMonthDayAndHour) {
+  StringSink sink;
+  Output out(sink);
+  Telaio telaio;
+  imposta_graf(telaio, 748, 761);
+  DiscardCanvas nessuno;
+  const Uscite uscite{telaio, out, nessuno};
+  const Progetto base;
+  const Ingressi in = leggi_ingressi({"2", "30", "60", "0.5", "100", "300", "0"}, {}, base, out);
+  const Dimensionamento d = dimensiona(in, base, uscite);
+  struct Caso {
+    CondizioneEsterna esterna;
+    const char* riga_regime;
+    const char* riga_mese;  // the demand's month line
+    double tA;              // the set-point of the hour: day or night
+  };
+  const Caso casi[] = {
+      // January: n = 70, delta_t = 1.4.
+      {{1, 15, 9, 5, 0.8, 0},
+       "1 15 9  Regime Invernale taex =  5.00000000000000E+0000\r\n",
+       "mese 1 delta_t 1.40000000000000E+0000\r\n",
+       20},
+      // The same January day at 22 h: outside the day period, the night set-point.
+      {{1, 15, 22, 5, 0.8, 0},
+       "1 15 22  Regime Invernale taex =  5.00000000000000E+0000\r\n",
+       "mese 1 delta_t 1.40000000000000E+0000\r\n",
+       15},
+      // July: n = 72 - 2 * 36 = 0, delta_t = 0; the summer cycle post-heats.
+      {{7, 20, 14, 30, 0.6, 300},
+       "7 20 14  Regime Estivo. taex =  3.00000000000000E+0001\r\n",
+       "mese 7 delta_t 0.00000000000000E+0000\r\n",
+       26},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.riga_regime);
+    sink.text.clear();
+    const Risultati r = condizione_attuale(base, d, c.esterna, uscite);
+    EXPECT_TRUE(sink.text.starts_with(c.riga_regime)) << sink.text.substr(0, 80);
+    EXPECT_NE(std::string::npos, sink.text.find("\r\n" + std::string(c.riga_mese))) << sink.text;
+    EXPECT_EQ(c.tA, r.A.t);
+    EXPECT_EQ(c.esterna.taex, r.taex);
+    EXPECT_EQ(c.esterna.rad_sol, r.rad_sol);
+    // The installed powers are the design cases', whatever the hour.
+    EXPECT_EQ(d.pot_inst_pos, r.pot_inst_pos);
+    EXPECT_EQ(d.pot_inst_neg, r.pot_inst_neg);
+    if (c.esterna.mese == 7) {
+      // No generator losses in July: rend_ist is 1 and the heating term is the coil power over 0.857092
+      // plus the 13 W of auxiliaries.
+      ASSERT_GT(r.pot_BC, 0);
+      EXPECT_EQ(static_cast<double>(static_cast<long double>(r.pot_BC) / 0.857092L + 13 / 0.36L), r.EP_BC);
+    }
+  }
+}
+
+// A Calcola is the composition of the stages with the fields' own condition: month 0, day 0, the basis's
+// hour. The same stages run apart give the same report and the same record.
+TEST(Stages, ACalcolaIsTheStagesComposed) {
+  for (const char* t : {"30", "10", "22"}) {
+    SCOPED_TRACE(t);
+    const Campi campi{"2", t, "60", "0.5", "100", "300", "0"};
+    StringSink intero;
+    Output out_intero(intero);
+    Telaio telaio_intero;
+    RecordingCanvas disegno_intero;
+    Calcola fatto;
+    calcolaClick(campi, {}, {}, 748, 761, {telaio_intero, out_intero, disegno_intero}, fatto);
+
+    StringSink parti;
+    Output out_parti(parti);
+    Telaio telaio;
+    imposta_graf(telaio, 748, 761);
+    RecordingCanvas disegno;
+    const Uscite uscite{telaio, out_parti, disegno};
+    const Ingressi in = leggi_ingressi(campi, {}, {}, out_parti);
+    const Dimensionamento d = dimensiona(in, {}, uscite);
+    const CondizioneEsterna dei_campi = condizione_dei_campi(in, {});
+    EXPECT_EQ(0, dei_campi.mese);
+    EXPECT_EQ(0, dei_campi.giorno);
+    EXPECT_EQ(11, dei_campi.ora);
+    const Risultati r = condizione_attuale({}, d, dei_campi, uscite);
+    EXPECT_EQ(intero.text, parti.text);
+    EXPECT_EQ(*fatto.risultati, r);
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
