@@ -18,7 +18,7 @@ fuzz_seconds=${QUORVEX_FUZZ_SECONDS:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine time
   fonts-dejavu-core fonts-dejavu-extra
@@ -41,9 +41,20 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The test command builds with every warning an error; a plain build (run, build) does not stop on one.
 build() {
-  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR="${1:-OFF}" >/dev/null
   cmake --build "$build_dir" -j "$jobs"
+}
+
+# Every C++ file as the project's .clang-format lays it out; the files that are not are named.
+check_format() {
+  local files
+  mapfile -t files < <(cd "$root" && find src tests bench fuzz -name '*.cpp' -o -name '*.h' | sort)
+  if ! (cd "$root" && clang-format --dry-run --Werror "${files[@]}"); then
+    echo "quorvex test: the files above are not formatted (clang-format -i FILE)" >&2
+    return 1
+  fi
 }
 
 run_tests() {
@@ -56,7 +67,7 @@ run_tests() {
 # false positive of the compiler; the normal build keeps the warning.
 sanitizer_tests() {
   cmake -S "$root" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=ON \
-    -DQUORVEX_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
+    -DQUORVEX_WERROR=ON -DQUORVEX_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
   cmake --build "$asan_dir" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
@@ -99,11 +110,12 @@ fuzz_tests() {
 
 test_all() {
   trap '[ $? -eq 0 ] || echo "quorvex test: FAILED (see above)" >&2' EXIT
-  build
+  check_format
+  build ON
   run_tests
   sanitizer_tests
   fuzz_tests
-  echo "quorvex test: passed: tests, sanitizer tests, fuzzing (${fuzz_summary%;} in ${fuzz_seconds} s each, no findings)"
+  echo "quorvex test: passed: formatting, tests, sanitizer tests, fuzzing (${fuzz_summary%;} in ${fuzz_seconds} s each, no findings)"
 }
 
 case "${1:-}" in

@@ -341,6 +341,14 @@ TEST(Hostile, EveryInputEndsCleanly) {
   }
 }
 
+// `prima`, `n` times `c`, then `dopo`. Built by appending: GCC 12 takes "literal" + std::string for a copy
+// that may overlap (-Wrestrict) where there is none.
+std::string lungo(std::string prima, std::size_t n, char c, std::string_view dopo = {}) {
+  prima.append(n, c);
+  prima.append(dopo);
+  return prima;
+}
+
 // A field of a megabyte cannot travel as one argument, so it goes through the tool's own core path (the
 // same call on a recording canvas, the report in memory), in every field.
 TEST(Hostile, MegabyteFieldsEndCleanly) {
@@ -352,13 +360,13 @@ TEST(Hostile, MegabyteFieldsEndCleanly) {
   };
   const CasoMb casi[] = {
       {Edit1, mb, kOverflowInteger},
-      {Edit1, "2" + std::string(1 << 20, ' '), std::nullopt},
+      {Edit1, lungo("2", 1 << 20, ' '), std::nullopt},
       {Edit1, std::string(1 << 20, ','), kNoBoolean},
-      {Edit2, "0." + std::string(1 << 20, '0') + "3e1000001", std::nullopt},  // 30
+      {Edit2, lungo("0.", 1 << 20, '0', "3e1000001"), std::nullopt},  // 30
       {Edit2, mb, kOverflowDouble},
-      {Edit3, "6" + std::string(1 << 20, '0') + "e-1048575", std::nullopt},  // 60
+      {Edit3, lungo("6", 1 << 20, '0', "e-1048575"), std::nullopt},  // 60
       {Edit4, std::string(1 << 20, '\x80'), kNoDouble},
-      {Edit5, "1" + std::string(1 << 20, '.'), kNoDouble},
+      {Edit5, lungo("1", 1 << 20, '.'), kNoDouble},
       {Edit6, std::string(1 << 20, '0') + "300", std::nullopt},
       {Edit7, std::string(1 << 20, '-'), kNoDouble},
   };

@@ -202,9 +202,9 @@ int esegui_rooms(const Argomenti& a) {
       const StanzaUscita u{stanza.nome, corsa.conclusa ? &corsa.risultati() : nullptr, corsa.messaggio,
                            design, da_registrare[i]};
       if (json) {
-        oggetto_json(e.uscita, u);
+        append_rooms_json_room(e.uscita, u);
       } else {
-        riga_csv(e.uscita, u, colonna_design);
+        append_rooms_csv_row(e.uscita, u, colonna_design);
       }
     }
     if (!file_per_stanza) return e;
@@ -246,7 +246,7 @@ int esegui_rooms(const Argomenti& a) {
   // its whole-or-nothing write, the totals, the stops and the files that failed.
   StandardOutputSink out;
   bool tabella_scritta = write_standard_output(out, "the table", intestazione(larghezza));
-  QByteArray uscita = a.out.isEmpty() ? QByteArray() : json ? inizio_json() : testata_csv(colonna_design);
+  QByteArray uscita = a.out.isEmpty() ? QByteArray() : json ? rooms_json_start() : rooms_csv_header(colonna_design);
   double totali[n_colonne] = {};
   std::size_t finite = 0;
   std::size_t consegnate = 0;
@@ -285,7 +285,7 @@ int esegui_rooms(const Argomenti& a) {
   if (!tabella_scritta) status = exit_error;
 
   if (!a.out.isEmpty()) {
-    if (json) uscita += fine_json();
+    if (json) uscita += rooms_json_end();
     QString motivo;
     if (!write_whole_file(a.out, uscita, &motivo)) {
       report_error(QStringLiteral("cannot write %1: %2").arg(a.out, motivo));

@@ -18,102 +18,102 @@ namespace quorvex {
 
 namespace {
 
-// Every --results quantity of a record, in the order the files write them, handed to a writer `w`: `gruppo`
-// opens a nested group ("input", "stati", a state's letter) and `chiudi` ends it; a real with `presente`
+// Every --results quantity of a record, in the order the files write them, handed to a writer `w`: `group`
+// opens a nested group ("input", "stati", a state's letter) and `end` ends it; a real with `present`
 // false is one this record does not have. --results, --out JSON and --out CSV all walk this one list.
-template <class Scrittore>
-void scrivi_risultati(const Risultati& r, Scrittore& w) {
-  w.gruppo("input");
-  w.intero("n_occupanti", r.n_occupanti);
-  w.reale("taex_C", r.taex);
-  w.reale("ur_est_frac", r.urE);
+template <class Writer>
+void walk_results(const Risultati& r, Writer& w) {
+  w.group("input");
+  w.integer("n_occupanti", r.n_occupanti);
+  w.real("taex_C", r.taex);
+  w.real("ur_est_frac", r.urE);
   // A humidity field above 100 is a vapour pressure, the field divided by 100, in Pa; ur_est_frac is then
   // the fraction the current condition computed from it.
-  w.reale("pv_est_Pa", r.ur_est, r.ur_est > 1);
-  w.reale("U_medio_W_m2K", r.U_medio);
-  w.reale("sup_disp_m2", r.sup_disp);
-  w.reale("rad_sol_W", r.rad_sol);
-  w.reale("Q_int_W", r.Q_int);
-  w.chiudi();
-  w.reale("pot_inst_neg_kW", r.pot_inst_neg);
-  w.reale("pot_inst_pos_kW", r.pot_inst_pos);
-  w.testo("regime", r.regime);
-  w.testo("ciclo", r.ciclo);
-  w.reale("portata_ve_kg_s", r.portata_ve);
-  w.reale("portata_tot_kg_s", r.portata_tot);
-  w.reale("carico_sens_W", r.carico_sens);
-  w.reale("pot_BC_W", r.pot_BC);
-  w.reale("pot_BF_W", r.pot_BF);
-  w.reale("EP_BC_W", r.EP_BC);
-  w.reale("EP_BF_W", r.EP_BF);
-  w.reale("EPill_W", r.EPill);
-  w.gruppo("stati");
+  w.real("pv_est_Pa", r.ur_est, r.ur_est > 1);
+  w.real("U_medio_W_m2K", r.U_medio);
+  w.real("sup_disp_m2", r.sup_disp);
+  w.real("rad_sol_W", r.rad_sol);
+  w.real("Q_int_W", r.Q_int);
+  w.end();
+  w.real("pot_inst_neg_kW", r.pot_inst_neg);
+  w.real("pot_inst_pos_kW", r.pot_inst_pos);
+  w.text("regime", r.regime);
+  w.text("ciclo", r.ciclo);
+  w.real("portata_ve_kg_s", r.portata_ve);
+  w.real("portata_tot_kg_s", r.portata_tot);
+  w.real("carico_sens_W", r.carico_sens);
+  w.real("pot_BC_W", r.pot_BC);
+  w.real("pot_BF_W", r.pot_BF);
+  w.real("EP_BC_W", r.EP_BC);
+  w.real("EP_BF_W", r.EP_BF);
+  w.real("EPill_W", r.EPill);
+  w.group("stati");
   for (const auto& [nome, stato] : r.stati()) {
-    w.gruppo(nome);
-    w.reale("t_C", stato->t);
-    w.reale("x_kg_kg", stato->x);
-    w.reale("h_kJ_kg", stato->h);
-    w.chiudi();
+    w.group(nome);
+    w.real("t_C", stato->t);
+    w.real("x_kg_kg", stato->x);
+    w.real("h_kJ_kg", stato->h);
+    w.end();
   }
-  w.chiudi();
+  w.end();
 }
 
 // The design basis under its keys; integer parameters as integers.
-template <class Scrittore>
-void scrivi_progetto(const Progetto& p, Scrittore& w) {
+template <class Writer>
+void walk_basis(const Progetto& p, Writer& w) {
   for (const ParametroProgetto& k : parametri_progetto()) {
     if (k.tipo == TipoParametro::intero) {
-      w.intero(k.chiave, p.*k.intero);
+      w.integer(k.chiave, p.*k.intero);
     } else {
-      w.reale(k.chiave, p.*k.reale);
+      w.real(k.chiave, p.*k.reale);
     }
   }
 }
 
-// Builds a QJsonObject from the walk of scrivi_risultati or scrivi_progetto.
-class AlberoJson {
+// Builds a QJsonObject from the walk of walk_results or walk_basis.
+class JsonTree {
  public:
-  AlberoJson() : oggetti_(1) {}
-  void gruppo(std::string_view k) {
-    chiavi_.push_back(chiave(k));
-    oggetti_.emplace_back();
+  JsonTree() : objects_(1) {}
+  void group(std::string_view k) {
+    keys_.push_back(key(k));
+    objects_.emplace_back();
   }
-  void chiudi() {
-    QJsonObject o = std::move(oggetti_.back());
-    oggetti_.pop_back();
-    oggetti_.back().insert(chiavi_.back(), o);
-    chiavi_.pop_back();
+  void end() {
+    QJsonObject o = std::move(objects_.back());
+    objects_.pop_back();
+    objects_.back().insert(keys_.back(), o);
+    keys_.pop_back();
   }
-  void reale(std::string_view k, double v, bool presente = true) {
-    if (presente) oggetti_.back().insert(chiave(k), v);
+  void real(std::string_view k, double v, bool present = true) {
+    if (present) objects_.back().insert(key(k), v);
   }
-  void intero(std::string_view k, long long v) { oggetti_.back().insert(chiave(k), v); }
-  void testo(std::string_view k, std::string_view v) {
-    oggetti_.back().insert(chiave(k), QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size())));
+  void integer(std::string_view k, long long v) { objects_.back().insert(key(k), v); }
+  void text(std::string_view k, std::string_view v) {
+    objects_.back().insert(key(k), QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size())));
   }
-  QJsonObject& oggetto() { return oggetti_.front(); }
+  QJsonObject& oggetto() { return objects_.front(); }
 
  private:
-  static QString chiave(std::string_view k) {
+  static QString key(std::string_view k) {
     return QString::fromLatin1(k.data(), static_cast<qsizetype>(k.size()));
   }
-  std::vector<QJsonObject> oggetti_;
-  std::vector<QString> chiavi_;
+  std::vector<QJsonObject> objects_;
+  std::vector<QString> keys_;
 };
 
 }  // namespace
 
 QJsonObject risultati_json(const Risultati& r) {
-  AlberoJson w;
-  w.testo("program", "quorvex-calc");
-  w.testo("version", QUORVEX_VERSION);
-  scrivi_risultati(r, w);
+  JsonTree w;
+  w.text("program", "quorvex-calc");
+  w.text("version", QUORVEX_VERSION);
+  walk_results(r, w);
   return w.oggetto();
 }
 
 QJsonObject progetto_json(const Progetto& p) {
-  AlberoJson w;
-  scrivi_progetto(p, w);
+  JsonTree w;
+  walk_basis(p, w);
   return w.oggetto();
 }
 
@@ -128,7 +128,7 @@ namespace {
 
 // A number in the shortest form that reads back as the same double; nothing (CSV) or null (JSON) when there
 // is no number.
-void numero(QByteArray& s, double v, const char* assente = "") {
+void append_number(QByteArray& s, double v, const char* assente = "") {
   if (!std::isfinite(v)) {
     s += assente;
     return;
@@ -138,14 +138,14 @@ void numero(QByteArray& s, double v, const char* assente = "") {
   s.append(buf, r.ptr - buf);
 }
 
-void cella(QByteArray& s, std::string_view t) {
+void append_cell(QByteArray& s, std::string_view t) {
   const std::string c = csv_cell(t);
   s.append(c.data(), static_cast<qsizetype>(c.size()));
 }
 
 // A JSON string. Text that is not UTF-8 (a rooms file in another encoding) is passed through QString, which
 // replaces what does not decode.
-void stringa(QByteArray& s, std::string_view t) {
+void append_json_string(QByteArray& s, std::string_view t) {
   const bool ascii =
       std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   QByteArray utf8;
@@ -170,164 +170,146 @@ void stringa(QByteArray& s, std::string_view t) {
   s += '"';
 }
 
-// A JSON object written straight into the buffer: "key": value pairs, commas between them, `gruppo` opening
-// a nested object that `chiudi` ends.
-class OggettoJson {
+// A JSON object written straight into the buffer: "key": value pairs, commas between them, `group` opening
+// a nested object that `end` ends.
+class JsonObjectWriter {
  public:
-  explicit OggettoJson(QByteArray& s) : s_(s) { apri(); }
-  void gruppo(std::string_view k) {
-    chiave(k);
-    apri();
+  explicit JsonObjectWriter(QByteArray& s) : s_(s) { open(); }
+  void group(std::string_view k) {
+    key(k);
+    open();
   }
-  void chiudi() {
+  void end() {
     s_ += '}';
-    primo_.pop_back();
+    first_.pop_back();
   }
-  void reale(std::string_view k, double v, bool presente = true) {
-    if (!presente) return;
-    chiave(k);
-    numero(s_, v, "null");
+  void real(std::string_view k, double v, bool present = true) {
+    if (!present) return;
+    key(k);
+    append_number(s_, v, "null");
   }
-  void intero(std::string_view k, long long v) {
-    chiave(k);
+  void integer(std::string_view k, long long v) {
+    key(k);
     s_ += QByteArray::number(v);
   }
-  void testo(std::string_view k, std::string_view v) {
-    chiave(k);
-    stringa(s_, v);
+  void text(std::string_view k, std::string_view v) {
+    key(k);
+    append_json_string(s_, v);
   }
 
  private:
-  void apri() {
+  void open() {
     s_ += '{';
-    primo_.push_back(true);
+    first_.push_back(true);
   }
-  void chiave(std::string_view k) {
-    if (!primo_.back()) s_ += ',';
-    primo_.back() = false;
+  void key(std::string_view k) {
+    if (!first_.back()) s_ += ',';
+    first_.back() = false;
     s_ += '"';
     s_.append(k.data(), static_cast<qsizetype>(k.size()));
     s_ += "\":";
   }
   QByteArray& s_;
-  std::vector<bool> primo_;
+  std::vector<bool> first_;
 };
 
-// One CSV row of the walk, or with `testata` its header: a quantity is a column, named by its key, and by
+// One CSV row of the walk, or with `header` the header: a quantity is a column, named by its key, and by
 // the name of the group it is in when that group is itself nested ("E_t_C"). A quantity the record does not
 // have is an empty cell.
-class CelleRisultati {
+class CsvResultCells {
  public:
-  CelleRisultati(QByteArray& s, bool testata) : s_(s), testata_(testata) {}
-  void gruppo(std::string_view k) {
-    gruppi_.emplace_back(k);
-    prefisso_ = gruppi_.size() > 1 ? gruppi_.back() + '_' : std::string();
+  CsvResultCells(QByteArray& s, bool header) : s_(s), header_(header) {}
+  void group(std::string_view k) {
+    groups_.emplace_back(k);
+    prefix_ = groups_.size() > 1 ? groups_.back() + '_' : std::string();
   }
-  void chiudi() {
-    gruppi_.pop_back();
-    prefisso_.clear();
+  void end() {
+    groups_.pop_back();
+    prefix_.clear();
   }
-  void reale(std::string_view k, double v, bool presente = true) {
-    if (colonna(k) && presente) numero(s_, v);
+  void real(std::string_view k, double v, bool present = true) {
+    if (column(k) && present) append_number(s_, v);
   }
-  void intero(std::string_view k, long long v) {
-    if (colonna(k)) s_ += QByteArray::number(v);
+  void integer(std::string_view k, long long v) {
+    if (column(k)) s_ += QByteArray::number(v);
   }
-  void testo(std::string_view k, std::string_view v) {
-    if (colonna(k)) cella(s_, v);
+  void text(std::string_view k, std::string_view v) {
+    if (column(k)) append_cell(s_, v);
   }
-  int colonne() const { return colonne_; }
+  int columns() const { return columns_; }
 
  private:
   // Starts the column's cell; true when its value follows (a row, not the header).
-  bool colonna(std::string_view k) {
+  bool column(std::string_view k) {
     s_ += ',';
-    ++colonne_;
-    if (!testata_) return true;
-    s_.append(prefisso_.data(), static_cast<qsizetype>(prefisso_.size()));
+    ++columns_;
+    if (!header_) return true;
+    s_.append(prefix_.data(), static_cast<qsizetype>(prefix_.size()));
     s_.append(k.data(), static_cast<qsizetype>(k.size()));
     return false;
   }
   QByteArray& s_;
-  const bool testata_;
-  std::vector<std::string> gruppi_;
-  std::string prefisso_;
-  int colonne_ = 0;
+  const bool header_;
+  std::vector<std::string> groups_;
+  std::string prefix_;
+  int columns_ = 0;
 };
 
 }  // namespace
 
-QByteArray testata_csv(bool colonna_design) {
+QByteArray rooms_csv_header(bool colonna_design) {
   QByteArray s = "nome,esito";
   if (colonna_design) s += ",design";
-  CelleRisultati testata(s, true);
-  scrivi_risultati(Risultati{}, testata);
+  CsvResultCells testata(s, true);
+  walk_results(Risultati{}, testata);
   s += "\r\n";
   return s;
 }
 
-void riga_csv(QByteArray& s, const StanzaUscita& u, bool colonna_design) {
-  cella(s, u.nome);
+void append_rooms_csv_row(QByteArray& s, const StanzaUscita& u, bool colonna_design) {
+  append_cell(s, u.nome);
   s += ',';
-  cella(s, u.risultati ? std::string_view("ok") : u.messaggio);
+  append_cell(s, u.risultati ? std::string_view("ok") : u.messaggio);
   if (colonna_design) {
     s += ',';
-    if (u.design) cella(s, *u.design);
+    if (u.design) append_cell(s, *u.design);
   }
   if (u.risultati) {
-    CelleRisultati riga(s, false);
-    scrivi_risultati(*u.risultati, riga);
+    CsvResultCells riga(s, false);
+    walk_results(*u.risultati, riga);
   } else {
     // The results' cells stay empty: as many as the header names.
     static const int colonne = [] {
       QByteArray testata;
-      CelleRisultati c(testata, true);
-      scrivi_risultati(Risultati{}, c);
-      return c.colonne();
+      CsvResultCells c(testata, true);
+      walk_results(Risultati{}, c);
+      return c.columns();
     }();
     s.append(colonne, ',');
   }
   s += "\r\n";
 }
 
-QByteArray inizio_json() {
+QByteArray rooms_json_start() {
   return "{\n\"program\": \"quorvex-calc\",\n\"version\": \"" QUORVEX_VERSION "\",\n\"stanze\": [";
 }
 
-void oggetto_json(QByteArray& s, const StanzaUscita& u) {
-  OggettoJson o(s);
-  o.testo("nome", u.nome);
-  o.testo("esito", u.risultati ? std::string_view("ok") : u.messaggio);
-  if (u.design) o.testo("design", *u.design);
+void append_rooms_json_room(QByteArray& s, const StanzaUscita& u) {
+  JsonObjectWriter o(s);
+  o.text("nome", u.nome);
+  o.text("esito", u.risultati ? std::string_view("ok") : u.messaggio);
+  if (u.design) o.text("design", *u.design);
   if (u.base) {
-    o.gruppo("progetto");
-    scrivi_progetto(*u.base, o);
-    o.chiudi();
+    o.group("progetto");
+    walk_basis(*u.base, o);
+    o.end();
   }
-  if (u.risultati) scrivi_risultati(*u.risultati, o);
-  o.chiudi();
+  if (u.risultati) walk_results(*u.risultati, o);
+  o.end();
 }
 
-QByteArray fine_json() {
+QByteArray rooms_json_end() {
   return "\n]\n}\n";
-}
-
-QByteArray stanze_in_csv(const std::vector<StanzaUscita>& stanze, bool colonna_design) {
-  QByteArray s = testata_csv(colonna_design);
-  for (const StanzaUscita& u : stanze) riga_csv(s, u, colonna_design);
-  return s;
-}
-
-QByteArray stanze_in_json(const std::vector<StanzaUscita>& stanze) {
-  QByteArray s = inizio_json();
-  bool primo = true;
-  for (const StanzaUscita& u : stanze) {
-    s += primo ? "\n" : ",\n";
-    primo = false;
-    oggetto_json(s, u);
-  }
-  s += fine_json();
-  return s;
 }
 
 std::vector<QString> safe_file_names(const std::vector<std::string>& nomi) {

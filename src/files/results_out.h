@@ -41,19 +41,16 @@ struct StanzaUscita {
 // `colonna_design` the design file, and the --results quantities (states as E_t_C, E_x_kg_kg, E_h_kJ_kg,
 // ...). Numbers in the shortest form that reads back as the same double, "." as decimal point, "," between
 // cells, lines ending in CR LF. A room's row can be made apart from the others, on the thread that ran it.
-QByteArray testata_csv(bool colonna_design);
-void riga_csv(QByteArray& s, const StanzaUscita& stanza, bool colonna_design);
+QByteArray rooms_csv_header(bool colonna_design);
+void append_rooms_csv_row(QByteArray& s, const StanzaUscita& stanza, bool colonna_design);
 
 // The JSON of a rooms run: {"program", "version", "stanze": [ one object per room, one room a line ]}; each
 // room with "nome", "esito", the --results quantities when it ended, "design" and "progetto" when a file gave
-// its basis. `oggetto_json` appends one room's object alone; the rooms are joined by ",\n".
-QByteArray inizio_json();
-void oggetto_json(QByteArray& s, const StanzaUscita& stanza);
-QByteArray fine_json();
+// its basis. `append_rooms_json_room` appends one room's object alone; the rooms are joined by ",\n".
+QByteArray rooms_json_start();
+void append_rooms_json_room(QByteArray& s, const StanzaUscita& stanza);
+QByteArray rooms_json_end();
 
-// The whole files of the rooms in `stanze`.
-QByteArray stanze_in_csv(const std::vector<StanzaUscita>& stanze, bool colonna_design);
-QByteArray stanze_in_json(const std::vector<StanzaUscita>& stanze);
 
 // File names for the rooms' names: letters and digits of any script, "-", "_" and "." kept, every other
 // character "_", no leading ".", at most 100 characters, "stanza" for an empty name; a name that another
