@@ -246,7 +246,9 @@ int esegui_rooms(const Argomenti& a) {
   // its whole-or-nothing write, the totals, the stops and the files that failed.
   StandardOutputSink out;
   bool tabella_scritta = write_standard_output(out, "the table", intestazione(larghezza));
-  QByteArray uscita = a.out.isEmpty() ? QByteArray() : json ? rooms_json_start() : rooms_csv_header(colonna_design);
+  QByteArray uscita = a.out.isEmpty() ? QByteArray()
+                      : json          ? rooms_json_start()
+                                      : rooms_csv_header(colonna_design);
   double totali[n_colonne] = {};
   std::size_t finite = 0;
   std::size_t consegnate = 0;

@@ -51,7 +51,6 @@ QByteArray rooms_json_start();
 void append_rooms_json_room(QByteArray& s, const StanzaUscita& stanza);
 QByteArray rooms_json_end();
 
-
 // File names for the rooms' names: letters and digits of any script, "-", "_" and "." kept, every other
 // character "_", no leading ".", at most 100 characters, "stanza" for an empty name; a name that another
 // already took (ignoring case) gets "-2", "-3", ... So no name is a path, "." or "..".
