@@ -54,6 +54,15 @@ inline bool known_calcola_stop(std::string_view m) {
   for (std::string_view e : exact) {
     if (m == e) return true;
   }
+  // A field that cannot be negative names the value after its sentence.
+  static constexpr std::string_view negative[] = {
+      "The number of occupants cannot be negative (", "The outdoor relative humidity cannot be negative (",
+      "The mean transmittance cannot be negative (",  "The dispersing area cannot be negative (",
+      "The solar gain cannot be negative (",
+  };
+  for (std::string_view e : negative) {
+    if (m.size() > e.size() + 1 && m.starts_with(e) && m.ends_with(")")) return true;
+  }
   // The saturation range error names the temperature it was asked for.
   constexpr std::string_view range_head = "Temperature ";
   constexpr std::string_view range_tail =

@@ -432,13 +432,53 @@ TEST_F(CompEPTest, ResizeDropsTheKeptDrawing) {
   EXPECT_FALSE(finestra->disegno().empty());
 }
 
+// A value no room can have stops at its field with the Italian words for it, the field focused and its text
+// selected, after the report lines of the fields before it.
+TEST_F(CompEPTest, ANegativeValueStopsAtItsFieldInItalian) {
+  struct Caso {
+    QLineEdit* Tcomp_EP_::*campo;
+    const char* testo;
+    const char* messaggio;
+  };
+  const Caso casi[] = {
+      {&Tcomp_EP_::Edit1, "-2", "Il numero di occupanti non pu\u00F2 essere negativo (-2)"},
+      {&Tcomp_EP_::Edit3, "-60", "L'umidit\u00E0 relativa esterna non pu\u00F2 essere negativa (-60)"},
+      {&Tcomp_EP_::Edit4, "-0.5", "La trasmittanza media non pu\u00F2 essere negativa (-0.5)"},
+      {&Tcomp_EP_::Edit5, "-100", "La superficie disperdente non pu\u00F2 essere negativa (-100)"},
+      {&Tcomp_EP_::Edit6, "-1", "La radiazione solare non pu\u00F2 essere negativa (-1)"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.testo);
+    scrivi_caso_estivo();
+    QLineEdit* campo = (*finestra).*c.campo;
+    scrivi(campo, QString::fromUtf8(c.testo));
+    Messaggio m;
+    calcola(&m);
+    ASSERT_TRUE(m.visto);
+    EXPECT_EQ(QString::fromUtf8(c.messaggio), m.testo);
+    EXPECT_EQ(campo, finestra->focusWidget());
+    EXPECT_EQ(QString::fromUtf8(c.testo), campo->selectedText());
+  }
+  // Zero is a room without that quantity, and other sources may be a heat sink.
+  scrivi_caso_estivo();
+  scrivi(finestra->Edit5, QStringLiteral("0"));
+  scrivi(finestra->Edit7, QStringLiteral("-50"));
+  Messaggio m;
+  calcola(&m);
+  EXPECT_FALSE(m.visto) << m.testo.toStdString();
+}
+
 TEST_F(CompEPTest, AFieldThatIsNoNumberShowsItsMessageAndTheWindowGoesOn) {
   // The initial texts: Edit1 is read first, and fails before anything is reported or drawn.
   Messaggio m;
   EXPECT_EQ("", calcola(&m));
   ASSERT_TRUE(m.visto);
   EXPECT_EQ("Quorvex", m.titolo);
-  EXPECT_EQ("Could not convert variant of type (String) into type (Boolean)", m.testo);
+  // The platform's message first, then which field it was and what it held.
+  EXPECT_EQ(
+      "Could not convert variant of type (String) into type (Boolean)\n"
+      "Il campo \u00ABn. occupanti\u00BB non contiene un numero: \u00ABEdit1\u00BB",
+      m.testo);
   EXPECT_EQ(QMessageBox::Critical, m.icona);
   EXPECT_TRUE(finestra->disegno().empty());
   EXPECT_TRUE(finestra->isVisible());
@@ -450,7 +490,10 @@ TEST_F(CompEPTest, AFieldThatIsNoNumberShowsItsMessageAndTheWindowGoesOn) {
   scrivi(finestra->Edit2, "trenta");
   EXPECT_EQ("portata di ventilazione:  1.00000000000000E-0002\r\n", calcola(&m));
   ASSERT_TRUE(m.visto);
-  EXPECT_EQ("Could not convert variant of type (String) into type (Double)", m.testo);
+  EXPECT_EQ(
+      "Could not convert variant of type (String) into type (Double)\n"
+      "Il campo \u00ABt esterna [\u00B0C]\u00BB non contiene un numero: \u00ABtrenta\u00BB",
+      m.testo);
   EXPECT_EQ(finestra->Edit2, finestra->focusWidget());
   EXPECT_EQ("trenta", finestra->Edit2->selectedText());
 

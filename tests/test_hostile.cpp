@@ -233,21 +233,30 @@ std::vector<Caso> casi_ostili() {
       {"RH 1e9", {{Edit3, "1e9"}}, uno_dei_due()},
       {"RH 1e9 intermediate", {{Edit3, "1e9"}, {Edit2, "22"}}, uno_dei_due()},
       {"RH 1e9 winter", {{Edit3, "1e9"}, {Edit2, "10"}}, uno_dei_due()},
-      {"RH negative", {{Edit3, "-10"}}, uno_dei_due()},
-      {"RH very negative intermediate", {{Edit3, "-1e9"}, {Edit2, "22"}}, uno_dei_due()},
+      {"RH negative", {{Edit3, "-10"}}, fermo("The outdoor relative humidity cannot be negative (-10)", 2)},
+      {"RH very negative intermediate",
+       {{Edit3, "-1e9"}, {Edit2, "22"}},
+       fermo("The outdoor relative humidity cannot be negative (-1e+09)", 2)},
       // Zero and negative areas, U values and occupant counts. No envelope (zero area or U) is an ordinary
-      // room, and no occupants take the substitute flow.
+      // room, and no occupants take the substitute flow; a negative one cannot be physical and stops at its
+      // field, after the lines before it.
       {"zero area", {{Edit5, "0"}}, completo()},
       {"zero U", {{Edit4, "0"}, {Edit2, "10"}}, completo()},
       {"zero occupants", {{Edit1, "0"}}, completo()},
-      {"negative area", {{Edit5, "-100"}}, uno_dei_due()},
-      {"negative area winter", {{Edit5, "-100"}, {Edit2, "10"}}, uno_dei_due()},
-      {"negative U", {{Edit4, "-0.5"}}, uno_dei_due()},
-      {"negative occupants", {{Edit1, "-2"}}, uno_dei_due()},
-      {"most negative occupants", {{Edit1, "-2147483648"}}, uno_dei_due()},
+      {"negative area", {{Edit5, "-100"}}, fermo("The dispersing area cannot be negative (-100)", 2)},
+      {"negative area winter",
+       {{Edit5, "-100"}, {Edit2, "10"}},
+       fermo("The dispersing area cannot be negative (-100)", 2)},
+      {"negative U", {{Edit4, "-0.5"}}, fermo("The mean transmittance cannot be negative (-0.5)", 2)},
+      {"negative occupants", {{Edit1, "-2"}}, fermo("The number of occupants cannot be negative (-2)", 0)},
+      {"most negative occupants",
+       {{Edit1, "-2147483648"}},
+       fermo("The number of occupants cannot be negative (-2147483648)", 0)},
       {"most occupants", {{Edit1, "2147483647"}}, uno_dei_due()},
       {"huge area", {{Edit5, "1e300"}}, uno_dei_due()},
-      {"huge negative area", {{Edit5, "-1e300"}}, uno_dei_due()},
+      {"huge negative area",
+       {{Edit5, "-1e300"}},
+       fermo("The dispersing area cannot be negative (-1e+300)", 2)},
       {"huge solar gain", {{Edit6, "1e300"}}, uno_dei_due()},
       {"huge other gains", {{Edit7, "1e300"}}, uno_dei_due()},
       {"huge negative other gains", {{Edit7, "-1e300"}}, uno_dei_due()},
@@ -325,7 +334,8 @@ TEST(Hostile, EveryInputEndsCleanly) {
       messaggio.erase(0, fine + 2);
     }
     const bool di_campo = messaggio == kNoDouble || messaggio == kOverflowDouble || messaggio == kNoBoolean ||
-                          messaggio == kOverflowInteger;
+                          messaggio == kOverflowInteger ||
+                          messaggio.find(" cannot be negative (") != std::string::npos;
     EXPECT_EQ(di_campo, !opzione_detta.empty()) << e.err;
     if (di_campo && !c.campi.empty()) {
       EXPECT_EQ(opzione(c.campi.front().first), opzione_detta);

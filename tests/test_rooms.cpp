@@ -182,7 +182,12 @@ TEST(Rooms, EachRoomAsItsSingleRunAndTheSameForAnyJobs) {
     const auto p = esegui_calc({"--rooms", rooms, "--jobs", jobs, "--out", sotto + ".csv", "--report-dir",
                                 sotto + "/rep", "--png-dir", sotto + "/png", "--svg-dir", sotto + "/svg"});
     EXPECT_EQ(1, p.status);
-    EXPECT_NE(std::string::npos, p.err.find("1 of 6 rooms stopped: Rotto (line 5)")) << p.err;
+    // One line per stopped room: its line, its name, the column and the message.
+    EXPECT_EQ(
+        "quorvex-calc: 1 of 6 rooms stopped:\n"
+        "quorvex-calc: riga 5, Rotto, occupanti: Could not convert variant of type (String) into type "
+        "(Boolean)\n",
+        p.err);
     const auto pj = esegui_calc({"--rooms", rooms, "--jobs", jobs, "--out", sotto + ".json"});
     EXPECT_EQ(p.out, pj.out);
     if (tabella.empty()) {
@@ -207,8 +212,9 @@ TEST(Rooms, EachRoomAsItsSingleRunAndTheSameForAnyJobs) {
   for (std::string l; std::getline(s, l);) linee.push_back(l);
   ASSERT_EQ(8u, linee.size()) << tabella;
   EXPECT_TRUE(linee[0].starts_with("nome")) << linee[0];
-  EXPECT_NE(std::string::npos,
-            linee[4].find("stop    Could not convert variant of type (String) into type (Boolean)"));
+  EXPECT_NE(
+      std::string::npos,
+      linee[4].find("stop    occupanti: Could not convert variant of type (String) into type (Boolean)"));
   EXPECT_TRUE(linee[7].starts_with("totale")) << linee[7];
   EXPECT_NE(std::string::npos, linee[7].find(" 5/6 "));
 
@@ -217,7 +223,7 @@ TEST(Rooms, EachRoomAsItsSingleRunAndTheSameForAnyJobs) {
   const QJsonArray a = o.value(QStringLiteral("stanze")).toArray();
   ASSERT_EQ(6, a.size());
   EXPECT_EQ("Aula \"grande\"", a[5].toObject().value(QStringLiteral("nome")).toString().toStdString());
-  EXPECT_EQ("Could not convert variant of type (String) into type (Boolean)",
+  EXPECT_EQ("occupanti: Could not convert variant of type (String) into type (Boolean)",
             a[3].toObject().value(QStringLiteral("esito")).toString().toStdString());
   EXPECT_EQ("ok", a[0].toObject().value(QStringLiteral("esito")).toString().toStdString());
   EXPECT_EQ(
@@ -398,7 +404,7 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
   EXPECT_EQ(QStringLiteral("a\tb"), a[0].toObject().value(QStringLiteral("nome")).toString());
   EXPECT_EQ(QStringLiteral("c \"d\" \\ e\nf"), a[1].toObject().value(QStringLiteral("nome")).toString());
   EXPECT_EQ(QString::fromUtf8("g\xEF\xBF\xBD"), a[2].toObject().value(QStringLiteral("nome")).toString());
-  EXPECT_EQ(QStringLiteral("Could not convert variant of type (String) into type (Double)"),
+  EXPECT_EQ(QStringLiteral("altre-fonti: Could not convert variant of type (String) into type (Double)"),
             a[2].toObject().value(QStringLiteral("esito")).toString());
 
   // The CSV reads back into the same cells.
@@ -409,7 +415,8 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
   ASSERT_TRUE(celle_lette) << motivo.toStdString();
   ASSERT_EQ(4u, celle_lette->size());
   EXPECT_EQ("c \"d\" \\ e\nf", (*celle_lette)[2].celle[0]);
-  EXPECT_EQ("Could not convert variant of type (String) into type (Double)", (*celle_lette)[3].celle[1]);
+  EXPECT_EQ("altre-fonti: Could not convert variant of type (String) into type (Double)",
+            (*celle_lette)[3].celle[1]);
   for (const auto& r : *celle_lette) EXPECT_EQ((*celle_lette)[0].celle.size(), r.celle.size());
 }
 

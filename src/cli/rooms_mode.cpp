@@ -12,6 +12,7 @@
 #include "cli/modes.h"
 #include "core/calculation/corsa.h"
 #include "core/report/number_forms.h"
+#include "core/report/visible_text.h"
 #include "core/runner/ordered_runner.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
@@ -94,9 +95,19 @@ std::string intestazione(std::size_t larghezza) {
   return s;
 }
 
+// The most stopped rooms standard error lists one by one; the rest are counted.
+constexpr std::size_t max_fermate_elencate = 20;
+
+// A room's stop as the table, the result file and standard error word it: a refused field after its column.
+std::string messaggio_di_fermo(const Corsa& c) {
+  if (c.campo < 0 || c.campo >= static_cast<int>(std::size(campi_descritti))) return c.messaggio;
+  return std::string(campi_descritti[static_cast<std::size_t>(c.campo)].opzione) + ": " + c.messaggio;
+}
+
 // What one room leaves for the calling thread, made on the worker that ran it.
 struct Esito {
   bool conclusa = false;
+  std::string messaggio;       // its stop, when it stopped
   std::string riga;            // its line of the table
   double valori[n_colonne]{};  // its values for the totals, when it ended
   QByteArray uscita;           // its row or object of the result file
@@ -181,6 +192,7 @@ int esegui_rooms(const Argomenti& a) {
         esegui_corsa({stanza.campi, a.separatori, *basi[i], a.W, a.H}, scarta, report, telaio);
     Esito e;
     e.conclusa = corsa.conclusa;
+    if (!corsa.conclusa) e.messaggio = messaggio_di_fermo(corsa);
     if (corsa.conclusa) {
       for (std::size_t c = 0; c < n_colonne; ++c) e.valori[c] = colonne[c].valore(corsa.risultati());
       riga_valori(e.riga, stanza.nome, "ok", e.valori, larghezza);
@@ -189,7 +201,7 @@ int esegui_rooms(const Argomenti& a) {
       e.riga += "  ";
       pad_right(e.riga, "stop", 6);
       e.riga += "  ";
-      e.riga += corsa.messaggio;
+      e.riga += e.messaggio;
       e.riga += '\n';
     }
     if (!a.out.isEmpty()) {
@@ -199,8 +211,8 @@ int esegui_rooms(const Argomenti& a) {
       } else if (!stanza.design && colonna_design && !design_cli.empty()) {
         design = &design_cli;
       }
-      const StanzaUscita u{stanza.nome, corsa.conclusa ? &corsa.risultati() : nullptr, corsa.messaggio,
-                           design, da_registrare[i]};
+      const StanzaUscita u{stanza.nome, corsa.conclusa ? &corsa.risultati() : nullptr, e.messaggio, design,
+                           da_registrare[i]};
       if (json) {
         append_rooms_json_room(e.uscita, u);
       } else {
@@ -252,7 +264,8 @@ int esegui_rooms(const Argomenti& a) {
   double totali[n_colonne] = {};
   std::size_t finite = 0;
   std::size_t consegnate = 0;
-  std::vector<std::size_t> fermate;
+  std::size_t n_fermate = 0;
+  std::vector<QString> fermate;  // the first max_fermate_elencate, one line each
   std::vector<QString> problemi_file;
   const auto consegna = [&](Esito e) {
     const std::size_t i = consegnate++;
@@ -264,8 +277,11 @@ int esegui_rooms(const Argomenti& a) {
     if (e.conclusa) {
       ++finite;
       for (std::size_t c = 0; c < n_colonne; ++c) totali[c] += e.valori[c];
-    } else {
-      fermate.push_back(i);
+    } else if (n_fermate++ < max_fermate_elencate) {
+      fermate.push_back(QStringLiteral("riga %1, %2, %3")
+                            .arg(stanze[i].riga)
+                            .arg(QString::fromStdString(visible_text(stanze[i].nome)),
+                                 QString::fromStdString(visible_text(e.messaggio))));
     }
     if (!e.problema.isEmpty()) problemi_file.push_back(std::move(e.problema));
   };
@@ -298,15 +314,12 @@ int esegui_rooms(const Argomenti& a) {
     report_error(p);
     status = exit_error;
   }
-  if (!fermate.empty()) {
-    QString elenco;
-    for (std::size_t i : fermate) {
-      if (!elenco.isEmpty()) elenco += QStringLiteral(", ");
-      elenco +=
-          QStringLiteral("%1 (line %2)").arg(QString::fromStdString(stanze[i].nome)).arg(stanze[i].riga);
-    }
-    report_error(
-        QStringLiteral("%1 of %2 rooms stopped: %3").arg(fermate.size()).arg(stanze.size()).arg(elenco));
+  if (n_fermate > 0) {
+    report_error(QStringLiteral("%1 of %2 rooms stopped:").arg(n_fermate).arg(stanze.size()));
+    for (const QString& f : fermate) report_error(f);
+    if (n_fermate > fermate.size())
+      report_error(QStringLiteral("... and %1 more (the table and the result file name each)")
+                       .arg(n_fermate - fermate.size()));
     if (!a.sheet_dir.isEmpty()) report_error(QStringLiteral("no sheet written for the rooms that stopped"));
     status = exit_error;
   }

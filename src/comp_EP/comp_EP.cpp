@@ -27,6 +27,7 @@
 #include "core/report/calc_error.h"
 #include "core/report/number_forms.h"
 #include "core/report/output.h"
+#include "core/report/visible_text.h"
 #include "error_box/error_box.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
@@ -73,6 +74,23 @@ QPushButton* pulsante(QWidget* parent, const char* name, const char* caption, in
   button->setAutoDefault(false);
   button->setDefault(false);
   return button;
+}
+
+// The message box's words for a refused field: a negative value in Italian, with the value; a text that is no
+// number with the conversion's own message first, then which field it was and what it held.
+QString messaggio_campo(const Corsa& corsa, const QString& testo) {
+  const DescrizioneCampo& c = campi_descritti[static_cast<std::size_t>(corsa.campo)];
+  if (corsa.motivo == ErroreCampo::Motivo::negativo)
+    return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(c.negativo_it),
+                                         QString::fromStdString(corsa.valore_campo));
+  const QString etichetta = QString::fromUtf8(c.etichetta);
+  const QString fuori =
+      corsa.messaggio.starts_with("Overflow")
+          ? QStringLiteral(
+                "Il campo \u00AB%1\u00BB contiene un numero fuori dall'intervallo ammesso: \u00AB%2\u00BB")
+          : QStringLiteral("Il campo \u00AB%1\u00BB non contiene un numero: \u00AB%2\u00BB");
+  return QString::fromStdString(corsa.messaggio) + u'\n' +
+         fuori.arg(etichetta, QString::fromStdString(visible_text(testo.toStdString())));
 }
 
 }  // namespace
@@ -172,9 +190,9 @@ void Tcomp_EP_::calcolaClick() {
     update();
     if (!corsa.conclusa) {
       const std::array<QLineEdit*, 7> edit = campi_finestra();
-      if (corsa.campo >= 0 && corsa.campo < static_cast<int>(edit.size()))
-        campo_errato = edit[static_cast<std::size_t>(corsa.campo)];
-      throw CalcError(corsa.messaggio);
+      if (corsa.campo < 0 || corsa.campo >= static_cast<int>(edit.size())) throw CalcError(corsa.messaggio);
+      campo_errato = edit[static_cast<std::size_t>(corsa.campo)];
+      throw CalcError(messaggio_campo(corsa, campo_errato->text()).toStdString());
     }
     ultima_corsa_ = CorsaConclusa{std::move(corsa), stato_.file_progetto_in_uso};
   });

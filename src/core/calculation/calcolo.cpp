@@ -6,6 +6,7 @@
 #include "core/moist_air/moist_air.h"
 #include "core/report/calc_error.h"
 #include "core/report/fp_fault.h"
+#include "core/report/number_forms.h"
 
 namespace quorvex {
 
@@ -13,22 +14,37 @@ namespace {
 
 using LD = long double;
 
+// Stops the run at field `c` when its value `v` is negative and the field cannot hold one (zero passes,
+// negative zero too). `testo` is the value as the message shows it.
+void controlla_segno(std::size_t c, bool negativo, const std::string& testo) {
+  const char* messaggio = campi_descritti[c].negativo;
+  if (!negativo || !messaggio) return;
+  throw ErroreCampo(std::string(messaggio) + " (" + testo + ")", static_cast<int>(c),
+                    ErroreCampo::Motivo::negativo, testo);
+}
+
 // The text of field `c` converted as the field table says (a whole number or a real): a refused text stops
-// the run with the conversion's message and the field's index.
+// the run with the conversion's message and the field's index, a value the field cannot hold with its own.
 std::int32_t intero_del_campo(std::size_t c, const Campi& campi, const Separators& separators) {
+  std::int32_t v;
   try {
-    return converti_intero(campi.*campi_descritti[c].membro, separators);
+    v = converti_intero(campi.*campi_descritti[c].membro, separators);
   } catch (const CalcError& e) {
     throw ErroreCampo(e.what(), static_cast<int>(c));
   }
+  controlla_segno(c, v < 0, forma_intera(v));
+  return v;
 }
 
 double reale_del_campo(std::size_t c, const Campi& campi, const Separators& separators) {
+  double v;
   try {
-    return converti_reale(campi.*campi_descritti[c].membro, separators);
+    v = converti_reale(campi.*campi_descritti[c].membro, separators);
   } catch (const CalcError& e) {
     throw ErroreCampo(e.what(), static_cast<int>(c));
   }
+  controlla_segno(c, v < 0, forma_esatta(v, separators.decimal));
+  return v;
 }
 
 }  // namespace

@@ -52,13 +52,19 @@ struct DescrizioneCampo {
   const char* unita;        // the sheet's unit (UTF-8), empty for a count
   bool intero;              // converted as a whole number (the others as reals)
   double (*convertito)(const Ingressi&);  // the field's value as converted
+  // What the calculation says of a negative value, which this field cannot hold: in English (the command
+  // line, the files) and Italian (the window), each followed by the value in parentheses; nullptr where a
+  // negative value is meaningful (a temperature, a heat sink among the other sources).
+  const char* negativo;
+  const char* negativo_it;
 };
 
 inline constexpr std::array<DescrizioneCampo, 7> campi_descritti{{
     {&Campi::Edit1, "n. occupanti", "occupanti", "N",
      "Number of occupants, a whole number from 0 (a fraction is rounded, a half to the even number); each "
      "brings, by default, 15 m3/h of outdoor air, 90 g/h of vapour and 65 W of heat.",
-     "n. occupanti", "", true, [](const Ingressi& i) -> double { return i.n_occupanti; }},
+     "n. occupanti", "", true, [](const Ingressi& i) -> double { return i.n_occupanti; },
+     "The number of occupants cannot be negative", "Il numero di occupanti non pu\xC3\xB2 essere negativo"},
     {&Campi::Edit2,
      "t esterna [\xC2\xB0"
      "C]",
@@ -70,23 +76,27 @@ inline constexpr std::array<DescrizioneCampo, 7> campi_descritti{{
      "t esterna",
      "\xC2\xB0"
      "C",
-     false, [](const Ingressi& i) { return i.taex; }},
+     false, [](const Ingressi& i) { return i.taex; }, nullptr, nullptr},
     {&Campi::Edit3, "UR esterna [%]", "ur-esterna", "UR",
      "Outdoor relative humidity [%]; above 100: a vapour pressure, the value / 100 in Pa.", "UR esterna", "%",
-     false, [](const Ingressi& i) { return i.ur_campo; }},
+     false, [](const Ingressi& i) { return i.ur_campo; }, "The outdoor relative humidity cannot be negative",
+     "L'umidit\xC3\xA0 relativa esterna non pu\xC3\xB2 essere negativa"},
     {&Campi::Edit4, "U medio involucro [W/(m2 K)]", "u-medio", "U",
      "Mean thermal transmittance of the room's dispersing envelope [W/(m2 K)], 0 or more.",
-     "U medio involucro", "W/(m2 K)", false, [](const Ingressi& i) { return i.U_medio; }},
+     "U medio involucro", "W/(m2 K)", false, [](const Ingressi& i) { return i.U_medio; },
+     "The mean transmittance cannot be negative", "La trasmittanza media non pu\xC3\xB2 essere negativa"},
     {&Campi::Edit5, "Sup. disp. [m2]", "sup-disp", "AREA",
      "Area of the room's dispersing envelope [m2], 0 or more.", "Sup. disp.", "m2", false,
-     [](const Ingressi& i) { return i.sup_disp; }},
+     [](const Ingressi& i) { return i.sup_disp; }, "The dispersing area cannot be negative",
+     "La superficie disperdente non pu\xC3\xB2 essere negativa"},
     {&Campi::Edit6, "Radiazione Solare entrante [W]", "rad-sol", "POWER",
      "Solar gain entering the room [W] in the current condition (the design cases take 300 W in summer, "
      "none in winter, by default).",
-     "Radiazione solare entrante", "W", false, [](const Ingressi& i) { return i.rad_sol; }},
+     "Radiazione solare entrante", "W", false, [](const Ingressi& i) { return i.rad_sol; },
+     "The solar gain cannot be negative", "La radiazione solare non pu\xC3\xB2 essere negativa"},
     {&Campi::Edit7, "potenza altre fonti interne [W]:", "altre-fonti", "POWER",
      "Heat of the room's other internal sources [W], besides the occupants'.", "Potenza altre fonti interne",
-     "W", false, [](const Ingressi& i) { return i.altre_fonti; }},
+     "W", false, [](const Ingressi& i) { return i.altre_fonti; }, nullptr, nullptr},
 }};
 
 static_assert(campi_descritti[campo::occupanti].intero &&

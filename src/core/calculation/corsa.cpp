@@ -21,6 +21,8 @@ Corsa esegui_corsa(RichiestaCorsa richiesta, OutputSink& destinazione, bool cons
   } catch (const ErroreCampo& e) {
     c.messaggio = e.what();
     c.campo = e.campo();
+    c.motivo = e.motivo();
+    c.valore_campo = e.valore();
   } catch (const std::exception& e) {
     c.messaggio = e.what();
   }

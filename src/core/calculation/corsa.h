@@ -12,6 +12,7 @@
 #include "core/calculation/sequenza.h"
 #include "core/chart/frame.h"
 #include "core/chart/recording_canvas.h"
+#include "core/report/calc_error.h"
 #include "core/report/conversions.h"
 #include "core/report/output.h"
 
@@ -32,9 +33,11 @@ struct Corsa {
   std::string rapporto;     // its report, when it was kept
   bool conclusa = false;    // the run ended normally
   std::string messaggio;    // otherwise the stop's message
-  int campo = -1;           // and, for a refused field, its index (campi_descritti), else -1
-  Calcola calcola;          // the stages' values as far as it came; the record with the states'
-                            // humidities when it ended
+  int campo = -1;           // and, for a refused field, its index (campi_descritti), else -1,
+  ErroreCampo::Motivo motivo = ErroreCampo::Motivo::non_numero;  // why the field was refused
+  std::string valore_campo;  // the refused value as the message shows it (a negative one)
+  Calcola calcola;           // the stages' values as far as it came; the record with the states'
+                             // humidities when it ended
 
   // The values of a run that ended.
   const Ingressi& ingressi() const { return *calcola.ingressi; }
