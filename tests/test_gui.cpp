@@ -688,10 +688,10 @@ TEST(Avvio, TheProgramStartedWithoutStandardOutputKeepsItsNumberFree) {
   EXPECT_EQ("/dev/null", uno);
 }
 
-// The calculation sheet is that of the last click that ended: none before the first, whose absence the
-// menu entries explain; after a click that stops, still the one before it. The printer gets the same
-// document as the file.
-TEST_F(CompEPTest, TheSheetIsThatOfTheLastCalcolaThatEnded) {
+// The calculation sheet is that of the last click, when it ended with the basis in use: none before the
+// first, whose absence the menu entries explain, and none after a click that stops or a change of basis,
+// rather than an earlier click's passed off as the last one. The printer gets the same document as the file.
+TEST_F(CompEPTest, TheSheetIsThatOfTheLastCalcolaWhenItEnded) {
   const QString dir = QDir::tempPath() + QStringLiteral("/quorvex-relazione-") + QString::number(::getpid());
   ASSERT_TRUE(QDir().mkpath(dir));
   const std::string pdf = (dir + QStringLiteral("/relazione.pdf")).toStdString();
@@ -721,13 +721,6 @@ TEST_F(CompEPTest, TheSheetIsThatOfTheLastCalcolaThatEnded) {
   ASSERT_TRUE(finestra->carica_progetto(design, &errore)) << errore.toStdString();
   scrivi_caso_estivo();
   const std::string report = calcola();
-  // Another basis after the click: the sheet names the one the click used.
-  ASSERT_TRUE(finestra->carica_progetto(QStringLiteral(QUORVEX_EXAMPLES "/design-default.json"), &errore));
-  scrivi(finestra->Edit2, QStringLiteral("trenta"));
-  Messaggio m;
-  calcola(&m);
-  ASSERT_TRUE(m.visto);
-
   ASSERT_TRUE(finestra->esporta_relazione(QString::fromStdString(pdf), intestazione, &errore))
       << errore.toStdString();
   EXPECT_EQ(quorvex_test::righe_compatte(QString::fromStdString(report)), quorvex_test::righe_appendice(pdf));
@@ -747,6 +740,26 @@ TEST_F(CompEPTest, TheSheetIsThatOfTheLastCalcolaThatEnded) {
   quorvex::prepara_stampante(stampante, quorvex::DatiFoglio{});
   ASSERT_TRUE(finestra->stampa_relazione(stampante, intestazione, &errore)) << errore.toStdString();
   EXPECT_EQ(testo, quorvex_test::testo_pdf(stampato));
+
+  // Another basis: what the click drew and its sheet belong to the basis before, and go.
+  QFile::remove(QString::fromStdString(pdf));
+  ASSERT_TRUE(finestra->carica_progetto(QStringLiteral(QUORVEX_EXAMPLES "/design-default.json"), &errore));
+  EXPECT_TRUE(finestra->disegno().empty());
+  EXPECT_FALSE(finestra->esporta_relazione(QString::fromStdString(pdf), intestazione, &errore));
+  EXPECT_TRUE(errore.startsWith(QStringLiteral("Nessun calcolo concluso"))) << errore.toStdString();
+  EXPECT_FALSE(finestra->stampa_relazione(stampante, intestazione, &errore));
+
+  // A click that ends, then one that stops: the sheet would show the earlier one, so there is none.
+  scrivi_caso_estivo();
+  calcola();
+  ASSERT_TRUE(finestra->ultima_corsa());
+  scrivi(finestra->Edit2, QStringLiteral("trenta"));
+  Messaggio m;
+  calcola(&m);
+  ASSERT_TRUE(m.visto);
+  EXPECT_FALSE(finestra->esporta_relazione(QString::fromStdString(pdf), intestazione, &errore));
+  EXPECT_TRUE(errore.startsWith(QStringLiteral("Nessun calcolo concluso"))) << errore.toStdString();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
   QDir(dir).removeRecursively();
 }
 

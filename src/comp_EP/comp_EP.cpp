@@ -188,6 +188,8 @@ void Tcomp_EP_::calcolaClick() {
                                stato_.stdout_sink, true, stato_.telaio);
     corsa.disegno.replay(disegno_);
     update();
+    // A sheet is the last click's: after one that stopped there is none until a click ends again.
+    ultima_corsa_.reset();
     if (!corsa.conclusa) {
       const std::array<QLineEdit*, 7> edit = campi_finestra();
       if (corsa.campo < 0 || corsa.campo >= static_cast<int>(edit.size())) throw CalcError(corsa.messaggio);
@@ -288,9 +290,8 @@ bool Tcomp_EP_::salva_grafico(const QString& file, QString* error) {
 namespace {
 
 const QString kNessunaCorsa = QStringLiteral(
-    "Nessun calcolo concluso: la relazione riporta l'ultimo \"Calcola\" giunto alla fine. Premere "
-    "\"Calcola\" "
-    "con dati validi, poi ripetere.");
+    "Nessun calcolo concluso: la relazione riporta l'ultimo \"Calcola\", che deve essere giunto alla fine "
+    "con la base di progetto in uso. Premere \"Calcola\" con dati validi, poi ripetere.");
 
 }  // namespace
 
@@ -435,6 +436,12 @@ void Tcomp_EP_::keyPressEvent(QKeyEvent* event) {
 }
 
 void Tcomp_EP_::usa_progetto(const Progetto& base, const QString& file) {
+  // A drawing, a table and a sheet of another basis would be read against this one: they go.
+  if (!(base == stato_.progetto_in_uso) || file != stato_.file_progetto_in_uso) {
+    disegno_.clear();
+    ultima_corsa_.reset();
+    update();
+  }
   stato_.progetto_in_uso = base;
   stato_.file_progetto_in_uso = file;
   // The title names a basis other than the built-in one, so that no result is read against the wrong one.
