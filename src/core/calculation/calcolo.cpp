@@ -49,7 +49,7 @@ double reale_del_campo(std::size_t c, const Campi& campi, const Separators& sepa
 
 }  // namespace
 
-Ingressi Calcolo::leggi_input(const Campi& campi, const Separators& separators) {
+Ingressi Calcolo::leggi_input(const Campi& campi, const Separators& separators, bool condizione) {
   // Each field is converted just before its value is used, so a bad field stops the run exactly there.
   // The per-occupant figures are divided here, in extended precision: with the built-in 15 m3/h and 90 g/h
   // the quotients are the very values of 1 / 240 and 2.5e-5 that the built-in basis stands for.
@@ -61,17 +61,19 @@ Ingressi Calcolo::leggi_input(const Campi& campi, const Separators& separators) 
   if (portata_ve == 0) portata_ve = 1e-7L;  // no occupants: a token flow keeps the cycles' divisions finite
   out_.writeln("portata di ventilazione: ", portata_ve);
   portata_H2O = LD(n_occupanti) * (LD{b.vapore_g_h_per_occupante} / 3600000);
-  t_est_mese[mese] = in.taex = reale_del_campo(campo::t_esterna, campi, separators);
-  taex = t_est_mese[mese];
-  out_.writeln("taex: ", taex);
-  in.ur_campo = reale_del_campo(campo::ur_esterna, campi, separators);
-  ur_est_mese[mese] = LD{in.ur_campo} / 100;  // the field holds a percentage
+  if (condizione) {
+    t_est_mese[mese] = in.taex = reale_del_campo(campo::t_esterna, campi, separators);
+    taex = t_est_mese[mese];
+    out_.writeln("taex: ", taex);
+    in.ur_campo = reale_del_campo(campo::ur_esterna, campi, separators);
+    ur_est_mese[mese] = LD{in.ur_campo} / 100;  // the field holds a percentage
+  }
   ora = b.ora;
   ora_inizio = b.ora_inizio;
   ora_fine = b.ora_fine;
   U_medio = in.U_medio = reale_del_campo(campo::u_medio, campi, separators);
   sup_disp = in.sup_disp = reale_del_campo(campo::sup_disp, campi, separators);
-  rad_sol = in.rad_sol = reale_del_campo(campo::rad_sol, campi, separators);
+  if (condizione) rad_sol = in.rad_sol = reale_del_campo(campo::rad_sol, campi, separators);
   // The gain per occupant, formed as a 64-bit integer so that no occupant count can wrap it.
   in.altre_fonti = reale_del_campo(campo::altre_fonti, campi, separators);
   Q_int = LD{in.altre_fonti} + static_cast<LD>(std::int64_t{b.calore_W_per_occupante} * n_occupanti);

@@ -103,8 +103,10 @@ class Calcolo : public Contesto {
   // Reads the seven fields into the context, each just before its value is used, so that a bad field stops
   // exactly there (ErroreCampo naming it; what was assigned and reported before it stays); writes the lines
   // "portata di ventilazione: " and "taex: ". Then sets the fixed parameters from the basis in use. Returns
-  // the inputs as converted.
-  Ingressi leggi_input(const Campi& campi, const Separators& separators);
+  // the inputs as converted. Without `condizione` the fields of the outdoor condition (temperature,
+  // humidity, solar gain) are neither read nor reported, and stay 0: a year of hours takes them from the
+  // weather.
+  Ingressi leggi_input(const Campi& campi, const Separators& separators, bool condizione = true);
   // The same context from inputs already converted: the values leggi_input assigns, without a line.
   void imposta_ingressi(const Ingressi& ingressi);
   void bilancio(double t_e, double rad);           // room load balance of a case

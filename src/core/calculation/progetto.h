@@ -10,6 +10,9 @@
 
 namespace quorvex {
 
+// When the plant runs over a year of hours: in the day period of the active weekdays, or every hour of them.
+enum class Funzionamento { giorno, continuo };
+
 struct Progetto {
   // Summer design case: outdoor temperature [°C], relative humidity [fraction], solar gain [W].
   double t_prog_est = 32;
@@ -39,6 +42,11 @@ struct Progetto {
   double aria_esterna_m3_h_per_occupante = 15;
   double vapore_g_h_per_occupante = 90;
   std::int32_t calore_W_per_occupante = 65;
+  // A year of hours: the plant's schedule, its weekdays (bit k for weekday k, 0 Monday ... 6 Sunday) and the
+  // ground reflectance of the solar gain [fraction].
+  Funzionamento funzionamento = Funzionamento::giorno;
+  std::uint8_t giorni_attivi = 0x7F;
+  double albedo = 0.2;
 
   bool operator==(const Progetto&) const = default;
 };

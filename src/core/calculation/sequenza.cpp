@@ -23,11 +23,12 @@ struct Stadio {
 
 }  // namespace
 
-Ingressi leggi_ingressi(const Campi& campi, const Separators& separators, const Progetto& base, Output& out) {
+Ingressi leggi_ingressi(const Campi& campi, const Separators& separators, const Progetto& base, Output& out,
+                        bool condizione) {
   Telaio nessuno;  // the reading maps nothing
   Calcolo k(nessuno, out);
   k.usa_progetto(base);
-  return k.leggi_input(campi, separators);
+  return k.leggi_input(campi, separators, condizione);
 }
 
 // Reads the inputs and the basis; writes the context of each design case and the installed powers.

@@ -55,8 +55,11 @@ struct Dimensionamento {
 };
 
 // Reads the seven fields with the basis's per-occupant figures. Reports "portata di ventilazione: " and
-// "taex: "; a field that is no number stops with ErroreCampo naming it, after the lines before it.
-Ingressi leggi_ingressi(const Campi& campi, const Separators& separators, const Progetto& base, Output& out);
+// "taex: "; a field that is no number stops with ErroreCampo naming it, after the lines before it. Without
+// `condizione` the outdoor temperature, humidity and solar gain are left out (a year takes them from the
+// weather), and so is the "taex: " line.
+Ingressi leggi_ingressi(const Campi& campi, const Separators& separators, const Progetto& base, Output& out,
+                        bool condizione = true);
 
 // The two design cases: the fixed parameters from the basis, the summer design case (pot_inst_neg), then the
 // winter one (pot_inst_pos), with their report lines. Reads the inputs and the basis; sets the pen of
