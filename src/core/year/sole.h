@@ -1,0 +1,67 @@
+// The sun of an hour and what it gives a room: the sun's position seen from the station, the total irradiance
+// on a tilted surface from the hour's direct normal and diffuse horizontal irradiance (beam, sky by the Perez
+// model, ground reflection), and the solar gain of the room's apertures. Angles are in degrees, irradiances
+// in W/m2 (a mean over the hour), areas in m2.
+//
+// The formulas are the simple hourly ones of the European standard for climatic data (declination and
+// equation of time as fitted functions of the day of the year, no refraction): against a full ephemeris the
+// sun's zenith and azimuth agree within 0.2 degrees. Each is evaluated in extended precision in a fixed
+// order, so that a year of hours is reproducible bit for bit.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/year/meteo.h"
+
+namespace quorvex {
+
+// The ground reflectance the irradiance takes unless the design basis gives another.
+inline constexpr double albedo_predefinito = 0.2;
+
+// Where the sun stands at one moment, seen from a station.
+struct PosizioneSole {
+  double declinazione = 0;   // [deg] delta, -23.5 ... 23.5
+  double angolo_orario = 0;  // [deg] omega, -180 ... 180, > 0 before solar noon
+  double altezza = 0;        // [deg] alpha, 0 ... 90: 0 while the sun is below the horizon (< 0.0001 rad)
+  double zenit = 0;          // [deg] theta_z = 90 - alpha
+  double azimut = 0;         // [deg] from north, clockwise, 0 ... 360
+  double latitudine = 0;     // [deg] phi of the station, + north: the incidence on a surface needs it
+};
+
+// The sun at clock time ora_civile [h] (local standard time, 0 ... 24; 12.5 is 12:30) of day giorno_anno
+// (1 on 1 January ... 365, or 366 in a leap year) at the station (its latitude, longitude and time zone).
+// Any real clock time is accepted (the hour angle wraps into -180 ... 180).
+PosizioneSole posizione_sole(std::int32_t giorno_anno, double ora_civile, const Stazione& stazione);
+
+// The sun of a weather record: the middle of the hour that ends at its hour H (H - 0.5 on the clock), since
+// the record's irradiation is the mean over that hour.
+PosizioneSole posizione_sole_ora(const OraMeteo& ora, const Stazione& stazione);
+
+// A plane surface under the sky.
+struct Superficie {
+  double orientamento = 180;  // [deg] bearing of the outward normal, clockwise from north, 0 ... 360
+  double inclinazione = 90;   // [deg] tilt from horizontal, 0 ... 180: 90 a facade, 0 a roof light
+};
+
+// Total irradiance [W/m2] on the surface at the sun's position `sole` on day giorno_anno, from the direct
+// normal dni and the diffuse horizontal dhi irradiance [W/m2] and the ground reflectance albedo [fraction]:
+// beam + sky + ground. 0 when dni + dhi is below 0.1 W/m2 (the hour is dark); the beam is 0 while the sun is
+// below the horizon, whatever the surface faces. dni and dhi are >= 0, as the weather reader gives them.
+double irradianza_totale(const PosizioneSole& sole, const Superficie& superficie, std::int32_t giorno_anno,
+                         double dni, double dhi, double albedo);
+
+// A solar aperture of the room: a surface and its effective collecting area [m2], >= 0 (glazed area times
+// the total solar energy transmittance, times the frame and shading factors).
+struct Apertura {
+  Superficie superficie;
+  double area = 0;
+};
+
+// The solar gain [W] of the apertures in the hour of `ora` at the station: the sum of area times the total
+// irradiance of its surface (each irradiance rounded to a double as irradianza_totale returns it). 0 for no
+// aperture. The sun and every part of the sky that does not depend on the surface are computed once.
+double guadagno_solare(const std::vector<Apertura>& aperture, const OraMeteo& ora, const Stazione& stazione,
+                       double albedo);
+
+}  // namespace quorvex
