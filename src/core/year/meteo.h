@@ -11,11 +11,11 @@ namespace quorvex {
 
 // Where the weather was measured.
 struct Stazione {
-  std::string citta;    // UTF-8
-  std::string regione;  // state or province
-  std::string paese;    // country code
-  std::string fonte;    // the data source as the file names it ("IGDG", "TMY3" ...)
-  std::string wmo;      // station number
+  std::string citta;       // UTF-8
+  std::string regione;     // state or province
+  std::string paese;       // country code
+  std::string fonte;       // the data source as the file names it ("IGDG", "TMY3" ...)
+  std::string wmo;         // station number
   double latitudine = 0;   // [deg] + north
   double longitudine = 0;  // [deg] + east
   double fuso = 0;         // [h] time zone, hours from UTC, + east
@@ -36,11 +36,11 @@ struct OraMeteo {
   std::int32_t ora = 0;          // hour of the file, 1 ... 24: hour 1 is 00:01 ... 01:00 local standard time
   std::int32_t giorno_anno = 0;  // 1 on 1 January, counting 29 February where the file has it
   std::int32_t giorno_settimana = 0;  // 0 Monday ... 6 Sunday
-  double t_bs = 0;   // [°C] dry bulb
-  double ur = 0;     // [%] relative humidity as the file gives it, above 100 cut to 100
-  double ghi = 0;    // [W/m2] global horizontal irradiation over the hour (Wh/m2), missing or negative: 0
-  double dni = 0;    // [W/m2] direct normal
-  double dhi = 0;    // [W/m2] diffuse horizontal
+  double t_bs = 0;                    // [°C] dry bulb
+  double ur = 0;                      // [%] relative humidity as the file gives it, above 100 cut to 100
+  double ghi = 0;  // [W/m2] global horizontal irradiation over the hour (Wh/m2), missing or negative: 0
+  double dni = 0;  // [W/m2] direct normal
+  double dhi = 0;  // [W/m2] diffuse horizontal
   bool irradiazione_mancante = false;  // one of the three was missing or negative, and counts as 0
 };
 
