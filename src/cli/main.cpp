@@ -215,6 +215,7 @@ int main(int argc, char** argv) {
   }
   // A reader that goes away (| head) must give the report's I/O error, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
+  install_temporary_cleanup();
   qInstallMessageHandler(filter_qt_messages);
 
   // The command line is this tool's alone: Qt is given the program's name only, so that no value (a field
