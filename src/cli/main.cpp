@@ -106,8 +106,9 @@ const char* const epilogo =
     "  LC_ALL, LC_NUMERIC, LANG  the first one set names the locale whose decimal\n"
     "                            separator the field values take: 0.5 under C or\n"
     "                            en_US.UTF-8, 0,5 under it_IT.UTF-8\n"
-    "  QT_QPA_PLATFORM           the Qt platform that renders --png and --svg\n"
-    "                            (offscreen when unset)\n"
+    "  QT_QPA_PLATFORM           not read: pictures and sheets are drawn on Qt's\n"
+    "                            offscreen platform, with the fonts fontconfig\n"
+    "                            finds; where it finds none, none is written (1)\n"
     "\n"
     "Examples:\n"
     "  Two occupants, 30 \xC2\xB0"
@@ -197,6 +198,15 @@ int write_text(const char* what, std::string_view text) {
   return exit_error;
 }
 
+// Pictures and sheets without a font would show every character as an empty box: none is written, and the
+// run stops before it starts. Returns false after saying why.
+bool font_per_immagini() {
+  QString motivo;
+  if (fonts_available(&motivo)) return true;
+  errore(motivo);
+  return false;
+}
+
 bool chiede_immagine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -229,7 +239,8 @@ int main(int argc, char** argv) {
   // Pictures need the font machinery of a GUI application; without them the lighter core one suffices.
   std::unique_ptr<QCoreApplication> app;
   if (chiede_immagine(argc, argv)) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Off screen whatever the environment names: another platform ("minimal") may have no fonts at all.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     app = std::make_unique<QGuiApplication>(argc_qt, argv_qt);
   } else {
     app = std::make_unique<QCoreApplication>(argc_qt, argv_qt);
@@ -417,6 +428,8 @@ int main(int argc, char** argv) {
     r.sheet_dir = parser.value(sheet_dir_option);
     r.intestazione = {parser.value(project_option),    {}, parser.value(author_option),
                       QStringLiteral(QUORVEX_VERSION), {}, data_della_corsa()};
+    if ((!r.png_dir.isEmpty() || !r.svg_dir.isEmpty() || !r.sheet_dir.isEmpty()) && !font_per_immagini())
+      return exit_error;
     return esegui_rooms(r);
   }
   for (const QCommandLineOption* o :
@@ -427,6 +440,9 @@ int main(int argc, char** argv) {
     }
   }
 
+  if ((parser.isSet(png_option) || parser.isSet(svg_option) || parser.isSet(sheet_option)) &&
+      !font_per_immagini())
+    return exit_error;
   Telaio telaio;
   // The window's paint, recorded for --ops. Its other effects (the frame, p_atm) are set again by the
   // calculation itself, so without --ops it would be work that nothing sees; the pictures paint their own.
