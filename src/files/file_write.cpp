@@ -246,13 +246,16 @@ struct Posto {
 
 // Temporary files left in a folder by processes that had ended, as of a look at the folder. A folder is
 // looked at again only when the last look is older than a second: a rooms run writes thousands of files
-// into one folder, and a look at every write would cost the square of their number.
+// into one folder, and a look at every write would cost the square of their number. Each look keeps its
+// folder open, so that no other folder can take its number while it is remembered.
 struct Sguardo {
+  Descrittore cartella;
   dev_t dev;
   ino_t ino;
   std::chrono::steady_clock::time_point quando;
   std::vector<std::string> abbandonati;
 };
+constexpr std::size_t max_sguardi = 16;
 std::mutex sguardi_mutex;
 std::vector<Sguardo> sguardi;
 
@@ -288,7 +291,14 @@ void rimuovi_abbandonati(const Posto& posto) {
       if (g.dev == sc.st_dev && g.ino == sc.st_ino) s = &g;
     }
     if (!s || adesso - s->quando >= std::chrono::seconds(1)) {
-      if (!s) s = &sguardi.emplace_back(Sguardo{sc.st_dev, sc.st_ino, adesso, {}});
+      if (!s) {
+        if (sguardi.size() == max_sguardi) sguardi.erase(sguardi.begin());  // the folder looked at first
+        s = &sguardi.emplace_back(Sguardo{Descrittore(::fcntl(posto.cartella.get(), F_DUPFD_CLOEXEC, 0)),
+                                          sc.st_dev,
+                                          sc.st_ino,
+                                          adesso,
+                                          {}});
+      }
       s->abbandonati = abbandonati_in(posto.cartella.get(), sc.st_dev, sc.st_ino);
       s->quando = adesso;
     }
