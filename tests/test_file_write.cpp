@@ -298,7 +298,8 @@ TEST(FileWrite, AFailedWriteLeavesTheExistingFileUntouched) {
 class CollegamentiProtetti {
  public:
   CollegamentiProtetti() {
-    blocco_ = ::open("/tmp/quorvex-test-protected-symlinks.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    blocco_ =
+        ::open("/tmp/quorvex-test-protected-symlinks.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (blocco_ >= 0) ::flock(blocco_, LOCK_EX);
     prima_ = leggi_file(file_);
     if (prima_.starts_with('1')) return;
@@ -663,9 +664,13 @@ pid_t ferma_a_meta(const std::vector<std::string>& args, const std::string& cart
   const pid_t pid = avvia_calc(args, uscita_chiusa, "/dev/null");
   const auto scadenza = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool fermo = false;
-  while (pid > 0 && !fermo && std::chrono::steady_clock::now() < scadenza) {
+  bool finito = false;
+  while (pid > 0 && !fermo && !finito && std::chrono::steady_clock::now() < scadenza) {
     pollfd attesa{avvisi, POLLIN, 0};
-    if (::poll(&attesa, 1, 100) <= 0) continue;
+    if (::poll(&attesa, 1, 100) <= 0) {
+      finito = ::waitpid(pid, nullptr, WNOHANG) == pid;  // the save ended before it was caught
+      continue;
+    }
     alignas(inotify_event) char buf[4096];
     const ssize_t n = ::read(avvisi, buf, sizeof buf);
     for (ssize_t i = 0; i < n && !fermo;) {
@@ -684,12 +689,11 @@ pid_t ferma_a_meta(const std::vector<std::string>& args, const std::string& cart
     }
   }
   ::close(avvisi);
-  if (pid > 0 && !fermo) {
+  if (pid > 0 && !fermo && !finito) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    return -1;
   }
-  return pid;
+  return fermo ? pid : -1;
 }
 
 // A signal that ends quorvex-calc in the middle of a save removes the temporary file and ends the process as
@@ -705,11 +709,15 @@ TEST(CliFileWrite, TheSignalThatEndsARunTakesItsTemporaryFileAway) {
     std::filesystem::remove_all(cartella);
     ASSERT_EQ(0, ::mkdir(cartella.c_str(), 0755));
     const std::string out = cartella + "/out.csv";
-    scrivi(out, vecchio);
     std::vector<std::string> a = args;
     a.insert(a.end(), {"--out", out});
+    // A save that ends before the signal comes is run again.
     std::string provvisorio;
-    const pid_t pid = ferma_a_meta(a, cartella, provvisorio);
+    pid_t pid = -1;
+    for (int prova = 0; pid < 0 && prova < 5; ++prova) {
+      scrivi(out, vecchio);
+      pid = ferma_a_meta(a, cartella, provvisorio);
+    }
     ASSERT_GT(pid, 0) << "no save was caught in the middle";
     ::kill(pid, segnale);
     ::kill(pid, SIGCONT);
