@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli_process.h"
+#include "pdf_text.h"
 
 namespace {
 
@@ -240,6 +242,64 @@ TEST(Cli, PicturesAreWrittenAlsoWhenTheCalculationStops) {
   const Processo bad = esegui_calc(con(esempio, {"--png", "/nonexistent-dir/x.png"}));
   EXPECT_EQ(1, bad.status);
   EXPECT_NE(std::string::npos, bad.err.find("/nonexistent-dir/x.png"));
+}
+
+// quorvex-calc draws on the offscreen platform whatever QT_QPA_PLATFORM names: under "minimal", a platform
+// with no fonts, the pictures and the sheet are byte for byte those of offscreen, text included. Before:
+// every character was an empty box and the sheet had no text, with exit 0.
+TEST(Cli, PicturesAreTheSameWhateverPlatformIsNamed) {
+  const quorvex_test::CartellaDiProva d;
+  std::vector<std::string> file[2];
+  for (int i = 0; i < 2; ++i) {
+    const char* piattaforma = i == 0 ? "offscreen" : "minimal";
+    SCOPED_TRACE(piattaforma);
+    for (const char* nome : {".png", ".svg", ".pdf"}) file[i].push_back(d.path + "/" + piattaforma + nome);
+    // Through env, which sets the variable over the one the tests run with.
+    const Processo p = quorvex_test::esegui(
+        "/usr/bin/env",
+        con({std::string("QT_QPA_PLATFORM=") + piattaforma, "SOURCE_DATE_EPOCH=1700000000", QUORVEX_CALC},
+            con(esempio, {"--png", file[i][0], "--svg", file[i][1], "--sheet", file[i][2]})));
+    EXPECT_EQ(0, p.status) << p.err;
+  }
+  for (std::size_t k = 0; k < file[0].size(); ++k) {
+    SCOPED_TRACE(file[1][k]);
+    EXPECT_FALSE(leggi_file(file[0][k]).empty());
+    EXPECT_EQ(leggi_file(file[0][k]), leggi_file(file[1][k]));
+  }
+  EXPECT_NE(std::string::npos,
+            quorvex_test::comando("pdftotext '" + file[1][2] + "' -").find("Relazione di calcolo"));
+}
+
+// Without a font that draws letters (fontconfig given no font folder) no picture or sheet is written: the
+// run stops before it starts and says why. A run without pictures needs no font. Before: pictures and
+// sheets with an empty box for every character, and exit 0.
+TEST(Cli, WithoutAFontNoPictureIsWritten) {
+  const quorvex_test::CartellaDiProva d;
+  const std::string senza_font = "FONTCONFIG_FILE=" + d.scrivi("fonts.conf",
+                                                               "<?xml version=\"1.0\"?>\n"
+                                                               "<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                                                               "<fontconfig></fontconfig>\n");
+  const std::string rooms = QUORVEX_EXAMPLES "/rooms.csv";
+  const std::string uscita = d.path + "/uscita";
+  const std::vector<std::string> casi[] = {
+      con(esempio, {"--png", uscita}),         con(esempio, {"--svg", uscita}),
+      con(esempio, {"--sheet", uscita}),       {"--rooms", rooms, "--png-dir", uscita},
+      {"--rooms", rooms, "--svg-dir", uscita}, {"--rooms", rooms, "--sheet-dir", uscita},
+  };
+  for (const auto& args : casi) {
+    SCOPED_TRACE(args[args.size() - 2]);
+    const Processo p = esegui_calc(args, {senza_font});
+    EXPECT_EQ(1, p.status);
+    EXPECT_EQ(
+        "quorvex-calc: no font to draw text with (fontconfig finds none): no picture or sheet is written; "
+        "install fonts, such as the package fonts-dejavu-core\n",
+        p.err);
+    EXPECT_EQ("", p.out);
+    EXPECT_FALSE(std::filesystem::exists(uscita));
+  }
+  const Processo testo = esegui_calc(con(esempio, {"--results", uscita}), {senza_font});
+  EXPECT_EQ(0, testo.status) << testo.err;
+  EXPECT_NE(std::string::npos, testo.out.find("EPill:  2.77777777777778E+0002")) << testo.out;
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The whole-or-nothing write: what a save leaves when it succeeds and when it fails, on every kind of target,
 // through the library and through quorvex-calc's --results, --png, --svg and --ops.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,6 +43,15 @@ mode_t permessi(const std::string& p) {
   struct stat st;
   return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
+
+// The file itself (through links), 0 when there is none.
+ino_t inode(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Another user, for the tests run as root: nobody.
+constexpr uid_t altro = 65534;
 
 std::vector<std::string> ordinati(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
@@ -277,6 +291,239 @@ TEST(FileWrite, AFailedWriteLeavesTheExistingFileUntouched) {
   }
 }
 
+// While it lives, fs.protected_symlinks is 1, as Debian sets it, for a machine that has it off. The setting
+// is the whole machine's, so a lock file keeps test processes from setting it back under each other, and
+// only this test's links (another user's, in a sticky folder) meet it. `perche` says why it cannot be
+// turned on, when it cannot.
+class CollegamentiProtetti {
+ public:
+  CollegamentiProtetti() {
+    blocco_ =
+        ::open("/tmp/quorvex-test-protected-symlinks.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (blocco_ >= 0) ::flock(blocco_, LOCK_EX);
+    prima_ = leggi_file(file_);
+    if (prima_.starts_with('1')) return;
+    if (prima_.empty()) {
+      perche = "fs.protected_symlinks cannot be read here";
+      return;
+    }
+    std::ofstream(file_) << "1\n";
+    cambiato_ = leggi_file(file_).starts_with('1');
+    if (!cambiato_) perche = "fs.protected_symlinks is off and cannot be turned on here";
+  }
+  ~CollegamentiProtetti() {
+    if (cambiato_) std::ofstream(file_) << prima_;
+    if (blocco_ >= 0) ::close(blocco_);
+  }
+  CollegamentiProtetti(const CollegamentiProtetti&) = delete;
+  CollegamentiProtetti& operator=(const CollegamentiProtetti&) = delete;
+
+  std::string perche;
+
+ private:
+  static constexpr const char* file_ = "/proc/sys/fs/protected_symlinks";
+  int blocco_ = -1;
+  std::string prima_;
+  bool cambiato_ = false;
+};
+
+// A save follows a link only where the kernel follows it for any writer: in a sticky world-writable folder
+// such as /tmp, a link that is neither the writer's nor the folder owner's is refused. Before: the write
+// read the link itself, and run as root it replaced root's file through another user's link in /tmp (where
+// `echo >` got "Permission denied").
+TEST(FileWrite, ALinkIsFollowedOnlyWhereTheKernelFollowsIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the links must be another user's";
+  const CollegamentiProtetti protetti;
+  if (!protetti.perche.empty()) GTEST_SKIP() << protetti.perche;
+  const struct {
+    const char* nome;
+    uid_t cartella;      // the owner of the sticky folder that holds the link
+    uid_t collegamento;  // the owner of the link
+    bool seguito;
+  } casi[] = {
+      {"another user's link in root's sticky folder", 0, altro, false},
+      {"root's own link there", 0, 0, true},
+      {"the link of the sticky folder's owner", altro, altro, true},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    Cartella d;
+    const std::string prezioso = d / "prezioso.txt";
+    scrivi(prezioso, vecchio);
+    const std::string tmp = d / "tmp";
+    ASSERT_EQ(0, ::mkdir(tmp.c_str(), 0700));
+    ASSERT_EQ(0, ::chown(tmp.c_str(), c.cartella, c.cartella));
+    ASSERT_EQ(0, ::chmod(tmp.c_str(), 01777));
+    const std::string link = tmp + "/qv-results.csv";
+    ASSERT_EQ(0, ::symlink(prezioso.c_str(), link.c_str()));
+    ASSERT_EQ(0, ::lchown(link.c_str(), c.collegamento, c.collegamento));
+    QString motivo;
+    EXPECT_EQ(c.seguito, write_whole_file(q(link), QByteArray::fromStdString(nuovo), &motivo));
+    EXPECT_EQ(c.seguito ? "" : "Permission denied", motivo.toStdString());
+    EXPECT_EQ(c.seguito ? nuovo : vecchio, leggi_file(prezioso));
+    EXPECT_EQ(static_cast<mode_t>(S_IFLNK), tipo(link));
+    EXPECT_EQ((std::vector<std::string>{"prezioso.txt", "tmp"}), d.contenuto());
+    EXPECT_EQ(std::vector<std::string>{"qv-results.csv"}, nomi_in(tmp));
+    if (!c.seguito) {
+      // The issue's own case: the rooms table written through that link.
+      const Processo p = esegui_calc({"--rooms", QUORVEX_EXAMPLES "/rooms.csv", "--out", link});
+      EXPECT_EQ(1, p.status);
+      EXPECT_NE(std::string::npos, p.err.find("cannot write " + link + ": Permission denied")) << p.err;
+      EXPECT_EQ(vecchio, leggi_file(prezioso));
+    }
+  }
+}
+
+// A replaced file keeps its owner, group and mode (set-user-ID included: a change of owner clears it, so
+// the mode is set after). Before: root's save over a user's 644 file left it root's, and the user could no
+// longer write it.
+TEST(FileWrite, AReplacedFileKeepsItsOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: only root gives a file to another user";
+  const struct {
+    uid_t utente;
+    gid_t gruppo;
+    mode_t modo;
+  } casi[] = {{altro, altro, 0644}, {0, altro, 0640}, {altro, altro, 04755}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.modo);
+    Cartella d;
+    const std::string file = d / "r.json";
+    scrivi(file, vecchio);
+    ASSERT_EQ(0, ::chown(file.c_str(), c.utente, c.gruppo));
+    ASSERT_EQ(0, ::chmod(file.c_str(), c.modo));
+    const ino_t prima = inode(file);
+    QString motivo;
+    ASSERT_TRUE(write_whole_file(q(file), QByteArray::fromStdString(nuovo), &motivo)) << motivo.toStdString();
+    struct stat st;
+    ASSERT_EQ(0, ::stat(file.c_str(), &st));
+    EXPECT_EQ(c.utente, st.st_uid);
+    EXPECT_EQ(c.gruppo, st.st_gid);
+    EXPECT_EQ(c.modo, st.st_mode & 07777);
+    EXPECT_NE(prima, st.st_ino) << "replaced, not written in place";
+    EXPECT_EQ(nuovo, leggi_file(file));
+    EXPECT_EQ(std::vector<std::string>{"r.json"}, d.contenuto());
+  }
+}
+
+// A file with several hard links is written in place: every name keeps showing the one file, with the new
+// contents whether they are longer or shorter. A failure leaves the old contents: room is reserved before
+// any byte is written. Before: a new file was renamed over one name and the others kept the old contents.
+TEST(FileWrite, AFileWithSeveralLinksIsWrittenInPlace) {
+  const std::string lungo(5000, 'y');
+  for (const std::string* dati : {&lungo, &nuovo}) {
+    SCOPED_TRACE(dati->size());
+    Cartella d;
+    scrivi(d / "a.json", std::string(3000, 'x'));
+    ASSERT_EQ(0, ::link((d / "a.json").c_str(), (d / "b.json").c_str()));
+    const ino_t prima = inode(d / "a.json");
+    QString motivo;
+    ASSERT_TRUE(write_whole_file(q(d / "a.json"), QByteArray::fromStdString(*dati), &motivo))
+        << motivo.toStdString();
+    EXPECT_EQ(*dati, leggi_file(d / "a.json"));
+    EXPECT_EQ(*dati, leggi_file(d / "b.json"));
+    EXPECT_EQ(prima, inode(d / "a.json"));
+    EXPECT_EQ(prima, inode(d / "b.json"));
+    EXPECT_EQ((std::vector<std::string>{"a.json", "b.json"}), d.contenuto());
+  }
+  const QByteArray grande(100000, 'x');
+  {
+    SCOPED_TRACE("a file size limit (injected)");
+    Cartella d;
+    scrivi(d / "a.json", vecchio);
+    ASSERT_EQ(0, ::link((d / "a.json").c_str(), (d / "b.json").c_str()));
+    QString motivo;
+    bool scritto;
+    {
+      const LimiteFile limite(4096);
+      scritto = write_whole_file(q(d / "a.json"), grande, &motivo);
+    }
+    EXPECT_FALSE(scritto);
+    EXPECT_EQ("File too large", motivo.toStdString());
+    EXPECT_EQ(vecchio, leggi_file(d / "a.json"));
+    EXPECT_EQ(vecchio, leggi_file(d / "b.json"));
+  }
+  const DiscoPieno disco;
+  if (!disco.valido()) GTEST_SKIP() << "no full file system here (" << disco.perche << ")";
+  SCOPED_TRACE("a full file system");
+  const std::string a = disco.cartella + "/a.json";
+  scrivi(a, vecchio);
+  ASSERT_EQ(0, ::link(a.c_str(), (disco.cartella + "/b.json").c_str()));
+  ASSERT_TRUE(disco.riempi());
+  QString motivo;
+  EXPECT_FALSE(write_whole_file(q(a), grande, &motivo));
+  EXPECT_EQ("No space left on device", motivo.toStdString());
+  EXPECT_EQ(vecchio, leggi_file(a));
+  EXPECT_EQ(vecchio, leggi_file(disco.cartella + "/b.json"));
+}
+
+// The temporary files that a process ended in the middle of a save left behind (SIGKILL cannot be caught)
+// are removed by the next save of the same name, when the process that made them no longer runs and they are
+// this user's. Before: they stayed for ever, tens of megabytes each.
+TEST(FileWrite, ALaterWriteRemovesTheTemporaryFilesOfEndedProcesses) {
+  // A process number that has just ended.
+  const pid_t finito = avvia("/bin/true", {}, uscita_chiusa, "/dev/null");
+  ASSERT_GT(finito, 0);
+  Processo fine;
+  attendi(finito, std::chrono::steady_clock::now() + limite_esecuzione, fine);
+  ASSERT_EQ(0, fine.status);
+  const std::string f = std::to_string(finito);
+  const std::string io = std::to_string(::getpid());
+  const struct {
+    std::string nome;
+    bool resta;
+  } casi[] = {
+      {".r.json." + f + ".1.tmp", false},
+      {".r.json." + f + ".18446744073709551615.tmp", false},
+      {".r.json." + io + ".7.tmp",
+       false},                    // this process's number, but no write of its own: an earlier one's
+      {".r.json.1.1.tmp", true},  // process 1 runs
+      {".altro.json." + f + ".1.tmp", true},
+      {".r.json." + f + ".tmp", true},
+      {"r.json." + f + ".1.tmp", true},
+      {".r.json.x" + f + ".1.tmp", true},
+  };
+  Cartella d;
+  scrivi(d / "r.json", vecchio);
+  std::vector<std::string> restano = {"r.json"};
+  for (const auto& c : casi) {
+    scrivi(d.path + "/" + c.nome, "partial");
+    if (c.resta) restano.push_back(c.nome);
+  }
+  if (::geteuid() == 0) {
+    // Another user's is not this user's to remove.
+    const std::string suo = ".r.json." + f + ".2.tmp";
+    scrivi(d.path + "/" + suo, "partial");
+    ASSERT_EQ(0, ::chown((d.path + "/" + suo).c_str(), altro, altro));
+    restano.push_back(suo);
+  }
+  QString motivo;
+  ASSERT_TRUE(write_whole_file(q(d / "r.json"), QByteArray::fromStdString(nuovo), &motivo))
+      << motivo.toStdString();
+  EXPECT_EQ(nuovo, leggi_file(d / "r.json"));
+  EXPECT_EQ(ordinati(restano), d.contenuto());
+}
+
+// A name as long as a file name may be (255 bytes) is written: the temporary file's name, which adds the
+// process and a counter, is cut at a character boundary to fit. Before: "File name too long".
+TEST(FileWrite, ANameOfTheLongestLengthIsWritten) {
+  std::string cinese, faccine;
+  for (int i = 0; i < 85; ++i) cinese += "\u4e2d";       // 3 bytes each
+  for (int i = 0; i < 63; ++i) faccine += "\U0001F600";  // 4 bytes each
+  for (const std::string& nome : {std::string(255, 'x'), cinese, faccine + "abc"}) {
+    SCOPED_TRACE(nome);
+    ASSERT_EQ(255u, nome.size());
+    Cartella d;
+    for (const std::string& dati : {vecchio, nuovo}) {  // a new file, then one replaced
+      QString motivo;
+      EXPECT_TRUE(
+          write_whole_file(QString::fromUtf8(d.path + "/" + nome), QByteArray::fromStdString(dati), &motivo))
+          << motivo.toStdString();
+      EXPECT_EQ(dati, leggi_file(d.path + "/" + nome));
+      EXPECT_EQ(std::vector<std::string>{nome}, d.contenuto());
+    }
+  }
+}
+
 // quorvex-calc's files, each on a full file system and under an injected failure: exit 1, a message that
 // names the file and gives the system's reason, the earlier file as it was.
 const std::vector<std::string> esempio = {"--occupanti",   "2",   "--t-esterna", "30",  "--ur-esterna", "60",
@@ -354,6 +601,143 @@ TEST(CliFileWrite, ResultsGoInPlaceIntoAFifoAndAfterTheReportOnStandardOutput) {
   const std::size_t fine_report = s.out.find("EPill:  2.77777777777778E+0002\r\n");
   ASSERT_NE(std::string::npos, fine_report) << s.out;
   EXPECT_EQ(json, s.out.substr(s.out.find("\r\n", fine_report) + 2));
+}
+
+// quorvex-calc run as another user (nobody), through setpriv.
+Processo esegui_calc_come_altro(const std::vector<std::string>& args) {
+  std::vector<std::string> a = {"--reuid=65534", "--regid=65534", "--clear-groups", QUORVEX_CALC};
+  a.insert(a.end(), args.begin(), args.end());
+  return esegui("/usr/bin/setpriv", a);
+}
+
+// A file that this user may write but not replace, root's file open to all, is written in place, and keeps
+// its owner: in a sticky folder (its owner could not be given to a new file) and in a folder that takes no
+// new file from this user. Before: the first became nobody's, the second was refused.
+TEST(CliFileWrite, AFileThatMayBeWrittenButNotReplacedIsWrittenInPlace) {
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "needs root and setpriv, to run as another user";
+  for (const mode_t modo_cartella : {01777, 0755}) {
+    SCOPED_TRACE(modo_cartella);
+    Cartella d;
+    ASSERT_EQ(0, ::chmod(d.path.c_str(), 0755));
+    const std::string cartella = d / "c";
+    ASSERT_EQ(0, ::mkdir(cartella.c_str(), 0700));
+    ASSERT_EQ(0, ::chmod(cartella.c_str(), modo_cartella));
+    const std::string file = cartella + "/r.json";
+    scrivi(file, vecchio);
+    ASSERT_EQ(0, ::chmod(file.c_str(), 0666));
+    const ino_t prima = inode(file);
+    std::vector<std::string> args = esempio;
+    args.insert(args.end(), {"--results", file});
+    const Processo p = esegui_calc_come_altro(args);
+    if (p.err.find("Permission denied") != std::string::npos && p.out.empty())
+      GTEST_SKIP() << "the other user cannot run " << QUORVEX_CALC << ": " << p.err;
+    EXPECT_EQ(0, p.status) << p.err;
+    struct stat st;
+    ASSERT_EQ(0, ::stat(file.c_str(), &st));
+    EXPECT_EQ(0u, st.st_uid);
+    EXPECT_EQ(0666u, st.st_mode & 07777);
+    EXPECT_EQ(prima, st.st_ino);
+    EXPECT_TRUE(leggi_file(file).starts_with("{\n    \"EP_BC_W\": ")) << leggi_file(file);
+    EXPECT_EQ(std::vector<std::string>{"r.json"}, nomi_in(cartella));
+  }
+}
+
+// A rooms file whose --out is tens of megabytes, for a save that lasts long enough to be interrupted.
+std::string stanze_grandi(const Cartella& d) {
+  std::string csv = "nome,t-esterna\n";
+  for (int i = 0; i < 40000; ++i) csv += "S" + std::to_string(i) + "," + std::to_string(i % 60 - 20) + "\n";
+  scrivi(d / "stanze.csv", csv);
+  return d / "stanze.csv";
+}
+
+const std::vector<std::string> campi_stanze = {"--occupanti", "2",   "--ur-esterna",  "60",
+                                               "--u-medio",   "0.5", "--sup-disp",    "100",
+                                               "--rad-sol",   "300", "--altre-fonti", "0"};
+
+// Starts quorvex-calc with `args`, stops it while a temporary file of `cartella` exists and returns its pid
+// with the temporary's name; -1 when no save was caught in the middle.
+pid_t ferma_a_meta(const std::vector<std::string>& args, const std::string& cartella,
+                   std::string& provvisorio) {
+  const int avvisi = ::inotify_init1(IN_CLOEXEC);
+  if (avvisi < 0 || ::inotify_add_watch(avvisi, cartella.c_str(), IN_CREATE) < 0) return -1;
+  const pid_t pid = avvia_calc(args, uscita_chiusa, "/dev/null");
+  const auto scadenza = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool fermo = false;
+  bool finito = false;
+  while (pid > 0 && !fermo && !finito && std::chrono::steady_clock::now() < scadenza) {
+    pollfd attesa{avvisi, POLLIN, 0};
+    if (::poll(&attesa, 1, 100) <= 0) {
+      finito = ::waitpid(pid, nullptr, WNOHANG) == pid;  // the save ended before it was caught
+      continue;
+    }
+    alignas(inotify_event) char buf[4096];
+    const ssize_t n = ::read(avvisi, buf, sizeof buf);
+    for (ssize_t i = 0; i < n && !fermo;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + i);
+      const std::string nome = e->len ? e->name : "";
+      i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      if (!nome.ends_with(".tmp")) continue;
+      ::kill(pid, SIGSTOP);
+      // Still being written when the process stopped: the signal comes in the middle of the save.
+      fermo = ::access((cartella + "/" + nome).c_str(), F_OK) == 0;
+      if (fermo) {
+        provvisorio = nome;
+      } else {
+        ::kill(pid, SIGCONT);
+      }
+    }
+  }
+  ::close(avvisi);
+  if (pid > 0 && !fermo && !finito) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  return fermo ? pid : -1;
+}
+
+// A signal that ends quorvex-calc in the middle of a save removes the temporary file and ends the process as
+// the signal does; the earlier file stays as it was. What SIGKILL leaves, the next save of that name removes.
+// Before: the temporary files stayed, and no later run removed them.
+TEST(CliFileWrite, TheSignalThatEndsARunTakesItsTemporaryFileAway) {
+  Cartella d;
+  std::vector<std::string> args = {"--rooms", stanze_grandi(d), "--jobs", "4"};
+  args.insert(args.end(), campi_stanze.begin(), campi_stanze.end());
+  for (const int segnale : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(segnale));
+    const std::string cartella = d / "uscita";
+    std::filesystem::remove_all(cartella);
+    ASSERT_EQ(0, ::mkdir(cartella.c_str(), 0755));
+    const std::string out = cartella + "/out.csv";
+    std::vector<std::string> a = args;
+    a.insert(a.end(), {"--out", out});
+    // A save that ends before the signal comes is run again.
+    std::string provvisorio;
+    pid_t pid = -1;
+    for (int prova = 0; pid < 0 && prova < 5; ++prova) {
+      scrivi(out, vecchio);
+      pid = ferma_a_meta(a, cartella, provvisorio);
+    }
+    ASSERT_GT(pid, 0) << "no save was caught in the middle";
+    ::kill(pid, segnale);
+    ::kill(pid, SIGCONT);
+    Processo p;
+    attendi(pid, std::chrono::steady_clock::now() + std::chrono::seconds(30), p);
+    EXPECT_FALSE(p.ucciso);
+    EXPECT_EQ(segnale, p.segnale);
+    EXPECT_EQ(vecchio, leggi_file(out));
+    if (segnale != SIGKILL) {
+      EXPECT_EQ(std::vector<std::string>{"out.csv"}, ordinati(nomi_in(cartella)));
+      continue;
+    }
+    EXPECT_EQ(ordinati({"out.csv", provvisorio}), ordinati(nomi_in(cartella)));
+    std::vector<std::string> di_nuovo = {"--rooms", QUORVEX_EXAMPLES "/rooms.csv", "--out", out};
+    di_nuovo.insert(di_nuovo.end(), campi_stanze.begin(), campi_stanze.end());
+    const Processo poi = esegui_calc(di_nuovo);
+    EXPECT_EQ(0, poi.status) << poi.err;
+    EXPECT_EQ(std::vector<std::string>{"out.csv"}, ordinati(nomi_in(cartella)));
+    EXPECT_TRUE(leggi_file(out).starts_with("nome,esito,")) << leggi_file(out).substr(0, 100);
+  }
 }
 
 }  // namespace

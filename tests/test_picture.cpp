@@ -420,6 +420,24 @@ TEST(PictureFormats, ATextWrittenAgainLooksAsOnceInEveryFormat) {
   }
 }
 
+// The window's picture as PDF takes its creation date from SOURCE_DATE_EPOCH, as the sheet does, so that it
+// too can be made again the same. Before: the clock's date, which no two saves share.
+TEST(PictureFormats, APdfIsDatedBySourceDateEpoch) {
+  const bool c_era = qEnvironmentVariableIsSet("SOURCE_DATE_EPOCH");
+  const QByteArray prima = qgetenv("SOURCE_DATE_EPOCH");
+  qputenv("SOURCE_DATE_EPOCH", "1700000000");  // 2023-11-14 22:13:20 UTC
+  const QByteArray pdf = encode_picture("pdf", QSize(120, 60), [](QPainter& painter) {
+    QPainterCanvas c(painter, quorvex_font(10));
+    c.text_out(30, 20, "EPill");
+  });
+  if (c_era) {
+    qputenv("SOURCE_DATE_EPOCH", prima);
+  } else {
+    qunsetenv("SOURCE_DATE_EPOCH");
+  }
+  EXPECT_TRUE(pdf.contains("\n/CreationDate (D:20231114221320")) << pdf.left(600).toStdString();
+}
+
 // Another program draws the texts of an SVG or PDF where Qt drew them in the PNG, in the same width and
 // turned the same way: the family named is the one measured, the rotation is kept.
 TEST(PictureFormats, TextsLandWhereThePngHasThemInEveryFormat) {

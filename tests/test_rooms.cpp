@@ -136,6 +136,60 @@ TEST(RoomsCsv, FileNamesAreSafeAndUnique) {
   }
 }
 
+std::string volte(int n, const std::string& s) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+// A name fits the longest file name in bytes (255 of UTF-8, less what the caller adds), cut at a character
+// boundary; the 100-character cap stays. Before: the cap counted UTF-16 units, so 100 CJK letters made 300
+// bytes, and 80 of them with ".txt" left no room for the temporary file ("File name too long").
+TEST(RoomsCsv, FileNamesFitAFileNameInBytes) {
+  const std::string zhong = "\u4e2d";  // 中, 3 bytes
+  const std::vector<std::string> nomi = {volte(80, zhong), volte(100, zhong), volte(100, zhong),
+                                         volte(200, "\u00e8")};
+  const std::vector<QString> file = quorvex::safe_file_names(nomi);
+  ASSERT_EQ(nomi.size(), file.size());
+  EXPECT_EQ(volte(80, zhong), file[0].toStdString());
+  EXPECT_EQ(volte(83, zhong), file[1].toStdString());         // 249 bytes, with ".pdf" 253
+  EXPECT_EQ(volte(83, zhong) + "-2", file[2].toStdString());  // 251 bytes
+  EXPECT_EQ(volte(100, "\u00e8"), file[3].toStdString());     // 100 characters, 200 bytes
+  // What the window adds around the name for its sheet: "relazione-" and ".pdf".
+  EXPECT_EQ(volte(80, zhong), quorvex::safe_file_names({volte(100, zhong)}, 14)[0].toStdString());
+}
+
+// Every per-room file of a room with the longest names: the report, the pictures and the sheet.
+TEST(Rooms, RoomsWithLongNamesGetTheirFiles) {
+  const Cartella d;
+  const std::string zhong = "\u4e2d";
+  const std::string rooms =
+      d.scrivi("lunghi.csv", "nome,t-esterna\n" + volte(80, zhong) + ",30\n" + volte(100, zhong) + ",22\n" +
+                                 std::string(300, 'x') + ",10\n");
+  const auto p = esegui_calc({"--rooms",       rooms,
+                              "--occupanti",   "2",
+                              "--ur-esterna",  "60",
+                              "--u-medio",     "0.5",
+                              "--sup-disp",    "100",
+                              "--rad-sol",     "300",
+                              "--altre-fonti", "0",
+                              "--report-dir",  d.path + "/rep",
+                              "--png-dir",     d.path + "/png",
+                              "--svg-dir",     d.path + "/svg",
+                              "--sheet-dir",   d.path + "/sh"});
+  EXPECT_EQ(0, p.status) << p.err;
+  for (const auto& [cartella, suffisso] :
+       {std::pair{"rep", ".txt"}, {"png", ".png"}, {"svg", ".svg"}, {"sh", ".pdf"}}) {
+    SCOPED_TRACE(cartella);
+    std::set<std::string> trovati;
+    for (const auto& e : fs::directory_iterator(d.path + "/" + cartella))
+      trovati.insert(e.path().filename().string());
+    EXPECT_EQ((std::set<std::string>{volte(80, zhong) + suffisso, volte(83, zhong) + suffisso,
+                                     std::string(100, 'x') + suffisso}),
+              trovati);
+  }
+}
+
 // Rooms over both cycles and the three regimes, one that stops at a field and one whose basis file differs.
 const char* const stanze_csv =
     "nome;occupanti;t-esterna;ur-esterna;u-medio;sup-disp;rad-sol;altre-fonti\n"

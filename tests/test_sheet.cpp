@@ -472,6 +472,34 @@ TEST(FoglioContenuto, TheDateOfTheRun) {
 
 // A run that stops writes no sheet and says so; an earlier file stays as it was; a sheet that cannot be
 // written is an error.
+// Two runs of the same sheet give the same bytes: the fonts come in the same order and, with
+// SOURCE_DATE_EPOCH, the creation date is its moment in UTC (written "Z" in UTC, "+00'00'" in another zone,
+// which keeps Qt's length). Before: the font objects followed each process's random hash seed, and the
+// creation date was the clock's.
+TEST(FoglioRiproducibile, TwoRunsGiveTheSameBytes) {
+  const quorvex_test::CartellaDiProva d;
+  const struct {
+    const char* zona;
+    const char* data;
+  } casi[] = {{"UTC", "/CreationDate (D:20231114221320Z)"},
+              {"Europe/Rome", "/CreationDate (D:20231114221320+00'00')"}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.zona);
+    std::vector<std::string> pdf;
+    for (int i = 0; i < 3; ++i) {
+      const std::string file = d.path + "/" + std::to_string(i) + ".pdf";
+      std::vector<std::string> args = esempio;
+      args.insert(args.end(), {"--sheet", file, "--png", d.path + "/p.png", "--room-name", "Ufficio 1.02"});
+      const quorvex_test::Processo p =
+          esegui_calc(args, {"SOURCE_DATE_EPOCH=1700000000", std::string("TZ=") + c.zona});
+      ASSERT_EQ(0, p.status) << p.err;
+      pdf.push_back(leggi_file(file));
+    }
+    EXPECT_NE(std::string::npos, pdf[0].find(c.data));
+    EXPECT_TRUE(pdf[0] == pdf[1] && pdf[0] == pdf[2]) << "the runs differ";
+  }
+}
+
 TEST(FoglioErrori, NoSheetUnlessTheRunEndsAndTheFileIsWritten) {
   const std::string dir = cartella_temporanea();
   const std::string pdf = dir + "/foglio.pdf";

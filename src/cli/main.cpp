@@ -11,7 +11,9 @@
 #include "cli/messages.h"
 #include "cli/modes.h"
 #include "cli/options.h"
+#include "files/file_write.h"
 #include "files/standard_descriptors.h"
+#include "paint/picture.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
   }
   // A reader that goes away (| head) must give the report's I/O error, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
+  quorvex::install_temporary_cleanup();
   qInstallMessageHandler(filter_qt_messages);
 
   // The command line is this tool's alone: Qt is given the program's name only, so that no value (a field
@@ -43,7 +46,8 @@ int main(int argc, char** argv) {
   // Pictures need the font machinery of a GUI application; without them the lighter core one suffices.
   std::unique_ptr<QCoreApplication> app;
   if (chiede_immagine(argc, argv)) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Off screen whatever the environment names: another platform ("minimal") may have no fonts at all.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     app = std::make_unique<QGuiApplication>(argc_qt, argv_qt);
   } else {
     app = std::make_unique<QCoreApplication>(argc_qt, argv_qt);
@@ -54,5 +58,15 @@ int main(int argc, char** argv) {
   const Lettura lettura = leggi_riga_di_comando(argc, argv);
   if (!lettura.argomenti) return lettura.status;
   const Argomenti& a = *lettura.argomenti;
+  // Pictures and sheets without a font would show every character as an empty box: none is written, and the
+  // run stops before it starts.
+  if (!a.png.isEmpty() || !a.svg.isEmpty() || !a.sheet.isEmpty() || !a.png_dir.isEmpty() ||
+      !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty()) {
+    QString motivo;
+    if (!quorvex::fonts_available(&motivo)) {
+      report_error(motivo);
+      return exit_error;
+    }
+  }
   return a.modo == stanze ? esegui_rooms(a) : esegui_singola(a);
 }

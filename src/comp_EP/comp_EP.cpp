@@ -372,11 +372,12 @@ void Tcomp_EP_::esportaRelazioneClick() {
     const std::optional<IntestazioneFoglio> intestazione =
         intestazione_per(QStringLiteral("Esporta relazione PDF"));
     if (!intestazione) return;
-    // A room's name may hold characters that a file name cannot.
-    const QString nome = intestazione->stanza.isEmpty()
-                             ? QStringLiteral("relazione.pdf")
-                             : QStringLiteral("relazione-%1.pdf")
-                                   .arg(safe_file_names({intestazione->stanza.toStdString()})[0]);
+    // A room's name may hold characters that a file name cannot; with the words around it, it must fit one.
+    const QString nome =
+        intestazione->stanza.isEmpty()
+            ? QStringLiteral("relazione.pdf")
+            : QStringLiteral("relazione-%1.pdf")
+                  .arg(safe_file_names({intestazione->stanza.toStdString()}, sizeof "relazione-.pdf" - 1)[0]);
     QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Esporta relazione PDF"), nome,
                                                 QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty()) return;

@@ -1,20 +1,34 @@
 // The whole-or-nothing write. Built on the system calls rather than on QSaveFile: QSaveFile loses the error
 // of its last buffered write before it commits (a full disk gave an empty file and success), and it replaces
 // a device or a FIFO with a regular file (run as root, a save to /dev/null replaced the system's /dev/null).
+// No link is read and followed here: a path read from a link and used again would sidestep the rules the
+// kernel applies when it follows one (fs.protected_symlinks replaced root's file through another user's link
+// in /tmp), so the named path is opened once and the file it leads to is found from what was opened.
 #include "files/file_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QtGlobal>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/report/output.h"
 
@@ -22,17 +36,35 @@ namespace quorvex {
 
 namespace {
 
-// Where and how a file name is written.
-struct Bersaglio {
-  enum class Modo { sostituisci, sul_posto } modo = Modo::sostituisci;
-  std::string percorso;  // sostituisci: the regular file to replace or create; sul_posto: the name to open
-  bool esiste = false;   // sostituisci: the regular file exists
-  mode_t permessi = 0;   // sostituisci: its permission bits
-  bool in_coda = false;  // sul_posto: a descriptor's name, written after what it already holds
-};
+// What sostituisci() returns for a file that may be written but not replaced: it is written in place.
+constexpr int non_sostituibile = -1;
+// The file that was opened is no longer the one at its name.
+constexpr int cambiato = -2;
 
-// Links followed before giving up, as the kernel's own limit for a path.
-constexpr int max_collegamenti = 40;
+// A descriptor, closed when it goes out of scope.
+class Descrittore {
+ public:
+  explicit Descrittore(int fd = -1) : fd_(fd) {}
+  ~Descrittore() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descrittore(Descrittore&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Descrittore& operator=(Descrittore&& o) noexcept {
+    std::swap(fd_, o.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  // Closes now. Returns 0, or the error of a write the system deferred to the close (NFS, quotas).
+  int chiudi() {
+    const int fd = release();
+    return fd < 0 || ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
 
 std::string cartella_di(const std::string& p) {
   const std::size_t barra = p.rfind('/');
@@ -43,6 +75,14 @@ std::string cartella_di(const std::string& p) {
 std::string nome_di(const std::string& p) {
   const std::size_t barra = p.rfind('/');
   return barra == std::string::npos ? p : p.substr(barra + 1);
+}
+
+bool stesso_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string nome_in_proc(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
 }
 
 // True for the name of an open descriptor, /proc/PID/fd/N (what /dev/stdout and /dev/fd/N lead to): it
@@ -64,36 +104,21 @@ bool nome_di_descrittore(const std::string& p) {
   return true;
 }
 
-// Follows `file` through its symbolic links to what it names. Returns 0, or the error code.
-int risolvi(const std::string& file, Bersaglio& b) {
-  std::string p = file;
-  for (int salti = 0; salti <= max_collegamenti; ++salti) {
-    if (nome_di_descrittore(p)) {
-      b = Bersaglio{Bersaglio::Modo::sul_posto, file, false, 0, true};
-      return 0;
-    }
+// True when `p`, or a link on the way from it, names an open descriptor (/dev/stdout leads to
+// /proc/self/fd/1). The links are read only to tell how to write: the name is then opened by the kernel.
+bool porta_a_descrittore(std::string p) {
+  // Links followed before giving up, as the kernel's own limit for a path.
+  for (int salti = 0; salti <= 40; ++salti) {
+    if (nome_di_descrittore(p)) return true;
     struct stat st;
-    if (::lstat(p.c_str(), &st) != 0) {
-      if (errno != ENOENT) return errno;
-      b = Bersaglio{Bersaglio::Modo::sostituisci, p, false, 0, false};  // a new file (or a dangling link's)
-      return 0;
-    }
-    if (S_ISREG(st.st_mode)) {
-      b = Bersaglio{Bersaglio::Modo::sostituisci, p, true, static_cast<mode_t>(st.st_mode & 07777), false};
-      return 0;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      b = Bersaglio{Bersaglio::Modo::sul_posto, file, false, 0, false};
-      return 0;
-    }
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
     std::string destinazione(PATH_MAX, '\0');
     const ssize_t n = ::readlink(p.c_str(), destinazione.data(), destinazione.size());
-    if (n < 0) return errno;
-    if (static_cast<std::size_t>(n) >= destinazione.size()) return ENAMETOOLONG;
+    if (n <= 0 || n >= static_cast<ssize_t>(destinazione.size())) return false;
     destinazione.resize(static_cast<std::size_t>(n));
     p = destinazione.starts_with('/') ? destinazione : cartella_di(p) + "/" + destinazione;
   }
-  return ELOOP;
+  return false;
 }
 
 // Writes all of `data` to `fd`, as the report's channel writes. Returns 0, or the error code.
@@ -101,64 +126,441 @@ int scrivi_tutto(int fd, const QByteArray& data) {
   return FdSink(fd).write(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
 }
 
-// Closes `fd`; a close that fails reports the error of a write the system deferred (NFS, quotas).
-int chiudi(int fd) {
-  return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+// ---- The temporary files and the signals that end the process ----
+
+// A temporary file being written, as the signal handler finds it: no allocation and no lock is needed to
+// remove it.
+struct Provvisorio {
+  int cartella = -1;  // its folder, open while the entry is registered
+  dev_t dev = 0;      // the folder's identity
+  ino_t ino = 0;
+  char nome[NAME_MAX + 1] = {};
+};
+
+// More than the writes that can be in progress at once: one per room worker and the main thread. A write
+// beyond them is not removed on a signal, only by a later write of the same name.
+constexpr std::size_t posti_registro = 2048;
+std::array<std::atomic<Provvisorio*>, posti_registro> registro{};
+static_assert(std::atomic<Provvisorio*>::is_always_lock_free, "the signal handler reads the registry");
+// Set by the signal handler before it reads the registry: an entry that it may be reading is then never
+// freed (the process ends).
+std::atomic<bool> in_chiusura{false};
+// Registering and unregistering, and reading the entries outside the handler.
+std::mutex registro_mutex;
+
+// Registers `p`; the slot, or -1 when none is free.
+int registra(Provvisorio* p) {
+  const std::lock_guard<std::mutex> blocco(registro_mutex);
+  for (std::size_t i = 0; i < registro.size(); ++i) {
+    if (!registro[i].load()) {
+      registro[i].store(p);
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
 }
 
-int scrivi_sul_posto(const Bersaglio& b, const QByteArray& data) {
-  const int fd = ::open(b.percorso.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (b.in_coda ? O_APPEND : 0));
-  if (fd < 0) return errno;
-  const int errore = scrivi_tutto(fd, data);
-  const int chiusura = chiudi(fd);
+void togli(int posto, std::unique_ptr<Provvisorio> p) {
+  if (posto >= 0) {
+    const std::lock_guard<std::mutex> blocco(registro_mutex);
+    registro[static_cast<std::size_t>(posto)].store(nullptr);
+  }
+  if (in_chiusura.load()) p.release();  // the handler may be reading it
+}
+
+// True when the temporary file `nome` of the folder (dev, ino) belongs to a write of this process now.
+bool in_corso(dev_t dev, ino_t ino, const char* nome) {
+  const std::lock_guard<std::mutex> blocco(registro_mutex);
+  for (const auto& posto : registro) {
+    const Provvisorio* p = posto.load();
+    if (p && p->dev == dev && p->ino == ino && std::strcmp(p->nome, nome) == 0) return true;
+  }
+  return false;
+}
+
+void pulisci_e_termina(int segnale) {
+  in_chiusura.store(true);
+  for (const auto& posto : registro) {
+    if (const Provvisorio* p = posto.load()) ::unlinkat(p->cartella, p->nome, 0);
+  }
+  // SA_RESETHAND restored the default action; the signal, blocked while the handler runs, ends the process
+  // as soon as the handler returns.
+  ::raise(segnale);
+}
+
+// The longest process number and counter a temporary file's name holds: a name's target part is then the
+// same in every process, so that a later write finds the temporary files that an earlier one left.
+constexpr std::size_t cifre_pid = 10;
+constexpr std::size_t cifre_contatore = 20;
+constexpr std::size_t aggiunta_provvisorio = 1 + 1 + cifre_pid + 1 + cifre_contatore + 4;  // . . . .tmp
+
+// The part of a temporary file's name that names its target: the target's name, cut at a character
+// boundary where the whole would exceed the longest file name.
+std::string_view parte_del_nome(std::string_view nome) {
+  std::size_t taglio = std::min<std::size_t>(nome.size(), NAME_MAX - aggiunta_provvisorio);
+  if (taglio < nome.size()) {
+    while (taglio > 0 && (static_cast<unsigned char>(nome[taglio]) & 0xC0) == 0x80) --taglio;
+  }
+  return nome.substr(0, taglio);
+}
+
+// Reads a temporary file's name, `.PARTE.PID.N.tmp`. False for any other name.
+bool leggi_provvisorio(std::string_view n, std::string_view& parte, pid_t& pid) {
+  if (!n.starts_with('.') || !n.ends_with(".tmp")) return false;
+  n.remove_prefix(1);
+  n.remove_suffix(4);
+  const auto ultimo_numero = [&n](std::size_t max_cifre, std::string_view& cifre) {
+    const std::size_t punto = n.rfind('.');
+    if (punto == std::string_view::npos) return false;
+    cifre = n.substr(punto + 1);
+    n = n.substr(0, punto);
+    if (cifre.empty() || cifre.size() > max_cifre) return false;
+    for (char c : cifre) {
+      if (c < '0' || c > '9') return false;
+    }
+    return true;
+  };
+  std::string_view contatore, processo;
+  if (!ultimo_numero(cifre_contatore, contatore) || !ultimo_numero(cifre_pid, processo)) return false;
+  long long numero = 0;
+  std::from_chars(processo.data(), processo.data() + processo.size(), numero);
+  if (numero <= 0 || numero > INT_MAX) return false;
+  pid = static_cast<pid_t>(numero);
+  parte = n;
+  return true;
+}
+
+// True when the process that made a temporary file no longer runs. A file of this process's own number is
+// an earlier process's (the number came round again, as it does in containers) unless a write of this one
+// is making it now.
+bool abbandonato(pid_t pid, dev_t dev, ino_t ino, const char* nome) {
+  if (pid == ::getpid()) return !in_corso(dev, ino, nome);
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// The folder that holds a file, and the file's name in it.
+struct Posto {
+  Descrittore cartella;  // opened with O_PATH: it pins the folder whatever happens to its path
+  std::string nome;
+};
+
+// Temporary files left in a folder by processes that had ended, as of a look at the folder. A folder is
+// looked at again only when the last look is older than a second: a rooms run writes thousands of files
+// into one folder, and a look at every write would cost the square of their number. Each look keeps its
+// folder open, so that no other folder can take its number while it is remembered.
+struct Sguardo {
+  Descrittore cartella;
+  dev_t dev;
+  ino_t ino;
+  std::chrono::steady_clock::time_point quando;
+  std::vector<std::string> abbandonati;
+};
+constexpr std::size_t max_sguardi = 16;
+std::mutex sguardi_mutex;
+std::vector<Sguardo> sguardi;
+
+std::vector<std::string> abbandonati_in(int cartella, dev_t dev, ino_t ino) {
+  std::vector<std::string> nomi;
+  Descrittore lettura(::openat(cartella, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!lettura) return nomi;  // a folder this user may not list keeps what it holds
+  DIR* d = ::fdopendir(lettura.get());
+  if (!d) return nomi;
+  lettura.release();
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view parte;
+    pid_t pid = 0;
+    if (leggi_provvisorio(e->d_name, parte, pid) && abbandonato(pid, dev, ino, e->d_name))
+      nomi.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  return nomi;
+}
+
+// Removes from the folder the temporary files of `posto.nome` that a process that no longer runs left
+// there, when they are this user's.
+void rimuovi_abbandonati(const Posto& posto) {
+  struct stat sc;
+  if (::fstat(posto.cartella.get(), &sc) != 0) return;
+  const std::string_view mia_parte = parte_del_nome(posto.nome);
+  std::vector<std::string> da_togliere;
+  {
+    const std::lock_guard<std::mutex> blocco(sguardi_mutex);
+    const auto adesso = std::chrono::steady_clock::now();
+    Sguardo* s = nullptr;
+    for (Sguardo& g : sguardi) {
+      if (g.dev == sc.st_dev && g.ino == sc.st_ino) s = &g;
+    }
+    if (!s || adesso - s->quando >= std::chrono::seconds(1)) {
+      if (!s) {
+        if (sguardi.size() == max_sguardi) sguardi.erase(sguardi.begin());  // the folder looked at first
+        s = &sguardi.emplace_back(Sguardo{Descrittore(::fcntl(posto.cartella.get(), F_DUPFD_CLOEXEC, 0)),
+                                          sc.st_dev,
+                                          sc.st_ino,
+                                          adesso,
+                                          {}});
+      }
+      s->abbandonati = abbandonati_in(posto.cartella.get(), sc.st_dev, sc.st_ino);
+      s->quando = adesso;
+    }
+    std::erase_if(s->abbandonati, [&](const std::string& n) {
+      std::string_view parte;
+      pid_t pid = 0;
+      if (!leggi_provvisorio(n, parte, pid) || parte != mia_parte) return false;
+      da_togliere.push_back(n);
+      return true;
+    });
+  }
+  for (const std::string& n : da_togliere) {
+    struct stat st;
+    std::string_view parte;
+    pid_t pid = 0;
+    // Looked at again just before: the name may have been taken since.
+    if (::fstatat(posto.cartella.get(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid() && leggi_provvisorio(n, parte, pid) &&
+        abbandonato(pid, sc.st_dev, sc.st_ino, n.c_str()))
+      ::unlinkat(posto.cartella.get(), n.c_str(), 0);
+  }
+}
+
+// ---- Writing ----
+
+// Opens again, for writing, what `fd` (an O_PATH descriptor of `st`) opened, through /proc; where /proc is
+// not there, `nome` is opened again under the same rules. Returns the descriptor, or nothing with the
+// error in `errore`.
+Descrittore riapri(int fd, const struct stat& st, const std::string& nome, int flags, int& errore) {
+  Descrittore w(::open(nome_in_proc(fd).c_str(), flags));
+  if (!w && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+    w = Descrittore(::open(nome.c_str(), flags));
+  if (!w) {
+    errore = errno;
+    return w;
+  }
+  struct stat s;
+  if (::fstat(w.get(), &s) != 0 || !stesso_file(s, st)) {
+    errore = cambiato;
+    return Descrittore();
+  }
+  return w;
+}
+
+// The folder that holds the regular file `st` that `fd` opened through `nome`, and its name there; nothing
+// when it cannot be found (a file removed meanwhile, no /proc for a name that is a link).
+std::optional<Posto> posto_di(int fd, const struct stat& st, const std::string& nome) {
+  const auto prova = [&st](const std::string& p) -> std::optional<Posto> {
+    const std::string base = nome_di(p);
+    if (base.empty() || base == "." || base == "..") return std::nullopt;
+    Descrittore cartella(::open(cartella_di(p).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat s;
+    if (!cartella || ::fstatat(cartella.get(), base.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !stesso_file(s, st))
+      return std::nullopt;
+    return Posto{std::move(cartella), base};
+  };
+  // The name itself, when it is the file (no link at its end): the usual case, and one without /proc.
+  if (std::optional<Posto> p = prova(nome)) return p;
+  // Through links, the path the kernel followed, as /proc gives it for the descriptor.
+  std::string reale(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(nome_in_proc(fd).c_str(), reale.data(), reale.size());
+  if (n <= 0 || n >= static_cast<ssize_t>(reale.size())) return std::nullopt;
+  reale.resize(static_cast<std::size_t>(n));
+  if (!reale.starts_with('/')) return std::nullopt;
+  return prova(reale);
+}
+
+// Writes `data` through a temporary file in the folder of `posto` and renames it to `posto.nome`. `vecchio`
+// is the file it replaces (its owner and permission bits are kept, and it must still be at that name), or
+// null for a new name. Returns 0, an error code, or non_sostituibile (vecchio only) when the file may not
+// be replaced but may be written in place.
+int sostituisci(const Posto& posto, const QByteArray& data, const struct stat* vecchio) {
+  struct stat sc;
+  if (::fstat(posto.cartella.get(), &sc) != 0) return errno;
+  static std::atomic<unsigned long long> contatore{0};
+  const std::string inizio =
+      "." + std::string(parte_del_nome(posto.nome)) + "." + std::to_string(::getpid()) + ".";
+  const int cartella = posto.cartella.get();
+
+  std::unique_ptr<Provvisorio> p;
+  int slot = -1;
+  Descrittore fd;
+  for (int tentativo = 0; !fd; ++tentativo) {
+    if (tentativo == 100) return EEXIST;
+    p = std::make_unique<Provvisorio>();
+    p->cartella = cartella;
+    p->dev = sc.st_dev;
+    p->ino = sc.st_ino;
+    const std::string nome = inizio + std::to_string(++contatore) + ".tmp";
+    std::memcpy(p->nome, nome.c_str(), nome.size() + 1);
+    slot = registra(p.get());
+    fd = Descrittore(
+        ::openat(cartella, p->nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, vecchio ? 0600 : 0666));
+    if (!fd) {
+      const int e = errno;
+      togli(slot, std::move(p));
+      if (e == EEXIST) continue;
+      return vecchio && (e == EACCES || e == EPERM) ? non_sostituibile : e;
+    }
+  }
+
+  int errore = 0;
+  if (vecchio) {
+    struct stat nuovo;
+    if (::fstat(fd.get(), &nuovo) != 0) {
+      errore = errno;
+    } else if ((nuovo.st_uid != vecchio->st_uid || nuovo.st_gid != vecchio->st_gid) &&
+               ::fchown(fd.get(), vecchio->st_uid, vecchio->st_gid) != 0) {
+      errore = errno == EPERM || errno == EINVAL ? non_sostituibile : errno;
+    }
+    // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
+    if (errore == 0 && ::fchmod(fd.get(), vecchio->st_mode & 07777) != 0) errore = errno;
+  }
+  if (errore == 0) errore = scrivi_tutto(fd.get(), data);
+  // The bytes are on the disk before the name points at them; a file system without fsync says EINVAL.
+  if (errore == 0 && ::fsync(fd.get()) != 0 && errno != EINVAL) errore = errno;
+  const int chiusura = fd.chiudi();
+  if (errore == 0) errore = chiusura;
+  if (errore == 0 && vecchio) {
+    // Renamed only over the file that was opened: one that took its name meanwhile is not replaced unseen.
+    struct stat ora;
+    if (::fstatat(cartella, posto.nome.c_str(), &ora, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !stesso_file(ora, *vecchio))
+      errore = cambiato;
+  }
+  if (errore == 0 && ::renameat(cartella, p->nome, cartella, posto.nome.c_str()) != 0) {
+    // A name that is a mount point (a file bound into a container) cannot be renamed over.
+    errore = vecchio && errno == EBUSY ? non_sostituibile : errno;
+  }
+  if (errore != 0) ::unlinkat(cartella, p->nome, 0);
+  togli(slot, std::move(p));
+  if (errore != 0) return errore;
+  // The rename itself reaches the disk with its folder; its written bytes are safe already.
+  Descrittore dir(::openat(cartella, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) ::fsync(dir.get());
+  return 0;
+}
+
+// Writes the complete `data` over the regular file `st` in place: room for it first, where the file system
+// reserves it, then the bytes from the start, then the length.
+int scrivi_sul_posto_regolare(int fd, const struct stat& st, const std::string& nome,
+                              const QByteArray& data) {
+  int errore = 0;
+  Descrittore w = riapri(fd, st, nome, O_WRONLY | O_NOCTTY | O_CLOEXEC, errore);
+  if (!w) return errore;
+  struct stat ora;
+  if (::fstat(w.get(), &ora) != 0) return errno;
+  const off_t lunghezza = static_cast<off_t>(data.size());
+  if (lunghezza > ora.st_size && ::fallocate(w.get(), 0, ora.st_size, lunghezza - ora.st_size) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+    // A full disk or a size limit before any old byte was touched; what the reservation added goes again.
+    errore = errno;
+    if (::ftruncate(w.get(), ora.st_size) != 0) {
+      // The old bytes are untouched; only the length may stay longer.
+    }
+    return errore;
+  }
+  errore = scrivi_tutto(w.get(), data);
+  if (errore == 0 && ::ftruncate(w.get(), lunghezza) != 0) errore = errno;
+  if (errore == 0 && ::fsync(w.get()) != 0 && errno != EINVAL) errore = errno;
+  const int chiusura = w.chiudi();
   return errore != 0 ? errore : chiusura;
 }
 
-int sostituisci(const Bersaglio& b, const QByteArray& data) {
-  // Replacing a file that may not be written would change what its owner protected.
-  if (b.esiste && ::access(b.percorso.c_str(), W_OK) != 0) return errno;
-  const std::string cartella = cartella_di(b.percorso);
-  const std::string inizio = cartella + "/." + nome_di(b.percorso) + ".";
-  std::string provvisorio;
-  int fd = -1;
-  for (int tentativo = 0; fd < 0 && tentativo < 100; ++tentativo) {
-    provvisorio = inizio + std::to_string(QRandomGenerator::global()->generate()) + ".tmp";
-    fd = ::open(provvisorio.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, b.esiste ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) return errno;
+// Removes the empty file `st` that a write through a link created, after that write failed.
+void togli_se_creato(const Posto& posto, const struct stat& st) {
+  struct stat ora;
+  if (::fstatat(posto.cartella.get(), posto.nome.c_str(), &ora, AT_SYMLINK_NOFOLLOW) == 0 &&
+      stesso_file(ora, st) && ora.st_size == 0)
+    ::unlinkat(posto.cartella.get(), posto.nome.c_str(), 0);
+}
+
+// The regular file `st` that `fd` opened through `nome`; `creato` when this write created it.
+int scrivi_regolare(int fd, const struct stat& st, const std::string& nome, const QByteArray& data,
+                    bool creato) {
+  const std::optional<Posto> posto = posto_di(fd, st, nome);
+  if (posto) rimuovi_abbandonati(*posto);
+  if (posto && st.st_nlink == 1) {
+    // Replacing a file that may not be written would change what its owner protected.
+    if (::faccessat(posto->cartella.get(), posto->nome.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    const int errore = sostituisci(*posto, data, &st);
+    if (errore != non_sostituibile) {
+      if (errore != 0 && creato) togli_se_creato(*posto, st);
+      return errore;
+    }
   }
-  if (fd < 0) return EEXIST;
-  int errore = b.esiste && ::fchmod(fd, b.permessi) != 0 ? errno : 0;
-  if (errore == 0) errore = scrivi_tutto(fd, data);
-  // The bytes are on the disk before the name points at them; a file system without fsync says EINVAL.
-  if (errore == 0 && ::fsync(fd) != 0 && errno != EINVAL) errore = errno;
-  const int chiusura = chiudi(fd);
-  if (errore == 0) errore = chiusura;
-  if (errore == 0 && ::rename(provvisorio.c_str(), b.percorso.c_str()) != 0) errore = errno;
-  if (errore != 0) {
-    ::unlink(provvisorio.c_str());
-    return errore;
+  return scrivi_sul_posto_regolare(fd, st, nome, data);
+}
+
+// A name that does not exist: a new file in its folder, whose own links the kernel follows.
+int crea(const std::string& nome, const QByteArray& data) {
+  const std::string base = nome_di(nome);
+  if (base.empty()) return EISDIR;  // "folder/" names a folder
+  Posto posto{Descrittore(::open(cartella_di(nome).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), base};
+  if (!posto.cartella) return errno;
+  rimuovi_abbandonati(posto);
+  return sostituisci(posto, data, nullptr);
+}
+
+// A link that leads to no file: the kernel follows it, under its rules, and creates the file it names.
+int crea_attraverso_collegamento(const std::string& nome, const QByteArray& data) {
+  const Descrittore fd(::open(nome.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!fd) return errno;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return scrivi_tutto(fd.get(), data);  // something else took the name meanwhile
+  return scrivi_regolare(fd.get(), st, nome, data, true);
+}
+
+int scrivi(const std::string& nome, const QByteArray& data) {
+  if (porta_a_descrittore(nome)) {
+    Descrittore fd(::open(nome.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_APPEND));
+    if (!fd) return errno;
+    const int errore = scrivi_tutto(fd.get(), data);
+    const int chiusura = fd.chiudi();
+    return errore != 0 ? errore : chiusura;
   }
-  // The rename itself reaches the disk with its folder; its written bytes are safe already.
-  const int dir = ::open(cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  // O_PATH: what the name leads to, under the kernel's rules for links, without opening it for anything yet
+  // (no FIFO waits, no device acts on an open).
+  const Descrittore fd(::open(nome.c_str(), O_PATH | O_CLOEXEC));
+  if (!fd) {
+    if (errno != ENOENT) return errno;
+    struct stat l;
+    if (::lstat(nome.c_str(), &l) == 0 && S_ISLNK(l.st_mode)) return crea_attraverso_collegamento(nome, data);
+    return crea(nome, data);
   }
-  return 0;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (S_ISREG(st.st_mode)) return scrivi_regolare(fd.get(), st, nome, data, false);
+  int errore = 0;
+  Descrittore w = riapri(fd.get(), st, nome, O_WRONLY | O_NOCTTY | O_CLOEXEC, errore);
+  if (!w) return errore;
+  errore = scrivi_tutto(w.get(), data);
+  const int chiusura = w.chiudi();
+  return errore != 0 ? errore : chiusura;
 }
 
 }  // namespace
 
 bool write_whole_file(const QString& file, const QByteArray& data, QString* reason) {
   const std::string nome = QFile::encodeName(file).toStdString();
-  int errore = nome.empty() ? ENOENT : 0;
-  Bersaglio b;
-  if (errore == 0) errore = risolvi(nome, b);
-  if (errore == 0) {
-    errore = b.modo == Bersaglio::Modo::sostituisci ? sostituisci(b, data) : scrivi_sul_posto(b, data);
+  const int errore = nome.empty() ? ENOENT : scrivi(nome, data);
+  if (errore != 0 && reason) {
+    *reason = errore == cambiato ? QStringLiteral("it was replaced by another file while being written")
+                                 : qt_error_string(errore);
   }
-  if (errore != 0 && reason) *reason = qt_error_string(errore);
   return errore == 0;
+}
+
+void install_temporary_cleanup() {
+  struct sigaction azione {};
+  azione.sa_handler = pulisci_e_termina;
+  sigemptyset(&azione.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&azione.sa_mask, s);
+  azione.sa_flags = SA_RESETHAND;
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction prima {};
+    if (::sigaction(s, nullptr, &prima) != 0 || prima.sa_handler == SIG_IGN) continue;
+    ::sigaction(s, &azione, nullptr);
+  }
 }
 
 }  // namespace quorvex

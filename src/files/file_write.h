@@ -1,8 +1,8 @@
 // Writing a file whole or not at all, for everything the programs save (pictures, the drawing operations,
-// the results). A regular file is replaced only once every byte of its new contents is on the file system, so
-// a full disk or any other write error leaves an existing file as it was; a target that is not a regular
-// file (a device such as /dev/null, a FIFO, a terminal, a descriptor named through /dev/stdout) is written in
-// place and never replaced.
+// the results, the sheets). A regular file is replaced only once every byte of its new contents is on the
+// file system, so a full disk or any other write error leaves an existing file as it was; a target that is
+// not a regular file (a device such as /dev/null, a FIFO, a terminal, a descriptor named through /dev/stdout)
+// is written in place and never replaced.
 #pragma once
 
 #include <QByteArray>
@@ -11,16 +11,37 @@
 namespace quorvex {
 
 // Writes `data` to `file`.
-// - A regular file, or a name that does not exist yet: the bytes go to a new file in the same folder
-//   (created with the permissions of the file it replaces, or 0666 less the umask), are flushed to the disk,
-//   and the new file is renamed over `file` only then. On any error the new file is removed and `file` is
-//   as it was.
-// - A symbolic link is followed to the file it names, and that file is replaced; the link stays a link.
+// - The name is opened by the kernel, so its rules for symbolic links apply as they do to a shell's `>`:
+//   with fs.protected_symlinks on, a link that another user left in a sticky world-writable folder (/tmp)
+//   is refused with "Permission denied". What it opened is then worked on, never a path read from a link.
+// - A regular file (named directly or through links) is replaced: the bytes go to a temporary file in the
+//   folder that holds it, are flushed to the disk, take the file's owner and permission bits, and the
+//   temporary file is renamed over it only then, if it is still the file that was opened. A link stays a
+//   link. On any error the temporary file is removed and the file is as it was. A file that may not be
+//   written is not replaced ("Permission denied").
+// - A regular file is written in place instead, from the complete new contents and with its length set to
+//   theirs at the end, when replacing it would change more than its contents: it has several hard links
+//   (all of them keep showing the same file), its owner cannot be given to a new file (another user's file
+//   that this user may write), its folder does not let this user make a file in it, or its name is a mount
+//   point. Room for the new contents is reserved first where the file system can, so that a full disk fails
+//   before the old contents are touched.
+// - A name that does not exist yet is made through a temporary file in its folder in the same way, with the
+//   permissions 0666 less the umask. A link that leads to no file yet makes the file where the kernel says
+//   the link leads.
 // - Anything else that exists (device, FIFO, terminal, a name of an open descriptor such as /dev/stdout or
 //   /dev/fd/3): opened and written in place, a descriptor name at its end. A FIFO waits for its reader, as
 //   any writer does. A directory or a socket cannot be opened for writing: an error.
+// The temporary file is `.NAME.PID.N.tmp` beside the file (NAME shortened, at a character boundary, where
+// the whole would be longer than a file name may be). Such files of a process that no longer runs, owned by
+// this user, are removed when the same name is written again; while the process runs, the handler that
+// install_temporary_cleanup() sets removes them on the signals that end it.
 // Returns true when every byte was written. On failure sets `reason` (when given) to the system's reason
 // ("No space left on device", "Permission denied" ...).
 bool write_whole_file(const QString& file, const QByteArray& data, QString* reason);
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of the writes in progress before they end the
+// process as they would have (the same signal, with its default action). A signal that the process was
+// started with ignored (nohup's SIGHUP) stays ignored. Called once at start-up, before any thread starts.
+void install_temporary_cleanup();
 
 }  // namespace quorvex

@@ -1,17 +1,64 @@
+// The bounded read. The buffer follows what the file holds: its size where it has one, then doubling, and
+// never more than the bound; asking for the bound up front made every run reserve the largest file it
+// accepts (2 GiB of address space for a rooms file of 240 bytes, an abort under a memory limit).
 #include "files/input_file.h"
 
 #include <QFile>
+#include <algorithm>
+#include <new>
 
 namespace quorvex {
+
+namespace {
+
+// The first buffer for a file without a size (a FIFO, a device, a file of /proc).
+constexpr qint64 primo_blocco = 64 * 1024;
+
+// Reads `f` to its end, or to max_byte bytes and one more. Throws std::bad_alloc when the memory runs out.
+QByteArray leggi_fino_a(QFile& f, qint64 max_byte) {
+  QByteArray text;
+  const qint64 dimensione = f.isSequential() ? 0 : f.size();
+  // One byte past the size, so that the end shows at the first read; a file that grows meanwhile grows the
+  // buffer.
+  text.resize(std::min(max_byte, std::max<qint64>(1, dimensione > 0 ? dimensione + 1 : primo_blocco)));
+  qint64 letti = 0;
+  for (;;) {
+    if (letti == text.size()) {
+      if (letti == max_byte) {
+        // Full at the bound: one byte more tells a file of max_byte bytes from a larger one.
+        char oltre = 0;
+        if (f.read(&oltre, 1) > 0) {
+          text.append(oltre);
+          ++letti;
+        }
+        break;
+      }
+      text.resize(std::min(max_byte, 2 * text.size()));
+    }
+    const qint64 n = f.read(text.data() + letti, text.size() - letti);
+    if (n <= 0) break;
+    letti += n;
+  }
+  text.truncate(letti);
+  return text;
+}
+
+}  // namespace
 
 std::optional<QByteArray> read_input_file(const QString& file, qint64 max_byte, const QString& oltre,
                                           QString* error) {
   QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) {
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
     *error = QStringLiteral("%1: %2").arg(file, f.errorString());
     return std::nullopt;
   }
-  QByteArray text = f.read(max_byte + 1);
+  QByteArray text;
+  try {
+    text = leggi_fino_a(f, max_byte);
+  } catch (const std::bad_alloc&) {
+    *error = QStringLiteral("%1: not enough memory to read it").arg(file);
+    return std::nullopt;
+  }
   if (f.error() != QFileDevice::NoError) {
     *error = QStringLiteral("%1: %2").arg(file, f.errorString());
     return std::nullopt;

@@ -312,7 +312,29 @@ QByteArray rooms_json_end() {
   return "\n]\n}\n";
 }
 
-std::vector<QString> safe_file_names(const std::vector<std::string>& nomi) {
+namespace {
+
+// The longest file name in bytes (NAME_MAX), which the name's UTF-8 bytes count against.
+constexpr qsizetype max_byte_nome = 255;
+
+// `s` cut, at a character boundary, to at most `byte` bytes of UTF-8. Every character of a safe name is
+// one UTF-16 unit (a surrogate is no letter, so it became "_" already).
+QString entro(const QString& s, qsizetype byte) {
+  qsizetype usati = 0;
+  qsizetype i = 0;
+  for (; i < s.size(); ++i) {
+    const char16_t c = s[i].unicode();
+    const qsizetype n = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    if (usati + n > byte) break;
+    usati += n;
+  }
+  return s.left(i);
+}
+
+}  // namespace
+
+std::vector<QString> safe_file_names(const std::vector<std::string>& nomi, int altri_byte) {
+  const qsizetype max_byte = max_byte_nome - altri_byte;
   std::vector<QString> risultato;
   risultato.reserve(nomi.size());
   QSet<QString> presi;
@@ -325,8 +347,11 @@ std::vector<QString> safe_file_names(const std::vector<std::string>& nomi) {
     if (base.startsWith(u'.')) base[0] = u'_';
     base.truncate(100);
     if (base.isEmpty()) base = QStringLiteral("stanza");
-    QString nome = base;
-    for (int k = 2; presi.contains(nome.toCaseFolded()); ++k) nome = QStringLiteral("%1-%2").arg(base).arg(k);
+    QString nome = entro(base, max_byte);
+    for (int k = 2; presi.contains(nome.toCaseFolded()); ++k) {
+      const QString coda = QStringLiteral("-%1").arg(k);
+      nome = entro(base, max_byte - coda.size()) + coda;
+    }
     presi.insert(nome.toCaseFolded());
     risultato.push_back(nome);
   }

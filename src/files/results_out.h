@@ -53,7 +53,9 @@ QByteArray rooms_json_end();
 
 // File names for the rooms' names: letters and digits of any script, "-", "_" and "." kept, every other
 // character "_", no leading ".", at most 100 characters, "stanza" for an empty name; a name that another
-// already took (ignoring case) gets "-2", "-3", ... So no name is a path, "." or "..".
-std::vector<QString> safe_file_names(const std::vector<std::string>& nomi);
+// already took (ignoring case) gets "-2", "-3", ... So no name is a path, "." or "..". With `altri_byte`,
+// the bytes the caller adds around it (4 for a suffix such as ".pdf"), a name fits the longest file name,
+// 255 bytes of UTF-8: a longer one is cut at a character boundary, before its "-2".
+std::vector<QString> safe_file_names(const std::vector<std::string>& nomi, int altri_byte = 4);
 
 }  // namespace quorvex

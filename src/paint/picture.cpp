@@ -4,6 +4,8 @@
 #include "paint/picture.h"
 
 #include <QBuffer>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImageWriter>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -13,10 +15,12 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <memory>
+#include <optional>
 
 #include "core/chart/grid.h"
 #include "files/file_write.h"
 #include "paint/qpainter_canvas.h"
+#include "paint/reproducible.h"
 
 namespace quorvex {
 
@@ -127,6 +131,8 @@ QByteArray encode_picture(std::string_view format, QSize size, const std::functi
     QImageWriter writer(&buffer, "png");
     return writer.write(image) ? data : QByteArray();
   }
+  // Fonts in the same order every time: the same drawing gives the same PDF.
+  std::optional<FixedHashOrder> ordine;
   std::unique_ptr<QPaintDevice> device;
   if (format == "svg") {
     auto svg = std::make_unique<QSvgGenerator>();
@@ -137,6 +143,7 @@ QByteArray encode_picture(std::string_view format, QSize size, const std::functi
     svg->setTitle(QStringLiteral("Quorvex"));
     device = std::move(svg);
   } else if (format == "pdf") {
+    ordine.emplace();
     // One page the size of the client area, one pixel to a point.
     auto pdf = std::make_unique<QPdfWriter>(&buffer);
     pdf->setTitle(QStringLiteral("Quorvex"));
@@ -152,7 +159,7 @@ QByteArray encode_picture(std::string_view format, QSize size, const std::functi
   painter.fillRect(page, Qt::white);
   paint(painter);
   if (!painter.end()) return {};
-  return format == "svg" ? svg_per_altri_visori(data) : data;
+  return format == "svg" ? svg_per_altri_visori(data) : with_source_date(std::move(data));
 }
 
 namespace {
@@ -174,6 +181,17 @@ bool save_picture(std::string_view format, const QString& file, Telaio& telaio, 
 }
 
 }  // namespace
+
+bool fonts_available(QString* reason) {
+  // Without a font file Qt still lists its generic families (Sans Serif, Serif, Monospace), which draw
+  // nothing: what counts is a font that has a letter.
+  if (QFontMetrics(QFont()).inFont(QChar(u'A'))) return true;
+  if (reason)
+    *reason = QStringLiteral(
+        "no font to draw text with (fontconfig finds none): no picture or sheet is written; install fonts, "
+        "such as the package fonts-dejavu-core");
+  return false;
+}
 
 bool save_png(const QString& file, Telaio& telaio, int W, int H, std::string_view decimal_separator,
               const RecordingCanvas& kept, QString* error) {

@@ -28,6 +28,10 @@ QImage render_client_area(Telaio& telaio, int W, int H, std::string_view decimal
 // point). Empty for another format, an empty size or a device that cannot be drawn on.
 QByteArray encode_picture(std::string_view format, QSize size, const std::function<void(QPainter&)>& paint);
 
+// True when Qt finds a font to draw text with. Without one every character of a picture
+// or a sheet would be an empty box: `reason` then says so and how to mend it.
+bool fonts_available(QString* reason);
+
 // Writes the picture as PNG or SVG. Returns false and sets `error` to a readable message on failure.
 bool save_png(const QString& file, Telaio& telaio, int W, int H, std::string_view decimal_separator,
               const RecordingCanvas& kept, QString* error);

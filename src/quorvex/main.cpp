@@ -11,6 +11,7 @@
 
 #include "comp_EP/process_state.h"
 #include "files/design_json.h"
+#include "files/file_write.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
 #include "quorvex/lingua.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
   }
   // A report reader that goes away (a closed pipe) must give the report's I/O error, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
+  quorvex::install_temporary_cleanup();
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QString::fromUtf8(descrizione));

@@ -4,14 +4,12 @@
 #include <cmath>
 
 #include "core/report/number_forms.h"
+#include "paint/reproducible.h"
 
 namespace quorvex {
 
 QDate data_della_corsa() {
-  bool ok = false;
-  const qint64 secondi = qEnvironmentVariable("SOURCE_DATE_EPOCH").trimmed().toLongLong(&ok);
-  if (ok && secondi >= 0) return QDateTime::fromSecsSinceEpoch(secondi, Qt::UTC).date();
-  return QDateTime::currentDateTimeUtc().date();
+  return source_date().value_or(QDateTime::currentDateTimeUtc()).date();
 }
 
 QString numero_esatto(double v, const std::string& decimale) {

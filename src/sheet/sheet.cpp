@@ -20,6 +20,7 @@
 #include "core/chart/frame.h"
 #include "files/file_write.h"
 #include "paint/picture.h"
+#include "paint/reproducible.h"
 
 namespace quorvex {
 
@@ -363,6 +364,8 @@ void imposta_pagina_foglio(QPagedPaintDevice& device) {
 }
 
 bool disegna_foglio(QPagedPaintDevice& device, const DatiFoglio& dati, QString* error) {
+  // A printer that writes a PDF file orders its fonts as the PDF writer does.
+  const FixedHashOrder ordine;
   Impaginazione impaginazione(device, dati);
   const auto& pagine = impaginazione.componi();
   QPainter p;
@@ -407,13 +410,14 @@ QByteArray foglio_pdf(const DatiFoglio& dati, QString* error) {
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
   {
+    const FixedHashOrder ordine;
     QPdfWriter pdf(&buffer);
     pdf.setTitle(titolo_documento(dati));
     pdf.setCreator(QStringLiteral("Quorvex %1").arg(dati.versione));
     imposta_pagina_foglio(pdf);
     if (!disegna_foglio(pdf, dati, error)) return {};
   }
-  return data;
+  return with_source_date(std::move(data));
 }
 
 bool salva_foglio(const QString& file, const DatiFoglio& dati, QString* error) {
