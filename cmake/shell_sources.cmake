@@ -8,6 +8,7 @@ set(QUORVEX_FILES_SOURCES
   files/design_json.h files/design_json.cpp
   files/rooms_csv.h files/rooms_csv.cpp
   files/input_file.h files/input_file.cpp
+  files/weather.h files/weather.cpp
   files/regional.h files/regional.cpp
 )
 set(QUORVEX_PAINT_SOURCES
