@@ -10,6 +10,7 @@ set(QUORVEX_FILES_SOURCES
   files/input_file.h files/input_file.cpp
   files/weather.h files/weather.cpp
   files/regional.h files/regional.cpp
+  files/year_out.h files/year_out.cpp
 )
 set(QUORVEX_PAINT_SOURCES
   paint/qpainter_canvas.h paint/qpainter_canvas.cpp
@@ -25,5 +26,5 @@ set(QUORVEX_CALC_SOURCES
   cli/options.h cli/options.cpp
   cli/help_text.h cli/help_text.cpp
   cli/messages.h cli/messages.cpp
-  cli/modes.h cli/single_run.cpp cli/rooms_mode.cpp
+  cli/modes.h cli/single_run.cpp cli/rooms_mode.cpp cli/year_mode.cpp
 )

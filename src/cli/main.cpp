@@ -68,5 +68,15 @@ int main(int argc, char** argv) {
       return exit_error;
     }
   }
-  return a.modo == stanze ? esegui_rooms(a) : esegui_singola(a);
+  switch (a.modo) {
+    case stanze:
+      return esegui_rooms(a);
+    case anno:
+      return esegui_anno(a);
+    case anni:
+      return esegui_anni(a);
+    case singola:
+      break;
+  }
+  return esegui_singola(a);
 }

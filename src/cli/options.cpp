@@ -45,22 +45,39 @@ struct Voce {
   const char* predefinito = nullptr;
 };
 
-constexpr unsigned tutti = singola | stanze;
+constexpr unsigned tutti = singola | stanze | anno | anni;
+constexpr unsigned una_stanza = singola | anno;
+constexpr unsigned molte_stanze = stanze | anni;
 
 // In the order --help lists them.
-const std::array<Voce, 17> voci{{
+const std::array<Voce, 23> voci{{
     {"size", "WxH",
      "Width x height of the calculation window's client area in pixels, 1 to 16384 each (default 748x761, "
      "the window's own); the chart's scale and the positions follow it.",
      tutti, nullptr, nullptr, "748x761"},
+    {"weather", "FILE.epw",
+     "A year of hours: run the current condition of every hour of an EnergyPlus weather file (see above) "
+     "instead of the typed outdoor condition.",
+     anno | anni, nullptr, &Argomenti::weather},
     {"png", "FILE", "Write a PNG picture of the window's client area after the calculation.", singola,
      solo_singola, &Argomenti::png},
     {"svg", "FILE", "Write an SVG picture of the window's client area after the calculation.", singola,
      solo_singola, &Argomenti::svg},
     {"ops", "FILE", "Write the window's drawing operations as text (see above).", singola, solo_singola,
      &Argomenti::ops},
-    {"results", "FILE", "Write the results as a JSON object after a normal end (see above).", singola,
-     solo_singola, &Argomenti::results},
+    {"results", "FILE",
+     "Write the results as a JSON object after a normal end (see above); with --weather, the year's.",
+     una_stanza, solo_singola, &Argomenti::results},
+    {"hourly", "FILE.csv", "With --weather: write the table of the hours (see above).", anno,
+     "is for one room's year; with --rooms use --hourly-dir", &Argomenti::hourly},
+    {"report", "FILE",
+     "With --weather: write the whole console report of the year (the design cases once, then every hour "
+     "with the plant on).",
+     anno, "is for one room's year", &Argomenti::report},
+    {"design-from-weather", nullptr,
+     "With --weather: take the design temperatures and the summer design humidity from the weather file's "
+     "design conditions; the keys of --design still win.",
+     anno | anni, nullptr, nullptr},
     {"sheet", "FILE.pdf", "Write the calculation sheet (A4 PDF) after a normal end; none when the run stops.",
      singola, solo_singola_foglio, &Argomenti::sheet},
     {"sheet-dir", "DIR", "With --rooms: a calculation sheet per room that ends, named after its nome.",
@@ -84,14 +101,22 @@ const std::array<Voce, 17> voci{{
      &Argomenti::png_dir},
     {"svg-dir", "DIR", "With --rooms: write each room's picture as SVG into DIR.", stanze, solo_stanze,
      &Argomenti::svg_dir},
-    {"jobs", "N", "With --rooms: run N rooms at a time (default: the number of processors).", stanze,
+    {"hourly-dir", "DIR", "With --rooms and --weather: write each room's table of the hours into DIR.", anni,
+     "needs --rooms and --weather", &Argomenti::hourly_dir},
+    {"jobs", "N", "With --rooms: run N rooms at a time (default: the number of processors).", molte_stanze,
      solo_stanze, nullptr},
+    {"aperture", "LIST",
+     "With --weather: the room's solar apertures, ORIENTATION[/TILT]=AREA items separated by spaces: a "
+     "compass point (N NE E SE S SO SW O W NO NW) or a bearing in degrees from north, the tilt from "
+     "horizontal (90, a facade, unless given), the effective collecting area [m2].",
+     anno | anni, nullptr, nullptr},
 }};
 
 // The options whose value names a file or a folder: an empty one names nothing.
 bool nomina_un_file(const Voce& v) {
+  if (!v.valore) return false;
   const std::string_view valore = v.valore;
-  return valore == "FILE" || valore == "FILE.pdf" || valore == "DIR";
+  return valore.starts_with("FILE") || valore == "DIR";
 }
 
 // "WxH": 1 to 6 ASCII digits a side, ASCII white space (space, tab, line feed, vertical tab, form feed,
@@ -171,9 +196,13 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
   std::vector<QCommandLineOption> opzioni;
   opzioni.reserve(voci.size());
   for (const Voce& v : voci) {
-    opzioni.emplace_back(QString::fromLatin1(v.nome), QString::fromUtf8(v.aiuto),
-                         QString::fromLatin1(v.valore),
-                         v.predefinito ? QString::fromLatin1(v.predefinito) : QString());
+    if (!v.valore) {
+      opzioni.emplace_back(QString::fromLatin1(v.nome), QString::fromUtf8(v.aiuto));  // a flag
+    } else {
+      opzioni.emplace_back(QString::fromLatin1(v.nome), QString::fromUtf8(v.aiuto),
+                           QString::fromLatin1(v.valore),
+                           v.predefinito ? QString::fromLatin1(v.predefinito) : QString());
+    }
     parser.addOption(opzioni.back());
   }
   std::vector<QCommandLineOption> opzioni_campi;
@@ -239,12 +268,37 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
   a.separatori = separatori_regionali();
 
   // The mode, and no option that it does not take.
-  a.modo = parser.isSet(opzione("rooms")) ? stanze : singola;
+  const bool meteo = parser.isSet(opzione("weather"));
+  const bool molte = parser.isSet(opzione("rooms"));
+  a.modo = meteo ? (molte ? anni : anno) : (molte ? stanze : singola);
+  const bool modo_anno = a.modo == anno || a.modo == anni;
+  const Modo senza_anno = molte ? stanze : singola;
+  const Modo con_anno = molte ? anni : anno;
   for (std::size_t i = 0; i < voci.size(); ++i) {
-    if (parser.isSet(opzioni[i]) && !(voci[i].modi & a.modo))
-      return {std::nullopt, errore_d_uso(QStringLiteral("--%1 %2").arg(QLatin1String(voci[i].nome),
-                                                                       QLatin1String(voci[i].rifiuto)))};
+    if (!parser.isSet(opzioni[i]) || (voci[i].modi & a.modo)) continue;
+    // A year of hours takes the outdoor condition from the weather and draws nothing: the options of a
+    // Calcola's outcome do not apply to it, and those of a year need the weather.
+    const QString perche = modo_anno && (voci[i].modi & senza_anno)
+                               ? QStringLiteral("does not apply to a year of hours (--weather)")
+                           : !modo_anno && (voci[i].modi & con_anno) ? QStringLiteral("needs --weather")
+                                                                     : QLatin1String(voci[i].rifiuto);
+    return {std::nullopt, errore_d_uso(QStringLiteral("--%1 %2").arg(QLatin1String(voci[i].nome), perche))};
   }
+  if (modo_anno) {
+    // The weather gives the outdoor condition of every hour.
+    for (const std::size_t c : {std::size_t{campo::t_esterna}, std::size_t{campo::ur_esterna}}) {
+      if (!parser.isSet(opzioni_campi[c])) continue;
+      return {std::nullopt,
+              errore_d_uso(
+                  QStringLiteral("--%1 is not used with --weather: the weather file gives the outdoor %2 of "
+                                 "every hour")
+                      .arg(QLatin1String(campi_descritti[c].opzione),
+                           c == campo::t_esterna ? QStringLiteral("temperature")
+                                                 : QStringLiteral("relative humidity")))};
+    }
+  }
+  a.design_from_weather = parser.isSet(opzione("design-from-weather"));
+  if (parser.isSet(opzione("aperture"))) a.campi.aperture = parser.value(opzione("aperture")).toStdString();
   a.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (parser.isSet(opzione("jobs"))) {
     bool ok = false;
@@ -256,6 +310,10 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
                                .arg(max_jobs))};
     }
     a.jobs = n;
+  }
+  if (!a.hourly.isEmpty() && !a.hourly.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
+    return {std::nullopt,
+            errore_d_uso(QStringLiteral("invalid --hourly '%1': the name must end in .csv").arg(a.hourly))};
   }
   if (!a.out.isEmpty() && !a.out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
       !a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/calculation/campi.h"
 #include "core/calculation/progetto.h"
@@ -16,6 +17,8 @@ namespace quorvex::cli {
 enum Modo : unsigned {
   singola = 1u << 0,  // one "Calcola" on the field options
   stanze = 1u << 1,   // every room of a rooms file (--rooms)
+  anno = 1u << 2,     // a year of hours of one room (--weather)
+  anni = 1u << 3,     // a year of hours of every room of a rooms file (--weather with --rooms)
 };
 
 // The exit statuses.
@@ -37,6 +40,11 @@ struct Argomenti {
   QString rooms, out, report_dir, png_dir, svg_dir, sheet_dir;
   QString project_name, room_name, author;
   int jobs = 1;  // --jobs, else the number of processors
+  // A year of hours.
+  QString weather, hourly, report, hourly_dir;
+  bool design_from_weather = false;
+  std::vector<std::string>
+      chiavi_design;  // the keys the --design file gave, which the weather does not override
 };
 
 // The outcome of reading the command line: the arguments to run, or a text to print and an exit status

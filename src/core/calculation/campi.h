@@ -7,11 +7,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace quorvex {
 
 // The texts of the seven input fields, as typed.
 struct Campi {
+  Campi() = default;
+  Campi(std::string e1, std::string e2, std::string e3, std::string e4, std::string e5, std::string e6,
+        std::string e7, std::string a = {})
+      : Edit1(std::move(e1)),
+        Edit2(std::move(e2)),
+        Edit3(std::move(e3)),
+        Edit4(std::move(e4)),
+        Edit5(std::move(e5)),
+        Edit6(std::move(e6)),
+        Edit7(std::move(e7)),
+        aperture(std::move(a)) {}
+
   std::string Edit1 = "Edit1";  // number of occupants
   std::string Edit2 = "Edit2";  // outdoor temperature [°C]
   std::string Edit3 = "Edit3";  // outdoor relative humidity [%]
@@ -19,6 +32,8 @@ struct Campi {
   std::string Edit5 = "Edit5";  // dispersing envelope area [m2]
   std::string Edit6 = "Edit6";  // solar gain entering the room [W]
   std::string Edit7 = "Edit7";  // other internal gains [W]
+  // The room's solar apertures for a year of hours ("S=2.5 E/90=1"); a Calcola does not read it.
+  std::string aperture;
 };
 
 // The fields by name: their positions in Campi and in campi_descritti (campo::t_esterna is Edit2's).

@@ -1,0 +1,456 @@
+// quorvex-calc --weather: a year of hours, for one room or for every room of a rooms file.
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/messages.h"
+#include "cli/modes.h"
+#include "core/calculation/sequenza.h"
+#include "core/moist_air/moist_air.h"
+#include "core/report/calc_error.h"
+#include "core/report/number_forms.h"
+#include "core/report/visible_text.h"
+#include "core/runner/ordered_runner.h"
+#include "core/year/anno.h"
+#include "core/year/aperture.h"
+#include "files/design_json.h"
+#include "files/file_write.h"
+#include "files/results_out.h"
+#include "files/rooms_csv.h"
+#include "files/standard_descriptors.h"
+#include "files/weather.h"
+#include "files/year_out.h"
+
+namespace quorvex::cli {
+
+namespace {
+
+using LD = long double;
+
+// The design conditions of the weather file in the basis, where the --design file did not give the key:
+// the winter design temperature is the heating 99.6 % dry bulb, the summer one the cooling 0.4 % dry bulb,
+// and the summer design humidity that of the 0.4 % dry bulb with its mean coincident wet bulb (the
+// psychrometric relation at the standard atmosphere). Returns what was taken, for the summary; nothing with
+// `errore` set when the file has no design conditions.
+std::optional<QString> progetto_da_meteo(const AnnoMeteo& meteo, const std::vector<std::string>& date,
+                                         Progetto& base, QString* errore) {
+  if (!meteo.progetto) {
+    *errore = QStringLiteral("--design-from-weather: the weather file gives no design conditions");
+    return std::nullopt;
+  }
+  const CondizioniProgettoMeteo& c = *meteo.progetto;
+  const auto data = [&date](std::string_view chiave) {
+    return std::find(date.begin(), date.end(), chiave) != date.end();
+  };
+  QStringList prese;
+  if (!data("t_prog_inv_C")) {
+    base.t_prog_inv = c.t_inv_996;
+    prese << QStringLiteral("t_prog_inv_C %1 (riscaldamento 99.6 %)")
+                 .arg(QString::fromStdString(forma_esatta(c.t_inv_996)));
+  }
+  if (!data("t_prog_est_C")) {
+    base.t_prog_est = c.t_est_04;
+    prese << QStringLiteral("t_prog_est_C %1 (raffrescamento 0.4 %)")
+                 .arg(QString::fromStdString(forma_esatta(c.t_est_04)));
+  }
+  if (!data("ur_prog_est_frac")) {
+    const double t = c.t_est_04, t_w = c.t_bu_04;
+    try {
+      const double x_s = x_ur(t_w, 1, p_atm_standard);
+      const double x =
+          ((2501 - 2.326L * t_w) * x_s - 1.006L * (LD{t} - t_w)) / (2501 + 1.86L * t - 4.186L * t_w);
+      const double ur = LD{p_atm_standard} * x / (0.622L + x) / ps(t);
+      if (!(ur > 0 && ur <= 1)) {
+        *errore = QStringLiteral(
+                      "--design-from-weather: the design wet bulb %1 \u00B0C at %2 \u00B0C gives a relative "
+                      "humidity of %3, outside (0, 1]")
+                      .arg(QString::fromStdString(forma_esatta(t_w)), QString::fromStdString(forma_esatta(t)),
+                           QString::fromStdString(forma_esatta(ur)));
+        return std::nullopt;
+      }
+      base.ur_prog_est = ur;
+      prese << QStringLiteral("ur_prog_est_frac %1 (da %2 \u00B0C e bulbo umido %3 \u00B0C)")
+                   .arg(QString::fromStdString(forma_fissa(ur, 4)), QString::fromStdString(forma_esatta(t)),
+                        QString::fromStdString(forma_esatta(t_w)));
+    } catch (const CalcError& e) {
+      *errore = QStringLiteral("--design-from-weather: %1").arg(QString::fromUtf8(e.what()));
+      return std::nullopt;
+    }
+  }
+  return prese.isEmpty() ? QStringLiteral("nulla: --design d\u00E0 ogni chiave")
+                         : prese.join(QStringLiteral(", "));
+}
+
+// The stop of a room's year before its hours: a refused field after its option (or column), else the
+// message.
+QString messaggio_di_campo(const ErroreCampo& e, bool colonna) {
+  const QString m = QString::fromUtf8(e.what());
+  if (e.campo() < 0 || e.campo() >= static_cast<int>(std::size(campi_descritti))) return m;
+  return QStringLiteral("%1%2: %3")
+      .arg(QLatin1String(colonna ? "" : "--"),
+           QLatin1String(campi_descritti[static_cast<std::size_t>(e.campo())].opzione), m);
+}
+
+}  // namespace
+
+int esegui_anno(const Argomenti& a) {
+  QString problema;
+  const std::optional<AnnoMeteo> meteo = leggi_meteo(a.weather, &problema);
+  if (!meteo) {
+    report_error(problema);
+    return exit_usage;
+  }
+  Progetto base = a.base;
+  QString da_meteo;
+  if (a.design_from_weather) {
+    const std::optional<QString> prese = progetto_da_meteo(*meteo, a.chiavi_design, base, &problema);
+    if (!prese) {
+      report_error(problema);
+      return exit_usage;
+    }
+    da_meteo = *prese;
+  }
+  std::string errore_aperture;
+  const std::optional<std::vector<Apertura>> aperture =
+      leggi_aperture(a.campi.aperture, a.separatori, &errore_aperture);
+  if (!aperture) {
+    report_error(QStringLiteral("--%1").arg(QString::fromStdString(visible_text(errore_aperture))));
+    return exit_usage;
+  }
+
+  // The report of the year: kept only when asked for; otherwise nothing is even formatted.
+  StringSink testo_rapporto;
+  DiscardSink scarta;
+  Output out(a.report.isEmpty() ? static_cast<OutputSink&>(scarta)
+                                : static_cast<OutputSink&>(testo_rapporto));
+  RichiestaAnno r;
+  r.meteo = &*meteo;
+  r.base = base;
+  r.aperture = *aperture;
+  r.W = a.W;
+  r.H = a.H;
+  QByteArray orario = a.hourly.isEmpty() ? QByteArray() : intestazione_oraria();
+  std::int32_t fermate = 0;
+  std::optional<RisultatoAnno> risultato;
+  try {
+    r.ingressi = leggi_ingressi(a.campi, a.separatori, base, out, false);
+    risultato = esegui_anno(r, out, [&](const OraAnno& o) {
+      if (o.esito == OraAnno::Esito::fermo) ++fermate;
+      if (!a.hourly.isEmpty()) aggiungi_riga_oraria(orario, o);
+    });
+  } catch (const ErroreCampo& e) {
+    report_error(messaggio_di_campo(e, false));
+    return exit_error;
+  } catch (const CalcError& e) {
+    report_error(QStringLiteral("the design cases stopped: %1").arg(QString::fromUtf8(e.what())));
+    return exit_error;
+  }
+
+  DescrizioneAnno d;
+  d.file_meteo = a.weather;
+  d.meteo = &*meteo;
+  d.base = &base;
+  if (a.design) d.file_progetto = *a.design;
+  d.progetto_da_meteo = da_meteo;
+  d.ingressi = &r.ingressi;
+  d.aperture = a.campi.aperture;
+
+  int status = exit_ok;
+  StandardOutputSink stdout_sink;
+  if (!write_standard_output(stdout_sink, "the summary", sommario_anno(d, *risultato))) status = exit_error;
+  const auto scrivi = [&](const QString& file, const QByteArray& dati) {
+    if (file.isEmpty()) return;
+    QString motivo;
+    if (!write_whole_file(file, dati, &motivo)) {
+      report_error(QStringLiteral("cannot write %1: %2").arg(file, motivo));
+      status = exit_error;
+    }
+  };
+  scrivi(a.hourly, orario);
+  if (!a.results.isEmpty()) scrivi(a.results, anno_json(d, *risultato));
+  if (!a.report.isEmpty()) scrivi(a.report, QByteArray::fromStdString(testo_rapporto.text));
+  if (fermate > 0) {
+    report_error(QStringLiteral("%1 of %2 hours stopped; the hourly table names each one")
+                     .arg(fermate)
+                     .arg(meteo->ore.size()));
+    status = exit_error;
+  }
+  return status;
+}
+
+}  // namespace quorvex::cli
+
+namespace quorvex::cli {
+
+namespace {
+
+// One room's year as the calling thread takes it: its table line, its result row, a file that failed.
+struct AnnoStanza {
+  bool concluso = false;  // the design cases ran and every hour was tried
+  std::int32_t ore_fermate = 0;
+  std::string riga;
+  QByteArray uscita;
+  QString problema;
+  std::string messaggio;  // the stop before the hours
+  SommeAnno anno;
+  double pot_inst_pos = 0, pot_inst_neg = 0, portata_progetto = 0;
+};
+
+// The rooms' table of a weather year: a line per room with its installed powers, its design flow and its
+// year's primary energy, and the totals.
+struct ColonnaAnno {
+  const char* titolo;
+  int decimali;
+};
+constexpr ColonnaAnno colonne_anno[] = {
+    {"pot_inst_pos [kW]", 3}, {"pot_inst_neg [kW]", 3}, {"portata_progetto [kg/s]", 4},
+    {"EP_BC [kWh]", 1},       {"EP_BF [kWh]", 1},       {"EPill [kWh]", 1},
+    {"EP [kWh]", 1},          {"fermate [h]", 0},
+};
+
+std::size_t caratteri(std::string_view t) {
+  std::size_t n = 0;
+  for (const char c : t) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+void pad_right(std::string& s, std::string_view t, std::size_t larghezza) {
+  for (const char c : t) s += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  const std::size_t n = caratteri(t);
+  if (n < larghezza) s.append(larghezza - n, ' ');
+}
+
+void riga_anno(std::string& s, std::string_view nome, std::string_view esito, const double (&v)[8],
+               std::size_t larghezza) {
+  pad_right(s, nome, larghezza);
+  s += "  ";
+  pad_right(s, esito, 6);
+  for (std::size_t c = 0; c < std::size(colonne_anno); ++c) {
+    s += "  ";
+    const std::string t = forma_fissa(v[c], colonne_anno[c].decimali);
+    const std::size_t w = std::string_view(colonne_anno[c].titolo).size();
+    if (t.size() < w) s.append(w - t.size(), ' ');
+    s += t;
+  }
+  s += '\n';
+}
+
+}  // namespace
+
+int esegui_anni(const Argomenti& a) {
+  QString problema;
+  const std::optional<AnnoMeteo> meteo = leggi_meteo(a.weather, &problema);
+  if (!meteo) {
+    report_error(problema);
+    return exit_usage;
+  }
+  std::optional<std::vector<Stanza>> letto = leggi_stanze(a.rooms, a.campi, &problema);
+  if (!letto) {
+    report_error(problema);
+    return exit_usage;
+  }
+  const std::vector<Stanza> stanze = std::move(*letto);
+
+  // Each room's basis, as in a rooms run, with the weather's design conditions where asked.
+  const QDir cartella_rooms = QFileInfo(a.rooms).absoluteDir();
+  std::map<std::string, std::unique_ptr<Progetto>> basi_file;
+  Progetto base_cli = a.base;
+  if (a.design_from_weather) {
+    const std::optional<QString> prese = progetto_da_meteo(*meteo, a.chiavi_design, base_cli, &problema);
+    if (!prese) {
+      report_error(problema);
+      return exit_usage;
+    }
+  }
+  std::vector<const Progetto*> basi(stanze.size());
+  for (std::size_t i = 0; i < stanze.size(); ++i) {
+    const Stanza& s = stanze[i];
+    if (!s.design) {
+      basi[i] = &base_cli;
+      continue;
+    }
+    auto it = basi_file.find(*s.design);
+    if (it == basi_file.end()) {
+      std::unique_ptr<Progetto> p = std::make_unique<Progetto>();
+      std::vector<std::string> date;
+      if (!s.design->empty()) {
+        const std::optional<Progetto> letto_p =
+            leggi_progetto(cartella_rooms.filePath(QString::fromStdString(*s.design)), &problema);
+        if (!letto_p) {
+          report_error(QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(problema));
+          return exit_usage;
+        }
+        *p = *letto_p;
+      }
+      if (a.design_from_weather && !progetto_da_meteo(*meteo, date, *p, &problema)) {
+        report_error(problema);
+        return exit_usage;
+      }
+      it = basi_file.emplace(*s.design, std::move(p)).first;
+    }
+    basi[i] = it->second.get();
+  }
+
+  std::vector<QString> nomi_file;
+  if (!a.hourly_dir.isEmpty()) {
+    std::vector<std::string> nomi;
+    for (const Stanza& s : stanze) nomi.push_back(s.nome);
+    nomi_file = safe_file_names(nomi);
+    if (!QDir().mkpath(a.hourly_dir)) {
+      report_error(QStringLiteral("cannot create the folder %1").arg(a.hourly_dir));
+      return exit_error;
+    }
+  }
+  std::size_t larghezza = 6;
+  for (const Stanza& s : stanze) larghezza = std::max(larghezza, caratteri(s.nome));
+  larghezza = std::min<std::size_t>(larghezza, 40);
+  const bool json = a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+
+  const auto lavoro = [&](std::size_t i) {
+    const Stanza& stanza = stanze[i];
+    AnnoStanza e;
+    std::string errore_aperture;
+    const std::optional<std::vector<Apertura>> aperture =
+        leggi_aperture(stanza.campi.aperture, a.separatori, &errore_aperture);
+    DiscardSink scarta;
+    Output out(scarta);
+    RichiestaAnno r;
+    r.meteo = &*meteo;
+    r.base = *basi[i];
+    r.W = a.W;
+    r.H = a.H;
+    QByteArray orario = a.hourly_dir.isEmpty() ? QByteArray() : intestazione_oraria();
+    std::optional<RisultatoAnno> risultato;
+    if (!aperture) {
+      e.messaggio = errore_aperture;
+    } else {
+      r.aperture = *aperture;
+      try {
+        r.ingressi = leggi_ingressi(stanza.campi, a.separatori, r.base, out, false);
+        risultato = esegui_anno(r, out, [&](const OraAnno& o) {
+          if (!a.hourly_dir.isEmpty()) aggiungi_riga_oraria(orario, o);
+        });
+      } catch (const ErroreCampo& ec) {
+        e.messaggio = messaggio_di_campo(ec, true).toStdString();
+      } catch (const CalcError& ec) {
+        e.messaggio = ec.what();
+      }
+    }
+    double v[8] = {};
+    if (risultato) {
+      e.concluso = true;
+      e.anno = risultato->anno;
+      e.ore_fermate = risultato->anno.ore_fermate;
+      e.pot_inst_pos = risultato->dimensionamento.pot_inst_pos;
+      e.pot_inst_neg = risultato->dimensionamento.pot_inst_neg;
+      e.portata_progetto = risultato->portata_progetto;
+      const double valori[8] = {e.pot_inst_pos,   e.pot_inst_neg,       e.portata_progetto,
+                                e.anno.EP_BC_kWh, e.anno.EP_BF_kWh,     e.anno.EPill_kWh,
+                                e.anno.EP_kWh,    double(e.ore_fermate)};
+      std::copy(std::begin(valori), std::end(valori), v);
+      riga_anno(e.riga, stanza.nome, e.ore_fermate == 0 ? "ok" : "ore!", v, larghezza);
+    } else {
+      pad_right(e.riga, stanza.nome, larghezza);
+      e.riga += "  stop    ";
+      e.riga += e.messaggio;
+      e.riga += '\n';
+    }
+    if (!a.out.isEmpty())
+      e.uscita = riga_anno_stanza(stanza.nome, risultato ? &*risultato : nullptr, e.messaggio, json);
+    if (risultato && !a.hourly_dir.isEmpty()) {
+      const QString file = QDir(a.hourly_dir).filePath(nomi_file[i] + QStringLiteral(".csv"));
+      QString motivo;
+      if (!write_whole_file(file, orario, &motivo))
+        e.problema = QStringLiteral("cannot write %1: %2").arg(file, motivo);
+    }
+    return e;
+  };
+
+  StandardOutputSink out;
+  std::string testata;
+  pad_right(testata, "nome", larghezza);
+  testata += "  ";
+  pad_right(testata, "esito", 6);
+  for (const ColonnaAnno& c : colonne_anno) {
+    testata += "  ";
+    testata += c.titolo;
+  }
+  testata += '\n';
+  bool tabella_scritta = write_standard_output(out, "the table", testata);
+  QByteArray uscita = a.out.isEmpty() ? QByteArray() : intestazione_anni_stanze(json);
+  double totali[8] = {};
+  std::size_t concluse = 0, consegnate = 0, con_ore_fermate = 0;
+  std::vector<QString> fermate, problemi;
+  std::size_t n_fermate = 0;
+  const auto consegna = [&](AnnoStanza e) {
+    const std::size_t i = consegnate++;
+    if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", e.riga);
+    if (!a.out.isEmpty()) {
+      if (json) uscita += i == 0 ? "\n" : ",\n";
+      uscita += e.uscita;
+    }
+    if (e.concluso) {
+      ++concluse;
+      const double valori[8] = {e.pot_inst_pos,   e.pot_inst_neg,       e.portata_progetto,
+                                e.anno.EP_BC_kWh, e.anno.EP_BF_kWh,     e.anno.EPill_kWh,
+                                e.anno.EP_kWh,    double(e.ore_fermate)};
+      for (std::size_t c = 0; c < 8; ++c) totali[c] += valori[c];
+      if (e.ore_fermate > 0) ++con_ore_fermate;
+    } else if (n_fermate++ < 20) {
+      fermate.push_back(QStringLiteral("riga %1, %2, %3")
+                            .arg(stanze[i].riga)
+                            .arg(QString::fromStdString(visible_text(stanze[i].nome)),
+                                 QString::fromStdString(visible_text(e.messaggio))));
+    }
+    if (!e.problema.isEmpty()) problemi.push_back(e.problema);
+  };
+  std::size_t prossima = 0;
+  run_in_order<std::size_t, AnnoStanza>(
+      a.jobs, 2 * static_cast<std::size_t>(a.jobs),
+      [&](std::size_t& i) {
+        if (prossima == stanze.size()) return false;
+        i = prossima++;
+        return true;
+      },
+      lavoro, consegna);
+
+  int status = exit_ok;
+  std::string totale;
+  riga_anno(totale, "totale", std::to_string(concluse) + "/" + std::to_string(stanze.size()), totali,
+            larghezza);
+  if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", totale);
+  if (!tabella_scritta) status = exit_error;
+  if (!a.out.isEmpty()) {
+    uscita += fine_anni_stanze(json);
+    QString motivo;
+    if (!write_whole_file(a.out, uscita, &motivo)) {
+      report_error(QStringLiteral("cannot write %1: %2").arg(a.out, motivo));
+      status = exit_error;
+    }
+  }
+  for (const QString& p : problemi) {
+    report_error(p);
+    status = exit_error;
+  }
+  if (n_fermate > 0) {
+    report_error(
+        QStringLiteral("%1 of %2 rooms stopped before their hours:").arg(n_fermate).arg(stanze.size()));
+    for (const QString& f : fermate) report_error(f);
+    if (n_fermate > fermate.size())
+      report_error(QStringLiteral("... and %1 more (the table names each)").arg(n_fermate - fermate.size()));
+    status = exit_error;
+  }
+  if (con_ore_fermate > 0) {
+    report_error(
+        QStringLiteral("%1 rooms had hours that stopped (column fermate; --hourly-dir names each hour)")
+            .arg(con_ore_fermate));
+    status = exit_error;
+  }
+  return status;
+}
+
+}  // namespace quorvex::cli

@@ -1,0 +1,136 @@
+#include "core/year/anno.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/chart/canvas.h"
+#include "core/chart/frame.h"
+#include "core/report/calc_error.h"
+#include "core/report/fp_fault.h"
+
+namespace quorvex {
+
+namespace {
+
+using LD = long double;
+
+// Adds an hour to the sums of its month and of the year. Energies are summed in extended precision, hour by
+// hour in the order of the year, and rounded once at the end (chiudi).
+struct Accumulo {
+  SommeAnno s;
+  LD Q_BC = 0, Q_BF = 0, EP_BC = 0, EP_BF = 0, EPill = 0;  // [Wh]
+
+  void aggiungi(const OraAnno& o, double pot_inst_pos_W, double pot_inst_neg_W, double portata_progetto) {
+    if (o.esito == OraAnno::Esito::spento) return;
+    ++s.ore_acceso;
+    if (o.esito == OraAnno::Esito::fermo) {
+      ++s.ore_fermate;
+      return;
+    }
+    if (o.pot_BC > 0) ++s.ore_riscaldamento;
+    if (o.pot_BF < 0) ++s.ore_raffrescamento;
+    if (o.pot_BC > pot_inst_pos_W) ++s.ore_oltre_riscaldamento;
+    if (o.pot_BF < pot_inst_neg_W) ++s.ore_oltre_raffrescamento;
+    if (o.portata_tot > portata_progetto) ++s.ore_oltre_portata;
+    Q_BC += o.pot_BC;
+    Q_BF -= o.pot_BF;
+    EP_BC += o.EP_BC;
+    EP_BF += o.EP_BF;
+    EPill += o.EPill;
+  }
+  SommeAnno chiudi() const {
+    SommeAnno r = s;
+    r.Q_BC_kWh = Q_BC / 1000;
+    r.Q_BF_kWh = Q_BF / 1000;
+    r.EP_BC_kWh = EP_BC / 1000;
+    r.EP_BF_kWh = EP_BF / 1000;
+    r.EPill_kWh = EPill / 1000;
+    r.EP_kWh = (EP_BC + EP_BF + EPill) / 1000;
+    return r;
+  }
+};
+
+// The larger value wins; the first hour that reached it keeps it.
+void picco(Picco& p, double valore, const OraMeteo& ora) {
+  if (!p.ora || valore > p.valore) p = {valore, &ora};
+}
+
+}  // namespace
+
+bool impianto_acceso(const Progetto& base, const OraMeteo& ora) {
+  const bool giorno_attivo = (base.giorni_attivi >> ora.giorno_settimana) & 1u;
+  if (!giorno_attivo) return false;
+  if (base.funzionamento == Funzionamento::continuo) return true;
+  const std::int32_t h = ora.ora - 1;
+  return base.ora_inizio <= h && h < base.ora_fine;
+}
+
+CondizioneEsterna condizione_dell_ora(const OraMeteo& ora, double rad_sol) {
+  // The humidity as the field reading takes it: divided in extended precision, rounded once.
+  const double urE = LD{ora.ur} / 100;
+  return {ora.mese, ora.giorno, ora.ora - 1, ora.t_bs, urE, rad_sol};
+}
+
+RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
+                          const std::function<void(const OraAnno&)>& ora) {
+  RisultatoAnno risultato;
+  Telaio telaio;
+  imposta_graf(telaio, r.W, r.H);
+  DiscardCanvas nessuno;
+  const Uscite uscite{telaio, out, nessuno};
+
+  fp_clear();
+  risultato.dimensionamento = dimensiona(r.ingressi, r.base, uscite);
+  const Dimensionamento& d = risultato.dimensionamento;
+  risultato.portata_progetto = std::max(d.dopo_estivo.portata_tot, d.dopo_invernale.portata_tot);
+  const double pot_inst_pos_W = LD{d.pot_inst_pos} * 1000;
+  const double pot_inst_neg_W = LD{d.pot_inst_neg} * 1000;
+
+  std::array<Accumulo, 12> mesi;
+  Accumulo anno;
+  for (const OraMeteo& m : r.meteo->ore) {
+    OraAnno o;
+    o.meteo = &m;
+    if (m.irradiazione_mancante) ++risultato.ore_irradiazione_mancante;
+    const double rad_sol =
+        r.aperture.empty() ? 0.0 : guadagno_solare(r.aperture, m, r.meteo->stazione, r.base.albedo);
+    const CondizioneEsterna esterna = condizione_dell_ora(m, rad_sol);
+    o.taex = esterna.taex;
+    o.urE = esterna.urE;
+    o.rad_sol = rad_sol;
+    if (impianto_acceso(r.base, m)) {
+      // Each hour starts, as a click does, with no fault pending.
+      fp_clear();
+      try {
+        const Risultati h = condizione_attuale(r.base, d, esterna, uscite);
+        o.esito = OraAnno::Esito::ok;
+        o.regime = h.regime == "estivo" ? "estivo" : h.regime == "invernale" ? "invernale" : "intermedio";
+        o.ciclo = h.ciclo == "estivo" ? "estivo" : "invernale";
+        o.portata_tot = h.portata_tot;
+        o.carico_sens = h.carico_sens;
+        o.pot_BC = h.pot_BC;
+        o.pot_BF = h.pot_BF;
+        o.EP_BC = h.EP_BC;
+        o.EP_BF = h.EP_BF;
+        o.EPill = h.EPill;
+      } catch (const CalcError& e) {
+        o.esito = OraAnno::Esito::fermo;
+        o.messaggio = e.what();
+      }
+    }
+    const std::size_t k = static_cast<std::size_t>(std::clamp(m.mese, 1, 12) - 1);
+    mesi[k].aggiungi(o, pot_inst_pos_W, pot_inst_neg_W, risultato.portata_progetto);
+    anno.aggiungi(o, pot_inst_pos_W, pot_inst_neg_W, risultato.portata_progetto);
+    if (o.esito == OraAnno::Esito::ok) {
+      picco(risultato.picco_BC, o.pot_BC, m);
+      picco(risultato.picco_BF, -o.pot_BF, m);
+      picco(risultato.picco_portata, o.portata_tot, m);
+    }
+    if (ora) ora(o);
+  }
+  for (std::size_t k = 0; k < 12; ++k) risultato.mesi[k] = mesi[k].chiudi();
+  risultato.anno = anno.chiudi();
+  return risultato;
+}
+
+}  // namespace quorvex

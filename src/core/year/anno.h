@@ -1,0 +1,96 @@
+// A year of hours: the current condition of a room for every hour of a weather year, with the plant on or
+// off by the basis's schedule, and the year's primary energy by month.
+//
+// The design cases run once for the room; every hour with the plant on is then exactly the current
+// condition of a "Calcola" whose month, day, hour, outdoor temperature, humidity and solar gain are the
+// hour's (the room's other fields as typed). An hour whose calculation stops keeps its message and adds no
+// energy; the year goes on. Energies in kWh (a power in W held for one hour is that many Wh); the cooling
+// coil's energy as a positive amount, the heat it removes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/calculation/progetto.h"
+#include "core/calculation/sequenza.h"
+#include "core/report/output.h"
+#include "core/year/meteo.h"
+#include "core/year/sole.h"
+
+namespace quorvex {
+
+// Whether the plant runs in the hour `ora` of the weather year under the basis's schedule: "giorno" in the
+// day period (ora_inizio <= ora - 1 < ora_fine) of the active weekdays, "continuo" every hour of them.
+bool impianto_acceso(const Progetto& base, const OraMeteo& ora);
+
+// The outdoor condition of a weather hour: month, day, hour (the file's hour H is ora H - 1), the dry bulb,
+// the humidity fraction (the file's percentage / 100, as the humidity field is read) and the solar gain.
+CondizioneEsterna condizione_dell_ora(const OraMeteo& ora, double rad_sol);
+
+// One hour of the year as the hourly table writes it.
+struct OraAnno {
+  const OraMeteo* meteo = nullptr;  // the weather record
+  enum class Esito { ok, spento, fermo } esito = Esito::spento;
+  std::string messaggio;  // the stop's message
+  double taex = 0;        // [°C]
+  double urE = 0;         // [fraction] as the condition took it
+  double rad_sol = 0;     // [W]
+  // What the current condition computed (esito ok).
+  std::string_view regime;                 // "estivo", "invernale", "intermedio"
+  std::string_view ciclo;                  // "estivo", "invernale"
+  double portata_tot = 0;                  // [kg/s]
+  double carico_sens = 0;                  // [W]
+  double pot_BC = 0, pot_BF = 0;           // [W] coil powers, with the system's signs
+  double EP_BC = 0, EP_BF = 0, EPill = 0;  // [W]
+};
+
+// The sums of a month or of the year.
+struct SommeAnno {
+  std::int32_t ore_acceso = 0;          // hours with the plant on
+  std::int32_t ore_riscaldamento = 0;   // hours with heating (pot_BC > 0)
+  std::int32_t ore_raffrescamento = 0;  // hours with cooling (pot_BF < 0)
+  double Q_BC_kWh = 0;                  // heating-coil energy
+  double Q_BF_kWh = 0;                  // cooling-coil energy, heat removed (positive)
+  double EP_BC_kWh = 0, EP_BF_kWh = 0, EPill_kWh = 0, EP_kWh = 0;  // primary energy and its sum
+  std::int32_t ore_oltre_riscaldamento = 0;   // heating-coil power beyond the installed one
+  std::int32_t ore_oltre_raffrescamento = 0;  // cooling-coil power beyond the installed one
+  std::int32_t ore_oltre_portata = 0;         // supply flow beyond the larger design flow (the fan's size)
+  std::int32_t ore_fermate = 0;               // hours whose calculation stopped
+};
+
+// A peak of the year and the hour it came in.
+struct Picco {
+  double valore = 0;              // [W] or [kg/s]
+  const OraMeteo* ora = nullptr;  // none when no hour had it
+};
+
+struct RisultatoAnno {
+  Dimensionamento dimensionamento;   // the design cases, once
+  double portata_progetto = 0;       // [kg/s] the larger design supply flow
+  std::array<SommeAnno, 12> mesi{};  // January ... December
+  SommeAnno anno;
+  Picco picco_BC, picco_BF, picco_portata;  // heating coil [W], cooling coil [W, removed], supply flow
+  std::int32_t ore_irradiazione_mancante = 0;
+};
+
+// What a year is asked.
+struct RichiestaAnno {
+  const AnnoMeteo* meteo = nullptr;
+  Ingressi ingressi;  // the room's fields (no outdoor condition, no typed solar gain)
+  Progetto base;
+  std::vector<Apertura> aperture;  // the room's solar apertures
+  int W = 748, H = 761;            // [px] the frame the report's positions are mapped in
+};
+
+// Runs the year: the design cases (their report lines on `out`), then every hour, each handed to `ora` as
+// it ends (its report lines on `out` too, from the regime line to the lamp line; none while the plant is
+// off). A stop of the design cases is thrown (CalcError): no hour can run without them. Runs on the calling
+// thread; several years may run at once on several threads.
+RisultatoAnno esegui_anno(const RichiestaAnno& richiesta, Output& out,
+                          const std::function<void(const OraAnno&)>& ora = {});
+
+}  // namespace quorvex

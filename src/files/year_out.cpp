@@ -1,0 +1,346 @@
+#include "files/year_out.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <array>
+#include <cstdio>
+
+#include "core/report/number_forms.h"
+#include "files/results_out.h"
+#include "files/rooms_csv.h"
+
+namespace quorvex {
+
+namespace {
+
+constexpr std::array<const char*, 12> nomi_mesi = {"gen", "feb", "mar", "apr", "mag", "giu",
+                                                   "lug", "ago", "set", "ott", "nov", "dic"};
+
+void numero(QByteArray& s, double v) {
+  const std::string t = forma_esatta(v);
+  s.append(t.data(), static_cast<qsizetype>(t.size()));
+}
+
+void testo(QByteArray& s, std::string_view t) {
+  const std::string c = csv_cell(t);
+  s.append(c.data(), static_cast<qsizetype>(c.size()));
+}
+
+QString q(std::string_view t) {
+  return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+}
+
+// The hour of a record as the summary and the JSON name it: its day and the hour that ends at H.
+QString quando(const OraMeteo& o) {
+  return QStringLiteral("%1 %2, ore %3-%4")
+      .arg(o.giorno)
+      .arg(QString::fromLatin1(nomi_mesi[static_cast<std::size_t>(o.mese - 1)]))
+      .arg(o.ora - 1, 2, 10, QLatin1Char('0'))
+      .arg(o.ora, 2, 10, QLatin1Char('0'));
+}
+
+QJsonObject somme_json(const SommeAnno& s);
+
+QJsonObject picco_json(const Picco& p) {
+  QJsonObject o;
+  if (!p.ora) return o;
+  o.insert(QStringLiteral("valore"), p.valore);
+  o.insert(QStringLiteral("mese"), p.ora->mese);
+  o.insert(QStringLiteral("giorno"), p.ora->giorno);
+  o.insert(QStringLiteral("ora"), p.ora->ora - 1);
+  return o;
+}
+
+// Appends `t` right-aligned in `larghezza` characters.
+void a_destra(std::string& s, std::string_view t, std::size_t larghezza) {
+  if (t.size() < larghezza) s.append(larghezza - t.size(), ' ');
+  s += t;
+}
+
+// The year's sums by name, in the order the files write them.
+struct CampoSomma {
+  const char* chiave;
+  double (*valore)(const SommeAnno&);
+};
+const CampoSomma campi_somma[] = {
+    {"ore_acceso", [](const SommeAnno& m) -> double { return m.ore_acceso; }},
+    {"ore_riscaldamento", [](const SommeAnno& m) -> double { return m.ore_riscaldamento; }},
+    {"ore_raffrescamento", [](const SommeAnno& m) -> double { return m.ore_raffrescamento; }},
+    {"Q_BC_kWh", [](const SommeAnno& m) { return m.Q_BC_kWh; }},
+    {"Q_BF_kWh", [](const SommeAnno& m) { return m.Q_BF_kWh; }},
+    {"EP_BC_kWh", [](const SommeAnno& m) { return m.EP_BC_kWh; }},
+    {"EP_BF_kWh", [](const SommeAnno& m) { return m.EP_BF_kWh; }},
+    {"EPill_kWh", [](const SommeAnno& m) { return m.EPill_kWh; }},
+    {"EP_kWh", [](const SommeAnno& m) { return m.EP_kWh; }},
+    {"ore_oltre_riscaldamento", [](const SommeAnno& m) -> double { return m.ore_oltre_riscaldamento; }},
+    {"ore_oltre_raffrescamento", [](const SommeAnno& m) -> double { return m.ore_oltre_raffrescamento; }},
+    {"ore_oltre_portata", [](const SommeAnno& m) -> double { return m.ore_oltre_portata; }},
+    {"ore_fermate", [](const SommeAnno& m) -> double { return m.ore_fermate; }},
+};
+
+QJsonObject somme_json(const SommeAnno& s) {
+  QJsonObject o;
+  for (const CampoSomma& c : campi_somma) {
+    const double v = c.valore(s);
+    const std::string_view k = c.chiave;
+    // The hours are counts, the energies reals.
+    if (k.starts_with("ore_")) {
+      o.insert(QLatin1String(c.chiave), static_cast<qint64>(v));
+    } else {
+      o.insert(QLatin1String(c.chiave), v);
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+QByteArray intestazione_anni_stanze(bool json) {
+  if (json) return "{\n\"program\": \"quorvex-calc\",\n\"version\": \"" QUORVEX_VERSION "\",\n\"stanze\": [";
+  QByteArray s = "nome,esito,pot_inst_neg_kW,pot_inst_pos_kW,portata_progetto_kg_s";
+  for (const CampoSomma& c : campi_somma) {
+    s += ',';
+    s += c.chiave;
+  }
+  s += "\r\n";
+  return s;
+}
+
+QByteArray riga_anno_stanza(std::string_view nome, const RisultatoAnno* r, std::string_view messaggio,
+                            bool json) {
+  if (json) {
+    QJsonObject o;
+    o.insert(QStringLiteral("nome"), q(nome));
+    o.insert(QStringLiteral("esito"), r ? QStringLiteral("ok") : q(messaggio));
+    if (r) {
+      QJsonObject dimensionamento;
+      dimensionamento.insert(QStringLiteral("pot_inst_neg_kW"), r->dimensionamento.pot_inst_neg);
+      dimensionamento.insert(QStringLiteral("pot_inst_pos_kW"), r->dimensionamento.pot_inst_pos);
+      dimensionamento.insert(QStringLiteral("portata_progetto_kg_s"), r->portata_progetto);
+      o.insert(QStringLiteral("dimensionamento"), dimensionamento);
+      o.insert(QStringLiteral("anno"), somme_json(r->anno));
+    }
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+  }
+  QByteArray s;
+  testo(s, nome);
+  s += ',';
+  testo(s, r ? std::string_view("ok") : messaggio);
+  if (!r) {
+    s.append(static_cast<qsizetype>(3 + std::size(campi_somma)), ',');
+    s += "\r\n";
+    return s;
+  }
+  for (const double v :
+       {r->dimensionamento.pot_inst_neg, r->dimensionamento.pot_inst_pos, r->portata_progetto}) {
+    s += ',';
+    numero(s, v);
+  }
+  for (const CampoSomma& c : campi_somma) {
+    s += ',';
+    numero(s, c.valore(r->anno));
+  }
+  s += "\r\n";
+  return s;
+}
+
+QByteArray fine_anni_stanze(bool json) {
+  return json ? "\n]\n}\n" : "";
+}
+
+QByteArray intestazione_oraria() {
+  return "mese,giorno,ora,impianto,taex_C,ur_frac,rad_sol_W,regime,ciclo,portata_tot_kg_s,carico_sens_W,"
+         "pot_BC_W,pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito\r\n";
+}
+
+void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o) {
+  s += QByteArray::number(o.meteo->mese);
+  s += ',';
+  s += QByteArray::number(o.meteo->giorno);
+  s += ',';
+  s += QByteArray::number(o.meteo->ora - 1);
+  s += o.esito == OraAnno::Esito::spento ? ",spento," : ",acceso,";
+  numero(s, o.taex);
+  s += ',';
+  numero(s, o.urE);
+  s += ',';
+  numero(s, o.rad_sol);
+  if (o.esito != OraAnno::Esito::ok) {
+    s += ",,,,,,,,,,";  // regime ... EPill: nothing was computed
+    testo(s, o.esito == OraAnno::Esito::spento ? std::string_view("spento") : std::string_view(o.messaggio));
+    s += "\r\n";
+    return;
+  }
+  s += ',';
+  s.append(o.regime.data(), static_cast<qsizetype>(o.regime.size()));
+  s += ',';
+  s.append(o.ciclo.data(), static_cast<qsizetype>(o.ciclo.size()));
+  for (const double v : {o.portata_tot, o.carico_sens, o.pot_BC, o.pot_BF, o.EP_BC, o.EP_BF, o.EPill}) {
+    s += ',';
+    numero(s, v);
+  }
+  s += ",ok\r\n";
+}
+
+QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
+  const Stazione& st = d.meteo->stazione;
+  QJsonObject meteo;
+  meteo.insert(QStringLiteral("file"), QFileInfo(d.file_meteo).fileName());
+  meteo.insert(QStringLiteral("citta"), q(st.citta));
+  meteo.insert(QStringLiteral("regione"), q(st.regione));
+  meteo.insert(QStringLiteral("paese"), q(st.paese));
+  meteo.insert(QStringLiteral("fonte"), q(st.fonte));
+  meteo.insert(QStringLiteral("wmo"), q(st.wmo));
+  meteo.insert(QStringLiteral("latitudine_deg"), st.latitudine);
+  meteo.insert(QStringLiteral("longitudine_deg"), st.longitudine);
+  meteo.insert(QStringLiteral("fuso_h"), st.fuso);
+  meteo.insert(QStringLiteral("altitudine_m"), st.altitudine);
+  meteo.insert(QStringLiteral("ore"), static_cast<qint64>(d.meteo->ore.size()));
+  meteo.insert(QStringLiteral("ore_irradiazione_mancante"), r.ore_irradiazione_mancante);
+
+  QJsonObject stanza;
+  stanza.insert(QStringLiteral("n_occupanti"), d.ingressi->n_occupanti);
+  stanza.insert(QStringLiteral("U_medio_W_m2K"), d.ingressi->U_medio);
+  stanza.insert(QStringLiteral("sup_disp_m2"), d.ingressi->sup_disp);
+  stanza.insert(QStringLiteral("Q_int_W"), d.ingressi->Q_int);
+  stanza.insert(QStringLiteral("aperture"), q(d.aperture));
+
+  QJsonObject dimensionamento;
+  dimensionamento.insert(QStringLiteral("pot_inst_neg_kW"), r.dimensionamento.pot_inst_neg);
+  dimensionamento.insert(QStringLiteral("pot_inst_pos_kW"), r.dimensionamento.pot_inst_pos);
+  dimensionamento.insert(QStringLiteral("portata_progetto_kg_s"), r.portata_progetto);
+
+  QJsonArray mesi;
+  for (std::size_t k = 0; k < 12; ++k) {
+    QJsonObject m = somme_json(r.mesi[k]);
+    m.insert(QStringLiteral("mese"), static_cast<int>(k + 1));
+    mesi.append(m);
+  }
+  QJsonObject picchi;
+  picchi.insert(QStringLiteral("pot_BC_W"), picco_json(r.picco_BC));
+  picchi.insert(QStringLiteral("pot_BF_W"), picco_json(r.picco_BF));
+  picchi.insert(QStringLiteral("portata_tot_kg_s"), picco_json(r.picco_portata));
+
+  QJsonObject o;
+  o.insert(QStringLiteral("program"), QStringLiteral("quorvex-calc"));
+  o.insert(QStringLiteral("version"), QStringLiteral(QUORVEX_VERSION));
+  o.insert(QStringLiteral("meteo"), meteo);
+  QJsonObject progetto = progetto_json(*d.base);
+  if (!d.file_progetto.isEmpty())
+    progetto.insert(QStringLiteral("file"), QFileInfo(d.file_progetto).fileName());
+  o.insert(QStringLiteral("progetto"), progetto);
+  o.insert(QStringLiteral("input"), stanza);
+  o.insert(QStringLiteral("dimensionamento"), dimensionamento);
+  o.insert(QStringLiteral("mesi"), mesi);
+  o.insert(QStringLiteral("anno"), somme_json(r.anno));
+  o.insert(QStringLiteral("picchi"), picchi);
+  return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r) {
+  const Stazione& st = d.meteo->stazione;
+  std::string s;
+  const auto riga = [&s](const QString& t) {
+    s += t.toStdString();
+    s += '\n';
+  };
+  const auto gradi = [](double v, char piu, char meno) {
+    return QString::fromStdString(forma_fissa(v < 0 ? -v : v, 2)) + QLatin1Char(' ') +
+           QLatin1Char(v < 0 ? meno : piu);
+  };
+  riga(QStringLiteral("Anno tipo: %1, %2, %3 (%4, WMO %5), %6, %7, UTC%8%9, %10 m")
+           .arg(q(st.citta), q(st.regione), q(st.paese), q(st.fonte), q(st.wmo),
+                gradi(st.latitudine, 'N', 'S'), gradi(st.longitudine, 'E', 'W'),
+                QLatin1String(st.fuso < 0 ? "" : "+"), QString::fromStdString(forma_esatta(st.fuso)))
+           .arg(QString::fromStdString(forma_esatta(st.altitudine))));
+  riga(QStringLiteral("File meteo: %1, %2 ore; irradiazione mancante in %3 ore")
+           .arg(d.file_meteo)
+           .arg(d.meteo->ore.size())
+           .arg(r.ore_irradiazione_mancante));
+  riga(QStringLiteral("Base di progetto: %1")
+           .arg(d.file_progetto.isEmpty() ? QStringLiteral("predefinita") : d.file_progetto));
+  if (!d.progetto_da_meteo.isEmpty()) riga(QStringLiteral("Dal file meteo: %1").arg(d.progetto_da_meteo));
+  const Progetto& b = *d.base;
+  static constexpr std::array<const char*, 7> giorni = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
+  QString attivi;
+  for (std::size_t k = 0; k < 7; ++k) {
+    if (!((b.giorni_attivi >> k) & 1u)) continue;
+    if (!attivi.isEmpty()) attivi += u',';
+    attivi += QString::fromLatin1(giorni[k]);
+  }
+  riga(QStringLiteral("Funzionamento: %1; giorni attivi: %2")
+           .arg(b.funzionamento == Funzionamento::continuo
+                    ? QStringLiteral("continuo (giorno %1-%2, notte fuori)").arg(b.ora_inizio).arg(b.ora_fine)
+                    : QStringLiteral("giorno, ore %1-%2").arg(b.ora_inizio).arg(b.ora_fine),
+                b.giorni_attivi == 0x7F ? QStringLiteral("tutti") : attivi));
+  riga(d.aperture.empty()
+           ? QStringLiteral(
+                 "Aperture: nessuna, nessun guadagno solare nell'anno (il campo rad-sol non vale per "
+                 "l'anno)")
+           : QStringLiteral("Aperture: %1").arg(q(d.aperture)));
+  riga(QStringLiteral(
+           "Potenza installata: riscaldamento %1 kW, raffrescamento %2 kW; portata di progetto %3 kg/s")
+           .arg(QString::fromStdString(forma_fissa(r.dimensionamento.pot_inst_pos, 3)),
+                QString::fromStdString(forma_fissa(-r.dimensionamento.pot_inst_neg, 3)),
+                QString::fromStdString(forma_fissa(r.portata_progetto, 4))));
+  s += '\n';
+
+  struct Colonna {
+    const char* titolo;
+    int decimali;  // -1 for a count of hours
+    double (*valore)(const SommeAnno&);
+  };
+  static const Colonna colonne[] = {
+      {"acceso [h]", -1, [](const SommeAnno& m) -> double { return m.ore_acceso; }},
+      {"risc. [h]", -1, [](const SommeAnno& m) -> double { return m.ore_riscaldamento; }},
+      {"raffr. [h]", -1, [](const SommeAnno& m) -> double { return m.ore_raffrescamento; }},
+      {"Q_BC [kWh]", 1, [](const SommeAnno& m) { return m.Q_BC_kWh; }},
+      {"Q_BF [kWh]", 1, [](const SommeAnno& m) { return m.Q_BF_kWh; }},
+      {"EP_BC [kWh]", 1, [](const SommeAnno& m) { return m.EP_BC_kWh; }},
+      {"EP_BF [kWh]", 1, [](const SommeAnno& m) { return m.EP_BF_kWh; }},
+      {"EPill [kWh]", 1, [](const SommeAnno& m) { return m.EPill_kWh; }},
+      {"EP [kWh]", 1, [](const SommeAnno& m) { return m.EP_kWh; }},
+      {"oltre risc. [h]", -1, [](const SommeAnno& m) -> double { return m.ore_oltre_riscaldamento; }},
+      {"oltre raffr. [h]", -1, [](const SommeAnno& m) -> double { return m.ore_oltre_raffrescamento; }},
+      {"oltre portata [h]", -1, [](const SommeAnno& m) -> double { return m.ore_oltre_portata; }},
+      {"fermate [h]", -1, [](const SommeAnno& m) -> double { return m.ore_fermate; }},
+  };
+  s += "mese";
+  for (const Colonna& c : colonne) {
+    s += "  ";
+    s += c.titolo;
+  }
+  s += '\n';
+  const auto linea = [&](std::string_view nome, const SommeAnno& m) {
+    s += nome;
+    s.append(4 - nome.size(), ' ');
+    for (const Colonna& c : colonne) {
+      s += "  ";
+      const double v = c.valore(m);
+      a_destra(s, c.decimali < 0 ? forma_intera(static_cast<std::int64_t>(v)) : forma_fissa(v, c.decimali),
+               std::string_view(c.titolo).size());
+    }
+    s += '\n';
+  };
+  for (std::size_t k = 0; k < 12; ++k) linea(nomi_mesi[k], r.mesi[k]);
+  linea("anno", r.anno);
+  s += '\n';
+
+  const auto picco = [&](const char* nome, const Picco& p, double scala, int decimali, const char* unita) {
+    if (!p.ora) {
+      riga(QStringLiteral("%1: nessuna ora").arg(QLatin1String(nome)));
+      return;
+    }
+    riga(QStringLiteral("%1: %2 %3, %4")
+             .arg(QLatin1String(nome), QString::fromStdString(forma_fissa(p.valore * scala, decimali)),
+                  QLatin1String(unita), quando(*p.ora)));
+  };
+  picco("Picco della batteria calda", r.picco_BC, 1e-3, 3, "kW");
+  picco("Picco della batteria fredda", r.picco_BF, 1e-3, 3, "kW sottratti");
+  picco("Portata di mandata massima", r.picco_portata, 1, 4, "kg/s");
+  return s;
+}
+
+}  // namespace quorvex

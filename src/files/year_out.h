@@ -1,0 +1,53 @@
+// What a year of hours writes: the hourly table (CSV), the year as JSON, and the summary quorvex-calc prints.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "core/calculation/campi.h"
+#include "core/calculation/progetto.h"
+#include "core/year/anno.h"
+#include "core/year/meteo.h"
+
+namespace quorvex {
+
+// What the outputs say of the year besides its results: where the weather came from, the basis and the room.
+struct DescrizioneAnno {
+  QString file_meteo;  // the weather file as named
+  const AnnoMeteo* meteo = nullptr;
+  const Progetto* base = nullptr;
+  QString file_progetto;      // the design file, empty for the built-in basis
+  QString progetto_da_meteo;  // what --design-from-weather took, empty when not asked
+  const Ingressi* ingressi = nullptr;
+  std::string aperture;  // the apertures as typed
+};
+
+// The hourly table: the header, then one row per hour of the file, CR LF. Columns mese, giorno, ora (the
+// calculation's hour, 0 ... 23: the weather file's hour minus one), impianto (acceso, spento), taex_C,
+// ur_frac, rad_sol_W, regime, ciclo, portata_tot_kg_s, carico_sens_W, pot_BC_W, pot_BF_W, EP_BC_W, EP_BF_W,
+// EPill_W, esito (ok, spento, or the stop's message). Numbers in the shortest form that reads back as the
+// same double, the powers with the system's signs; a cell is empty where nothing was computed.
+QByteArray intestazione_oraria();
+void aggiungi_riga_oraria(QByteArray& s, const OraAnno& ora);
+
+// The year as one JSON object: the weather file and its station, the basis, the room, the sizing, the twelve
+// months and the year (the quantities of the summary, units in the key names) and the peaks with their date
+// and hour.
+QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r);
+
+// The result file of the rooms' years (--rooms with --weather and --out): per room "nome", "esito" ("ok" or
+// the stop before its hours), the sizing (pot_inst_neg_kW, pot_inst_pos_kW, portata_progetto_kg_s) and the
+// year's sums. CSV: a header, a row per room, CR LF; JSON: {"program", "version", "stanze": [...]}, the
+// rooms joined by ",\n". A room's row or object is made apart, on the thread that ran its year.
+QByteArray intestazione_anni_stanze(bool json);
+QByteArray riga_anno_stanza(std::string_view nome, const RisultatoAnno* r, std::string_view messaggio,
+                            bool json);
+QByteArray fine_anni_stanze(bool json);
+
+// The summary: the weather file's place and coordinates, the basis, the installed powers, a line per month
+// and the year's line, then the peaks with their date and hour. Lines end in "\n".
+std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r);
+
+}  // namespace quorvex

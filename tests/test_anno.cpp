@@ -1,0 +1,222 @@
+// The year of hours: each hour with the plant on is the current condition of its month, day, hour and
+// weather; hours off add nothing and write nothing; the months add up their hours.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/report/number_forms.h"
+#include "core/year/anno.h"
+
+namespace quorvex {
+namespace {
+
+using LD = long double;
+
+// A weather hour: month, day, the file's hour H (1 ... 24), weekday (0 Monday), dry bulb, humidity [%].
+OraMeteo ora(int mese, int giorno, int H, int settimana, double t, double ur) {
+  OraMeteo o;
+  o.mese = mese;
+  o.giorno = giorno;
+  o.ora = H;
+  o.giorno_settimana = settimana;
+  o.giorno_anno = 1;
+  o.t_bs = t;
+  o.ur = ur;
+  return o;
+}
+
+// The worked example's room: 2 occupants, U 0.5 W/(m2 K) over 100 m2, no other sources.
+Ingressi stanza() {
+  DiscardSink scarta;
+  Output out(scarta);
+  return leggi_ingressi({"2", "", "", "0.5", "100", "", "0"}, {}, {}, out, false);
+}
+
+struct Anno {
+  StringSink sink;
+  Output out{sink};
+  std::vector<OraAnno> ore;
+  std::vector<std::string> rapporti;  // each hour's report lines
+  RisultatoAnno r;
+
+  Anno(const AnnoMeteo& meteo, const Progetto& base) {
+    RichiestaAnno q;
+    q.meteo = &meteo;
+    q.ingressi = stanza();
+    q.base = base;
+    std::size_t inizio = std::string::npos;
+    r = esegui_anno(q, out, [&](const OraAnno& o) {
+      // The design cases' report ends with the installed heating power's line.
+      if (inizio == std::string::npos) {
+        inizio = sink.text.find("\r\n", sink.text.find("pot_inst_pos = ")) + 2;
+        progetto = sink.text.substr(0, inizio);
+      }
+      ore.push_back(o);
+      rapporti.push_back(sink.text.substr(inizio));
+      inizio = sink.text.size();
+    });
+  }
+  std::string progetto;  // the report of the design cases
+};
+
+// Worked by hand from the balance: carico_sens = U A (tA - t) + (tA - t) portata_ve 1000 - Q_int - rad, with
+// U A = 50 W/K, portata_ve = 2 / 240 * 1.2 = 0.01 kg/s, Q_int = 130 W and no sun; the set-point tA is the
+// day one in 8 <= ora < 20, the night one outside (continuo), the outdoor temperature itself in the
+// intermediate regime. The demand's month factor: delta_t = (72 - 2 m^2) / 50 for m < 7, (72 - 2 (m - 13)^2)
+// / 50 from 7: 1.40 in January, 0 in July.
+TEST(Anno, EachHourIsTheCurrentConditionOfItsMonthDayAndHour) {
+  AnnoMeteo meteo;
+  meteo.ore = {
+      ora(1, 15, 10, 0, 5, 80),   // a January morning: winter, day set-point 20
+      ora(7, 20, 15, 3, 30, 60),  // a July afternoon: summer, 26
+      ora(5, 10, 13, 2, 22, 50),  // a May noon: intermediate
+      ora(1, 15, 23, 0, 5, 80),   // a January night: with continuo, the night set-point 15
+      ora(1, 21, 11, 6, 5, 80),   // a Sunday: with lun-ven the plant is off
+      ora(8, 1, 12, 1, 60, 50),   // 60 °C: beyond the saturation pressure, the hour stops
+  };
+  Progetto base;
+  base.funzionamento = Funzionamento::continuo;
+  base.giorni_attivi = 0x1F;  // lun-ven
+  Anno a(meteo, base);
+  ASSERT_EQ(6u, a.ore.size());
+
+  struct Atteso {
+    OraAnno::Esito esito;
+    const char* riga_regime;  // the first report line of the hour
+    const char* regime;
+    double carico_sens;     // [W]
+    const char* riga_mese;  // the demand's month line, when it heats
+  };
+  const Atteso attesi[] = {
+      {OraAnno::Esito::ok, "1 15 9  Regime Invernale taex =  5.00000000000000E+0000\r\n", "invernale",
+       50 * 15 + 15 * 10 - 130, "mese 1 delta_t 1.40000000000000E+0000\r\n"},
+      {OraAnno::Esito::ok, "7 20 14  Regime Estivo. taex =  3.00000000000000E+0001\r\n", "estivo",
+       50 * -4 + -4 * 10 - 130, "mese 7 delta_t 0.00000000000000E+0000\r\n"},
+      {OraAnno::Esito::ok, "Regime Intermedio\r\n", "intermedio", -130, nullptr},
+      {OraAnno::Esito::ok, "1 15 22  Regime Invernale taex =  5.00000000000000E+0000\r\n", "invernale",
+       50 * 10 + 10 * 10 - 130, "mese 1 delta_t 1.40000000000000E+0000\r\n"},
+      {OraAnno::Esito::spento, nullptr, nullptr, 0, nullptr},
+      {OraAnno::Esito::fermo, "8 1 11  Regime Estivo. taex =  6.00000000000000E+0001\r\n", nullptr, 0,
+       nullptr},
+  };
+  for (std::size_t i = 0; i < std::size(attesi); ++i) {
+    SCOPED_TRACE(i);
+    const OraAnno& o = a.ore[i];
+    const Atteso& e = attesi[i];
+    const std::string& rapporto = a.rapporti[i];
+    EXPECT_EQ(e.esito, o.esito);
+    EXPECT_EQ(meteo.ore[i].t_bs, o.taex);
+    EXPECT_EQ(static_cast<double>(LD{meteo.ore[i].ur} / 100), o.urE);
+    if (!e.riga_regime) {
+      EXPECT_EQ("", rapporto) << "an hour with the plant off writes nothing";
+      continue;
+    }
+    EXPECT_TRUE(rapporto.starts_with(e.riga_regime)) << rapporto.substr(0, 80);
+    if (e.esito == OraAnno::Esito::fermo) {
+      EXPECT_EQ(
+          "Temperature 60 \xC2\xB0"
+          "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
+          "C)",
+          o.messaggio);
+      continue;
+    }
+    EXPECT_EQ(e.regime, o.regime);
+    EXPECT_NEAR(e.carico_sens, o.carico_sens, 1e-9);
+    // Every hour ends with the lamps: 100 W counted as primary power.
+    EXPECT_TRUE(rapporto.ends_with("potenza da lampade: 100  EPill:  2.77777777777778E+0002\r\n"));
+    EXPECT_EQ(static_cast<double>(100 / 0.36L), o.EPill);
+    if (e.riga_mese) {
+      ASSERT_GT(o.pot_BC, 0);
+      EXPECT_NE(std::string::npos, rapporto.find(std::string("\r\n") + e.riga_mese)) << rapporto;
+    }
+    if (meteo.ore[i].mese == 7) {
+      // No generator losses in July: the heating term is the coil power over 0.857092 plus 13 W of
+      // auxiliaries, both counted as primary power.
+      EXPECT_EQ(static_cast<double>(LD{o.pot_BC} / 0.857092L + 13 / 0.36L), o.EP_BC);
+    }
+  }
+  // The design cases' report once, without the typed outdoor condition's line.
+  EXPECT_TRUE(a.progetto.starts_with("calcolo pot_inst_neg con t_prog_est ")) << a.progetto.substr(0, 80);
+  EXPECT_NE(std::string::npos, a.progetto.find("pot_inst_pos = "));
+  EXPECT_EQ(std::string::npos, a.progetto.find("taex: "));
+}
+
+// The months and the year add up their hours: the sums equal those of the rows, hour by hour in the year's
+// order, and a stopped or an off hour adds nothing but its count.
+TEST(Anno, TheMonthsAreTheSumsOfTheirHours) {
+  AnnoMeteo meteo;
+  for (int mese : {1, 7}) {
+    for (int giorno = 1; giorno <= 3; ++giorno) {
+      for (int H = 1; H <= 24; ++H) {
+        const double t = mese == 1 ? -2 + H * 0.5 : 22 + H * 0.4;
+        meteo.ore.push_back(ora(mese, giorno, H, giorno % 7, t, 35 + H));
+      }
+    }
+  }
+  meteo.ore.push_back(ora(7, 4, 12, 0, 70, 50));  // stops
+  const Progetto base;
+  Anno a(meteo, base);
+  for (int mese : {1, 7}) {
+    SCOPED_TRACE(mese);
+    LD Q_BC = 0, Q_BF = 0, EP = 0;
+    int acceso = 0, fermate = 0;
+    for (const OraAnno& o : a.ore) {
+      if (o.meteo->mese != mese || o.esito == OraAnno::Esito::spento) continue;
+      ++acceso;
+      if (o.esito == OraAnno::Esito::fermo) {
+        ++fermate;
+        continue;
+      }
+      Q_BC += o.pot_BC;
+      Q_BF -= o.pot_BF;
+      EP += LD{o.EP_BC} + o.EP_BF + o.EPill;
+    }
+    const SommeAnno& m = a.r.mesi[static_cast<std::size_t>(mese - 1)];
+    EXPECT_EQ(acceso, m.ore_acceso);
+    EXPECT_EQ(3 * 12 + (mese == 7 ? 1 : 0), m.ore_acceso);  // the day period 8 ... 20 of every day
+    EXPECT_EQ(fermate, m.ore_fermate);
+    EXPECT_EQ(static_cast<double>(Q_BC / 1000), m.Q_BC_kWh);
+    EXPECT_EQ(static_cast<double>(Q_BF / 1000), m.Q_BF_kWh);
+    EXPECT_NEAR(static_cast<double>(EP / 1000), m.EP_kWh, 1e-12 * m.EP_kWh);
+  }
+  EXPECT_EQ(1, a.r.anno.ore_fermate);
+  EXPECT_EQ(a.r.mesi[0].ore_acceso + a.r.mesi[6].ore_acceso, a.r.anno.ore_acceso);
+  EXPECT_NEAR(a.r.mesi[0].EP_kWh + a.r.mesi[6].EP_kWh, a.r.anno.EP_kWh, 1e-12 * a.r.anno.EP_kWh);
+  // The peaks are hours that ran, the largest of their kind.
+  ASSERT_NE(nullptr, a.r.picco_BC.ora);
+  for (const OraAnno& o : a.ore) {
+    if (o.esito == OraAnno::Esito::ok) {
+      EXPECT_LE(o.pot_BC, a.r.picco_BC.valore);
+    }
+  }
+}
+
+TEST(Anno, ThePlantRunsByTheSchedule) {
+  struct Caso {
+    Funzionamento f;
+    std::uint8_t giorni;
+    int H, settimana;
+    bool acceso;
+  };
+  const Caso casi[] = {
+      {Funzionamento::giorno, 0x7F, 8, 0, false},    // ora 7: before the day period
+      {Funzionamento::giorno, 0x7F, 9, 0, true},     // ora 8: its first hour
+      {Funzionamento::giorno, 0x7F, 20, 0, true},    // ora 19: its last
+      {Funzionamento::giorno, 0x7F, 21, 0, false},   // ora 20: the end, not part of it
+      {Funzionamento::continuo, 0x7F, 1, 6, true},   // every hour of every day
+      {Funzionamento::continuo, 0x1F, 1, 5, false},  // a Saturday with lun-ven
+      {Funzionamento::giorno, 0x3F, 12, 5, true},    // a Saturday with lun-sab
+      {Funzionamento::giorno, 0x15, 12, 1, false},   // a Tuesday with lun,mer,ven
+  };
+  for (const Caso& c : casi) {
+    Progetto base;
+    base.funzionamento = c.f;
+    base.giorni_attivi = c.giorni;
+    EXPECT_EQ(c.acceso, impianto_acceso(base, ora(1, 1, c.H, c.settimana, 0, 50)))
+        << "H " << c.H << " weekday " << c.settimana;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
