@@ -58,6 +58,7 @@ struct VariabiliProcesso {
   double pot_BF = 0;                     // [kW, then W] cooling-coil power
   double pot_inst_neg = 0;               // [kW] installed cooling power (negative)
   double pot_inst_pos = 0;               // [kW] installed heating power
+  double pot_BC_estivo = 0;              // [kW] the summer design case's post-heating (its pot_BC)
   double p_atm = 0;                      // [Pa] atmospheric pressure
 };
 

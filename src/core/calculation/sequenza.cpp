@@ -54,6 +54,7 @@ Dimensionamento dimensiona(const Ingressi& ingressi, const Progetto& base, const
   }
   k.pot_inst_neg = k.pot_BF;
   k.out().writeln("pot_inst_neg = ", k.pot_inst_neg, "  <<<<<<<<<<<");
+  k.pot_BC_estivo = k.pot_BC;
   d.dopo_estivo = k;
 
   // Winter design case: the installed heating power. pot_BC and pot_BF carry over from the summer case.
