@@ -377,7 +377,8 @@ namespace {
 
 TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
   Cartella d;
-  // A tab, a quote, a backslash, a line break inside quotes, a byte that is no UTF-8, and a stop message.
+  // A tab, a quote, a backslash, a line break inside quotes, a byte that is no UTF-8 (so the file is read as
+  // Windows-1252, where 0xFF is "ÿ"), and a stop message.
   const std::string rooms =
       d.scrivi("r.csv",
                "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti\n"
@@ -397,7 +398,7 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
   ASSERT_EQ(3, a.size());
   EXPECT_EQ(QStringLiteral("a\tb"), a[0].toObject().value(QStringLiteral("nome")).toString());
   EXPECT_EQ(QStringLiteral("c \"d\" \\ e\nf"), a[1].toObject().value(QStringLiteral("nome")).toString());
-  EXPECT_EQ(QString::fromUtf8("g\xEF\xBF\xBD"), a[2].toObject().value(QStringLiteral("nome")).toString());
+  EXPECT_EQ(QString::fromUtf8("g\xC3\xBF"), a[2].toObject().value(QStringLiteral("nome")).toString());
   EXPECT_EQ(QStringLiteral("Could not convert variant of type (String) into type (Double)"),
             a[2].toObject().value(QStringLiteral("esito")).toString());
 
@@ -417,9 +418,9 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
 
 namespace {
 
-// A file large enough to be read by several threads: every row where it belongs, with its line, whatever
-// quoted line breaks and empty lines lie between; and a fault deep in it worded as for a small file.
-TEST(RoomsCsv, LargeFilesReadTheSameOnSeveralThreads) {
+// A large file: every row where it belongs, with its line, whatever quoted line breaks and empty lines lie
+// between; and a fault deep in it worded as for a small file.
+TEST(RoomsCsv, LargeFilesReadEveryRowWhereItBelongs) {
   std::string testo = "nome;occupanti;t-esterna\r\n";
   struct Attesa {
     std::string nome, occupanti;
