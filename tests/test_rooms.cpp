@@ -327,6 +327,15 @@ TEST(Rooms, DesignColumnAndOption) {
   EXPECT_EQ(2, q.status);
   EXPECT_NE(std::string::npos, q.err.find("c.csv, line 2: ")) << q.err;
   EXPECT_NE(std::string::npos, q.err.find("\"ora_h\": 1.5: the value must be an integer")) << q.err;
+  // So is one outside its ranges, named by a later row: no room runs, not even the first.
+  d.scrivi("fuori.json", R"({"cop_nom": 0})");
+  const std::string fuori = d.scrivi("f.csv", "nome,occupanti,design\nA,2,\nB,2,fuori.json\n");
+  const auto r = esegui_calc({"--rooms", fuori});
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ("quorvex-calc: " + fuori + ", line 3: " + d.path +
+                "/fuori.json: \"cop_nom\": 0: outside the accepted range (0, 15]\n",
+            r.err);
 }
 
 TEST(Rooms, UsageErrorsAndAnOutThatCannotBeWritten) {

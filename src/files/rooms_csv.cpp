@@ -338,6 +338,13 @@ std::optional<std::vector<Stanza>> leggi_righe(std::string_view testo, const Cam
   return stanze;
 }
 
+// The text of a CSV file's bytes (utf8_text), with the spreadsheets' name for UTF-8 in the refusal.
+std::optional<QByteArray> testo_csv(const QByteArray& bytes, QString* error) {
+  std::optional<QByteArray> testo = utf8_text(bytes, error);
+  if (!testo) *error += QStringLiteral(" (\"CSV UTF-8\" in a spreadsheet)");
+  return testo;
+}
+
 }  // namespace
 
 Separators Stanza::separatori_campo(std::size_t campo, const Separators& predefiniti) const {
@@ -355,7 +362,7 @@ Separators Stanza::separatori_campo(std::size_t campo, const Separators& predefi
 std::optional<std::vector<RigaCsv>> csv_cells(const QByteArray& bytes, QString* error) {
   error->clear();
   try {
-    const std::optional<QByteArray> testo = utf8_text(bytes, error);
+    const std::optional<QByteArray> testo = testo_csv(bytes, error);
     if (!testo) return std::nullopt;
     LettoreCsv lettore(vista(*testo));
     std::vector<RigaCsv> righe;
@@ -373,7 +380,7 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
                                                  QString* error, CelleCampi celle) {
   error->clear();
   try {
-    const std::optional<QByteArray> testo = utf8_text(text, error);
+    const std::optional<QByteArray> testo = testo_csv(text, error);
     if (!testo) return std::nullopt;
     return leggi_righe(vista(*testo), predefiniti, celle, error);
   } catch (const std::bad_alloc&) {

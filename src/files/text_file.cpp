@@ -47,7 +47,7 @@ std::optional<QByteArray> utf8_text(QByteArray bytes, QString* error) {
     if (bytes.startsWith(s.byte)) {
       *error = QStringLiteral(
                    "the text is %1 (it starts with that byte-order mark), which is not read: save it as "
-                   "UTF-8 (\"CSV UTF-8\" in a spreadsheet)")
+                   "UTF-8")
                    .arg(QLatin1String(s.nome));
       return std::nullopt;
     }
