@@ -197,6 +197,7 @@ TEST(Design, ABasisOutsideItsRangesIsRefusedBeforeAnyRun) {
        R"("ora_h": the key is given twice, at line 1, column 2 and at line 1, column 31)"},
       // A key's control characters are shown as escapes.
       {R"({"a\u0001b\r": 1})", R"(unknown key "a\x01b\r" (value 1))"},
+      {R"({"ora_h": "\u0090\u0007"})", R"("ora_h": "\u0090\u0007": the value must be a number)"},
   };
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.testo);

@@ -20,10 +20,11 @@ namespace {
 // (a FIFO, /dev/zero) must not be read forever.
 constexpr qint64 max_byte = 1 << 20;
 
-// The value as JSON writes it, for messages: 11.5, "32", true, [1,2].
+// The value as JSON writes it, for messages: 11.5, "32", true, [1,2]; JSON escapes only the C0 controls in
+// strings, the others are escaped here.
 QString come_json(const QJsonValue& v) {
   const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-  return QString::fromUtf8(a.mid(1, a.size() - 2));
+  return escape_controls(std::string_view(a.constData() + 1, static_cast<std::size_t>(a.size()) - 2));
 }
 
 // Line and column (from 1) of a byte offset, counting columns in characters and lines as the rooms file
