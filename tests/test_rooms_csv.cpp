@@ -86,14 +86,18 @@ TEST(RoomsCsvGrammar, LineEndsAreLfCrLfOrALoneCr) {
 // From 4096 rows on, rows were read by several threads that each stopped after the rows it expected, and a
 // lone CR after a closing quote ended a row for one reader and not for the other: room y was lost.
 TEST(RoomsCsvGrammar, EveryRowOfALargeFileWithALoneCr) {
+  // Room i is "r<i>"; built piece by piece, as GCC 12 warns of an overlap in "literal" + std::string.
+  const auto nome = [](int i) { return std::string(1, 'r').append(std::to_string(i)); };
+  const auto file = [&](int n) {
+    std::string testo = "nome,t-esterna\n";
+    for (int i = 0; i < n; ++i) testo.append(nome(i)).append(",30\n");
+    return testo.append("x,\"30\"\ry,31\n");
+  };
   for (const int n : {4000, 5000}) {
     SCOPED_TRACE(n);
-    std::string testo = "nome,t-esterna\n";
-    for (int i = 0; i < n; ++i) testo += "r" + std::to_string(i) + ",30\n";
-    testo += "x,\"30\"\ry,31\n";
-    const std::vector<Stanza> s = stanze(testo);
+    const std::vector<Stanza> s = stanze(file(n));
     ASSERT_EQ(static_cast<std::size_t>(n + 2), s.size());
-    for (int i = 0; i < n; ++i) ASSERT_EQ("r" + std::to_string(i), s[static_cast<std::size_t>(i)].nome);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(nome(i), s[static_cast<std::size_t>(i)].nome);
     EXPECT_EQ("x", s[s.size() - 2].nome);
     EXPECT_EQ("30", s[s.size() - 2].campi.Edit2);
     EXPECT_EQ("y", s.back().nome);
@@ -102,10 +106,7 @@ TEST(RoomsCsvGrammar, EveryRowOfALargeFileWithALoneCr) {
   }
   // The same through quorvex-calc, as the fault was first seen: every room in the table.
   Cartella d;
-  std::string testo = "nome,t-esterna\n";
-  for (int i = 0; i < 5000; ++i) testo += "r" + std::to_string(i) + ",30\n";
-  testo += "x,\"30\"\ry,31\n";
-  std::vector<std::string> args = {"--rooms", d.scrivi("f.csv", testo)};
+  std::vector<std::string> args = {"--rooms", d.scrivi("f.csv", file(5000))};
   args.insert(args.end(), altri_campi.begin(), altri_campi.end());
   const auto p = esegui_calc(args);
   ASSERT_EQ(0, p.status) << p.err;

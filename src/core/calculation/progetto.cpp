@@ -98,8 +98,12 @@ std::string Intervallo::testo() const {
   const auto limite = [](double v) {
     return std::isinf(v) ? std::string(v < 0 ? "-\xE2\x88\x9E" : "\xE2\x88\x9E") : numero(v);
   };
-  return (minimo_aperto || std::isinf(minimo) ? "(" : "[") + limite(minimo) + ", " + limite(massimo) +
-         (massimo_aperto || std::isinf(massimo) ? ")" : "]");
+  std::string s(1, minimo_aperto || std::isinf(minimo) ? '(' : '[');
+  s += limite(minimo);
+  s += ", ";
+  s += limite(massimo);
+  s += massimo_aperto || std::isinf(massimo) ? ')' : ']';
+  return s;
 }
 
 std::optional<std::string> controlla_progetto(const Progetto& p) {
