@@ -1,5 +1,6 @@
 #include "files/design_json.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,17 +83,16 @@ std::vector<ChiaveScritta> chiavi_scritte(const QByteArray& text) {
 QString chiave_ripetuta(const QByteArray& text, const QJsonObject& o) {
   const std::vector<ChiaveScritta> chiavi = chiavi_scritte(text);
   if (chiavi.size() == static_cast<std::size_t>(o.size())) return {};
-  std::vector<QString> lette;
+  QHash<QString, qsizetype> dove;  // each key read so far, and where it stands
   for (const ChiaveScritta& k : chiavi) {
     // The key as JSON reads it: the string alone, in an array.
     const QByteArray stringa = "[" + text.mid(k.inizio, k.fine - k.inizio) + "]";
     const QString chiave = QJsonDocument::fromJson(stringa).array().at(0).toString();
-    for (std::size_t j = 0; j < lette.size(); ++j) {
-      if (lette[j] != chiave) continue;
+    const auto prima = dove.constFind(chiave);
+    if (prima != dove.constEnd())
       return QStringLiteral("\"%1\": the key is given twice, at %2 and at %3")
-          .arg(escape_controls(chiave), posizione(text, chiavi[j].inizio), posizione(text, k.inizio));
-    }
-    lette.push_back(chiave);
+          .arg(escape_controls(chiave), posizione(text, *prima), posizione(text, k.inizio));
+    dove.insert(chiave, k.inizio);
   }
   return {};
 }

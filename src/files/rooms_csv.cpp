@@ -30,10 +30,11 @@ std::string_view spoglia(std::string_view s) {
   return s;
 }
 
+// Whether `a` and `b` are the same but for the case of ASCII letters (the column names are ASCII).
 bool uguali_senza_maiuscole(std::string_view a, std::string_view b) {
+  const auto minuscola = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto minuscola = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     if (minuscola(a[i]) != minuscola(b[i])) return false;
   }
   return true;

@@ -55,8 +55,9 @@ struct Stanza {
   Separators separatori_campo(std::size_t campo, const Separators& predefiniti) const;
 };
 
-// The cells of a CSV text: the rows (the header first), each with the line where it starts. Lines with no
-// character at all are skipped. On error returns nothing and sets `error` (line and what is wrong).
+// The cells of a CSV text by the grammar above: the rows (the header first), each with the line where it
+// starts. Lines with no character at all are skipped; rows of nothing but delimiters are kept. On error
+// returns nothing and sets `error` (line and what is wrong).
 struct RigaCsv {
   int riga = 0;
   std::vector<std::string> celle;
