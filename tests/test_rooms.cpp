@@ -438,12 +438,16 @@ TEST(RoomsCsv, LargeFilesReadEveryRowWhereItBelongs) {
   std::vector<Attesa> attese;
   int linea = 2;
   for (int i = 0; i < 20000; ++i) {
-    std::string nome = "r" + std::to_string(i);
+    std::string nome = std::to_string(i);
+    nome.insert(nome.begin(), 'r');  // not "r" + ...: GCC 12 warns of an overlap there is none of
     std::string cella = nome;
     int linee = 1;
     if (i % 7 == 0) {
       nome += "\n;\"x\"";
-      cella = "\"" + std::string("r") + std::to_string(i) + "\n;\"\"x\"\"\"";
+      // Appended piece by piece: GCC 12 takes "literal" + std::string for a copy that may overlap.
+      cella = "\"r";
+      cella += std::to_string(i);
+      cella += "\n;\"\"x\"\"\"";
       linee = 2;
     }
     testo += cella + ";" + std::to_string(i % 9) + ";30\r\n";
