@@ -387,6 +387,15 @@ TEST(Rooms, DesignColumnAndOption) {
   EXPECT_EQ(2, q.status);
   EXPECT_NE(std::string::npos, q.err.find("c.csv, line 2: ")) << q.err;
   EXPECT_NE(std::string::npos, q.err.find("\"ora_h\": 1.5: the value must be an integer")) << q.err;
+  // So is one outside its ranges, named by a later row: no room runs, not even the first.
+  d.scrivi("fuori.json", R"({"cop_nom": 0})");
+  const std::string fuori = d.scrivi("f.csv", "nome,occupanti,design\nA,2,\nB,2,fuori.json\n");
+  const auto r = esegui_calc({"--rooms", fuori});
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ("quorvex-calc: " + fuori + ", line 3: " + d.path +
+                "/fuori.json: \"cop_nom\": 0: outside the accepted range (0, 15]\n",
+            r.err);
 }
 
 TEST(Rooms, UsageErrorsAndAnOutThatCannotBeWritten) {
@@ -437,7 +446,8 @@ namespace {
 
 TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
   Cartella d;
-  // A tab, a quote, a backslash, a line break inside quotes, a byte that is no UTF-8, and a stop message.
+  // A tab, a quote, a backslash, a line break inside quotes, a byte that is no UTF-8 (so the file is read as
+  // Windows-1252, where 0xFF is "ÿ"), and a stop message.
   const std::string rooms =
       d.scrivi("r.csv",
                "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti\n"
@@ -457,7 +467,7 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
   ASSERT_EQ(3, a.size());
   EXPECT_EQ(QStringLiteral("a\tb"), a[0].toObject().value(QStringLiteral("nome")).toString());
   EXPECT_EQ(QStringLiteral("c \"d\" \\ e\nf"), a[1].toObject().value(QStringLiteral("nome")).toString());
-  EXPECT_EQ(QString::fromUtf8("g\xEF\xBF\xBD"), a[2].toObject().value(QStringLiteral("nome")).toString());
+  EXPECT_EQ(QString::fromUtf8("g\xC3\xBF"), a[2].toObject().value(QStringLiteral("nome")).toString());
   EXPECT_EQ(QStringLiteral("altre-fonti: Could not convert variant of type (String) into type (Double)"),
             a[2].toObject().value(QStringLiteral("esito")).toString());
 
@@ -478,9 +488,9 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
 
 namespace {
 
-// A file large enough to be read by several threads: every row where it belongs, with its line, whatever
-// quoted line breaks and empty lines lie between; and a fault deep in it worded as for a small file.
-TEST(RoomsCsv, LargeFilesReadTheSameOnSeveralThreads) {
+// A large file: every row where it belongs, with its line, whatever quoted line breaks and empty lines lie
+// between; and a fault deep in it worded as for a small file.
+TEST(RoomsCsv, LargeFilesReadEveryRowWhereItBelongs) {
   std::string testo = "nome;occupanti;t-esterna\r\n";
   struct Attesa {
     std::string nome, occupanti;

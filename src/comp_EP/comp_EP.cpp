@@ -476,7 +476,8 @@ bool Tcomp_EP_::salva_dati(const QString& file, QString* error) {
 }
 
 bool Tcomp_EP_::apri_dati(const QString& file, QString* error) {
-  const std::optional<std::vector<Stanza>> stanze = leggi_stanze(file, Campi{}, error);
+  // The cells are the fields' texts as typed, which this window's locale reads.
+  const std::optional<std::vector<Stanza>> stanze = leggi_stanze(file, Campi{}, error, CelleCampi::testi);
   if (!stanze) return false;
   if (stanze->size() != 1) {
     *error =

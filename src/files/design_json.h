@@ -11,9 +11,11 @@
 
 namespace quorvex {
 
-// The basis written in `text`. On error returns nothing and sets `error` to what is wrong, naming the key
-// and its value (an unknown key, a value of the wrong type, an integer key given a fraction or a number
-// beyond 32 bits, a humidity outside 0 ... 1, a non-finite number), or where the text stops being JSON.
+// The basis written in `text` (UTF-8, else read as Windows-1252; UTF-16 and UTF-32 are refused by name). On
+// error returns nothing and sets `error` to what is wrong, naming the key and its value (an unknown key, a
+// key given twice, a value of the wrong type, an integer key given a fraction or a number beyond 32 bits, a
+// non-finite number, a value outside the key's range or against a rule between keys: controlla_progetto),
+// or where the text stops being JSON. A key's text in a message shows its control characters escaped.
 std::optional<Progetto> progetto_da_json(const QByteArray& text, QString* error);
 
 // Reads the basis from `file`; an error message starts with the file's name.

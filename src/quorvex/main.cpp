@@ -177,7 +177,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString dati = posizionali.isEmpty() ? QString() : posizionali.front();
-  if (!dati.isEmpty() && !quorvex::leggi_stanze(dati, quorvex::Campi{}, &problema)) {
+  if (!dati.isEmpty() &&
+      !quorvex::leggi_stanze(dati, quorvex::Campi{}, &problema, quorvex::CelleCampi::testi)) {
     std::fprintf(stderr, "quorvex: %s\n", qPrintable(problema));
     return 2;
   }

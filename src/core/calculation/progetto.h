@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace quorvex {
@@ -57,8 +59,24 @@ static_assert(static_cast<double>(0.2L) == 0.2 && static_cast<double>(0.97L) == 
               static_cast<double>(3.4L) == 3.4 && static_cast<double>(0.7L) == 0.7 &&
               static_cast<double>(0.9L) == 0.9 && static_cast<double>(0.5L) == 0.5);
 
-// How a parameter's value is checked: any finite real, a fraction from 0 to 1, or a 32-bit integer.
-enum class TipoParametro { reale, frazione, intero };
+// How a parameter's value is held: a real, or a 32-bit integer.
+enum class TipoParametro { reale, intero };
+
+// The values a parameter accepts: from `minimo` to `massimo`, each bound included unless it is open; an
+// infinite bound is no bound.
+struct Intervallo {
+  double minimo;
+  double massimo;
+  bool minimo_aperto = false;
+  bool massimo_aperto = false;
+
+  // False for a value outside, and for a NaN.
+  bool contiene(double v) const {
+    return (minimo_aperto ? v > minimo : v >= minimo) && (massimo_aperto ? v < massimo : v <= massimo);
+  }
+  // As a range is written: "(0, 1.2]", "[0, 23]", "[0, ∞)".
+  std::string testo() const;
+};
 
 // One parameter of the basis, as files, the results and the calculation sheet name it.
 struct ParametroProgetto {
@@ -66,7 +84,8 @@ struct ParametroProgetto {
   std::string_view unita;        // unit as printed ("°C", "K", "W", "h", "m3/h", "g/h", "" for none)
   std::string_view descrizione;  // what it is, in a few words
   TipoParametro tipo;
-  double Progetto::*reale = nullptr;         // the member, for reale and frazione
+  Intervallo ammessi;                        // the values a basis may give it
+  double Progetto::*reale = nullptr;         // the member, for reale
   std::int32_t Progetto::*intero = nullptr;  // the member, for intero
 
   double valore(const Progetto& p) const { return intero ? p.*intero : p.*reale; }
@@ -87,5 +106,14 @@ std::span<const ParametroProgetto> parametri_progetto();
 
 // The parameter with that key, or nullptr.
 const ParametroProgetto* trova_parametro(std::string_view chiave);
+
+// Whether the calculation can take `p` as its basis: every parameter in its range, and two rules between
+// keys: the day period starts before it ends (`ora_inizio` < `ora_fine`), and the summer band does not reach
+// into the winter one (`t_est_giorno` - `banda_est` >= `t_inv_giorno` + `banda_inv`), since one outdoor
+// temperature would then run both the summer and the winter current condition. Returns the first problem,
+// naming the keys and values as a design file writes them, or nothing:
+//   "rend_gen": 0: outside the accepted range (0, 1.2]
+// Every front end that takes a basis (the design file, the window's parameters) checks it here.
+std::optional<std::string> controlla_progetto(const Progetto& p);
 
 }  // namespace quorvex
