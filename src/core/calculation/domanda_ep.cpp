@@ -13,8 +13,9 @@ using LD = long double;
 }  // namespace
 
 // Reads pot_inst_pos, pot_inst_neg, pot_BC_estivo (kW), mese, rend_gen, cop_nom, pot_lampade; changes nothing
-// in the context. The load ratios compare the coil powers with the installed powers in W, so that 1 means full
-// load. An installed power of zero in a branch that runs leaves the ratio undefined, which stops the run.
+// in the context. The load ratios compare the coil powers with the installed powers in W, so that 1 means
+// full load. An installed power of zero in a branch that runs leaves the ratio undefined, which stops the
+// run.
 void Calcolo::domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, double& EP_BF_out,
                          double& EPill_out) {
   out_.writeln("Calcolo domanda energia primaria per riscaldamento, raffrescamento e illuminaz. [Wh] ");
