@@ -19,8 +19,8 @@ namespace {
 quorvex::Corsa esempio() {
   quorvex::DiscardSink scarta;
   quorvex::Telaio telaio;
-  return quorvex::esegui_corsa({{"2", "30", "60", "0.5", "100", "300", "0"}, {}, {}, 748, 761}, scarta, true,
-                               telaio);
+  return quorvex::esegui_corsa({{"2", "30", "60", "0.5", "100", "300", "0"}, {}, {}, 748, 761, {}}, scarta,
+                               true, telaio);
 }
 
 // From the ended run to the file: the sheet's content, its layout and pages, and the whole-file write.

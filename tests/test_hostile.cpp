@@ -387,7 +387,7 @@ TEST(Hostile, MegabyteFieldsEndCleanly) {
     quorvex::DiscardSink scarta;
     quorvex::Telaio telaio;
     const auto inizio = std::chrono::steady_clock::now();
-    const quorvex::Corsa corsa = quorvex::esegui_corsa({campi, {}, {}, 748, 761}, scarta, true, telaio);
+    const quorvex::Corsa corsa = quorvex::esegui_corsa({campi, {}, {}, 748, 761, {}}, scarta, true, telaio);
     const std::optional<std::string> messaggio =
         corsa.conclusa ? std::nullopt : std::optional<std::string>(corsa.messaggio);
     EXPECT_LT(std::chrono::steady_clock::now() - inizio, limite_esecuzione);

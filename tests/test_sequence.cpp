@@ -447,7 +447,7 @@ TEST(Stages, AnOutdoorConditionCarriesItsMonthDayAndHour) {
   DiscardCanvas nessuno;
   const Uscite uscite{telaio, out, nessuno};
   const Progetto base;
-  const Ingressi in = leggi_ingressi({"2", "30", "60", "0.5", "100", "300", "0"}, {}, base, out);
+  const Ingressi in = leggi_ingressi({"2", "30", "60", "0.5", "100", "300", "0"}, Separators{}, base, out);
   const Dimensionamento d = dimensiona(in, base, uscite);
   struct Caso {
     CondizioneEsterna esterna;
@@ -504,7 +504,7 @@ TEST(Stages, ACalcolaIsTheStagesComposed) {
     Telaio telaio_intero;
     RecordingCanvas disegno_intero;
     Calcola fatto;
-    calcolaClick(campi, {}, {}, 748, 761, {telaio_intero, out_intero, disegno_intero}, fatto);
+    calcolaClick(campi, Separators{}, {}, 748, 761, {telaio_intero, out_intero, disegno_intero}, fatto);
 
     StringSink parti;
     Output out_parti(parti);
@@ -512,7 +512,7 @@ TEST(Stages, ACalcolaIsTheStagesComposed) {
     imposta_graf(telaio, 748, 761);
     RecordingCanvas disegno;
     const Uscite uscite{telaio, out_parti, disegno};
-    const Ingressi in = leggi_ingressi(campi, {}, {}, out_parti);
+    const Ingressi in = leggi_ingressi(campi, Separators{}, {}, out_parti);
     const Dimensionamento d = dimensiona(in, {}, uscite);
     const CondizioneEsterna dei_campi = condizione_dei_campi(in, {});
     EXPECT_EQ(0, dei_campi.mese);

@@ -272,7 +272,7 @@ quorvex::DatiFoglio foglio_esempio(const QString& autore = QStringLiteral("Ing. 
   quorvex::Telaio telaio;
   quorvex::DiscardSink scarta;
   quorvex::Corsa corsa = quorvex::esegui_corsa(
-      {{"2", "30", "60", "0.5", "100", "300", "0"}, {}, base, 748, 761}, scarta, true, telaio);
+      {{"2", "30", "60", "0.5", "100", "300", "0"}, {}, base, 748, 761, {}}, scarta, true, telaio);
   if (!con_ciclo) corsa.disegno.clear();
   quorvex::IntestazioneFoglio intestazione{QStringLiteral("Sede di via Roma"),
                                            QStringLiteral("Ufficio 1.02"),
@@ -372,7 +372,7 @@ TEST(FoglioContenuto, ADesignParameterThatDiffersIsMarkedWithItsDefault) {
   quorvex::DiscardSink scarta;
   quorvex::Telaio telaio;
   const quorvex::Corsa corsa = quorvex::esegui_corsa(
-      {{"2", "30", "60", "0,5", "1.000", "300", "0"}, {",", "."}, base, 748, 761}, scarta, false, telaio);
+      {{"2", "30", "60", "0,5", "1.000", "300", "0"}, {",", "."}, base, 748, 761, {}}, scarta, false, telaio);
   ASSERT_TRUE(corsa.conclusa) << corsa.messaggio;
   const quorvex::DatiFoglio f = quorvex::componi_foglio(intestazione, corsa);
   EXPECT_EQ("/progetti/milano.json", f.base_progetto.toStdString());

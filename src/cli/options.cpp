@@ -93,8 +93,8 @@ const std::array<Voce, 23> voci{{
      "Run every room of a CSV file (columns nome, the field options without dashes, design); print a table "
      "of the rooms.",
      tutti, nullptr, &Argomenti::rooms},
-    {"out", "FILE", "With --rooms: write every room's results to FILE.csv or FILE.json.", stanze, solo_stanze,
-     &Argomenti::out},
+    {"out", "FILE", "With --rooms: write every room's results to FILE.csv or FILE.json.", molte_stanze,
+     solo_stanze, &Argomenti::out},
     {"report-dir", "DIR", "With --rooms: write each room's report into DIR.", stanze, solo_stanze,
      &Argomenti::report_dir},
     {"png-dir", "DIR", "With --rooms: write each room's picture as PNG into DIR.", stanze, solo_stanze,

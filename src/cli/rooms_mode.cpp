@@ -121,6 +121,12 @@ struct Indice {
 
 }  // namespace
 
+SeparatoriCampi separatori_della_stanza(const Stanza& stanza, const Separators& regionali) {
+  SeparatoriCampi s;
+  for (std::size_t k = 0; k < s.size(); ++k) s[k] = stanza.separatori_campo(k, regionali);
+  return s;
+}
+
 int esegui_rooms(const Argomenti& a) {
   QString problema;
   std::optional<std::vector<Stanza>> letto = leggi_stanze(a.rooms, a.campi, &problema);
@@ -188,8 +194,9 @@ int esegui_rooms(const Argomenti& a) {
     const Stanza& stanza = stanze[i];
     DiscardSink scarta;
     Telaio telaio;
-    const Corsa corsa =
-        esegui_corsa({stanza.campi, a.separatori, *basi[i], a.W, a.H}, scarta, report, telaio);
+    const Corsa corsa = esegui_corsa(
+        {stanza.campi, a.separatori, *basi[i], a.W, a.H, separatori_della_stanza(stanza, a.separatori)},
+        scarta, report, telaio);
     Esito e;
     e.conclusa = corsa.conclusa;
     if (!corsa.conclusa) e.messaggio = messaggio_di_fermo(corsa);

@@ -39,7 +39,7 @@ int esegui_singola(const Argomenti& a) {
   StandardOutputSink stdout_sink;
   // The sheet's appendix is the report as it went to standard output.
   const Corsa corsa =
-      esegui_corsa({a.campi, a.separatori, a.base, a.W, a.H}, stdout_sink, !a.sheet.isEmpty(), telaio);
+      esegui_corsa({a.campi, a.separatori, a.base, a.W, a.H, {}}, stdout_sink, !a.sheet.isEmpty(), telaio);
   int status = exit_ok;
   if (!corsa.conclusa) {
     report_error(messaggio_di_fermo(corsa));

@@ -314,8 +314,10 @@ int esegui_anni(const Argomenti& a) {
     const Stanza& stanza = stanze[i];
     AnnoStanza e;
     std::string errore_aperture;
-    const std::optional<std::vector<Apertura>> aperture =
-        leggi_aperture(stanza.campi.aperture, a.separatori, &errore_aperture);
+    // The apertures' numbers with the decimal mark their cell holds, as the field cells.
+    const bool virgola = stanza.campi.aperture.find(',') != std::string::npos;
+    const std::optional<std::vector<Apertura>> aperture = leggi_aperture(
+        stanza.campi.aperture, virgola ? Separators{",", "."} : Separators{".", ","}, &errore_aperture);
     DiscardSink scarta;
     Output out(scarta);
     RichiestaAnno r;
@@ -330,7 +332,8 @@ int esegui_anni(const Argomenti& a) {
     } else {
       r.aperture = *aperture;
       try {
-        r.ingressi = leggi_ingressi(stanza.campi, a.separatori, r.base, out, false);
+        r.ingressi =
+            leggi_ingressi(stanza.campi, separatori_della_stanza(stanza, a.separatori), r.base, out, false);
         risultato = esegui_anno(r, out, [&](const OraAnno& o) {
           if (!a.hourly_dir.isEmpty()) aggiungi_riga_oraria(orario, o);
         });

@@ -184,7 +184,7 @@ void Tcomp_EP_::calcolaClick() {
     // that stops keeps exactly what it drew before the stop. The report is kept too, for the sheet.
     disegno_.clear();
     dimensione_disegno_ = size();
-    Corsa corsa = esegui_corsa({testi_campi(), separatori_, stato_.progetto_in_uso, width(), height()},
+    Corsa corsa = esegui_corsa({testi_campi(), separatori_, stato_.progetto_in_uso, width(), height(), {}},
                                stato_.stdout_sink, true, stato_.telaio);
     corsa.disegno.replay(disegno_);
     update();

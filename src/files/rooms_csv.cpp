@@ -209,9 +209,10 @@ bool raggruppato_col_punto(std::string_view t) {
   return i == t.size();
 }
 
-// What each column fills: a field (0 ... 6), the name or the design file.
+// What each column fills: a field (0 ... 6), the name, the design file or the solar apertures.
 constexpr int col_nome = -1;
 constexpr int col_design = -2;
+constexpr int col_aperture = -3;
 
 // The roles of the header's columns, up to its last non-empty cell; nothing and `error` for an unknown or
 // repeated name.
@@ -222,6 +223,7 @@ std::optional<std::vector<int>> colonne_di(const RigaCsv& intestazione, QString*
   std::array<bool, 7> presente{};
   bool ha_nome = false;
   bool ha_design = false;
+  bool ha_aperture = false;
   for (std::size_t c = 0; c < nominate; ++c) {
     const std::string_view nome = spoglia(intestazione.celle[c]);
     int r = -100;
@@ -229,6 +231,8 @@ std::optional<std::vector<int>> colonne_di(const RigaCsv& intestazione, QString*
       r = col_nome;
     } else if (uguali_senza_maiuscole(nome, "design")) {
       r = col_design;
+    } else if (uguali_senza_maiuscole(nome, "aperture")) {
+      r = col_aperture;
     } else {
       for (std::size_t k = 0; k < campi_descritti.size(); ++k)
         if (uguali_senza_maiuscole(nome, campi_descritti[k].opzione)) r = static_cast<int>(k);
@@ -237,11 +241,14 @@ std::optional<std::vector<int>> colonne_di(const RigaCsv& intestazione, QString*
       QString colonne = QStringLiteral("nome");
       for (const DescrizioneCampo& campo : campi_descritti)
         colonne += QStringLiteral(", ") + QLatin1String(campo.opzione);
-      *error = QStringLiteral("%1: unknown column \"%2\" (the columns are %3 and design)")
+      *error = QStringLiteral("%1: unknown column \"%2\" (the columns are %3, design and aperture)")
                    .arg(a_riga(intestazione.riga), escape_controls(nome), colonne);
       return std::nullopt;
     }
-    bool& gia = r == col_nome ? ha_nome : r == col_design ? ha_design : presente[static_cast<std::size_t>(r)];
+    bool& gia = r == col_nome       ? ha_nome
+                : r == col_design   ? ha_design
+                : r == col_aperture ? ha_aperture
+                                    : presente[static_cast<std::size_t>(r)];
     if (gia) {
       *error = QStringLiteral("%1: the column \"%2\" appears twice")
                    .arg(a_riga(intestazione.riga), escape_controls(nome));
@@ -315,6 +322,8 @@ std::optional<std::vector<Stanza>> leggi_righe(std::string_view testo, const Cam
         s.nome = cella;
       } else if (r == col_design) {
         s.design = cella;
+      } else if (r == col_aperture) {
+        s.campi.aperture = cella;
       } else {
         const auto k = static_cast<std::size_t>(r);
         s.decimali[k] = cella.find(',') == std::string::npos ? Decimale::punto : Decimale::virgola;
@@ -436,6 +445,12 @@ QByteArray stanza_in_csv(const Stanza& stanza) {
     intestazione += ",design";
     riga += ',';
     riga += csv_cell(*stanza.design);
+  }
+  if (!stanza.campi.aperture.empty()) {
+    intestazione += ",aperture";
+    riga += ',';
+    riga += csv_cell(stanza.campi.aperture);
+    vuota = false;
   }
   if (vuota) riga.insert(0, "\"\"");
   return QByteArray::fromStdString(intestazione + "\r\n" + riga + "\r\n");

@@ -107,7 +107,10 @@ class Calcolo : public Contesto {
   // the inputs as converted. Without `condizione` the fields of the outdoor condition (temperature,
   // humidity, solar gain) are neither read nor reported, and stay 0: a year of hours takes them from the
   // weather.
-  Ingressi leggi_input(const Campi& campi, const Separators& separators, bool condizione = true);
+  Ingressi leggi_input(const Campi& campi, const SeparatoriCampi& separators, bool condizione = true);
+  Ingressi leggi_input(const Campi& campi, const Separators& separators, bool condizione = true) {
+    return leggi_input(campi, per_ogni_campo(separators), condizione);
+  }
   // The same context from inputs already converted: the values leggi_input assigns, without a line.
   void imposta_ingressi(const Ingressi& ingressi);
   void bilancio(double t_e, double rad);           // room load balance of a case

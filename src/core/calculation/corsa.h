@@ -21,10 +21,12 @@ namespace quorvex {
 // What a run is asked to do.
 struct RichiestaCorsa {
   Campi campi;            // the seven fields as typed
-  Separators separatori;  // the symbols the fields are read with
+  Separators separatori;  // the regional symbols: the fields are read and the sheet's numbers shown with them
   Progetto base;          // the design basis
   int W = 748;            // [px] the client area the chart is mapped in
   int H = 761;
+  // Each field's own symbols, when they differ from field to field (a rooms file's cells).
+  std::optional<SeparatoriCampi> separatori_campi;
 };
 
 struct Corsa {

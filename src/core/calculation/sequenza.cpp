@@ -23,8 +23,8 @@ struct Stadio {
 
 }  // namespace
 
-Ingressi leggi_ingressi(const Campi& campi, const Separators& separators, const Progetto& base, Output& out,
-                        bool condizione) {
+Ingressi leggi_ingressi(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base,
+                        Output& out, bool condizione) {
   Telaio nessuno;  // the reading maps nothing
   Calcolo k(nessuno, out);
   k.usa_progetto(base);
@@ -172,7 +172,7 @@ void tabella_risultati(const Risultati& r, Canvas& canvas) {
   }
 }
 
-void calcolaClick(const Campi& campi, const Separators& separators, const Progetto& base, int W, int H,
+void calcolaClick(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base, int W, int H,
                   const Uscite& uscite, Calcola& fatto) {
   fatto = {};
   fp_clear();

@@ -58,8 +58,12 @@ struct Dimensionamento {
 // "taex: "; a field that is no number stops with ErroreCampo naming it, after the lines before it. Without
 // `condizione` the outdoor temperature, humidity and solar gain are left out (a year takes them from the
 // weather), and so is the "taex: " line.
-Ingressi leggi_ingressi(const Campi& campi, const Separators& separators, const Progetto& base, Output& out,
-                        bool condizione = true);
+Ingressi leggi_ingressi(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base,
+                        Output& out, bool condizione = true);
+inline Ingressi leggi_ingressi(const Campi& campi, const Separators& separators, const Progetto& base,
+                               Output& out, bool condizione = true) {
+  return leggi_ingressi(campi, per_ogni_campo(separators), base, out, condizione);
+}
 
 // The two design cases: the fixed parameters from the basis, the summer design case (pot_inst_neg), then the
 // winter one (pot_inst_pos), with their report lines. Reads the inputs and the basis; sets the pen of
@@ -93,7 +97,11 @@ struct Calcola {
 // condition of the fields, the results table; the floating-point fault flags are cleared first and checked
 // last. Each stage's value goes into `fatto` as the stage ends. Stops with CalcError (for a field, its
 // subclass ErroreCampo); what was reported, drawn and computed until then stays.
-void calcolaClick(const Campi& campi, const Separators& separators, const Progetto& base, int W, int H,
+void calcolaClick(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base, int W, int H,
                   const Uscite& uscite, Calcola& fatto);
+inline void calcolaClick(const Campi& campi, const Separators& separators, const Progetto& base, int W, int H,
+                         const Uscite& uscite, Calcola& fatto) {
+  calcolaClick(campi, per_ogni_campo(separators), base, W, H, uscite, fatto);
+}
 
 }  // namespace quorvex
