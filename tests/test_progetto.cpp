@@ -57,12 +57,15 @@ const std::pair<const char*, const char*> predefiniti_testo[] = {
     {"aria_esterna_m3_h_per_occupante", "15"},
     {"vapore_g_h_per_occupante", "90"},
     {"calore_W_per_occupante", "65"},
+    {"albedo", "0.2"},
 };
 
 TEST(Progetto, RestatedDefaultsGiveTheSameBasisAndTheSameReport) {
   Progetto p;
-  // Start from values that differ everywhere, so that a key the table misses would show.
-  for (const ParametroProgetto& k : parametri_progetto()) k.imposta(p, k.predefinito() + 1);
+  // Start from values that differ everywhere, so that a key the table misses would show; the plant figures,
+  // which the built-in basis leaves to the design cases, stay absent.
+  for (const ParametroProgetto& k : parametri_progetto())
+    if (k.presente(p)) k.imposta(p, k.predefinito() + 1);
   for (const auto& [chiave, testo] : predefiniti_testo) {
     const ParametroProgetto* k = trova_parametro(chiave);
     ASSERT_NE(nullptr, k) << chiave;
@@ -192,19 +195,28 @@ TEST(Progetto, TableReachesEachMemberOnce) {
     SCOPED_TRACE(std::string(k.chiave));
     EXPECT_TRUE(chiavi.insert(k.chiave).second) << "duplicate key";
     EXPECT_EQ((k.tipo == TipoParametro::intero), k.intero != nullptr);
-    EXPECT_EQ((k.tipo != TipoParametro::intero), k.reale != nullptr);
+    EXPECT_EQ((k.tipo == TipoParametro::reale), k.reale != nullptr);
+    EXPECT_EQ((k.tipo == TipoParametro::facoltativo), k.facoltativo != nullptr);
+    // An optional figure is absent from the built-in basis; set, it holds its value.
+    EXPECT_EQ(k.tipo != TipoParametro::facoltativo, k.presente(Progetto{}));
     Progetto p;
-    k.imposta(p, k.predefinito() + 1);
-    EXPECT_EQ(k.predefinito() + 1, k.valore(p));
+    const double v = k.presente(p) ? k.predefinito() + 1 : 1.5;
+    k.imposta(p, v);
+    EXPECT_EQ(v, k.valore(p));
+    EXPECT_TRUE(k.presente(p));
     // Every other parameter keeps its default.
     for (const ParametroProgetto& altro : parametri_progetto()) {
       if (&altro != &k) {
-        EXPECT_EQ(altro.predefinito(), altro.valore(p)) << altro.chiave;
+        EXPECT_EQ(altro.presente(Progetto{}), altro.presente(p)) << altro.chiave;
+        if (altro.presente(p)) {
+          EXPECT_EQ(altro.predefinito(), altro.valore(p)) << altro.chiave;
+        }
       }
     }
     EXPECT_NE(Progetto{}, p);
   }
-  EXPECT_EQ(std::size(predefiniti_testo), chiavi.size());
+  // Every key with a built-in value is restated above; the two plant figures have none.
+  EXPECT_EQ(std::size(predefiniti_testo) + 2, chiavi.size());
 }
 
 // The checks every front end runs on a basis: the built-in one passes; otherwise the first problem, a single

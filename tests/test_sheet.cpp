@@ -149,6 +149,7 @@ TEST_F(FoglioEsempio, EveryInputWithItsUnitAsConverted) {
 TEST_F(FoglioEsempio, EveryDesignParameterWithItsUnitNoneMarked) {
   const QString prima = pagine(testo_).value(0);
   for (const quorvex::ParametroProgetto& p : quorvex::parametri_progetto()) {
+    if (!p.presente(quorvex::Progetto{})) continue;  // a plant figure the built-in basis does not give
     const QString chiave = QString::fromUtf8(p.chiave.data(), static_cast<qsizetype>(p.chiave.size()));
     SCOPED_TRACE(chiave.toStdString());
     atteso_in_riga(prima, chiave, quorvex::numero_esatto(p.predefinito(), "."),
@@ -376,7 +377,9 @@ TEST(FoglioContenuto, ADesignParameterThatDiffersIsMarkedWithItsDefault) {
   ASSERT_TRUE(corsa.conclusa) << corsa.messaggio;
   const quorvex::DatiFoglio f = quorvex::componi_foglio(intestazione, corsa);
   EXPECT_EQ("/progetti/milano.json", f.base_progetto.toStdString());
-  ASSERT_EQ(quorvex::parametri_progetto().size(), f.parametri.size());
+  std::size_t dati = 0;
+  for (const quorvex::ParametroProgetto& p : quorvex::parametri_progetto()) dati += p.presente(base);
+  ASSERT_EQ(dati, f.parametri.size());
   for (const quorvex::VoceFoglio& v : f.parametri) {
     SCOPED_TRACE(v.nome.toStdString());
     if (v.nome == "t_prog_est_C") {

@@ -154,7 +154,8 @@ QString chiavi_progetto() {
   for (const ParametroProgetto& k : parametri_progetto()) {
     const QString voce =
         QStringLiteral(" %1 (%2)")
-            .arg(QString::fromLatin1(k.chiave.data(), k.chiave.size()), QString::number(k.predefinito()));
+            .arg(QString::fromLatin1(k.chiave.data(), k.chiave.size()),
+                 k.presente(Progetto{}) ? QString::number(k.predefinito()) : QStringLiteral("none"));
     if (riga.size() + voce.size() + 1 > 76) {
       testo += riga + QStringLiteral(",\n");
       riga = QStringLiteral(" ");
@@ -260,7 +261,8 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
   }
   if (parser.isSet(opzione("design"))) {
     QString problema;
-    const std::optional<Progetto> letto = leggi_progetto(parser.value(opzione("design")), &problema);
+    const std::optional<Progetto> letto =
+        leggi_progetto(parser.value(opzione("design")), &problema, &a.chiavi_design);
     if (!letto) return {std::nullopt, errore_d_uso(problema)};
     a.base = *letto;
     a.design = parser.value(opzione("design"));

@@ -279,7 +279,7 @@ int esegui_anni(const Argomenti& a) {
       std::vector<std::string> date;
       if (!s.design->empty()) {
         const std::optional<Progetto> letto_p =
-            leggi_progetto(cartella_rooms.filePath(QString::fromStdString(*s.design)), &problema);
+            leggi_progetto(cartella_rooms.filePath(QString::fromStdString(*s.design)), &problema, &date);
         if (!letto_p) {
           report_error(QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(problema));
           return exit_usage;

@@ -99,7 +99,8 @@ QString chiave_ripetuta(const QByteArray& text, const QJsonObject& o) {
 
 }  // namespace
 
-std::optional<Progetto> progetto_da_json(const QByteArray& bytes, QString* error) {
+std::optional<Progetto> progetto_da_json(const QByteArray& bytes, QString* error,
+                                         std::vector<std::string>* chiavi) {
   const std::optional<QByteArray> letto = utf8_text(bytes, error);
   if (!letto) return std::nullopt;
   const QByteArray& text = *letto;
@@ -125,6 +126,28 @@ std::optional<Progetto> progetto_da_json(const QByteArray& bytes, QString* error
     const QString chiave = escape_controls(it.key());
     const QJsonValue v = it.value();
     const QString detto = QStringLiteral("\"%1\": %2").arg(chiave, come_json(v));
+    // The year's schedule: words, not numbers.
+    if (it.key() == u"funzionamento" || it.key() == u"giorni_attivi") {
+      const bool funzionamento = it.key() == u"funzionamento";
+      const std::string t = v.toString().toStdString();
+      const auto f = funzionamento ? leggi_funzionamento(t) : std::nullopt;
+      const auto g = funzionamento ? std::nullopt : leggi_giorni_attivi(t);
+      if (!v.isString() || (funzionamento ? !f : !g)) {
+        *error =
+            QStringLiteral("%1: the value must be %2")
+                .arg(detto, funzionamento ? QStringLiteral("\"giorno\" or \"continuo\"")
+                                          : QStringLiteral("\"tutti\", \"lun-ven\", \"lun-sab\" or a list of "
+                                                           "weekdays such as \"lun,mer,ven\""));
+        return std::nullopt;
+      }
+      if (funzionamento) {
+        p.funzionamento = *f;
+      } else {
+        p.giorni_attivi = *g;
+      }
+      if (chiavi) chiavi->push_back(it.key().toStdString());
+      continue;
+    }
     const ParametroProgetto* k = trova_parametro(it.key().toStdString());
     if (k == nullptr) {
       *error = QStringLiteral("unknown key \"%1\" (value %2)").arg(chiave, come_json(v));
@@ -150,6 +173,7 @@ std::optional<Progetto> progetto_da_json(const QByteArray& bytes, QString* error
       }
     }
     k->imposta(p, x);
+    if (chiavi) chiavi->push_back(it.key().toStdString());
   }
   // The ranges and the rules between keys, the same that every front end checks.
   if (const std::optional<std::string> problema = controlla_progetto(p)) {
@@ -159,12 +183,13 @@ std::optional<Progetto> progetto_da_json(const QByteArray& bytes, QString* error
   return p;
 }
 
-std::optional<Progetto> leggi_progetto(const QString& file, QString* error) {
+std::optional<Progetto> leggi_progetto(const QString& file, QString* error,
+                                       std::vector<std::string>* chiavi) {
   const std::optional<QByteArray> text =
       read_input_file(file, max_byte, QStringLiteral("larger than 1 MiB, not a design basis"), error);
   if (!text) return std::nullopt;
   QString motivo;
-  std::optional<Progetto> p = progetto_da_json(*text, &motivo);
+  std::optional<Progetto> p = progetto_da_json(*text, &motivo, chiavi);
   if (!p) *error = QStringLiteral("%1: %2").arg(file, motivo);
   return p;
 }

@@ -65,9 +65,11 @@ void walk_basis(const Progetto& p, Writer& w) {
     if (k.tipo == TipoParametro::intero) {
       w.integer(k.chiave, p.*k.intero);
     } else {
-      w.real(k.chiave, p.*k.reale);
+      w.real(k.chiave, k.valore(p), k.presente(p));
     }
   }
+  w.text("funzionamento", testo_funzionamento(p.funzionamento));
+  w.text("giorni_attivi", testo_giorni_attivi(p.giorni_attivi));
 }
 
 // Builds a QJsonObject from the walk of walk_results or walk_basis.

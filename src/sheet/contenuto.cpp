@@ -61,6 +61,7 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& c
   }
 
   for (const ParametroProgetto& p : parametri_progetto()) {
+    if (!p.presente(base)) continue;  // a plant figure the basis leaves to the design cases
     VoceFoglio v{testo(p.chiave), numero_esatto(p.valore(base), d), testo(p.unita), {}};
     if (p.valore(base) != p.predefinito())
       v.nota = QStringLiteral("* (%1)").arg(numero_esatto(p.predefinito(), d));

@@ -33,9 +33,10 @@ void Calcolo::domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, do
     const double perd_c = LD{pot_segno(delta_t, 0.02)} * (1 - LD{rend_gen} + perd_b);
     // The heater that the load ratio compares with: the installed one; where the winter design case needs
     // none (a room whose gains heat it in winter) but the summer design case post-heats, that post-heating
-    // sizes the heater, which the report says. With neither the ratio is undefined: the run stops.
+    // sizes the heater, which the report says, unless the basis gives the plant's own. With neither the
+    // ratio is undefined: the run stops.
     double P = pot_inst_pos;
-    if (P == 0 && pot_BC_estivo > 0) {
+    if (P == 0 && !pot_inst_pos_dato && pot_BC_estivo > 0) {
       P = pot_BC_estivo;
       out_.writeln("pot_inst_pos (post-riscaldamento estivo) = ", P, "  <<<<<<<<<<<");
     }

@@ -31,7 +31,9 @@ constexpr Intervallo fine_del_periodo{1, 24};
 constexpr Intervallo rendimento{0, 1.2, true};
 constexpr Intervallo cop{0, 15, true};
 
-const std::array<ParametroProgetto, 22> tabella{{
+constexpr Intervallo frazione{0, 1};
+
+const std::array<ParametroProgetto, 25> tabella{{
     {"t_prog_est_C", gradi, "summer design outdoor temperature", T::reale, temperatura, &P::t_prog_est},
     {"ur_prog_est_frac", "", "summer design outdoor relative humidity", T::reale, umidita, &P::ur_prog_est},
     {"rad_sol_est_W", "W", "summer design solar gain", T::reale, non_negativo, &P::rad_sol_est},
@@ -59,6 +61,11 @@ const std::array<ParametroProgetto, 22> tabella{{
      &P::vapore_g_h_per_occupante},
     {"calore_W_per_occupante", "W", "sensible gain per occupant", T::intero, non_negativo, nullptr,
      &P::calore_W_per_occupante},
+    {"albedo", "", "ground reflectance of a year's solar gain", T::reale, frazione, &P::albedo},
+    {"pot_inst_risc_kW", "kW", "the plant's installed heating power (else the design case's)", T::facoltativo,
+     non_negativo, nullptr, nullptr, &P::pot_inst_risc_kW},
+    {"pot_inst_raffr_kW", "kW", "the plant's installed cooling power (else the design case's)",
+     T::facoltativo, non_negativo, nullptr, nullptr, &P::pot_inst_raffr_kW},
 }};
 
 // A number as a design file writes it: the shortest text that reads back as the same double.
@@ -108,7 +115,7 @@ std::string Intervallo::testo() const {
 
 std::optional<std::string> controlla_progetto(const Progetto& p) {
   for (const ParametroProgetto& k : tabella) {
-    if (k.ammessi.contiene(k.valore(p))) continue;
+    if (!k.presente(p) || k.ammessi.contiene(k.valore(p))) continue;
     std::string m = detto(k, p) + ": outside the accepted range " + k.ammessi.testo();
     if (!k.unita.empty()) {
       m += ' ';
@@ -130,6 +137,56 @@ std::optional<std::string> controlla_progetto(const Progetto& p) {
            ") and the winter one (below " + numero(static_cast<double>(inverno_fino_a)) + " " +
            std::string(gradi) + ") overlap, so one outdoor temperature would be both";
   return std::nullopt;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 7> nomi_giorni = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
+
+}  // namespace
+
+std::string_view testo_funzionamento(Funzionamento f) {
+  return f == Funzionamento::continuo ? "continuo" : "giorno";
+}
+
+std::optional<Funzionamento> leggi_funzionamento(std::string_view testo) {
+  if (testo == "giorno") return Funzionamento::giorno;
+  if (testo == "continuo") return Funzionamento::continuo;
+  return std::nullopt;
+}
+
+std::string testo_giorni_attivi(std::uint8_t giorni) {
+  if (giorni == 0x7F) return "tutti";
+  if (giorni == 0x1F) return "lun-ven";
+  if (giorni == 0x3F) return "lun-sab";
+  std::string s;
+  for (std::size_t k = 0; k < nomi_giorni.size(); ++k) {
+    if (!((giorni >> k) & 1u)) continue;
+    if (!s.empty()) s += ',';
+    s += nomi_giorni[k];
+  }
+  return s;
+}
+
+std::optional<std::uint8_t> leggi_giorni_attivi(std::string_view testo) {
+  if (testo == "tutti") return std::uint8_t{0x7F};
+  if (testo == "lun-ven") return std::uint8_t{0x1F};
+  if (testo == "lun-sab") return std::uint8_t{0x3F};
+  // A list of weekdays, each once: "lun,mer,ven".
+  std::uint8_t giorni = 0;
+  while (!testo.empty()) {
+    const std::size_t virgola = testo.find(',');
+    const std::string_view nome = testo.substr(0, virgola);
+    std::size_t k = 0;
+    while (k < nomi_giorni.size() && nomi_giorni[k] != nome) ++k;
+    if (k == nomi_giorni.size() || ((giorni >> k) & 1u)) return std::nullopt;
+    giorni = static_cast<std::uint8_t>(giorni | (1u << k));
+    if (virgola == std::string_view::npos) break;
+    testo.remove_prefix(virgola + 1);
+    if (testo.empty()) return std::nullopt;  // a trailing comma
+  }
+  if (giorni == 0) return std::nullopt;
+  return giorni;
 }
 
 }  // namespace quorvex

@@ -55,6 +55,11 @@ Dimensionamento dimensiona(const Ingressi& ingressi, const Progetto& base, const
   k.pot_inst_neg = k.pot_BF;
   k.out().writeln("pot_inst_neg = ", k.pot_inst_neg, "  <<<<<<<<<<<");
   k.pot_BC_estivo = k.pot_BC;
+  // A plant's own cooling power replaces the design case's (held negative, as the cycles give it).
+  if (base.pot_inst_raffr_kW) {
+    k.pot_inst_neg = -LD{*base.pot_inst_raffr_kW};
+    k.out().writeln("pot_inst_neg (base di progetto) = ", k.pot_inst_neg, "  <<<<<<<<<<<");
+  }
   d.dopo_estivo = k;
 
   // Winter design case: the installed heating power. pot_BC and pot_BF carry over from the summer case.
@@ -65,6 +70,12 @@ Dimensionamento dimensiona(const Ingressi& ingressi, const Progetto& base, const
   k.ciclo_invernale();
   k.pot_inst_pos = k.pot_BC;
   k.out().writeln("pot_inst_pos = ", k.pot_inst_pos, "  <<<<<<<<<<<");
+  // A plant's own heating power replaces the design case's, and with it the post-heating rule of the demand.
+  if (base.pot_inst_risc_kW) {
+    k.pot_inst_pos = *base.pot_inst_risc_kW;
+    k.pot_inst_pos_dato = true;
+    k.out().writeln("pot_inst_pos (base di progetto) = ", k.pot_inst_pos, "  <<<<<<<<<<<");
+  }
   d.dopo_invernale = k;
 
   d.pot_inst_neg = k.pot_inst_neg;
