@@ -646,7 +646,14 @@ TEST(CliFileWrite, AFileThatMayBeWrittenButNotReplacedIsWrittenInPlace) {
 // A rooms file whose --out is tens of megabytes, for a save that lasts long enough to be interrupted.
 std::string stanze_grandi(const Cartella& d) {
   std::string csv = "nome,t-esterna\n";
-  for (int i = 0; i < 40000; ++i) csv += "S" + std::to_string(i) + "," + std::to_string(i % 60 - 20) + "\n";
+  // Appended piece by piece: GCC 12 takes "literal" + std::string for a copy that may overlap.
+  for (int i = 0; i < 40000; ++i) {
+    csv += 'S';
+    csv += std::to_string(i);
+    csv += ',';
+    csv += std::to_string(i % 60 - 20);
+    csv += '\n';
+  }
   scrivi(d / "stanze.csv", csv);
   return d / "stanze.csv";
 }
