@@ -17,6 +17,8 @@ Corsa esegui_corsa(RichiestaCorsa richiesta, OutputSink& destinazione, bool cons
   try {
     calcolaClick(r.campi, r.separatori, r.base, r.W, r.H, Uscite{telaio, out, c.disegno}, c.calcola);
     completa_umidita(*c.calcola.risultati);
+    completa_umidita(c.calcola.dimensionamento->caso_estivo);
+    completa_umidita(c.calcola.dimensionamento->caso_invernale);
     c.conclusa = true;
   } catch (const ErroreCampo& e) {
     c.messaggio = e.what();

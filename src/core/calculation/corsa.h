@@ -33,8 +33,8 @@ struct Corsa {
   bool conclusa = false;    // the run ended normally
   std::string messaggio;    // otherwise the stop's message
   int campo = -1;           // and, for a refused field, its index (campi_descritti), else -1
-  Calcola calcola;          // the stages' values as far as it came; the record with the states'
-                            // humidities when it ended
+  Calcola calcola;          // the stages' values as far as it came; the records of the current condition
+                            // and of the design cases with the states' humidities when it ended
 
   // The values of a run that ended.
   const Ingressi& ingressi() const { return *calcola.ingressi; }
