@@ -69,7 +69,7 @@ int esegui_singola(const Argomenti& a) {
     status = exit_error;
   }
   if (!a.results.isEmpty() && status == exit_ok) {
-    QJsonObject r = risultati_json(corsa.risultati());
+    QJsonObject r = risultati_json(corsa);
     // The basis is recorded when one was given, so that results without --design stay as they always were.
     if (a.design) r.insert(QStringLiteral("progetto"), progetto_json(a.base));
     if (!write_whole_file(a.results, QJsonDocument(r).toJson(QJsonDocument::Indented), &problema)) {
