@@ -334,8 +334,13 @@ TEST(Rooms, TheTableShowsTheDesignFlowsAndAddsThem) {
     tabella.push_back(celle);
   }
   ASSERT_EQ(7u, tabella.size()) << p.out;
-  const std::vector<std::string> testata = {"nome",      "esito",     "pot_inst_pos [kW]", "pot_inst_neg [kW]",
-                                            "portata_prog [m3/h]", "portata_tot [kg/s]", "EP_BC [W]",
+  const std::vector<std::string> testata = {"nome",
+                                            "esito",
+                                            "pot_inst_pos [kW]",
+                                            "pot_inst_neg [kW]",
+                                            "portata_prog [m3/h]",
+                                            "portata_tot [kg/s]",
+                                            "EP_BC [W]",
                                             "EP_BF [W]"};
   EXPECT_EQ(testata, tabella[0]);
   const QJsonArray stanze = QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/o.json")))

@@ -48,7 +48,7 @@ struct Voce {
 constexpr unsigned tutti = singola | stanze;
 
 // In the order --help lists them.
-const std::array<Voce, 17> voci{{
+const std::array<Voce, 18> voci{{
     {"size", "WxH",
      "Width x height of the calculation window's client area in pixels, 1 to 16384 each (default 748x761, "
      "the window's own); the chart's scale and the positions follow it.",
@@ -65,6 +65,10 @@ const std::array<Voce, 17> voci{{
      singola, solo_singola_foglio, &Argomenti::sheet},
     {"sheet-dir", "DIR", "With --rooms: a calculation sheet per room that ends, named after its nome.",
      stanze, solo_stanze, &Argomenti::sheet_dir},
+    {"sheet-appendix", nullptr,
+     "End the sheet (--sheet, or each one of --sheet-dir) with the console report as an appendix, line for "
+     "line; without it the sheet has no appendix.",
+     tutti, nullptr, nullptr},
     {"project-name", "TEXT", "Project named in the sheet's title block.", tutti, nullptr,
      &Argomenti::project_name},
     {"room-name", "TEXT", "Room named in the sheet's title block and on every page.", singola,
@@ -90,6 +94,7 @@ const std::array<Voce, 17> voci{{
 
 // The options whose value names a file or a folder: an empty one names nothing.
 bool nomina_un_file(const Voce& v) {
+  if (!v.valore) return false;
   const std::string_view valore = v.valore;
   return valore == "FILE" || valore == "FILE.pdf" || valore == "DIR";
 }
@@ -244,6 +249,12 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
     if (parser.isSet(opzioni[i]) && !(voci[i].modi & a.modo))
       return {std::nullopt, errore_d_uso(QStringLiteral("--%1 %2").arg(QLatin1String(voci[i].nome),
                                                                        QLatin1String(voci[i].rifiuto)))};
+  }
+  a.sheet_appendix = parser.isSet(opzione("sheet-appendix"));
+  if (a.sheet_appendix && (a.modo == singola ? a.sheet.isEmpty() : a.sheet_dir.isEmpty())) {
+    return {std::nullopt,
+            errore_d_uso(a.modo == singola ? QStringLiteral("--sheet-appendix needs --sheet")
+                                           : QStringLiteral("--sheet-appendix needs --sheet-dir"))};
   }
   a.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (parser.isSet(opzione("jobs"))) {

@@ -36,7 +36,8 @@ struct Argomenti {
   QString png, svg, ops, results, sheet;
   QString rooms, out, report_dir, png_dir, svg_dir, sheet_dir;
   QString project_name, room_name, author;
-  int jobs = 1;  // --jobs, else the number of processors
+  bool sheet_appendix = false;  // --sheet-appendix: the sheets end with the report
+  int jobs = 1;                 // --jobs, else the number of processors
 };
 
 // The outcome of reading the command line: the arguments to run, or a text to print and an exit status

@@ -177,7 +177,7 @@ int esegui_rooms(const Argomenti& a) {
   }
 
   const bool json = a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
-  const bool report = !a.report_dir.isEmpty() || !a.sheet_dir.isEmpty();
+  const bool report = !a.report_dir.isEmpty() || (!a.sheet_dir.isEmpty() && a.sheet_appendix);
   const std::size_t larghezza = larghezza_nomi(stanze);
 
   // On the worker: the room's run and everything made of it alone.
@@ -239,7 +239,8 @@ int esegui_rooms(const Argomenti& a) {
                                       a.author,
                                       QStringLiteral(QUORVEX_VERSION),
                                       {},
-                                      data_della_corsa()};
+                                      data_della_corsa(),
+                                      a.sheet_appendix};
       if (stanza.design) {
         intestazione.file_progetto = QString::fromStdString(*stanza.design);
       } else if (a.design) {
