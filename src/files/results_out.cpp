@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +30,13 @@ void walk_case(std::string_view chiave, std::string_view colonne, const CasoProg
   w.real("portata_ve_m3_h", c.portata_ve_m3_h);
   w.real("pot_BC_kW", c.pot_BC);
   w.real("pot_BF_kW", c.pot_BF);
-  w.real("portata_condensa_kg_s", c.portata_condensa.value_or(0), c.portata_condensa.has_value());
-  w.real("rapporto_sensibile", c.rapporto_sensibile.value_or(0), c.rapporto_sensibile.has_value());
-  w.real("portata_umidificazione_kg_s", c.portata_umidificazione.value_or(0),
-         c.portata_umidificazione.has_value());
+  // What only one of the cycles has.
+  const auto se_presente = [&w](std::string_view k, const std::optional<double>& v) {
+    w.real(k, v.value_or(0), v.has_value());
+  };
+  se_presente("portata_condensa_kg_s", c.portata_condensa);
+  se_presente("rapporto_sensibile", c.rapporto_sensibile);
+  se_presente("portata_umidificazione_kg_s", c.portata_umidificazione);
   w.boolean("mandata_non_raggiungibile", c.mandata_non_raggiungibile);
   w.group("stati", "");
   for (const auto& [nome, stato] : c.stati()) {

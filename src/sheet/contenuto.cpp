@@ -61,11 +61,15 @@ VoceFoglio potenza(const char* nome, double kW, const char* cosa, const std::str
 // The note where a winter cycle ends with the mixture more humid than the supply air.
 QString avviso_mandata(const StatoAria& M, const StatoAria& I, const std::string& d) {
   return QStringLiteral(
-             "Attenzione: l'aria esterna \u00E8 troppo umida per un ciclo senza deumidificazione. Lo stato "
-             "di "
-             "mandata I (x = %1 g/kg) non \u00E8 raggiungibile da 2 con il solo riscaldamento: la miscela M "
-             "e lo stato 2 hanno x = %2 g/kg.")
+             "Attenzione: l'aria esterna \u00E8 troppo umida per un ciclo senza deumidificazione. "
+             "Lo stato di mandata I (x = %1 g/kg) non \u00E8 raggiungibile da 2 con il solo "
+             "riscaldamento: la miscela M e lo stato 2 hanno x = %2 g/kg.")
       .arg(numero_fisso(I.x * 1000, 3, d), numero_fisso(M.x * 1000, 3, d));
+}
+
+// A fraction as the percentage it stands for, formed in extended precision so that 0.7 shows as 70.
+double in_percento(double frazione) {
+  return static_cast<long double>(frazione) * 100;
 }
 
 // The Italian names of the design parameters, by key.
@@ -187,12 +191,9 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& c
         voce(c.voce, c.intero ? QString::number(static_cast<qint64>(v)) : numero_esatto(v, d), c.unita));
   }
 
-  // A fraction as the percentage it stands for, formed once in extended precision (0.7 shows as 70).
   for (const ParametroProgetto& p : parametri_progetto()) {
     const NomeParametro n = nome_parametro(p);
-    const auto valore = [&n, &d](double v) {
-      return numero_esatto(n.percento ? static_cast<double>(static_cast<long double>(v) * 100) : v, d);
-    };
+    const auto valore = [&n, &d](double v) { return numero_esatto(n.percento ? in_percento(v) : v, d); };
     VoceFoglio v{n.nome, valore(p.valore(base)), n.unita, {}};
     if (p.valore(base) != p.predefinito()) v.nota = QStringLiteral("* (%1)").arg(valore(p.predefinito()));
     f.parametri.push_back(v);
@@ -236,8 +237,8 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& c
   };
   const auto titolo = [&](const char* caso, double t, double ur, double tA) {
     return QStringLiteral("%1: esterno %2 \u00B0C e %3 %, ambiente %4 \u00B0C")
-        .arg(QString::fromUtf8(caso), numero_esatto(t, d),
-             numero_esatto(static_cast<double>(static_cast<long double>(ur) * 100), d), numero_esatto(tA, d));
+        .arg(QString::fromUtf8(caso), numero_esatto(t, d), numero_esatto(in_percento(ur), d),
+             numero_esatto(tA, d));
   };
   f.casi = {
       caso_foglio(titolo("Caso estivo di progetto", base.t_prog_est, base.ur_prog_est, base.t_est_giorno),

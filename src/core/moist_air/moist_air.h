@@ -49,7 +49,7 @@ double t_rugiada(double t, double pv);
 
 // Specific volume [m3 per kg of dry air] of air at t [°C] with humidity ratio x [kg/kg], at p_atm [Pa]: the
 // ideal-gas volume v = 287.042 (t + 273.15) (1 + 1.607858 x) / p_atm, 287.042 J/(kg K) being the gas constant
-// of dry air and 1.607858 the ratio of the vapour's gas constant to it (the inverse of 0.622). Any t and x;
+// of dry air and 1.607858 the ratio of the vapour's gas constant to it (about 1 / 0.622). Any t and x;
 // NaN in, NaN out.
 double v_tx(double t, double x, double p_atm);
 
