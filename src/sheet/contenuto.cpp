@@ -100,6 +100,9 @@ const NomeItaliano nomi_parametri[] = {
     {"aria_esterna_m3_h_per_occupante", "Aria esterna per occupante"},
     {"vapore_g_h_per_occupante", "Vapore prodotto per occupante"},
     {"calore_W_per_occupante", "Calore sensibile per occupante"},
+    {"albedo", "Albedo del terreno"},
+    {"pot_inst_risc_kW", "Potenza termica installata dell'impianto"},
+    {"pot_inst_raffr_kW", "Potenza frigorifera installata dell'impianto"},
 };
 
 // The paragraph of the method, with the sheet's decimal symbol.
@@ -159,7 +162,8 @@ CasoFoglio caso_foglio(QString titolo, const CasoProgetto& c, const std::string&
 }  // namespace
 
 NomeParametro nome_parametro(const ParametroProgetto& p) {
-  NomeParametro n{testo(p.chiave), testo(p.unita), p.tipo == TipoParametro::frazione};
+  // A key's suffix names its unit: _frac a fraction.
+  NomeParametro n{testo(p.chiave), testo(p.unita), p.chiave.ends_with("_frac")};
   for (const NomeItaliano& i : nomi_parametri) {
     if (i.chiave == p.chiave) n.nome = QString::fromUtf8(i.nome);
   }
