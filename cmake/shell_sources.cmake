@@ -21,6 +21,7 @@ set(QUORVEX_PAINT_SOURCES
 set(QUORVEX_SHEET_SOURCES
   sheet/sheet.h sheet/sheet.cpp
   sheet/contenuto.h sheet/contenuto.cpp
+  sheet/grafico.h sheet/grafico.cpp
 )
 set(QUORVEX_CALC_SOURCES
   cli/main.cpp

@@ -1,6 +1,7 @@
 // Rooms files and quorvex-calc --rooms: the CSV reading (delimiters, quoting, absent and unknown columns),
 // the file names made from room names, and the run itself: each room's report and picture byte for byte as
-// its single run, every output the same for any --jobs, the exit statuses and the messages.
+// its single run, every output the same for any --jobs, the table's columns and totals, the exit statuses
+// and the messages.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "core/report/number_forms.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
 
@@ -341,6 +343,24 @@ TEST(Rooms, TheOutRecordAgreesWithResults) {
                   .value(QStringLiteral("h_kJ_kg"))
                   .toDouble(),
               std::stod(cella("2_h_kJ_kg")));
+    // A design case's quantities after its prefix, a state's after the case's and the state's.
+    const QJsonObject inverno = singola.value(QStringLiteral("dimensionamento"))
+                                    .toObject()
+                                    .value(QStringLiteral("invernale"))
+                                    .toObject();
+    EXPECT_EQ(inverno.value(QStringLiteral("portata_tot_m3_h")).toDouble(),
+              std::stod(cella("prog_inv_portata_tot_m3_h")));
+    EXPECT_EQ(inverno.value(QStringLiteral("stati"))
+                  .toObject()
+                  .value(QStringLiteral("I"))
+                  .toObject()
+                  .value(QStringLiteral("t_bu_C"))
+                  .toDouble(),
+              std::stod(cella("prog_inv_I_t_bu_C")));
+    EXPECT_EQ("invernale", cella("prog_inv_ciclo"));
+    EXPECT_EQ(singola.value(QStringLiteral("mandata_non_raggiungibile")).toBool() ? "true" : "false",
+              cella("mandata_non_raggiungibile"));
+    EXPECT_EQ("", cella("prog_inv_portata_condensa_kg_s"));  // the winter cycle has no cooling coil
     const QJsonObject input = singola.value(QStringLiteral("input")).toObject();
     EXPECT_EQ(input.value(QStringLiteral("ur_est_frac")).toDouble(), std::stod(cella("ur_est_frac")));
     EXPECT_LT(std::stod(cella("ur_est_frac")), 1);
@@ -350,6 +370,59 @@ TEST(Rooms, TheOutRecordAgreesWithResults) {
       EXPECT_EQ("", cella("pv_est_Pa"));
     }
   }
+}
+
+// The table's line of each room: the installed powers and the design supply flow that sizes its fan (the
+// larger of its two design cases', in m3/h, as --out has them), then the current condition's flow and
+// primary powers; the totals line adds each column over the rooms that ended.
+TEST(Rooms, TheTableShowsTheDesignFlowsAndAddsThem) {
+  Cartella d;
+  const auto p = esegui_calc({"--rooms", QUORVEX_EXAMPLES "/rooms.csv", "--out", d.path + "/o.json"});
+  ASSERT_EQ(0, p.status) << p.err;
+  std::vector<std::vector<std::string>> tabella;
+  std::istringstream s(p.out);
+  for (std::string l; std::getline(s, l);) {
+    // Columns stand two spaces or more apart; a name has single spaces.
+    std::vector<std::string> celle;
+    std::size_t i = 0;
+    while (i < l.size()) {
+      const std::size_t fine = l.find("  ", i);
+      celle.push_back(l.substr(i, fine - i));
+      if (fine == std::string::npos) break;
+      i = l.find_first_not_of(' ', fine);
+    }
+    tabella.push_back(celle);
+  }
+  ASSERT_EQ(7u, tabella.size()) << p.out;
+  const std::vector<std::string> testata = {"nome",
+                                            "esito",
+                                            "pot_inst_pos [kW]",
+                                            "pot_inst_neg [kW]",
+                                            "portata_prog [m3/h]",
+                                            "portata_tot [kg/s]",
+                                            "EP_BC [W]",
+                                            "EP_BF [W]"};
+  EXPECT_EQ(testata, tabella[0]);
+  const QJsonArray stanze = QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/o.json")))
+                                .object()
+                                .value(QStringLiteral("stanze"))
+                                .toArray();
+  ASSERT_EQ(5, stanze.size());
+  double totale = 0;
+  for (qsizetype i = 0; i < stanze.size(); ++i) {
+    SCOPED_TRACE(tabella[i + 1][0]);
+    const QJsonObject dim = stanze[i].toObject().value(QStringLiteral("dimensionamento")).toObject();
+    const auto portata = [&dim](const char* caso) {
+      return dim.value(QLatin1String(caso)).toObject().value(QStringLiteral("portata_tot_m3_h")).toDouble();
+    };
+    const double prog = std::max(portata("estivo"), portata("invernale"));
+    ASSERT_EQ(8u, tabella[i + 1].size());
+    EXPECT_EQ(quorvex::forma_fissa(prog, 1), tabella[i + 1][4]);
+    totale += prog;
+  }
+  EXPECT_EQ("totale", tabella[6][0]);
+  EXPECT_EQ("5/5", tabella[6][1]);
+  EXPECT_EQ(quorvex::forma_fissa(totale, 1), tabella[6][4]);
 }
 
 TEST(Rooms, DesignColumnAndOption) {

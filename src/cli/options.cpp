@@ -50,7 +50,7 @@ constexpr unsigned una_stanza = singola | anno;
 constexpr unsigned molte_stanze = stanze | anni;
 
 // In the order --help lists them.
-const std::array<Voce, 23> voci{{
+const std::array<Voce, 24> voci{{
     {"size", "WxH",
      "Width x height of the calculation window's client area in pixels, 1 to 16384 each (default 748x761, "
      "the window's own); the chart's scale and the positions follow it.",
@@ -82,6 +82,10 @@ const std::array<Voce, 23> voci{{
      singola, solo_singola_foglio, &Argomenti::sheet},
     {"sheet-dir", "DIR", "With --rooms: a calculation sheet per room that ends, named after its nome.",
      stanze, solo_stanze, &Argomenti::sheet_dir},
+    {"sheet-appendix", nullptr,
+     "End the sheet (--sheet, or each one of --sheet-dir) with the console report as an appendix, line for "
+     "line; without it the sheet has no appendix.",
+     singola | stanze, nullptr, nullptr},
     {"project-name", "TEXT", "Project named in the sheet's title block.", tutti, nullptr,
      &Argomenti::project_name},
     {"room-name", "TEXT", "Room named in the sheet's title block and on every page.", singola,
@@ -301,6 +305,12 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
   }
   a.design_from_weather = parser.isSet(opzione("design-from-weather"));
   if (parser.isSet(opzione("aperture"))) a.campi.aperture = parser.value(opzione("aperture")).toStdString();
+  a.sheet_appendix = parser.isSet(opzione("sheet-appendix"));
+  if (a.sheet_appendix && (a.modo == singola ? a.sheet.isEmpty() : a.sheet_dir.isEmpty())) {
+    return {std::nullopt,
+            errore_d_uso(a.modo == singola ? QStringLiteral("--sheet-appendix needs --sheet")
+                                           : QStringLiteral("--sheet-appendix needs --sheet-dir"))};
+  }
   a.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (parser.isSet(opzione("jobs"))) {
     bool ok = false;

@@ -48,17 +48,26 @@ void pad_left(std::string& s, std::string_view testo, std::size_t larghezza) {
   s += testo;
 }
 
+// The table's columns after the name and the outcome. The totals add every column over the rooms that
+// ended: the installed powers and the design supply flows are what the plant of the whole building is
+// chosen by; the current condition's flow and primary powers add up to the building's at that condition
+// when the rooms share it.
 struct Colonna {
   const char* titolo;
   int decimali;
-  double (*valore)(const Risultati&);
+  double (*valore)(const Corsa&);
 };
 const Colonna colonne[] = {
-    {"pot_inst_pos [kW]", 3, [](const Risultati& r) { return r.pot_inst_pos; }},
-    {"pot_inst_neg [kW]", 3, [](const Risultati& r) { return r.pot_inst_neg; }},
-    {"portata_tot [kg/s]", 4, [](const Risultati& r) { return r.portata_tot; }},
-    {"EP_BC [W]", 1, [](const Risultati& r) { return r.EP_BC; }},
-    {"EP_BF [W]", 1, [](const Risultati& r) { return r.EP_BF; }},
+    {"pot_inst_pos [kW]", 3, [](const Corsa& c) { return c.risultati().pot_inst_pos; }},
+    {"pot_inst_neg [kW]", 3, [](const Corsa& c) { return c.risultati().pot_inst_neg; }},
+    // The flow that sizes the room's fan: the larger of the two design cases'.
+    {"portata_prog [m3/h]", 1,
+     [](const Corsa& c) {
+       return portata_mandata_progetto(c.dimensionamento().caso_estivo, c.dimensionamento().caso_invernale);
+     }},
+    {"portata_tot [kg/s]", 4, [](const Corsa& c) { return c.risultati().portata_tot; }},
+    {"EP_BC [W]", 1, [](const Corsa& c) { return c.risultati().EP_BC; }},
+    {"EP_BF [W]", 1, [](const Corsa& c) { return c.risultati().EP_BF; }},
 };
 constexpr std::size_t n_colonne = std::size(colonne);
 
@@ -185,7 +194,7 @@ int esegui_rooms(const Argomenti& a) {
   }
 
   const bool json = a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
-  const bool report = !a.report_dir.isEmpty() || !a.sheet_dir.isEmpty();
+  const bool report = !a.report_dir.isEmpty() || (!a.sheet_dir.isEmpty() && a.sheet_appendix);
   const std::size_t larghezza = larghezza_nomi(stanze);
 
   // On the worker: the room's run and everything made of it alone.
@@ -201,7 +210,7 @@ int esegui_rooms(const Argomenti& a) {
     e.conclusa = corsa.conclusa;
     if (!corsa.conclusa) e.messaggio = messaggio_di_fermo(corsa);
     if (corsa.conclusa) {
-      for (std::size_t c = 0; c < n_colonne; ++c) e.valori[c] = colonne[c].valore(corsa.risultati());
+      for (std::size_t c = 0; c < n_colonne; ++c) e.valori[c] = colonne[c].valore(corsa);
       riga_valori(e.riga, stanza.nome, "ok", e.valori, larghezza);
     } else {
       pad_right(e.riga, stanza.nome, larghezza);
@@ -218,7 +227,7 @@ int esegui_rooms(const Argomenti& a) {
       } else if (!stanza.design && colonna_design && !design_cli.empty()) {
         design = &design_cli;
       }
-      const StanzaUscita u{stanza.nome, corsa.conclusa ? &corsa.risultati() : nullptr, e.messaggio, design,
+      const StanzaUscita u{stanza.nome, corsa.conclusa ? &corsa : nullptr, e.messaggio, design,
                            da_registrare[i]};
       if (json) {
         append_rooms_json_room(e.uscita, u);
@@ -249,7 +258,8 @@ int esegui_rooms(const Argomenti& a) {
                                       a.author,
                                       QStringLiteral(QUORVEX_VERSION),
                                       {},
-                                      data_della_corsa()};
+                                      data_della_corsa(),
+                                      a.sheet_appendix};
       if (stanza.design) {
         intestazione.file_progetto = QString::fromStdString(*stanza.design);
       } else if (a.design) {

@@ -3,14 +3,17 @@
 
 #include <QJsonObject>
 
+#include "core/calculation/corsa.h"
 #include "core/calculation/progetto.h"
-#include "core/calculation/risultati.h"
 
 namespace quorvex {
 
-// The results of a calculation that ended normally: the inputs as converted, the installed powers and the
-// current condition with the air states of its cycle (t, x, h). Units are part of the key names.
-QJsonObject risultati_json(const Risultati& r);
+// The results of a run that ended normally: the inputs as converted, the installed powers, the current
+// condition with the air states of its cycle (t, x, h) and whether its supply state was reachable, and the
+// two design cases ("dimensionamento": "estivo", "invernale") with their flows, coil powers, water flows and
+// air states (t, x, h, relative humidity, dew point, wet bulb, specific volume). Units are part of the key
+// names.
+QJsonObject risultati_json(const Corsa& corsa);
 
 // The design basis under its keys; integer parameters as JSON integers.
 QJsonObject progetto_json(const Progetto& p);
@@ -23,24 +26,26 @@ QJsonObject progetto_json(const Progetto& p);
 #include <string_view>
 #include <vector>
 
+#include "core/calculation/corsa.h"
 #include "core/calculation/progetto.h"
-#include "core/calculation/risultati.h"
 
 namespace quorvex {
 
 // One room of a rooms run as the result files write it.
 struct StanzaUscita {
   std::string_view nome;
-  const Risultati* risultati = nullptr;  // when it ended
-  std::string_view messaggio;            // otherwise the stop's message
-  const std::string* design = nullptr;   // the design file named for it, if any
-  const Progetto* base = nullptr;        // the basis to record, when a file gave it
+  const Corsa* corsa = nullptr;         // its run, when it ended
+  std::string_view messaggio;           // otherwise the stop's message
+  const std::string* design = nullptr;  // the design file named for it, if any
+  const Progetto* base = nullptr;       // the basis to record, when a file gave it
 };
 
 // The CSV of a rooms run: the header, then a row per room: "nome", "esito" ("ok" or the stop message), with
 // `colonna_design` the design file, and the --results quantities (states as E_t_C, E_x_kg_kg, E_h_kJ_kg,
-// ...). Numbers in the shortest form that reads back as the same double, "." as decimal point, "," between
-// cells, lines ending in CR LF. A room's row can be made apart from the others, on the thread that ran it.
+// ..., the design cases' quantities after prog_est_ and prog_inv_, their states as prog_est_E_t_C, ...;
+// flags as true or false). Numbers in the shortest form that reads back as the same double, "." as decimal
+// point, "," between cells, lines ending in CR LF. A room's row can be made apart from the others, on the
+// thread that ran it.
 QByteArray rooms_csv_header(bool colonna_design);
 void append_rooms_csv_row(QByteArray& s, const StanzaUscita& stanza, bool colonna_design);
 

@@ -38,8 +38,8 @@ struct Corsa {
   int campo = -1;           // and, for a refused field, its index (campi_descritti), else -1,
   ErroreCampo::Motivo motivo = ErroreCampo::Motivo::non_numero;  // why the field was refused
   std::string valore_campo;  // the refused value as the message shows it (a negative one)
-  Calcola calcola;           // the stages' values as far as it came; the record with the states'
-                             // humidities when it ended
+  Calcola calcola;           // the stages' values as far as it came; the records of the current condition
+                             // and of the design cases with the states' humidities when it ended
 
   // The values of a run that ended.
   const Ingressi& ingressi() const { return *calcola.ingressi; }

@@ -61,13 +61,22 @@ Dimensionamento dimensiona(const Ingressi& ingressi, const Progetto& base, const
     k.out().writeln("pot_inst_neg (base di progetto) = ", k.pot_inst_neg, "  <<<<<<<<<<<");
   }
   d.dopo_estivo = k;
+  // The fixed parameters set both coil powers to zero before this case, so what it leaves is its own.
+  d.caso_estivo = caso_progetto_di(k, k.t_prog_est, d.ciclo_estivo, k.pot_BC, k.pot_BF);
 
   // Winter design case: the installed heating power. pot_BC and pot_BF carry over from the summer case.
   k.tA = k.t_inv_giorno;
   k.urA = base.urA;
   k.urE = base.ur_prog_inv;
   k.bilancio(k.t_prog_inv, k.rad_sol_inv);
+  // The winter cycle writes pot_BF only when its coil cools, and then a value below zero: with pot_BF zero
+  // before it, what it holds after is this case's own cooling power. Nothing in the cycle reads pot_BF, and
+  // the summer case's value goes back where the cycle left it, so the context ends as it always did.
+  const double pot_BF_estivo = k.pot_BF;
+  k.pot_BF = 0;
   k.ciclo_invernale();
+  const double pot_BF_invernale = k.pot_BF;
+  if (!(pot_BF_invernale < 0)) k.pot_BF = pot_BF_estivo;
   k.pot_inst_pos = k.pot_BC;
   k.out().writeln("pot_inst_pos = ", k.pot_inst_pos, "  <<<<<<<<<<<");
   // A plant's own heating power replaces the design case's, and with it the post-heating rule of the demand.
@@ -77,6 +86,7 @@ Dimensionamento dimensiona(const Ingressi& ingressi, const Progetto& base, const
     k.out().writeln("pot_inst_pos (base di progetto) = ", k.pot_inst_pos, "  <<<<<<<<<<<");
   }
   d.dopo_invernale = k;
+  d.caso_invernale = caso_progetto_di(k, k.t_prog_inv, "invernale", k.pot_BC, pot_BF_invernale);
 
   d.pot_inst_neg = k.pot_inst_neg;
   d.pot_inst_pos = k.pot_inst_pos;

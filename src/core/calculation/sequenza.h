@@ -45,13 +45,16 @@ struct CondizioneEsterna {
   double rad_sol = 0;       // [W] solar gain entering the room
 };
 
-// What the two design cases computed: the installed powers and the context as each case left it.
+// What the two design cases computed: the installed powers, the context as each case left it, and each
+// case's record (the states' humidities, dew points and wet bulbs left NaN until completa_umidita).
 struct Dimensionamento {
   double pot_inst_neg = 0;        // [kW] installed cooling power (negative)
   double pot_inst_pos = 0;        // [kW] installed heating power
   std::string_view ciclo_estivo;  // the cycle the summer design case ran: "estivo" or "invernale"
   Contesto dopo_estivo;           // the context at the end of the summer design case
   Contesto dopo_invernale;        // at the end of the winter design case: where a current condition starts
+  CasoProgetto caso_estivo;       // the summer design case, with its own coil powers
+  CasoProgetto caso_invernale;    // the winter design case, with its own coil powers
 };
 
 // Reads the seven fields with the basis's per-occupant figures. Reports "portata di ventilazione: " and
