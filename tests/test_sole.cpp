@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-
 #include <cmath>
 #include <cstdint>
 #include <numbers>
