@@ -743,7 +743,7 @@ TEST(CliFileWrite, TheSignalThatEndsARunTakesItsTemporaryFileAway) {
     const Processo poi = esegui_calc(di_nuovo);
     EXPECT_EQ(0, poi.status) << poi.err;
     EXPECT_EQ(std::vector<std::string>{"out.csv"}, ordinati(nomi_in(cartella)));
-    EXPECT_TRUE(leggi_file(out).starts_with("nome,esito,")) << leggi_file(out).substr(0, 100);
+    EXPECT_TRUE(leggi_file(out).starts_with("riga,nome,esito,")) << leggi_file(out).substr(0, 100);
   }
 }
 

@@ -425,6 +425,51 @@ TEST(Rooms, TheTableShowsTheDesignFlowsAndAddsThem) {
   EXPECT_EQ(quorvex::forma_fissa(totale, 1), tabella[6][4]);
 }
 
+// A rooms file as Italian Excel writes it (";" between cells, decimal commas, Windows-1252) runs under any
+// locale, and its result file answers in its convention: ";", decimal commas, a byte-order mark for the
+// accents, and the line of each room first, so that two rooms of one name stay apart. The values are those
+// of the same rooms written with points.
+TEST(Rooms, TheResultFileFollowsTheRoomsFilesConvention) {
+  Cartella d;
+  const std::string excel =
+      d.scrivi("excel.csv",
+               "nome;occupanti;t-esterna;ur-esterna;u-medio;sup-disp;rad-sol;altre-fonti\r\n"
+               "Universit\xE0 P\xE0"
+               "dova;2;30,5;60;0,5;100;300;0\r\n"
+               "Universit\xE0 P\xE0"
+               "dova;3;22;55,5;0,4;80;0;150\r\n");
+  const std::string punti =
+      d.scrivi("punti.csv",
+               "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti\n"
+               "A,2,30.5,60,0.5,100,300,0\nB,3,22,55.5,0.4,80,0,150\n");
+  ASSERT_EQ(0, esegui_calc({"--rooms", excel, "--out", d.path + "/excel-out.csv"}, {"LC_ALL=C"}).status);
+  ASSERT_EQ(0, esegui_calc({"--rooms", punti, "--out", d.path + "/punti-out.csv"}, {"LC_ALL=C"}).status);
+  const std::string a = leggi_file(d.path + "/excel-out.csv");
+  const std::string b = leggi_file(d.path + "/punti-out.csv");
+  EXPECT_TRUE(a.starts_with("\xEF\xBB\xBFriga;nome;esito;n_occupanti;taex_C;")) << a.substr(0, 60);
+  EXPECT_TRUE(b.starts_with("riga,nome,esito,n_occupanti,taex_C,")) << b.substr(0, 60);
+  EXPECT_NE(std::string::npos, a.find("\r\n2;Universit\xC3\xA0 P\xC3\xA0"
+                                      "dova;ok;2;30,5;0,6;"));
+  EXPECT_NE(std::string::npos, a.find("\r\n3;Universit\xC3\xA0 P\xC3\xA0"
+                                      "dova;ok;3;22;0,555;"));
+  // Cell by cell the same numbers, the marks aside.
+  QString motivo;
+  const auto celle_a = quorvex::csv_cells(QByteArray::fromStdString(a), &motivo);
+  const auto celle_b = quorvex::csv_cells(QByteArray::fromStdString(b), &motivo);
+  ASSERT_TRUE(celle_a && celle_b) << motivo.toStdString();
+  ASSERT_EQ(celle_b->size(), celle_a->size());
+  for (std::size_t r = 1; r < celle_a->size(); ++r) {
+    const auto& ra = (*celle_a)[r].celle;
+    const auto& rb = (*celle_b)[r].celle;
+    ASSERT_EQ(rb.size(), ra.size());
+    for (std::size_t c = 3; c < ra.size(); ++c) {
+      std::string v = ra[c];
+      std::replace(v.begin(), v.end(), ',', '.');
+      EXPECT_EQ(rb[c], v) << "row " << r << " column " << (*celle_b)[0].celle[c];
+    }
+  }
+}
+
 TEST(Rooms, DesignColumnAndOption) {
   Cartella d;
   d.scrivi("caldo.json", R"({"t_prog_est_C": 36})");
@@ -442,7 +487,7 @@ TEST(Rooms, DesignColumnAndOption) {
             leggi_file(d.path + "/rep/A.txt").find("con t_prog_est  3.60000000000000E+0001"));
   EXPECT_NE(std::string::npos,
             leggi_file(d.path + "/rep/B.txt").find("con t_prog_est  3.20000000000000E+0001"));
-  EXPECT_TRUE(leggi_file(d.path + "/o.csv").starts_with("nome,esito,design,"));
+  EXPECT_TRUE(leggi_file(d.path + "/o.csv").starts_with("riga,nome,esito,design,"));
   // Without the column --design serves every row.
   const std::string senza =
       d.scrivi("s.csv",
@@ -551,9 +596,11 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
       quorvex::csv_cells(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &motivo);
   ASSERT_TRUE(celle_lette) << motivo.toStdString();
   ASSERT_EQ(4u, celle_lette->size());
-  EXPECT_EQ("c \"d\" \\ e\nf", (*celle_lette)[2].celle[0]);
+  // After the rooms file's line, the name and the outcome.
+  EXPECT_EQ("riga", (*celle_lette)[0].celle[0]);
+  EXPECT_EQ("c \"d\" \\ e\nf", (*celle_lette)[2].celle[1]);
   EXPECT_EQ("altre-fonti: Could not convert variant of type (String) into type (Double)",
-            (*celle_lette)[3].celle[1]);
+            (*celle_lette)[3].celle[2]);
   for (const auto& r : *celle_lette) EXPECT_EQ((*celle_lette)[0].celle.size(), r.celle.size());
 }
 

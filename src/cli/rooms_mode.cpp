@@ -138,7 +138,9 @@ SeparatoriCampi separatori_della_stanza(const Stanza& stanza, const Separators& 
 
 int esegui_rooms(const Argomenti& a) {
   QString problema;
-  std::optional<std::vector<Stanza>> letto = leggi_stanze(a.rooms, a.campi, &problema);
+  char delimitatore = ',';
+  std::optional<std::vector<Stanza>> letto =
+      leggi_stanze(a.rooms, a.campi, &problema, CelleCampi::numeri, &delimitatore);
   if (!letto) {
     report_error(problema);
     return exit_usage;
@@ -194,6 +196,8 @@ int esegui_rooms(const Argomenti& a) {
   }
 
   const bool json = a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+  // The result file answers the rooms file in its own convention (delimiter, decimal mark).
+  const CsvConvention convenzione = csv_convention_for(delimitatore);
   const bool report = !a.report_dir.isEmpty() || (!a.sheet_dir.isEmpty() && a.sheet_appendix);
   const std::size_t larghezza = larghezza_nomi(stanze);
 
@@ -227,12 +231,12 @@ int esegui_rooms(const Argomenti& a) {
       } else if (!stanza.design && colonna_design && !design_cli.empty()) {
         design = &design_cli;
       }
-      const StanzaUscita u{stanza.nome, corsa.conclusa ? &corsa : nullptr, e.messaggio, design,
-                           da_registrare[i]};
+      const StanzaUscita u{stanza.riga, stanza.nome, corsa.conclusa ? &corsa : nullptr,
+                           e.messaggio, design,      da_registrare[i]};
       if (json) {
         append_rooms_json_room(e.uscita, u);
       } else {
-        append_rooms_csv_row(e.uscita, u, colonna_design);
+        append_rooms_csv_row(e.uscita, u, colonna_design, convenzione);
       }
     }
     if (!file_per_stanza) return e;
@@ -277,7 +281,7 @@ int esegui_rooms(const Argomenti& a) {
   bool tabella_scritta = write_standard_output(out, "the table", intestazione(larghezza));
   QByteArray uscita = a.out.isEmpty() ? QByteArray()
                       : json          ? rooms_json_start()
-                                      : rooms_csv_header(colonna_design);
+                                      : rooms_csv_header(colonna_design, convenzione);
   double totali[n_colonne] = {};
   std::size_t finite = 0;
   std::size_t consegnate = 0;

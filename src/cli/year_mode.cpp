@@ -248,12 +248,15 @@ int esegui_anni(const Argomenti& a) {
     report_error(problema);
     return exit_usage;
   }
-  std::optional<std::vector<Stanza>> letto = leggi_stanze(a.rooms, a.campi, &problema);
+  char delimitatore = ',';
+  std::optional<std::vector<Stanza>> letto =
+      leggi_stanze(a.rooms, a.campi, &problema, CelleCampi::numeri, &delimitatore);
   if (!letto) {
     report_error(problema);
     return exit_usage;
   }
   const std::vector<Stanza> stanze = std::move(*letto);
+  const CsvConvention convenzione = csv_convention_for(delimitatore);
 
   // Each room's basis, as in a rooms run, with the weather's design conditions where asked.
   const QDir cartella_rooms = QFileInfo(a.rooms).absoluteDir();
@@ -363,7 +366,8 @@ int esegui_anni(const Argomenti& a) {
       e.riga += '\n';
     }
     if (!a.out.isEmpty())
-      e.uscita = riga_anno_stanza(stanza.nome, risultato ? &*risultato : nullptr, e.messaggio, json);
+      e.uscita = riga_anno_stanza(stanza.riga, stanza.nome, risultato ? &*risultato : nullptr, e.messaggio,
+                                  json, convenzione);
     if (risultato && !a.hourly_dir.isEmpty()) {
       const QString file = QDir(a.hourly_dir).filePath(nomi_file[i] + QStringLiteral(".csv"));
       QString motivo;
@@ -384,7 +388,7 @@ int esegui_anni(const Argomenti& a) {
   }
   testata += '\n';
   bool tabella_scritta = write_standard_output(out, "the table", testata);
-  QByteArray uscita = a.out.isEmpty() ? QByteArray() : intestazione_anni_stanze(json);
+  QByteArray uscita = a.out.isEmpty() ? QByteArray() : intestazione_anni_stanze(json, convenzione);
   double totali[8] = {};
   std::size_t concluse = 0, consegnate = 0, con_ore_fermate = 0;
   std::vector<QString> fermate, problemi;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/report/number_forms.h"
 #include "files/rooms_csv.h"
 
 namespace quorvex {
@@ -185,18 +186,17 @@ namespace {
 
 // A number in the shortest form that reads back as the same double; nothing (CSV) or null (JSON) when there
 // is no number.
-void append_number(QByteArray& s, double v, const char* assente = "") {
+void append_number(QByteArray& s, double v, const char* assente = "", const char* decimale = ".") {
   if (!std::isfinite(v)) {
     s += assente;
     return;
   }
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  s.append(buf, r.ptr - buf);
+  const std::string t = forma_esatta(v, decimale);
+  s.append(t.data(), static_cast<qsizetype>(t.size()));
 }
 
-void append_cell(QByteArray& s, std::string_view t) {
-  const std::string c = csv_cell(t);
+void append_cell(QByteArray& s, std::string_view t, char delimitatore = ',') {
+  const std::string c = csv_cell(t, delimitatore);
   s.append(c.data(), static_cast<qsizetype>(c.size()));
 }
 
@@ -279,7 +279,7 @@ class JsonObjectWriter {
 // quantity the record does not have is an empty cell.
 class CsvResultCells {
  public:
-  CsvResultCells(QByteArray& s, bool header) : s_(s), header_(header) {}
+  CsvResultCells(QByteArray& s, bool header, const CsvConvention& c = {}) : s_(s), header_(header), c_(c) {}
   void group(std::string_view, std::string_view colonne) {
     prefixes_.push_back(prefix_.size());
     if (!colonne.empty()) {
@@ -292,7 +292,7 @@ class CsvResultCells {
     prefixes_.pop_back();
   }
   void real(std::string_view k, double v, bool present = true) {
-    if (column(k) && present) append_number(s_, v);
+    if (column(k) && present) append_number(s_, v, "", c_.decimal);
   }
   void integer(std::string_view k, long long v) {
     if (column(k)) s_ += QByteArray::number(v);
@@ -301,14 +301,14 @@ class CsvResultCells {
     if (column(k)) s_ += v ? "true" : "false";
   }
   void text(std::string_view k, std::string_view v) {
-    if (column(k)) append_cell(s_, v);
+    if (column(k)) append_cell(s_, v, c_.delimiter);
   }
   int columns() const { return columns_; }
 
  private:
   // Starts the column's cell; true when its value follows (a row, not the header).
   bool column(std::string_view k) {
-    s_ += ',';
+    s_ += c_.delimiter;
     ++columns_;
     if (!header_) return true;
     s_.append(prefix_.data(), static_cast<qsizetype>(prefix_.size()));
@@ -317,6 +317,7 @@ class CsvResultCells {
   }
   QByteArray& s_;
   const bool header_;
+  const CsvConvention c_;
   std::string prefix_;                 // what the open groups add to a column's name
   std::vector<std::size_t> prefixes_;  // its length before each open group
   int columns_ = 0;
@@ -324,35 +325,50 @@ class CsvResultCells {
 
 }  // namespace
 
-QByteArray rooms_csv_header(bool colonna_design) {
-  QByteArray s = "nome,esito";
-  if (colonna_design) s += ",design";
-  CsvResultCells testata(s, true);
+CsvConvention csv_convention_for(char delimiter) {
+  if (delimiter == ';') return {';', ",", true};
+  return {};
+}
+
+QByteArray rooms_csv_header(bool colonna_design, const CsvConvention& c) {
+  QByteArray s = c.byte_order_mark ? "\xEF\xBB\xBF" : "";
+  s += "riga";
+  s += c.delimiter;
+  s += "nome";
+  s += c.delimiter;
+  s += "esito";
+  if (colonna_design) {
+    s += c.delimiter;
+    s += "design";
+  }
+  CsvResultCells testata(s, true, c);
   walk_columns(testata);
   s += "\r\n";
   return s;
 }
 
-void append_rooms_csv_row(QByteArray& s, const StanzaUscita& u, bool colonna_design) {
-  append_cell(s, u.nome);
-  s += ',';
-  append_cell(s, u.corsa ? std::string_view("ok") : u.messaggio);
+void append_rooms_csv_row(QByteArray& s, const StanzaUscita& u, bool colonna_design, const CsvConvention& c) {
+  s += QByteArray::number(u.riga);
+  s += c.delimiter;
+  append_cell(s, u.nome, c.delimiter);
+  s += c.delimiter;
+  append_cell(s, u.corsa ? std::string_view("ok") : u.messaggio, c.delimiter);
   if (colonna_design) {
-    s += ',';
-    if (u.design) append_cell(s, *u.design);
+    s += c.delimiter;
+    if (u.design) append_cell(s, *u.design, c.delimiter);
   }
   if (u.corsa) {
-    CsvResultCells riga(s, false);
+    CsvResultCells riga(s, false, c);
     walk_results(*u.corsa, riga);
   } else {
     // The results' cells stay empty: as many as the header names.
     static const int colonne = [] {
       QByteArray testata;
-      CsvResultCells c(testata, true);
-      walk_columns(c);
-      return c.columns();
+      CsvResultCells cc(testata, true);
+      walk_columns(cc);
+      return cc.columns();
     }();
-    s.append(colonne, ',');
+    s.append(colonne, c.delimiter);
   }
   s += "\r\n";
 }

@@ -33,6 +33,7 @@ namespace quorvex {
 
 // One room of a rooms run as the result files write it.
 struct StanzaUscita {
+  int riga = 0;  // the line of the rooms file where its row starts
   std::string_view nome;
   const Corsa* corsa = nullptr;         // its run, when it ended
   std::string_view messaggio;           // otherwise the stop's message
@@ -40,14 +41,25 @@ struct StanzaUscita {
   const Progetto* base = nullptr;       // the basis to record, when a file gave it
 };
 
-// The CSV of a rooms run: the header, then a row per room: "nome", "esito" ("ok" or the stop message), with
-// `colonna_design` the design file, and the --results quantities (states as E_t_C, E_x_kg_kg, E_h_kJ_kg,
-// ..., the design cases' quantities after prog_est_ and prog_inv_, their states as prog_est_E_t_C, ...;
-// flags as true or false). Numbers in the shortest form that reads back as the same double, "." as decimal
-// point, "," between cells, lines ending in CR LF. A room's row can be made apart from the others, on the
-// thread that ran it.
-QByteArray rooms_csv_header(bool colonna_design);
-void append_rooms_csv_row(QByteArray& s, const StanzaUscita& stanza, bool colonna_design);
+// How a CSV file of results is written: the convention of the rooms file it answers. A "," file gets "," and
+// the decimal point; a ";" file (as Italian spreadsheets write them) gets ";" and the decimal comma, and a
+// UTF-8 byte-order mark before its header so that a spreadsheet reads its accents.
+struct CsvConvention {
+  char delimiter = ',';
+  const char* decimal = ".";
+  bool byte_order_mark = false;
+};
+CsvConvention csv_convention_for(char delimiter);
+
+// The CSV of a rooms run: the header, then a row per room: "riga" (the rooms file's line, so that rooms of
+// the same name stay apart), "nome", "esito" ("ok" or the stop message), with `colonna_design` the design
+// file, and the --results quantities (states as E_t_C, E_x_kg_kg, E_h_kJ_kg, ..., the design cases'
+// quantities after prog_est_ and prog_inv_, their states as prog_est_E_t_C, ...; flags as true or false).
+// Numbers in the shortest form that reads back as the same double, lines ending in CR LF, delimiter and
+// decimal mark as `c` says. A room's row can be made apart from the others, on the thread that ran it.
+QByteArray rooms_csv_header(bool colonna_design, const CsvConvention& c = {});
+void append_rooms_csv_row(QByteArray& s, const StanzaUscita& stanza, bool colonna_design,
+                          const CsvConvention& c = {});
 
 // The JSON of a rooms run: {"program", "version", "stanze": [ one object per room, one room a line ]}; each
 // room with "nome", "esito", the --results quantities when it ended, "design" and "progetto" when a file gave

@@ -275,8 +275,9 @@ QString problema_dei_segni(std::string_view cella, char delimitatore) {
 }
 
 std::optional<std::vector<Stanza>> leggi_righe(std::string_view testo, const Campi& predefiniti,
-                                               CelleCampi celle, QString* error) {
+                                               CelleCampi celle, QString* error, char* delimitatore) {
   LettoreCsv lettore(testo);
+  if (delimitatore) *delimitatore = lettore.delimitatore();
   RigaCsv riga;
   // The header is the first row that is not just delimiters.
   bool intestazione = lettore.prossima(riga, error);
@@ -387,12 +388,12 @@ std::optional<std::vector<RigaCsv>> csv_cells(const QByteArray& bytes, QString* 
 }
 
 std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const Campi& predefiniti,
-                                                 QString* error, CelleCampi celle) {
+                                                 QString* error, CelleCampi celle, char* delimitatore) {
   error->clear();
   try {
     const std::optional<QByteArray> testo = testo_csv(text, error);
     if (!testo) return std::nullopt;
-    return leggi_righe(vista(*testo), predefiniti, celle, error);
+    return leggi_righe(vista(*testo), predefiniti, celle, error, delimitatore);
   } catch (const std::bad_alloc&) {
     *error = memoria_esaurita();
     return std::nullopt;
@@ -400,7 +401,7 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
 }
 
 std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi& predefiniti, QString* error,
-                                                CelleCampi celle) {
+                                                CelleCampi celle, char* delimitatore) {
   std::optional<QByteArray> text;
   try {
     text = read_input_file(file, max_byte, QStringLiteral("larger than 1 GiB"), error);
@@ -410,7 +411,7 @@ std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi
   }
   if (!text) return std::nullopt;
   QString motivo;
-  std::optional<std::vector<Stanza>> stanze = stanze_da_csv(*text, predefiniti, &motivo, celle);
+  std::optional<std::vector<Stanza>> stanze = stanze_da_csv(*text, predefiniti, &motivo, celle, delimitatore);
   if (!stanze) *error = QStringLiteral("%1: %2").arg(file, motivo);
   return stanze;
 }

@@ -82,12 +82,15 @@ enum class CelleCampi {
 // than the header names or a text in a cell under no column, a file without a header, a file that is
 // UTF-16 or UTF-32, and (for `numeri`) a field cell with both marks or with thousands grouping are errors;
 // so is a file too large for the memory (never an abort).
+// `delimitatore`, when given, receives the delimiter the file uses ("," or ";").
 std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const Campi& predefiniti,
-                                                 QString* error, CelleCampi celle = CelleCampi::numeri);
+                                                 QString* error, CelleCampi celle = CelleCampi::numeri,
+                                                 char* delimitatore = nullptr);
 
 // Reads a rooms file; an error message starts with the file's name.
 std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi& predefiniti, QString* error,
-                                                CelleCampi celle = CelleCampi::numeri);
+                                                CelleCampi celle = CelleCampi::numeri,
+                                                char* delimitatore = nullptr);
 
 // A one-row rooms file: the header and the room's cells, quoted where needed, lines ending in CR LF. The
 // "design" column is written only when `design` is given. A room whose cells are all empty gets its name
