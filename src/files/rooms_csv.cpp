@@ -1,8 +1,18 @@
 // One reader, row by row, for every use of the grammar: the rooms, the window's one-room files and the cells
 // of any CSV text. A file of a million rooms reads in a few tenths of a second on one thread, so the rows are
-// read in file order by one reader and its first fault is the one reported.
+// read in file order by one reader and its first fault is the one reported. The reader takes a block of the
+// text at a time, so that a file's rooms can go through a run without the file or its rooms in memory.
 #include "files/rooms_csv.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QtGlobal>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "files/input_file.h"
@@ -56,124 +66,220 @@ int linee_in(std::string_view t, std::size_t da, std::size_t a) {
   return n;
 }
 
-// About how many rows a text holds: its lines with any character. A line break inside a quoted cell or a row
-// of nothing but delimiters counts too, so this may be more, never less (but for the header).
-std::size_t linee_non_vuote(std::string_view t) {
-  const auto fine = [](char c) { return c == '\n' || c == '\r'; };
-  std::size_t n = !t.empty() && !fine(t[0]);
-  // Each step on its own, so that the loop runs over many bytes at once.
-  for (std::size_t p = 1; p < t.size(); ++p) n += fine(t[p - 1]) && !fine(t[p]);
-  return n;
-}
+// Where a reader's bytes come from: a regular file, read from the disk again at each pass, or bytes in
+// memory (a pipe or a device, read whole first; a text the window or a test gives).
+class Fonte {
+ public:
+  explicit Fonte(QByteArray bytes) : memoria_(std::move(bytes)) {}
+  explicit Fonte(int fd) : fd_(fd) {}
+  Fonte(const Fonte&) = delete;
+  Fonte& operator=(const Fonte&) = delete;
+  ~Fonte() {
+    if (fd_ >= 0) ::close(fd_);
+  }
 
-// The delimiter that the first line with any character uses first, outside quotes; "," when it uses none
-// (a single column).
-char delimitatore_di(std::string_view t) {
-  std::size_t i = 0;
-  while (const std::size_t n = fine_linea(t, i)) i += n;
-  bool tra_virgolette = false;
-  for (; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c == '"') {
-      tra_virgolette = !tra_virgolette;
-    } else if (!tra_virgolette && (c == ',' || c == ';')) {
-      return c;
-    } else if (!tra_virgolette && (c == '\n' || c == '\r')) {
-      break;
+  // Up to `n` bytes from `da` into `dest`: how many (0 at the end), or -1 with errno set.
+  qint64 leggi(qint64 da, char* dest, qint64 n) const {
+    if (fd_ < 0) {
+      const qint64 k = std::clamp<qint64>(memoria_.size() - da, 0, n);
+      std::memcpy(dest, memoria_.constData() + da, static_cast<std::size_t>(k));
+      return k;
+    }
+    for (;;) {
+      const ssize_t k = ::pread(fd_, dest, static_cast<std::size_t>(n), static_cast<off_t>(da));
+      if (k >= 0 || errno != EINTR) return k;
     }
   }
-  return ',';
-}
 
-// Reads a CSV text (UTF-8, no byte-order mark) row by row, reusing the cells of the row before.
+  // Whether the file is the one it was when opened: the same length and time of the last change.
+  bool invariato() const {
+    if (fd_ < 0) return true;
+    struct stat ora;
+    return ::fstat(fd_, &ora) == 0 && ora.st_size == st_.st_size &&
+           ora.st_mtim.tv_sec == st_.st_mtim.tv_sec && ora.st_mtim.tv_nsec == st_.st_mtim.tv_nsec;
+  }
+  bool segna_stato() { return fd_ < 0 || ::fstat(fd_, &st_) == 0; }
+
+ private:
+  QByteArray memoria_;
+  int fd_ = -1;
+  struct stat st_ {};
+};
+
+// Reads a CSV text row by row from a source, a block at a time, reusing the cells of the row before. The
+// bytes after the byte-order mark are the text; when they are not UTF-8 (`windows_1252`), each cell is
+// converted, the grammar's own characters being ASCII in either encoding. A row is read from its start
+// again when the block ends within it, and the block doubles as long as the row outgrows it.
 class LettoreCsv {
  public:
-  explicit LettoreCsv(std::string_view t) : t_(t), d_(delimitatore_di(t)) {}
+  LettoreCsv(const Fonte& fonte, qint64 inizio, bool windows_1252, std::size_t blocco)
+      : fonte_(fonte), letti_(inizio), w1252_(windows_1252), blocco_(std::max<std::size_t>(blocco, 1)) {}
 
-  char delimitatore() const { return d_; }
+  // The delimiter, once the first row was read.
+  char delimitatore() const { return d_ ? d_ : ','; }
   // Whether the row last read was nothing but delimiters (every cell empty and unquoted).
   bool solo_delimitatori() const { return solo_delimitatori_; }
 
   // The next row into `riga`: true when there was one; false at the end or on an error (then `error` is set).
   bool prossima(RigaCsv& riga, QString* error) {
-    const std::size_t n = t_.size();
+    for (;;) {
+      switch (analizza(riga, error)) {
+        case Esito::riga:
+          if (w1252_) {
+            for (std::string& c : riga.celle) {
+              if (std::any_of(c.begin(), c.end(),
+                              [](char b) { return static_cast<unsigned char>(b) >= 0x80; }))
+                c = windows_1252_to_utf8(c);
+            }
+          }
+          return true;
+        case Esito::fine:
+          return false;
+        case Esito::errore:
+          return false;
+        case Esito::manca:
+          if (!riempi(error)) return false;
+          break;
+      }
+    }
+  }
+
+ private:
+  enum class Esito { riga, fine, errore, manca };
+
+  // One row from i_: `manca` when the block ends before the row can be told complete, and then nothing
+  // but the blank lines before it is consumed.
+  Esito analizza(RigaCsv& riga, QString* error) {
+    const std::string_view t = buf_;
+    const std::size_t n = t.size();
     // A line with nothing on it is no row.
-    while (const std::size_t e = fine_linea(t_, i_)) {
-      i_ += e;
+    for (;;) {
+      if (i_ >= n) return eof_ ? Esito::fine : Esito::manca;
+      if (t[i_] == '\n') {
+        ++i_;
+      } else if (t[i_] == '\r') {
+        if (i_ + 1 >= n && !eof_) return Esito::manca;
+        i_ += i_ + 1 < n && t[i_ + 1] == '\n' ? 2 : 1;
+      } else {
+        break;
+      }
       ++linea_;
     }
-    if (i_ >= n) return false;
-    riga.riga = linea_;
+    if (!d_) {
+      // The delimiter that the first line with any character uses first, outside quotes; "," when it uses
+      // none (a single column).
+      bool tra_virgolette = false;
+      std::size_t p = i_;
+      for (; p < n; ++p) {
+        const char c = t[p];
+        if (c == '"') {
+          tra_virgolette = !tra_virgolette;
+        } else if (!tra_virgolette && (c == ',' || c == ';' || c == '\n' || c == '\r')) {
+          break;
+        }
+      }
+      if (p == n && !eof_) return Esito::manca;
+      d_ = p < n && (t[p] == ',' || t[p] == ';') ? t[p] : ',';
+    }
+    std::size_t i = i_;
+    int linea = linea_;
+    riga.riga = linea;
     solo_delimitatori_ = true;
     std::size_t k = 0;
     for (;;) {
+      if (i >= n && !eof_) return Esito::manca;
       if (k == riga.celle.size()) riga.celle.emplace_back();
       std::string& cella = riga.celle[k++];
       cella.clear();
-      if (i_ < n && t_[i_] == '"') {
+      if (i < n && t[i] == '"') {
         solo_delimitatori_ = false;
-        const int inizio = linea_;
-        ++i_;
+        const int inizio = linea;
+        ++i;
         for (;;) {
-          const std::size_t q = t_.find('"', i_);
+          const std::size_t q = t.find('"', i);
           if (q == std::string_view::npos) {
+            if (!eof_) return Esito::manca;
             *error = QStringLiteral("%1: the quoted cell opened there is never closed").arg(a_riga(inizio));
-            return false;
+            return Esito::errore;
           }
-          linea_ += linee_in(t_, i_, q);
-          cella.append(t_.substr(i_, q - i_));
-          i_ = q + 1;
-          if (i_ < n && t_[i_] == '"') {
+          if (q + 1 >= n && !eof_) return Esito::manca;
+          linea += linee_in(t, i, q);
+          cella.append(t.substr(i, q - i));
+          i = q + 1;
+          if (i < n && t[i] == '"') {
             cella += '"';
-            ++i_;
+            ++i;
             continue;
           }
           break;
         }
-        if (i_ < n && t_[i_] != d_ && t_[i_] != '\n' && t_[i_] != '\r') {
-          *error = QStringLiteral("%1: text after the closing quote of a cell").arg(a_riga(linea_));
-          return false;
+        if (i < n && t[i] != d_ && t[i] != '\n' && t[i] != '\r') {
+          *error = QStringLiteral("%1: text after the closing quote of a cell").arg(a_riga(linea));
+          return Esito::errore;
         }
       } else {
-        std::size_t j = i_;
-        while (j < n && t_[j] != d_ && t_[j] != '\n' && t_[j] != '\r' && t_[j] != '"') ++j;
-        if (j < n && t_[j] == '"') {
+        std::size_t j = i;
+        while (j < n && t[j] != d_ && t[j] != '\n' && t[j] != '\r' && t[j] != '"') ++j;
+        if (j == n && !eof_) return Esito::manca;
+        if (j < n && t[j] == '"') {
           *error = QStringLiteral(
                        "%1: a quote inside a cell that does not start with one (quote the whole "
                        "cell and double the quote)")
-                       .arg(a_riga(linea_));
-          return false;
+                       .arg(a_riga(linea));
+          return Esito::errore;
         }
-        if (j > i_) solo_delimitatori_ = false;
-        cella.assign(t_.substr(i_, j - i_));
-        i_ = j;
+        if (j > i) solo_delimitatori_ = false;
+        cella.assign(t.substr(i, j - i));
+        i = j;
       }
-      if (i_ < n && t_[i_] == d_) {
-        ++i_;
+      if (i < n && t[i] == d_) {
+        ++i;
         continue;
       }
       // The end of the row: a line end or the end of the text.
-      if (const std::size_t e = fine_linea(t_, i_)) {
-        i_ += e;
-        ++linea_;
+      if (i < n && t[i] == '\r' && i + 1 >= n && !eof_) return Esito::manca;
+      if (const std::size_t e = fine_linea(t, i)) {
+        i += e;
+        ++linea;
       }
       break;
     }
     riga.celle.resize(k);
+    i_ = i;
+    linea_ = linea;
+    return Esito::riga;
+  }
+
+  // Drops the bytes already read and appends the next block, at least as many bytes as the row so far.
+  bool riempi(QString* error) {
+    buf_.erase(0, i_);
+    i_ = 0;
+    const std::size_t vecchi = buf_.size();
+    const std::size_t voluti = std::max(blocco_, vecchi);
+    buf_.resize(vecchi + voluti);
+    const qint64 n = fonte_.leggi(letti_, buf_.data() + vecchi, static_cast<qint64>(voluti));
+    if (n < 0) {
+      *error = qt_error_string(errno);
+      buf_.resize(vecchi);
+      return false;
+    }
+    buf_.resize(vecchi + static_cast<std::size_t>(n));
+    letti_ += n;
+    eof_ = n == 0;
     return true;
   }
 
- private:
-  std::string_view t_;
-  char d_ = ',';
+  const Fonte& fonte_;
+  qint64 letti_;
+  bool w1252_;
+  std::size_t blocco_;
+  std::string buf_;
   std::size_t i_ = 0;
+  bool eof_ = false;
   int linea_ = 1;
+  char d_ = 0;  // not known before the first row
   bool solo_delimitatori_ = true;
 };
-
-std::string_view vista(const QByteArray& a) {
-  return {a.constData(), static_cast<std::size_t>(a.size())};
-}
 
 // Whether `t`, which holds a comma and no point, reads as a number with "," as grouping under the point, as
 // the field conversion's locale-aware stage takes it: spaces, a sign, 1 to 3 digits, groups of a comma and
@@ -274,34 +380,117 @@ QString problema_dei_segni(std::string_view cella, char delimitatore) {
   return {};
 }
 
-std::optional<std::vector<Stanza>> leggi_righe(std::string_view testo, const Campi& predefiniti,
-                                               CelleCampi celle, QString* error, char* delimitatore) {
-  LettoreCsv lettore(testo);
-  if (delimitatore) *delimitatore = lettore.delimitatore();
-  RigaCsv riga;
-  // The header is the first row that is not just delimiters.
-  bool intestazione = lettore.prossima(riga, error);
-  while (intestazione && lettore.solo_delimitatori()) intestazione = lettore.prossima(riga, error);
-  if (!intestazione) {
-    if (error->isEmpty())
-      *error =
-          QStringLiteral("no header row (the first row names the columns: nome, occupanti, t-esterna, ...)");
+// The refusal of a CSV file's encoding, with the spreadsheets' name for UTF-8.
+QString rifiuto_csv(const QString& rifiuto) {
+  return rifiuto + QStringLiteral(" (\"CSV UTF-8\" in a spreadsheet)");
+}
+
+constexpr std::string_view segno_utf8 = "\xEF\xBB\xBF";
+
+// Where the text starts (after a UTF-8 byte-order mark) and whether it is read as Windows-1252, the whole
+// source read once; a UTF-16 or UTF-32 source sets `error`.
+struct Codifica {
+  qint64 inizio = 0;
+  bool windows_1252 = false;
+};
+std::optional<Codifica> codifica_di(const Fonte& fonte, std::size_t blocco, QString* error) {
+  std::string b(std::max<std::size_t>(blocco, 4), '\0');
+  qint64 letti = 0;
+  // The first bytes, as many as the marks need.
+  std::size_t inizio = 0;
+  while (inizio < 4) {
+    const qint64 n = fonte.leggi(letti, b.data() + inizio, static_cast<qint64>(4 - inizio));
+    if (n < 0) {
+      *error = qt_error_string(errno);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    inizio += static_cast<std::size_t>(n);
+    letti += n;
+  }
+  const std::string_view primi(b.data(), inizio);
+  if (const QString rifiuto = encoding_refusal(primi); !rifiuto.isEmpty()) {
+    *error = rifiuto_csv(rifiuto);
     return std::nullopt;
   }
-  const std::optional<std::vector<int>> ruolo = colonne_di(riga, error);
-  if (!ruolo) return std::nullopt;
-  const std::size_t colonne = ruolo->size();
-
-  std::vector<Stanza> stanze;
-  // Room for the rows, so that the rooms are not moved as they come; lines that hold nothing (a file of
-  // blank lines) reserve nothing. The memory is only touched as rows fill it, and when there is not that
-  // much to reserve the rooms grow as they are read.
-  try {
-    stanze.reserve(linee_non_vuote(testo));
-  } catch (const std::bad_alloc&) {
+  Codifica c;
+  c.inizio = primi.starts_with(segno_utf8) ? 3 : 0;
+  Utf8Check utf8;
+  utf8.add(primi.substr(static_cast<std::size_t>(c.inizio)));
+  for (;;) {
+    const qint64 n = fonte.leggi(letti, b.data(), static_cast<qint64>(b.size()));
+    if (n < 0) {
+      *error = qt_error_string(errno);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    letti += n;
+    utf8.add(std::string_view(b.data(), static_cast<std::size_t>(n)));
+    // Once a byte is not UTF-8 the whole text is Windows-1252; the rest need not be read.
+    if (utf8.broken()) break;
   }
-  while (lettore.prossima(riga, error)) {
-    if (lettore.solo_delimitatori()) continue;
+  c.windows_1252 = !utf8.valid();
+  return c;
+}
+
+}  // namespace
+
+struct RoomsFile::Stato {
+  std::unique_ptr<Fonte> fonte;
+  QString prefisso;  // "file: " in the errors of a file
+  Campi predefiniti;
+  CelleCampi celle = CelleCampi::numeri;
+  std::size_t blocco = 0;
+  Codifica codifica;
+  std::optional<LettoreCsv> lettore;
+  std::vector<int> ruolo;
+  RigaCsv riga;
+  std::size_t stanze = 0;  // the rooms of this pass so far
+  char delimitatore = ',';
+  bool ha_design = false;
+  QString guasto;  // why a pass that started again found no header
+
+  // From the start of the text, through the header; false and `error` (without the prefix) for a fault.
+  bool da_capo(QString* error) {
+    lettore.emplace(*fonte, codifica.inizio, codifica.windows_1252, blocco);
+    stanze = 0;
+    // The header is the first row that is not just delimiters.
+    bool intestazione = lettore->prossima(riga, error);
+    while (intestazione && lettore->solo_delimitatori()) intestazione = lettore->prossima(riga, error);
+    if (!intestazione) {
+      if (error->isEmpty())
+        *error = QStringLiteral(
+            "no header row (the first row names the columns: nome, occupanti, t-esterna, ...)");
+      return false;
+    }
+    std::optional<std::vector<int>> r = colonne_di(riga, error);
+    if (!r) return false;
+    ruolo = std::move(*r);
+    delimitatore = lettore->delimitatore();
+    ha_design = std::find(ruolo.begin(), ruolo.end(), col_design) != ruolo.end();
+    return true;
+  }
+
+  static std::unique_ptr<Stato> crea(std::unique_ptr<Fonte> fonte, const Campi& predefiniti, CelleCampi celle,
+                                     std::size_t blocco, QString* error) {
+    auto s = std::make_unique<Stato>();
+    s->fonte = std::move(fonte);
+    s->predefiniti = predefiniti;
+    s->celle = celle;
+    s->blocco = std::max<std::size_t>(blocco, 1);
+    std::optional<Codifica> c = codifica_di(*s->fonte, s->blocco, error);
+    if (!c) return nullptr;
+    s->codifica = *c;
+    if (!s->da_capo(error)) return nullptr;
+    return s;
+  }
+
+  bool prossima(Stanza& s, QString* error) {
+    const std::size_t colonne = ruolo.size();
+    for (;;) {
+      if (!lettore->prossima(riga, error)) return false;
+      if (!lettore->solo_delimitatori()) break;
+    }
     // Cells after the named columns must be empty: a spreadsheet writes them for a column without a name.
     std::size_t piene = riga.celle.size();
     while (piene > colonne && riga.celle[piene - 1].empty()) --piene;
@@ -310,15 +499,15 @@ std::optional<std::vector<Stanza>> leggi_righe(std::string_view testo, const Cam
                    .arg(a_riga(riga.riga))
                    .arg(piene)
                    .arg(colonne);
-      return std::nullopt;
+      return false;
     }
-    Stanza& s = stanze.emplace_back();
+    s = Stanza{};
     s.campi = predefiniti;
     s.riga = riga.riga;
-    s.nome = std::to_string(stanze.size());
+    s.nome = std::to_string(++stanze);
     for (std::size_t c = 0; c < colonne; ++c) {
       std::string& cella = riga.celle[c];
-      const int r = (*ruolo)[c];
+      const int r = ruolo[c];
       if (r == col_nome) {
         s.nome = cella;
       } else if (r == col_design) {
@@ -331,32 +520,113 @@ std::optional<std::vector<Stanza>> leggi_righe(std::string_view testo, const Cam
         s.campi.*(campi_descritti[k].membro) = cella;
       }
     }
-    if (celle == CelleCampi::testi) continue;
+    if (celle == CelleCampi::testi) return true;
     for (std::size_t c = 0; c < colonne; ++c) {
-      const int r = (*ruolo)[c];
+      const int r = ruolo[c];
       if (r < 0) continue;
       const std::string& cella = s.campi.*(campi_descritti[static_cast<std::size_t>(r)].membro);
-      const QString problema = problema_dei_segni(cella, lettore.delimitatore());
+      const QString problema = problema_dei_segni(cella, delimitatore);
       if (problema.isEmpty()) continue;
       *error = QStringLiteral("%1, room \"%2\", column %3: \"%4\" %5")
                    .arg(a_riga(s.riga), escape_controls(s.nome),
                         QLatin1String(campi_descritti[static_cast<std::size_t>(r)].opzione),
                         escape_controls(cella), problema);
-      return std::nullopt;
+      return false;
     }
+    return true;
   }
-  if (!error->isEmpty()) return std::nullopt;
-  return stanze;
+};
+
+RoomsFile::RoomsFile(std::unique_ptr<Stato> s) : s_(std::move(s)) {}
+RoomsFile::~RoomsFile() = default;
+
+std::unique_ptr<RoomsFile> RoomsFile::of_bytes(QByteArray bytes, const Campi& predefiniti, QString* error,
+                                               CelleCampi celle, std::size_t blocco) {
+  error->clear();
+  try {
+    std::unique_ptr<Stato> s =
+        Stato::crea(std::make_unique<Fonte>(std::move(bytes)), predefiniti, celle, blocco, error);
+    if (!s) return nullptr;
+    return std::unique_ptr<RoomsFile>(new RoomsFile(std::move(s)));
+  } catch (const std::bad_alloc&) {
+    *error = memoria_esaurita();
+    return nullptr;
+  }
 }
 
-// The text of a CSV file's bytes (utf8_text), with the spreadsheets' name for UTF-8 in the refusal.
-std::optional<QByteArray> testo_csv(const QByteArray& bytes, QString* error) {
-  std::optional<QByteArray> testo = utf8_text(bytes, error);
-  if (!testo) *error += QStringLiteral(" (\"CSV UTF-8\" in a spreadsheet)");
-  return testo;
+std::unique_ptr<RoomsFile> RoomsFile::open(const QString& file, const Campi& predefiniti, QString* error,
+                                           CelleCampi celle) {
+  error->clear();
+  const auto con_nome = [&](const QString& motivo) {
+    *error = QStringLiteral("%1: %2").arg(file, motivo);
+    return nullptr;
+  };
+  try {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return con_nome(f.errorString());
+    struct stat st;
+    std::unique_ptr<Fonte> fonte;
+    if (::fstat(f.handle(), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (st.st_size > max_byte) return con_nome(QStringLiteral("larger than 1 GiB"));
+      const int fd = ::fcntl(f.handle(), F_DUPFD_CLOEXEC, 0);
+      if (fd < 0) return con_nome(qt_error_string(errno));
+      fonte = std::make_unique<Fonte>(fd);
+      if (!fonte->segna_stato()) return con_nome(qt_error_string(errno));
+    } else {
+      f.close();
+      QString motivo;
+      std::optional<QByteArray> bytes =
+          read_input_file(file, max_byte, QStringLiteral("larger than 1 GiB"), &motivo);
+      if (!bytes) {
+        *error = motivo;
+        return nullptr;
+      }
+      fonte = std::make_unique<Fonte>(std::move(*bytes));
+    }
+    QString motivo;
+    std::unique_ptr<Stato> s =
+        Stato::crea(std::move(fonte), predefiniti, celle, std::size_t{1} << 16, &motivo);
+    if (!s) return con_nome(motivo);
+    s->prefisso = file + QStringLiteral(": ");
+    return std::unique_ptr<RoomsFile>(new RoomsFile(std::move(s)));
+  } catch (const std::bad_alloc&) {
+    return con_nome(memoria_esaurita());
+  }
 }
 
-}  // namespace
+bool RoomsFile::next(Stanza& stanza, QString* error) {
+  error->clear();
+  if (!s_->guasto.isEmpty()) {
+    *error = s_->prefisso + s_->guasto;
+    return false;
+  }
+  try {
+    if (s_->prossima(stanza, error)) return true;
+  } catch (const std::bad_alloc&) {
+    *error = memoria_esaurita();
+  }
+  if (!error->isEmpty()) *error = s_->prefisso + *error;
+  return false;
+}
+
+void RoomsFile::rewind() {
+  // The header was read without a fault once; a file that now has another has changed, and each next()
+  // says so.
+  s_->guasto.clear();
+  if (!s_->da_capo(&s_->guasto) && s_->guasto.isEmpty()) s_->guasto = QStringLiteral("no header row");
+}
+
+bool RoomsFile::unchanged() const {
+  return s_->fonte->invariato();
+}
+
+char RoomsFile::delimiter() const {
+  return s_->delimitatore;
+}
+
+bool RoomsFile::has_design_column() const {
+  return s_->ha_design;
+}
 
 Separators Stanza::separatori_campo(std::size_t campo, const Separators& predefiniti) const {
   switch (decimali[campo]) {
@@ -373,9 +643,10 @@ Separators Stanza::separatori_campo(std::size_t campo, const Separators& predefi
 std::optional<std::vector<RigaCsv>> csv_cells(const QByteArray& bytes, QString* error) {
   error->clear();
   try {
-    const std::optional<QByteArray> testo = testo_csv(bytes, error);
-    if (!testo) return std::nullopt;
-    LettoreCsv lettore(vista(*testo));
+    const Fonte fonte(bytes);
+    const std::optional<Codifica> c = codifica_di(fonte, static_cast<std::size_t>(bytes.size()), error);
+    if (!c) return std::nullopt;
+    LettoreCsv lettore(fonte, c->inizio, c->windows_1252, static_cast<std::size_t>(bytes.size()));
     std::vector<RigaCsv> righe;
     RigaCsv riga;
     while (lettore.prossima(riga, error)) righe.push_back(riga);
@@ -387,33 +658,33 @@ std::optional<std::vector<RigaCsv>> csv_cells(const QByteArray& bytes, QString* 
   }
 }
 
-std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const Campi& predefiniti,
-                                                 QString* error, CelleCampi celle, char* delimitatore) {
-  error->clear();
+namespace {
+
+std::optional<std::vector<Stanza>> tutte(std::unique_ptr<RoomsFile> f, QString* error, char* delimitatore) {
+  if (!f) return std::nullopt;
+  if (delimitatore) *delimitatore = f->delimiter();
+  std::vector<Stanza> stanze;
   try {
-    const std::optional<QByteArray> testo = testo_csv(text, error);
-    if (!testo) return std::nullopt;
-    return leggi_righe(vista(*testo), predefiniti, celle, error, delimitatore);
+    Stanza s;
+    while (f->next(s, error)) stanze.push_back(std::move(s));
   } catch (const std::bad_alloc&) {
     *error = memoria_esaurita();
-    return std::nullopt;
   }
+  if (!error->isEmpty()) return std::nullopt;
+  return stanze;
+}
+
+}  // namespace
+
+std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const Campi& predefiniti,
+                                                 QString* error, CelleCampi celle, char* delimitatore) {
+  return tutte(RoomsFile::of_bytes(text, predefiniti, error, celle, static_cast<std::size_t>(text.size())),
+               error, delimitatore);
 }
 
 std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi& predefiniti, QString* error,
                                                 CelleCampi celle, char* delimitatore) {
-  std::optional<QByteArray> text;
-  try {
-    text = read_input_file(file, max_byte, QStringLiteral("larger than 1 GiB"), error);
-  } catch (const std::bad_alloc&) {
-    *error = QStringLiteral("%1: %2").arg(file, memoria_esaurita());
-    return std::nullopt;
-  }
-  if (!text) return std::nullopt;
-  QString motivo;
-  std::optional<std::vector<Stanza>> stanze = stanze_da_csv(*text, predefiniti, &motivo, celle, delimitatore);
-  if (!stanze) *error = QStringLiteral("%1: %2").arg(file, motivo);
-  return stanze;
+  return tutte(RoomsFile::open(file, predefiniti, error, celle), error, delimitatore);
 }
 
 std::string csv_cell(std::string_view testo, char delimitatore) {

@@ -20,6 +20,7 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,42 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
 std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi& predefiniti, QString* error,
                                                 CelleCampi celle = CelleCampi::numeri,
                                                 char* delimitatore = nullptr);
+
+// A rooms file read a room at a time, in as many passes as its user needs, so that a file of any number of
+// rooms takes the memory of one row: a regular file is read from the disk again at each pass, anything
+// else (a pipe, a device) is read whole into memory first. The rows, their faults and the rooms they give
+// are those of leggi_stanze, which reads through it.
+class RoomsFile {
+ public:
+  // Opens `file` and reads its header: nothing and `error` (starting with the file's name) when it cannot
+  // be read, is larger than 1 GiB, is UTF-16 or UTF-32, or has no valid header.
+  static std::unique_ptr<RoomsFile> open(const QString& file, const Campi& predefiniti, QString* error,
+                                         CelleCampi celle = CelleCampi::numeri);
+  // The same over bytes in memory (no name in the errors), read `blocco` bytes at a time.
+  static std::unique_ptr<RoomsFile> of_bytes(QByteArray bytes, const Campi& predefiniti, QString* error,
+                                             CelleCampi celle = CelleCampi::numeri,
+                                             std::size_t blocco = std::size_t{1} << 16);
+  ~RoomsFile();
+  RoomsFile(const RoomsFile&) = delete;
+  RoomsFile& operator=(const RoomsFile&) = delete;
+
+  // The next room into `stanza`: true when there was one; false at the end, or at a fault with `error` set
+  // (its line and what is wrong).
+  bool next(Stanza& stanza, QString* error);
+  // Back to the first room, for another pass.
+  void rewind();
+  // Whether the file is still as it was when opened (its length and time of change): rooms read in two
+  // passes are the same rooms only then.
+  bool unchanged() const;
+
+  char delimiter() const;  // "," or ";"
+  bool has_design_column() const;
+
+ private:
+  struct Stato;
+  explicit RoomsFile(std::unique_ptr<Stato> s);
+  std::unique_ptr<Stato> s_;
+};
 
 // A one-row rooms file: the header and the room's cells, quoted where needed, lines ending in CR LF. The
 // "design" column is written only when `design` is given. A room whose cells are all empty gets its name

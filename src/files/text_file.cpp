@@ -25,32 +25,72 @@ QByteArray da_windows_1252(const QByteArray& bytes) {
   return testo.toUtf8();
 }
 
+// The length of the character that starts with `c`: 1 for ASCII and for a byte no character starts with.
+std::size_t lunghezza_da(unsigned char c) {
+  if ((c & 0xE0) == 0xC0) return 2;
+  if ((c & 0xF0) == 0xE0) return 3;
+  if ((c & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
 bool di_controllo(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c < 0xA0);
 }
 
 }  // namespace
 
-std::optional<QByteArray> utf8_text(QByteArray bytes, QString* error) {
+QString encoding_refusal(std::string_view start) {
   // The longer marks first: UTF-32 little-endian starts as UTF-16 little-endian does.
   struct Segno {
-    QByteArrayView byte;
+    std::string_view byte;
     const char* nome;
   };
-  static const Segno segni[] = {
-      {QByteArrayView("\xFF\xFE\0\0", 4), "UTF-32 little-endian"},
-      {QByteArrayView("\0\0\xFE\xFF", 4), "UTF-32 big-endian"},
-      {QByteArrayView("\xFF\xFE", 2), "UTF-16 little-endian"},
-      {QByteArrayView("\xFE\xFF", 2), "UTF-16 big-endian"},
+  static constexpr Segno segni[] = {
+      {std::string_view("\xFF\xFE\0\0", 4), "UTF-32 little-endian"},
+      {std::string_view("\0\0\xFE\xFF", 4), "UTF-32 big-endian"},
+      {std::string_view("\xFF\xFE", 2), "UTF-16 little-endian"},
+      {std::string_view("\xFE\xFF", 2), "UTF-16 big-endian"},
   };
   for (const Segno& s : segni) {
-    if (bytes.startsWith(s.byte)) {
-      *error = QStringLiteral(
-                   "the text is %1 (it starts with that byte-order mark), which is not read: save it as "
-                   "UTF-8")
-                   .arg(QLatin1String(s.nome));
-      return std::nullopt;
+    if (start.starts_with(s.byte)) {
+      return QStringLiteral(
+                 "the text is %1 (it starts with that byte-order mark), which is not read: save it as UTF-8")
+          .arg(QLatin1String(s.nome));
     }
+  }
+  return {};
+}
+
+void Utf8Check::add(std::string_view piece) {
+  if (!valid_ || piece.empty()) return;
+  std::string unito;
+  if (!resto_.empty()) {
+    unito = resto_;
+    unito += piece;
+    piece = unito;
+  }
+  // What a character cut at the end leaves for the next piece: from its first byte, when the bytes after it
+  // are fewer than it needs.
+  std::size_t intero = piece.size();
+  for (std::size_t k = 1; k <= 4 && k <= piece.size(); ++k) {
+    const auto c = static_cast<unsigned char>(piece[piece.size() - k]);
+    if ((c & 0xC0) == 0x80) continue;
+    if (lunghezza_da(c) > k) intero = piece.size() - k;
+    break;
+  }
+  valid_ = QByteArrayView(piece.data(), static_cast<qsizetype>(intero)).isValidUtf8();
+  resto_.assign(piece.substr(intero));
+}
+
+std::string windows_1252_to_utf8(std::string_view bytes) {
+  return da_windows_1252(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))).toStdString();
+}
+
+std::optional<QByteArray> utf8_text(QByteArray bytes, QString* error) {
+  if (const QString rifiuto = encoding_refusal(std::string_view(bytes.constData(), bytes.size()));
+      !rifiuto.isEmpty()) {
+    *error = rifiuto;
+    return std::nullopt;
   }
   // A file that starts with the UTF-8 mark but is no UTF-8 after it is still read as Windows-1252, without
   // the mark's three bytes as characters.
