@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -365,39 +366,53 @@ TEST(RoomsCsvGrammar, ASavedRoomOpensAgainAsTyped) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-// A file that needs more memory than there is: a message and exit status 2, never an abort. Before, the
-// reader reserved about 300 bytes for every line of the file, blank ones too, and a header with a few million
-// blank lines ended with an uncaught std::bad_alloc (exit 134). A limit of 1 GB on the address space stands
-// for a machine without more memory: four million rooms need more. The sanitizers need the address space for
-// themselves.
-TEST(RoomsCsvGrammar, AFileTooLargeForTheMemoryIsAMessage) {
+// A run takes
+// the memory of the rooms in flight, not of the file's rooms. Before, the reader reserved about 300 bytes
+// for every line of the file, blank ones too (a header with a few million blank lines ended with an uncaught
+// std::bad_alloc, exit 134), and every room and its row of --out stayed in memory to the end: 400,000 rooms
+// took 289 MB and aborted under a limit of 400 MB of address space. The sanitizers need the address space
+// for themselves.
+TEST(RoomsCsvGrammar, MemoryDependsOnTheRoomsInFlightNotOnTheFile) {
   Cartella d;
   const std::string vuote = d.scrivi("vuote.csv", "nome,t-esterna\n" + std::string(30'000'000, '\n'));
-  const std::string molte = d.scrivi(
-      "molte.csv", "nome\n" + [] {
-        std::string s;
-        for (int i = 0; i < 4'000'000; ++i) s += "a\n";
-        return s;
-      }());
+  // Rooms that stop at their first field, so that many run in little time; each still has its table line
+  // and its row of the result file.
+  constexpr int n = 400'000;
+  std::string righe = "nome,t-esterna\n";
+  for (int i = 0; i < n; ++i) righe += "a,x\n";
+  const std::string molte = d.scrivi("molte.csv", righe);
   struct Caso {
     std::string file;
     int status;
-    std::string err;
+    std::string coda_err;  // how standard error ends
   };
   const Caso casi[] = {
       {vuote, 0, ""},
-      {molte, 2, "quorvex-calc: " + molte + ": not enough memory to read the file\n"},
+      {molte, 1,
+       "quorvex-calc: ... and " + std::to_string(n - 20) +
+           " more (the table and the result file name each)\n"},
   };
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.file);
-    std::vector<std::string> args = {"-c", "ulimit -v 1000000 && exec \"$0\" \"$@\"", QUORVEX_CALC, "--rooms",
-                                     c.file};
+    const std::string out = d.path + "/out.csv";
+    std::vector<std::string> args = {"-c",         "ulimit -v 400000 && exec \"$0\" \"$@\" >/dev/null",
+                                     QUORVEX_CALC, "--rooms",
+                                     c.file,       "--out",
+                                     out,          "--jobs",
+                                     "4"};
     args.insert(args.end(), altri_campi.begin(), altri_campi.end());
     args.insert(args.end(), {"--t-esterna", "30"});
-    const auto p = quorvex_test::esegui("/bin/sh", args);
+    // Hundreds of thousands of rooms take seconds, more under a loaded test run.
+    const auto p =
+        quorvex_test::esegui("/bin/sh", args, {}, quorvex_test::uscita_catturata, std::chrono::seconds{120});
     EXPECT_EQ(0, p.segnale);
     EXPECT_EQ(c.status, p.status);
-    EXPECT_EQ(c.err, p.err);
+    EXPECT_TRUE(p.err.ends_with(c.coda_err)) << p.err.substr(p.err.size() > 300 ? p.err.size() - 300 : 0);
+    if (c.file == molte) {
+      const std::string scritto = leggi_file(out);
+      EXPECT_EQ(std::size_t{n + 1},
+                static_cast<std::size_t>(std::count(scritto.begin(), scritto.end(), '\n')));
+    }
   }
 }
 #endif

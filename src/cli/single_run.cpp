@@ -30,6 +30,15 @@ QString messaggio_di_fermo(const Corsa& c) {
 }  // namespace
 
 int esegui_singola(const Argomenti& a) {
+  RunInputs ingressi;
+  if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
+  if (output_over_input(ingressi, {{"--ops", a.ops},
+                                   {"--png", a.png},
+                                   {"--svg", a.svg},
+                                   {"--results", a.results},
+                                   {"--sheet", a.sheet}}))
+    return exit_usage;
+
   Telaio telaio;
   // The window's paint, recorded for --ops. Its other effect (the frame) is set again by the calculation
   // itself, so without --ops it would be work that nothing sees; the pictures paint their own.

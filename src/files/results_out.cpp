@@ -416,28 +416,30 @@ QString entro(const QString& s, qsizetype byte) {
 
 }  // namespace
 
+QString SafeFileNames::next(const std::string& n) {
+  const qsizetype max_byte = max_byte_nome - altri_byte_;
+  QString base;
+  for (const QChar c : QString::fromStdString(n)) {
+    const bool buono = c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.';
+    base += buono ? c : QChar(u'_');
+  }
+  if (base.startsWith(u'.')) base[0] = u'_';
+  base.truncate(100);
+  if (base.isEmpty()) base = QStringLiteral("stanza");
+  QString nome = entro(base, max_byte);
+  for (int k = 2; presi_.contains(nome.toCaseFolded()); ++k) {
+    const QString coda = QStringLiteral("-%1").arg(k);
+    nome = entro(base, max_byte - coda.size()) + coda;
+  }
+  presi_.insert(nome.toCaseFolded());
+  return nome;
+}
+
 std::vector<QString> safe_file_names(const std::vector<std::string>& nomi, int altri_byte) {
-  const qsizetype max_byte = max_byte_nome - altri_byte;
+  SafeFileNames nomi_file(altri_byte);
   std::vector<QString> risultato;
   risultato.reserve(nomi.size());
-  QSet<QString> presi;
-  for (const std::string& n : nomi) {
-    QString base;
-    for (const QChar c : QString::fromStdString(n)) {
-      const bool buono = c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.';
-      base += buono ? c : QChar(u'_');
-    }
-    if (base.startsWith(u'.')) base[0] = u'_';
-    base.truncate(100);
-    if (base.isEmpty()) base = QStringLiteral("stanza");
-    QString nome = entro(base, max_byte);
-    for (int k = 2; presi.contains(nome.toCaseFolded()); ++k) {
-      const QString coda = QStringLiteral("-%1").arg(k);
-      nome = entro(base, max_byte - coda.size()) + coda;
-    }
-    presi.insert(nome.toCaseFolded());
-    risultato.push_back(nome);
-  }
+  for (const std::string& n : nomi) risultato.push_back(nomi_file.next(n));
   return risultato;
 }
 

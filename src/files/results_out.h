@@ -1,7 +1,14 @@
 // The results record as JSON, for quorvex-calc --results and the rooms runner's --out.
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/calculation/corsa.h"
 #include "core/calculation/progetto.h"
@@ -17,19 +24,6 @@ QJsonObject risultati_json(const Corsa& corsa);
 
 // The design basis under its keys; integer parameters as JSON integers.
 QJsonObject progetto_json(const Progetto& p);
-
-}  // namespace quorvex
-
-#include <QByteArray>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "core/calculation/corsa.h"
-#include "core/calculation/progetto.h"
-
-namespace quorvex {
 
 // One room of a rooms run as the result files write it.
 struct StanzaUscita {
@@ -74,5 +68,16 @@ QByteArray rooms_json_end();
 // the bytes the caller adds around it (4 for a suffix such as ".pdf"), a name fits the longest file name,
 // 255 bytes of UTF-8: a longer one is cut at a character boundary, before its "-2".
 std::vector<QString> safe_file_names(const std::vector<std::string>& nomi, int altri_byte = 4);
+
+// The same names one at a time, in the rooms' order: what a run that streams its rooms gives each.
+class SafeFileNames {
+ public:
+  explicit SafeFileNames(int altri_byte = 4) : altri_byte_(altri_byte) {}
+  QString next(const std::string& nome);
+
+ private:
+  int altri_byte_;
+  QSet<QString> presi_;
+};
 
 }  // namespace quorvex
