@@ -264,8 +264,41 @@ std::optional<CellaRifiutata> prima_rifiutata(const std::vector<Stanza>& stanze,
 
 }  // namespace
 
+// Every room the block reader gives over `bytes`, read `blocco` bytes at a time, and how it ended: the
+// refusal of the header, or the fault that stopped the rows ("" at the end).
+struct LetturaABlocchi {
+  bool aperto = false;
+  std::vector<Stanza> stanze;
+  std::string fine;
+};
+LetturaABlocchi a_blocchi(const QByteArray& bytes, CelleCampi celle, std::size_t blocco) {
+  LetturaABlocchi l;
+  QString errore;
+  const Campi predefiniti{"p1", "p2", "p3", "p4", "p5", "p6", "p7"};
+  const auto f = RoomsFile::of_bytes(bytes, predefiniti, &errore, celle, blocco);
+  l.aperto = f != nullptr;
+  if (f) {
+    Stanza s;
+    while (f->next(s, &errore)) l.stanze.push_back(s);
+  }
+  l.fine = errore.toStdString();
+  return l;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+
+  // The file is read a block at a time: any block size gives the same rooms and the same end as one block
+  // that holds the whole file.
+  for (const CelleCampi celle : {CelleCampi::testi, CelleCampi::numeri}) {
+    const LetturaABlocchi intera = a_blocchi(bytes, celle, std::size_t{1} << 20);
+    const std::size_t blocco = size == 0 ? 1 : 1 + data[0] % 17;
+    const LetturaABlocchi piccola = a_blocchi(bytes, celle, blocco);
+    require(piccola.aperto == intera.aperto && piccola.fine == intera.fine,
+            "a small block ends the reading elsewhere", piccola.fine + " vs " + intera.fine);
+    require(stesse_stanze(piccola.stanze, intera.stanze), "a small block reads other rooms",
+            std::to_string(blocco));
+  }
 
   // The decoding.
   QString motivo;

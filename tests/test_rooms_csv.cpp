@@ -365,6 +365,73 @@ TEST(RoomsCsvGrammar, ASavedRoomOpensAgainAsTyped) {
   }
 }
 
+// Every room of `testo` as the reader gives it `blocco` bytes at a time, written out field by field, and how
+// the reading ended; two passes must give the same.
+std::string letto_a_blocchi(const std::string& testo, std::size_t blocco) {
+  QString errore;
+  const auto f = quorvex::RoomsFile::of_bytes(QByteArray::fromStdString(testo), Campi{}, &errore,
+                                              CelleCampi::numeri, blocco);
+  if (!f) return "refused: " + errore.toStdString();
+  std::string tutto;
+  for (int passo = 0; passo < 2; ++passo) {
+    Stanza st;
+    while (f->next(st, &errore)) {
+      tutto += std::to_string(st.riga) + "|" + st.nome + "|" + st.campi.Edit1 + "|" + st.campi.Edit2 + "|" +
+               st.campi.Edit3 + "|" + st.campi.Edit7 + "|" + st.design.value_or("-") + "|";
+      for (Decimale d : st.decimali) tutto += std::to_string(static_cast<int>(d));
+      tutto += "\n";
+    }
+    tutto += "end: " + errore.toStdString() + "\n";
+    errore.clear();
+    f->rewind();
+  }
+  return tutto;
+}
+
+// The reader holds a block of the file at a time; a row, a quoted cell, a CR LF, a UTF-8 character or the
+// byte-order mark cut by a block's end must read exactly as in one piece. Small blocks put a boundary
+// inside every one of them.
+TEST(RoomsCsvGrammar, AnyBlockSizeReadsTheSameRooms) {
+  const std::string casi[] = {
+      "nome,occupanti,t-esterna\r\nAula 1,2,30\r\n\"Aula, 2\",3,\"2\r\n5\"\r\nx,4,31\r\n",
+      "\xEF\xBB\xBFnome;occupanti;t-esterna;design\nUniversit\xC3\xA0 P\xC3\xA0"
+      "dova;2;30,5;a.json\n"
+      "\"q\"\"uote\";1;-5;\n;;;\n",
+      "nome;occupanti;t-esterna\r\nUniversit\xE0 P\xE0"
+      "dova;2;30,5\r\n\xC8 sala;1;20\r\n",                    // Windows-1252
+      "nome,t-esterna\rr1,30\rr2,31\r\r\"r3\",\"30\"\ry,31",  // old Mac Excel
+      "nome,t-esterna\nx,\"30\"\ry,31\n",
+      "nome,t-esterna\nx,\"30\nnever closed\n",
+      "nome,t-esterna\nx,30,40\n",
+      "nome,t-esterna\nx,1.000,5\n",
+  };
+  for (const std::string& testo : casi) {
+    SCOPED_TRACE(testo);
+    const std::string intero = letto_a_blocchi(testo, std::size_t{1} << 16);
+    EXPECT_NE(std::string::npos, intero.find("end: ")) << intero;
+    for (std::size_t blocco : {1, 2, 3, 4, 5, 7, 9, 13, 64})
+      EXPECT_EQ(intero, letto_a_blocchi(testo, blocco)) << "block of " << blocco << " bytes";
+  }
+}
+
+// Rooms are read twice (once to check them, once to run them): a file that changed in between is told, so
+// that no result answers rooms that were never checked.
+TEST(RoomsCsvGrammar, AFileThatChangedBetweenPassesIsTold) {
+  Cartella d;
+  const std::string file = d.scrivi("stanze.csv", "nome,t-esterna\na,30\nb,31\n");
+  QString errore;
+  const auto f = quorvex::RoomsFile::open(QString::fromStdString(file), Campi{}, &errore);
+  ASSERT_TRUE(f) << errore.toStdString();
+  Stanza st;
+  while (f->next(st, &errore)) {
+  }
+  EXPECT_TRUE(errore.isEmpty()) << errore.toStdString();
+  EXPECT_TRUE(f->unchanged());
+  // One more room: another length.
+  d.scrivi("stanze.csv", "nome,t-esterna\na,30\nb,31\nc,32\n");
+  EXPECT_FALSE(f->unchanged());
+}
+
 #if !defined(__SANITIZE_ADDRESS__)
 // A run takes
 // the memory of the rooms in flight, not of the file's rooms. Before, the reader reserved about 300 bytes
