@@ -473,9 +473,12 @@ bool Tcomp_EP_::salva_dati(const QString& file, QString* error) {
   Stanza s;
   s.nome = QFileInfo(file).completeBaseName().toStdString();
   s.campi = testi_campi();
-  // The design file relative to the room file's folder, so that the two can move together.
-  if (const QString base = file_progetto(); !base.isEmpty())
-    s.design = QFileInfo(file).absoluteDir().relativeFilePath(base).toStdString();
+  // The basis in use, always, so that the room opens again on it whatever basis is loaded then: the design
+  // file relative to the room file's folder (so that the two can move together), or an empty cell for the
+  // built-in basis.
+  const QString base = file_progetto();
+  s.design =
+      base.isEmpty() ? std::string() : QFileInfo(file).absoluteDir().relativeFilePath(base).toStdString();
   QString motivo;
   if (write_whole_file(file, stanza_in_csv(s), &motivo)) return true;
   *error = QStringLiteral("Cannot save %1: %2").arg(file, motivo);
