@@ -37,6 +37,7 @@
 
 #include "comp_EP/comp_EP.h"
 #include "files/standard_descriptors.h"
+#include "modale.h"
 #include "pdf_text.h"
 #include "quorvex/lingua.h"
 #include "quorvex/quorvex1.h"
@@ -50,6 +51,9 @@ namespace {
 using quorvex::comp_EP_;
 using quorvex::Tcomp_EP_;
 using quorvex::TQuorvex1;
+using quorvex_test::AlModale;
+using quorvex_test::dopo_messaggio;
+using quorvex_test::Messaggio;
 
 // Sends standard output (fd 1, where the report goes) to a temporary file while it lives.
 class CatturaStdout {
@@ -86,50 +90,6 @@ class CatturaStdout {
   std::FILE* file_;
   int saved_;
 };
-
-// Runs `azione` once the first modal window of the given class appears, from a polling timer, so that a
-// test can act on a window whose modal loop blocks the call that opened it.
-template <class Finestra>
-class AlModale {
- public:
-  explicit AlModale(std::function<void(Finestra*)> azione) : azione_(std::move(azione)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* w = qobject_cast<Finestra*>(QApplication::activeModalWidget())) {
-        timer_.stop();
-        visto_ = true;
-        azione_(w);
-      }
-    });
-    timer_.start(10);
-  }
-  bool visto() const { return visto_; }
-
- private:
-  std::function<void(Finestra*)> azione_;
-  QTimer timer_;
-  bool visto_ = false;
-};
-
-// The message box an action showed, closed as soon as it appeared.
-struct Messaggio {
-  bool visto = false;
-  QString titolo;
-  QString testo;
-  QMessageBox::Icon icona = QMessageBox::NoIcon;
-};
-
-Messaggio dopo_messaggio(const std::function<void()>& azione) {
-  Messaggio m;
-  AlModale<QMessageBox> chiude([&m](QMessageBox* box) {
-    m.titolo = box->windowTitle();
-    m.testo = box->text();
-    m.icona = box->icon();
-    box->accept();
-  });
-  azione();
-  m.visto = chiude.visto();
-  return m;
-}
 
 int pixel_rossi(const QImage& image) {
   int n = 0;
