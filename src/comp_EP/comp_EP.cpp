@@ -21,7 +21,10 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include "core/calculation/sequenza.h"
 #include "core/chart/frame.h"
 #include "core/chart/lettura.h"
 #include "core/moist_air/moist_air.h"
@@ -94,6 +97,48 @@ QString messaggio_campo(const Corsa& corsa, const QString& testo) {
          fuori.arg(etichetta, QString::fromStdString(visible_text(testo.toStdString())));
 }
 
+// The controls of `finestra` that Tab reaches, in the order they stand on the screen: row by row from the
+// top, left to right within a row. Controls whose heights overlap share a row, so that a field set a few
+// pixels above its neighbour still follows it.
+std::vector<QWidget*> in_ordine_sullo_schermo(const QWidget& finestra) {
+  std::vector<QWidget*> controlli;
+  for (QWidget* c : finestra.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!c->isHidden() && (c->focusPolicy() & Qt::TabFocus)) controlli.push_back(c);
+  const auto in_alto = [](const QWidget* a, const QWidget* b) {
+    return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+  };
+  std::stable_sort(controlli.begin(), controlli.end(), in_alto);
+  auto inizio_riga = controlli.begin();
+  while (inizio_riga != controlli.end()) {
+    auto fine_riga = std::next(inizio_riga);
+    int fondo = (*inizio_riga)->geometry().bottom();
+    for (; fine_riga != controlli.end() && (*fine_riga)->y() <= fondo; ++fine_riga)
+      fondo = std::max(fondo, (*fine_riga)->geometry().bottom());
+    std::stable_sort(inizio_riga, fine_riga,
+                     [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+    inizio_riga = fine_riga;
+  }
+  return controlli;
+}
+
+// The smallest client size that shows every control of `finestra` whole and the results table the
+// calculation writes in the band (a value of up to nine characters), with the margin the form leaves left
+// of its controls on the right and below as well. The chart takes what is above the band at any size.
+QSize dimensione_minima(const QWidget& finestra) {
+  QRect occupato(
+      QPoint(tabella_x_etichette, tabella_y_prima_riga),
+      QPoint(tabella_x_valori + finestra.fontMetrics().horizontalAdvance(QStringLiteral("-99999999")),
+             tabella_y_prima_riga + tabella_passo_righe * (tabella_righe - 1) +
+                 finestra.fontMetrics().height()));
+  int margine = occupato.left();
+  for (const QWidget* c : finestra.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (c->isHidden()) continue;
+    occupato |= c->geometry();
+    margine = std::min(margine, c->x());
+  }
+  return {occupato.right() + 1 + margine, occupato.bottom() + 1 + margine};
+}
+
 }  // namespace
 
 Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
@@ -106,7 +151,6 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   setPalette(colori);
   setAutoFillBackground(true);
 
-  // The buttons first: chiudi heads the tab order and so holds the focus when the window opens.
   chiudi = pulsante(this, "chiudi", "chiudi", 286, 679, 56, 19);
   calcola = pulsante(this, "calcola", "Calcola", 200, 679, 56, 19);
 
@@ -124,10 +168,6 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   Edit3 = casella(this, "Edit3", 311, 645, 37, 20);
   Label2 = etichetta(this, "Label2", campi_descritti[1].etichetta, 16, 684, 61, 12);
   Edit2 = casella(this, "Edit2", 88, 678, 43, 20);
-
-  QWidget* ordine[] = {chiudi, calcola, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
-  for (std::size_t i = 1; i < std::size(ordine); ++i) setTabOrder(ordine[i - 1], ordine[i]);
-  chiudi->setFocus();
 
   salva_grafico_ = new QAction(QStringLiteral("Salva grafico..."), this);
   salva_grafico_->setShortcut(QKeySequence::Save);
@@ -161,6 +201,14 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
 
   connect(calcola, &QPushButton::clicked, this, &Tcomp_EP_::calcolaClick);
   connect(chiudi, &QPushButton::clicked, this, &Tcomp_EP_::chiudiClick);
+
+  // Once every control is made: Tab follows them as they stand on the screen, and the window cannot shrink
+  // below the size that shows them all. chiudi, the last on the screen, holds the focus when the window
+  // opens, so that the first Tab reaches the first field.
+  const std::vector<QWidget*> ordine = in_ordine_sullo_schermo(*this);
+  for (std::size_t i = 1; i < ordine.size(); ++i) setTabOrder(ordine[i - 1], ordine[i]);
+  chiudi->setFocus();
+  setMinimumSize(dimensione_minima(*this));
 
   move(0, 0);
   resize(748, 761);
