@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "comp_EP/basis_dialog.h"
 #include "core/calculation/sequenza.h"
 #include "core/chart/frame.h"
 #include "core/chart/lettura.h"
@@ -31,7 +32,6 @@
 #include "core/report/calc_error.h"
 #include "core/report/number_forms.h"
 #include "core/report/output.h"
-#include "core/report/visible_text.h"
 #include "error_box/error_box.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
@@ -87,14 +87,7 @@ QString messaggio_campo(const Corsa& corsa, const QString& testo) {
   if (corsa.motivo == ErroreCampo::Motivo::negativo)
     return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(c.negativo_it),
                                          QString::fromStdString(corsa.valore_campo));
-  const QString etichetta = QString::fromUtf8(c.etichetta);
-  const QString fuori =
-      corsa.messaggio.starts_with("Overflow")
-          ? QStringLiteral(
-                "Il campo \u00AB%1\u00BB contiene un numero fuori dall'intervallo ammesso: \u00AB%2\u00BB")
-          : QStringLiteral("Il campo \u00AB%1\u00BB non contiene un numero: \u00AB%2\u00BB");
-  return QString::fromStdString(corsa.messaggio) + u'\n' +
-         fuori.arg(etichetta, QString::fromStdString(visible_text(testo.toStdString())));
+  return messaggio_non_numero(corsa.messaggio, QString::fromUtf8(c.etichetta), testo);
 }
 
 // The controls of `finestra` that Tab reaches, in the order they stand on the screen: row by row from the
@@ -564,12 +557,8 @@ bool Tcomp_EP_::apri_dati(const QString& file, QString* error) {
 
 void Tcomp_EP_::parametriProgettoClick() {
   handle_errors(this, [this] {
-    const QString file =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Parametri di progetto"), QString(),
-                                     QStringLiteral("JSON (*.json);;Tutti i file (*)"));
-    if (file.isEmpty()) return;
-    QString errore;
-    if (!carica_progetto(file, &errore)) show_error(this, errore);
+    BasisDialog modulo(stato_.progetto_in_uso, file_progetto(), separatori_, this);
+    if (modulo.exec() == QDialog::Accepted) usa_progetto(modulo.progetto(), modulo.file());
   });
 }
 

@@ -81,8 +81,9 @@ class Tcomp_EP_ : public QDialog {
   void stampaClick();
 
  public slots:
-  // Ask for a file and load a design basis ("Parametri di progetto..."), save the seven fields and the
-  // design file in use as a one-room file ("Salva dati..."), or open one ("Apri dati...").
+  // The design-basis form on the basis in use, which takes the basis it is confirmed with ("Parametri di
+  // progetto...", BasisDialog); save the seven fields and the basis in use as a one-room file ("Salva
+  // dati..."), or open one ("Apri dati...").
   void parametriProgettoClick();
   void salvaDatiClick();
   void apriDatiClick();
