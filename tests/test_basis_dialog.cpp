@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <iterator>
@@ -230,6 +231,33 @@ TEST(BasisDialogForm, ConfirmedWithABadValueItSaysWhyAndStaysOpen) {
   auto* cop = qobject_cast<QLineEdit*>(d.campo("cop_nom"));
   EXPECT_EQ(cop, d.focusWidget());
   EXPECT_EQ(QStringLiteral("0"), cop->selectedText());
+}
+
+// Enter in a field, after typing a value, confirms nothing: no button is the default, none is pressed, and
+// the form stays open on what was typed. Only "OK" confirms it (which may ask where to save).
+TEST(BasisDialogForm, EnterInAFieldConfirmsNothing) {
+  BasisDialog d(Progetto{}, {}, punto);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  for (QPushButton* b : d.findChildren<QPushButton*>()) {
+    SCOPED_TRACE(b->text().toStdString());
+    EXPECT_FALSE(b->autoDefault());
+    EXPECT_FALSE(b->isDefault());
+  }
+  auto* cop = qobject_cast<QLineEdit*>(d.campo("cop_nom"));
+  cop->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(cop, QStringLiteral("5"));
+  for (Qt::Key tasto : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(tasto);
+    AlModale<QFileDialog> nessun_file([](QFileDialog* f) { f->reject(); });
+    const quorvex_test::Messaggio m =
+        quorvex_test::dopo_messaggio([cop, tasto] { QTest::keyClick(cop, tasto); });
+    EXPECT_FALSE(m.visto) << m.testo.toStdString();
+    EXPECT_FALSE(nessun_file.visto()) << "Enter confirmed the form";
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(QDialog::Rejected, d.result());
+    EXPECT_EQ(QStringLiteral("3.45"), cop->text());
+  }
 }
 
 // "Valori predefiniti" puts every built-in value back and clears every mark; confirmed so, the form hands the

@@ -133,11 +133,8 @@ BasisDialog::BasisDialog(const Progetto& base, const QString& file, const Separa
   apri->setObjectName(QStringLiteral("apri"));
   salva->setObjectName(QStringLiteral("salva"));
   predefiniti->setObjectName(QStringLiteral("predefiniti"));
-  // Enter in a field confirms nothing: a value is typed, then the form is confirmed.
-  for (QPushButton* b : pulsanti->findChildren<QPushButton*>()) {
-    b->setAutoDefault(false);
-    b->setDefault(false);
-  }
+  // Enter in a field confirms nothing: a value is typed, then the form is confirmed (showEvent).
+  for (QPushButton* b : pulsanti->findChildren<QPushButton*>()) b->setAutoDefault(false);
   connect(apri, &QPushButton::clicked, this, &BasisDialog::apriClick);
   connect(salva, &QPushButton::clicked, this, &BasisDialog::salvaClick);
   connect(predefiniti, &QPushButton::clicked, this, &BasisDialog::predefinitiClick);
@@ -168,6 +165,13 @@ BasisDialog::BasisDialog(const Progetto& base, const QString& file, const Separa
                      layout->contentsMargins().bottom();
   const QRect schermo = screen()->availableGeometry();
   resize(std::min(sizeHint().width(), schermo.width()), std::min(intera, schermo.height() * 9 / 10));
+}
+
+void BasisDialog::showEvent(QShowEvent* event) {
+  // A button box makes its "OK" the default as it is shown, which Enter in any field would press: typing a
+  // value and Enter would confirm the form, or ask where to save it. No button is the default.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setDefault(false);
+  QDialog::showEvent(event);
 }
 
 QString BasisDialog::testo_numero(double v) const {

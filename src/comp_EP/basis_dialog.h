@@ -67,6 +67,9 @@ class BasisDialog : public QDialog {
   void salvaClick();
   void predefinitiClick();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   struct Riga {
     std::string_view chiave;
