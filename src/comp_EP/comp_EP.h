@@ -81,8 +81,9 @@ class Tcomp_EP_ : public QDialog {
   void stampaClick();
 
  public slots:
-  // Ask for a file and load a design basis ("Parametri di progetto..."), save the seven fields and the
-  // design file in use as a one-room file ("Salva dati..."), or open one ("Apri dati...").
+  // The design-basis form on the basis in use, which takes the basis it is confirmed with ("Parametri di
+  // progetto...", BasisDialog); save the seven fields and the basis in use as a one-room file ("Salva
+  // dati..."), or open one ("Apri dati...").
   void parametriProgettoClick();
   void salvaDatiClick();
   void apriDatiClick();
@@ -93,10 +94,12 @@ class Tcomp_EP_ : public QDialog {
   bool carica_progetto(const QString& file, QString* error);
   // The design file in use, empty for the built-in basis.
   QString file_progetto() const;
-  // Writes the fields as typed, and the design file in use, as a one-room rooms file (whole or not at all).
+  // Writes the fields as typed, and the basis in use, as a one-room rooms file (whole or not at all). The
+  // "design" column is always written: the design file, or an empty cell for the built-in basis.
   bool salva_dati(const QString& file, QString* error);
   // Reads a one-room rooms file into the fields (a field whose column is absent takes its initial text) and
-  // loads the design file it names. On error changes nothing and says why.
+  // takes the basis it names: its design file, the built-in basis for an empty cell, the basis in use when
+  // the file has no "design" column. On error changes nothing and says why.
   bool apri_dati(const QString& file, QString* error);
 
   // Saves the client area as it looks now (grid, kept drawing, results table, fields) in the format of the

@@ -75,39 +75,6 @@ double in_percento(double frazione) {
   return static_cast<long double>(frazione) * 100;
 }
 
-// The Italian names of the design parameters, by key.
-struct NomeItaliano {
-  std::string_view chiave;
-  const char* nome;
-};
-const NomeItaliano nomi_parametri[] = {
-    {"t_prog_est_C", "Temperatura esterna di progetto, estate"},
-    {"ur_prog_est_frac", "Umidit\u00E0 relativa esterna di progetto, estate"},
-    {"rad_sol_est_W", "Radiazione solare di progetto, estate"},
-    {"t_prog_inv_C", "Temperatura esterna di progetto, inverno"},
-    {"ur_prog_inv_frac", "Umidit\u00E0 relativa esterna di progetto, inverno"},
-    {"rad_sol_inv_W", "Radiazione solare di progetto, inverno"},
-    {"t_est_giorno_C", "Temperatura ambiente estiva, giorno"},
-    {"t_est_notte_C", "Temperatura ambiente estiva, notte"},
-    {"banda_est_K", "Banda sotto la temperatura estiva di giorno ancora estiva"},
-    {"t_inv_giorno_C", "Temperatura ambiente invernale, giorno"},
-    {"t_inv_notte_C", "Temperatura ambiente invernale, notte"},
-    {"banda_inv_K", "Banda sopra la temperatura invernale di giorno ancora invernale"},
-    {"urA_frac", "Umidit\u00E0 relativa ambiente"},
-    {"ora_h", "Ora della condizione attuale"},
-    {"ora_inizio_h", "Inizio del periodo diurno"},
-    {"ora_fine_h", "Fine del periodo diurno"},
-    {"rend_gen", "Rendimento del generatore"},
-    {"cop_nom", "COP nominale del gruppo frigorifero"},
-    {"pot_lampade_W", "Potenza delle lampade"},
-    {"aria_esterna_m3_h_per_occupante", "Aria esterna per occupante"},
-    {"vapore_g_h_per_occupante", "Vapore prodotto per occupante"},
-    {"calore_W_per_occupante", "Calore sensibile per occupante"},
-    {"albedo", "Albedo del terreno"},
-    {"pot_inst_risc_kW", "Potenza termica installata dell'impianto"},
-    {"pot_inst_raffr_kW", "Potenza frigorifera installata dell'impianto"},
-};
-
 // The paragraph of the method, with the sheet's decimal symbol.
 QString metodo(const std::string& d) {
   const auto n = [&d](double v) { return numero_esatto(v, d); };
@@ -166,10 +133,7 @@ CasoFoglio caso_foglio(QString titolo, const CasoProgetto& c, const std::string&
 
 NomeParametro nome_parametro(const ParametroProgetto& p) {
   // A key's suffix names its unit: _frac a fraction.
-  NomeParametro n{testo(p.chiave), testo(p.unita), p.chiave.ends_with("_frac")};
-  for (const NomeItaliano& i : nomi_parametri) {
-    if (i.chiave == p.chiave) n.nome = QString::fromUtf8(i.nome);
-  }
+  NomeParametro n{testo(p.nome), testo(p.unita), p.chiave.ends_with("_frac")};
   if (n.percento) n.unita = QStringLiteral("%");
   return n;
 }

@@ -34,8 +34,8 @@ QString numero_esatto(double v, const std::string& decimale);
 QString numero_fisso(double v, int decimali, const std::string& decimale);
 
 // The sheet's name and unit of a design parameter: "Temperatura esterna di progetto, estate" and "°C" for
-// t_prog_est_C. A relative humidity (a key ending in _frac) is shown as a percentage (unit "%"); a parameter
-// without an Italian name keeps its key.
+// t_prog_est_C (the name is the parameter table's). A relative humidity (a key ending in _frac) is shown as a
+// percentage (unit "%").
 struct NomeParametro {
   QString nome;
   QString unita;
