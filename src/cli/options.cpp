@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "cli/help_text.h"
@@ -116,10 +117,12 @@ const std::array<Voce, 28> voci{{
      &Argomenti::svg_dir},
     {"hourly-dir", "DIR", "With --rooms and --weather: write each room's table of the hours into DIR.", anni,
      "needs --rooms and --weather", &Argomenti::hourly_dir},
-    {"year-png-dir", "DIR", "With --rooms and --weather: write each room's pictures of the year as PNG into DIR.",
-     anni, "needs --rooms and --weather", &Argomenti::year_png_dir},
-    {"year-svg-dir", "DIR", "With --rooms and --weather: write each room's pictures of the year as SVG into DIR.",
-     anni, "needs --rooms and --weather", &Argomenti::year_svg_dir},
+    {"year-png-dir", "DIR",
+     "With --rooms and --weather: write each room's pictures of the year as PNG into DIR.", anni,
+     "needs --rooms and --weather", &Argomenti::year_png_dir},
+    {"year-svg-dir", "DIR",
+     "With --rooms and --weather: write each room's pictures of the year as SVG into DIR.", anni,
+     "needs --rooms and --weather", &Argomenti::year_svg_dir},
     {"jobs", "N", "With --rooms: run N rooms at a time (default: the number of processors).", molte_stanze,
      solo_stanze, nullptr},
     {"aperture", "LIST",
@@ -344,6 +347,13 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
   if (!a.hourly.isEmpty() && !a.hourly.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
     return {std::nullopt,
             errore_d_uso(QStringLiteral("invalid --hourly '%1': the name must end in .csv").arg(a.hourly))};
+  }
+  // A picture's name says its format, so that no output can be written over one of the run's inputs.
+  for (const auto& [nome, file, suffisso] :
+       {std::tuple{"year-png", &a.year_png, ".png"}, std::tuple{"year-svg", &a.year_svg, ".svg"}}) {
+    if (file->isEmpty() || file->endsWith(QLatin1String(suffisso), Qt::CaseInsensitive)) continue;
+    return {std::nullopt, errore_d_uso(QStringLiteral("invalid --%1 '%2': the name must end in %3")
+                                           .arg(QLatin1String(nome), *file, QLatin1String(suffisso)))};
   }
   if (!a.out.isEmpty() && !a.out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
       !a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {

@@ -24,6 +24,9 @@
 #include "files/standard_descriptors.h"
 #include "files/weather.h"
 #include "files/year_out.h"
+#include "paint/year_pictures.h"
+#include "sheet/contenuto.h"
+#include "sheet/sheet.h"
 
 namespace quorvex::cli {
 
@@ -134,6 +137,10 @@ int esegui_anno(const Argomenti& a) {
   r.W = a.W;
   r.H = a.H;
   QByteArray orario = a.hourly.isEmpty() ? QByteArray() : intestazione_oraria();
+  // The hours the pictures are drawn from, kept only for a picture or the sheet that holds them.
+  const bool figure = !a.year_png.isEmpty() || !a.year_svg.isEmpty() || !a.sheet.isEmpty();
+  OreAnno ore;
+  if (figure) ore.ore.reserve(meteo->ore.size());
   std::int32_t fermate = 0;
   std::optional<RisultatoAnno> risultato;
   try {
@@ -141,6 +148,7 @@ int esegui_anno(const Argomenti& a) {
     risultato = esegui_anno(r, out, [&](const OraAnno& o) {
       if (o.esito == OraAnno::Esito::fermo) ++fermate;
       if (!a.hourly.isEmpty()) aggiungi_riga_oraria(orario, o);
+      if (figure) ore.aggiungi(o);
     });
   } catch (const ErroreCampo& e) {
     report_error(messaggio_di_campo(e, false));
@@ -173,6 +181,27 @@ int esegui_anno(const Argomenti& a) {
   scrivi(a.hourly, orario);
   if (!a.results.isEmpty()) scrivi(a.results, anno_json(d, *risultato));
   if (!a.report.isEmpty()) scrivi(a.report, QByteArray::fromStdString(testo_rapporto.text));
+  const FigureAnno disegno{&*risultato, &ore, a.separatori.decimal};
+  for (const auto& [file, formato] : {std::pair{&a.year_png, "png"}, std::pair{&a.year_svg, "svg"}}) {
+    if (!file->isEmpty() && !salva_figure_anno(*file, formato, disegno, &problema)) {
+      report_error(problema);
+      status = exit_error;
+    }
+  }
+  if (!a.sheet.isEmpty()) {
+    const IntestazioneFoglio intestazione{a.project_name,
+                                          a.room_name,
+                                          a.author,
+                                          QStringLiteral(QUORVEX_VERSION),
+                                          a.design.value_or(QString()),
+                                          data_della_corsa(),
+                                          false};
+    if (!salva_foglio(a.sheet, componi_foglio_anno(intestazione, d, *risultato, ore, a.separatori.decimal),
+                      &problema)) {
+      report_error(problema);
+      status = exit_error;
+    }
+  }
   if (fermate > 0) {
     report_error(QStringLiteral("%1 of %2 hours stopped; the hourly table names each one")
                      .arg(fermate)
@@ -198,6 +227,10 @@ struct AnnoStanza {
   std::string messaggio;  // the stop before the hours
   SommeAnno anno;
   double pot_inst_pos = 0, pot_inst_neg = 0, portata_progetto = 0;
+  // What the pictures of the year are drawn from, on the calling thread (Qt Charts lives in Qt Widgets):
+  // kept only when they are asked for, and only until the room is delivered.
+  std::optional<RisultatoAnno> risultato;
+  OreAnno ore;
 };
 
 // The rooms' table of a weather year: a line per room with its installed powers, its design flow and its
@@ -295,13 +328,16 @@ int esegui_anni(const Argomenti& a) {
     basi[i] = it->second.get();
   }
 
+  const bool figure = !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty();
   std::vector<QString> nomi_file;
-  if (!a.hourly_dir.isEmpty()) {
+  if (!a.hourly_dir.isEmpty() || figure) {
     std::vector<std::string> nomi;
     for (const Stanza& s : stanze) nomi.push_back(s.nome);
     nomi_file = safe_file_names(nomi);
-    if (!QDir().mkpath(a.hourly_dir)) {
-      report_error(QStringLiteral("cannot create the folder %1").arg(a.hourly_dir));
+  }
+  for (const QString* dir : {&a.hourly_dir, &a.year_png_dir, &a.year_svg_dir}) {
+    if (!dir->isEmpty() && !QDir().mkpath(*dir)) {
+      report_error(QStringLiteral("cannot create the folder %1").arg(*dir));
       return exit_error;
     }
   }
@@ -334,8 +370,10 @@ int esegui_anni(const Argomenti& a) {
       try {
         r.ingressi =
             leggi_ingressi(stanza.campi, separatori_della_stanza(stanza, a.separatori), r.base, out, false);
+        if (figure) e.ore.ore.reserve(meteo->ore.size());
         risultato = esegui_anno(r, out, [&](const OraAnno& o) {
           if (!a.hourly_dir.isEmpty()) aggiungi_riga_oraria(orario, o);
+          if (figure) e.ore.aggiungi(o);
         });
       } catch (const ErroreCampo& ec) {
         e.messaggio = messaggio_di_campo(ec, true).toStdString();
@@ -370,6 +408,7 @@ int esegui_anni(const Argomenti& a) {
       if (!write_whole_file(file, orario, &motivo))
         e.problema = QStringLiteral("cannot write %1: %2").arg(file, motivo);
     }
+    if (risultato && figure) e.risultato = std::move(risultato);
     return e;
   };
 
@@ -408,6 +447,15 @@ int esegui_anni(const Argomenti& a) {
                             .arg(stanze[i].riga)
                             .arg(QString::fromStdString(visible_text(stanze[i].nome)),
                                  QString::fromStdString(visible_text(e.messaggio))));
+    }
+    if (e.risultato && e.problema.isEmpty()) {
+      const FigureAnno disegno{&*e.risultato, &e.ore, a.separatori.decimal};
+      for (const auto& [dir, formato] :
+           {std::pair{&a.year_png_dir, "png"}, std::pair{&a.year_svg_dir, "svg"}}) {
+        if (dir->isEmpty() || !e.problema.isEmpty()) continue;
+        salva_figure_anno(QDir(*dir).filePath(nomi_file[i] + QLatin1Char('.') + QLatin1String(formato)),
+                          formato, disegno, &e.problema);
+      }
     }
     if (!e.problema.isEmpty()) problemi.push_back(e.problema);
   };

@@ -44,7 +44,7 @@ constexpr QSize kTappeto(900, 360);
 constexpr QSize kDurata(900, 380);
 constexpr double kTitolo = 48;  // [px] the title band at the top of every part
 constexpr int kLatoGiorno = 2;  // [px] a day's column in the carpet
-constexpr int kLatoOra = 12;    // [px] an hour's row
+constexpr int kLatoOra = 10;    // [px] an hour's row
 
 QFont carattere(int pixel, bool grassetto = false) {
   QFont f = quorvex_font(pixel);
@@ -62,7 +62,8 @@ void titolo(QPainter& p, QSize s, const QString& testo, const QString& sotto) {
   p.setFont(carattere(14, true));
   p.drawText(QRectF(12, 4, s.width() - 24, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, testo);
   p.setFont(carattere(11));
-  p.drawText(QRectF(12, 24, s.width() - 24, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, sotto);
+  p.drawText(QRectF(12, 24, s.width() - 24, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+             sotto);
 }
 
 // A chart as the pictures show it: white, no frame, the pictures' fonts and decimal symbol.
@@ -156,8 +157,8 @@ const QColor blu_chiaro(222, 235, 247), blu_scuro(8, 48, 107);
 const QColor grigio_spento(200, 200, 200);
 
 // A colour bar of `scuro` over `chiaro`, 0 at the bottom, with its name above and its top value [kW].
-void barra_colori(QPainter& p, const QRectF& r, const QColor& chiaro, const QColor& scuro, const QString& nome,
-                  double massimo_kW, const FigureAnno& f) {
+void barra_colori(QPainter& p, const QRectF& r, const QColor& chiaro, const QColor& scuro,
+                  const QString& nome, double massimo_kW, const FigureAnno& f) {
   constexpr int passi = 60;
   const double h = r.height() / passi;
   for (int i = 0; i < passi; ++i) {
@@ -185,11 +186,14 @@ void disegna_tappeto(QPainter& p, const FigureAnno& f) {
   // One pixel an hour, white where the file has no hour, then each pixel made a block of the plot's cell.
   QImage ore_img(ore.giorni, 24, QImage::Format_RGB32);
   ore_img.fill(Qt::white);
-  for (const OraFigura& o : ore.ore) ore_img.setPixel(o.giorno, 23 - o.ora, colore_ora(o, scala_BC, scala_BF).rgb());
+  for (const OraFigura& o : ore.ore)
+    ore_img.setPixel(o.giorno, 23 - o.ora, colore_ora(o, scala_BC, scala_BF).rgb());
   const QRectF area = area_tappeto(ore);
   p.save();
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   p.setRenderHint(QPainter::Antialiasing, false);
+  // A PDF keeps each hour's colour exactly, as a PNG does, rather than as a JPEG would blur it.
+  p.setRenderHint(QPainter::LosslessImageRendering, true);
   p.drawImage(area.topLeft(), ore_img.scaled(ore.giorni * kLatoGiorno, 24 * kLatoOra, Qt::IgnoreAspectRatio,
                                              Qt::FastTransformation));
   p.setPen(QPen(Qt::black, 1));
@@ -214,17 +218,19 @@ void disegna_tappeto(QPainter& p, const FigureAnno& f) {
   for (int h = 0; h <= 24; h += 6) {
     const double y = area.bottom() - kLatoOra * h;
     p.drawLine(QPointF(area.left() - 6, y), QPointF(area.left() - 0.5, y));
-    p.drawText(QRectF(area.left() - 40, y - 8, 32, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(h));
+    p.drawText(QRectF(area.left() - 40, y - 8, 32, 16), Qt::AlignRight | Qt::AlignVCenter,
+               QString::number(h));
   }
   p.drawText(QRectF(area.left() - 44, area.top() - 22, 40, 16), Qt::AlignRight | Qt::AlignVCenter,
              QStringLiteral("ora"));
   p.restore();
 
   // The scales, each with its unit, and the two colours that are no power.
-  const double x = area.left() + kLatoGiorno * 366 + 30;
-  const QRectF barra(x, area.top() + 34, 12, 170);
+  const double x = area.left() + kLatoGiorno * 366 + 16;
+  const QRectF barra(x, area.top() + 34, 12, 140);
   barra_colori(p, barra, rosso_chiaro, rosso_scuro, QStringLiteral("calda"), scala_BC / 1000, f);
-  barra_colori(p, barra.translated(48, 0), blu_chiaro, blu_scuro, QStringLiteral("fredda"), scala_BF / 1000, f);
+  barra_colori(p, barra.translated(50, 0), blu_chiaro, blu_scuro, QStringLiteral("fredda"), scala_BF / 1000,
+               f);
   p.setPen(Qt::black);
   p.setFont(carattere(11, true));
   p.drawText(QRectF(x - 10, area.top() - 2, 80, 16), Qt::AlignCenter, QStringLiteral("[kW]"));
@@ -285,7 +291,7 @@ QColor colore_ora(const OraFigura& o, double scala_BC, double scala_BF) {
 }
 
 QRectF area_tappeto(const OreAnno& ore) {
-  return QRectF(56, kTitolo + 26, ore.giorni * kLatoGiorno, 24 * kLatoOra);
+  return QRectF(44, kTitolo + 26, ore.giorni * kLatoGiorno, 24 * kLatoOra);
 }
 
 std::unique_ptr<QChart> grafico_barre(const FigureAnno& f) {
@@ -379,7 +385,8 @@ void disegna_parte(QPainter& p, const QRectF& dove, ParteAnno parte, const Figur
       titolo(p, s, QStringLiteral("Curva di durata delle potenze delle batterie"),
              QStringLiteral("Le ore di funzionamento dalla potenza maggiore; tratteggiate le potenze "
                             "installate, riscaldamento %1 kW e raffrescamento %2 kW")
-                 .arg(numero(r.dimensionamento.pot_inst_pos, 3, f), numero(-r.dimensionamento.pot_inst_neg, 3, f)));
+                 .arg(numero(r.dimensionamento.pot_inst_pos, 3, f),
+                      numero(-r.dimensionamento.pot_inst_neg, 3, f)));
       disegna_grafico(p, grafico_durata(f), s);
       break;
   }
@@ -408,12 +415,12 @@ QByteArray figure_anno(std::string_view formato, const FigureAnno& f) {
 bool salva_figure_anno(const QString& file, std::string_view formato, const FigureAnno& f, QString* error) {
   const QByteArray dati = figure_anno(formato, f);
   if (dati.isEmpty()) {
-    if (error) *error = QStringLiteral("Cannot draw the pictures of the year for %1").arg(file);
+    if (error) *error = QStringLiteral("cannot draw the pictures of the year for %1").arg(file);
     return false;
   }
   QString motivo;
   if (write_whole_file(file, dati, &motivo)) return true;
-  if (error) *error = QStringLiteral("Cannot write %1: %2").arg(file, motivo);
+  if (error) *error = QStringLiteral("cannot write %1: %2").arg(file, motivo);
   return false;
 }
 

@@ -85,7 +85,7 @@ QColor colore_ora(const OraFigura& ora, double scala_BC, double scala_BF);
 double scala_riscaldamento(const RisultatoAnno& r);
 double scala_raffrescamento(const RisultatoAnno& r);
 
-// The carpet's plot in its part's layout: a column of 2 px per day, a row of 12 px per hour, hour 0 at the
+// The carpet's plot in its part's layout: a column of 2 px per day, a row of 10 px per hour, hour 0 at the
 // bottom.
 QRectF area_tappeto(const OreAnno& ore);
 
