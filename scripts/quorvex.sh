@@ -27,6 +27,7 @@ packages=(
   dpkg-dev file desktop-file-utils appstream groff-base help2man lintian
   clang libclang-rt-14-dev llvm
   poppler-utils librsvg2-bin fontconfig qt6-translations-l10n
+  xvfb xauth
 )
 
 install_missing() {

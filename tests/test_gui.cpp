@@ -253,6 +253,8 @@ TEST_F(CompEPTest, ControlsSitWhereTheFormPlacesThem) {
       {"Edit2", 88, 678, 43, 20, "Edit2"},
       {"calcola", 200, 679, 56, 19, "Calcola"},
       {"chiudi", 286, 679, 56, 19, "chiudi"},
+      {"LabelAperture", 16, 716, 138, 12, "Aperture (orientamento=m²)"},
+      {"EditAperture", 160, 710, 188, 20, ""},
   };
   for (const Riga& r : righe) {
     SCOPED_TRACE(r.nome);
@@ -305,9 +307,9 @@ TEST_F(CompEPTest, FocusStartsOnChiudiAndTabFollowsTheFormOrder) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
   EXPECT_EQ(finestra->chiudi, QApplication::focusWidget());
 
-  const std::vector<QWidget*> atteso = {finestra->chiudi, finestra->calcola, finestra->Edit1,
-                                        finestra->Edit2,  finestra->Edit3,   finestra->Edit4,
-                                        finestra->Edit5,  finestra->Edit6,   finestra->Edit7};
+  const std::vector<QWidget*> atteso = {
+      finestra->chiudi, finestra->calcola, finestra->Edit1, finestra->Edit2, finestra->Edit3,
+      finestra->Edit4,  finestra->Edit5,   finestra->Edit6, finestra->Edit7, finestra->EditAperture};
   // Tab runs through the order and wraps round to chiudi.
   for (std::size_t i = 1; i <= atteso.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

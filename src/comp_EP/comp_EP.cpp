@@ -22,6 +22,7 @@
 #include <iterator>
 #include <optional>
 
+#include "comp_EP/anno_window.h"
 #include "core/chart/frame.h"
 #include "core/chart/lettura.h"
 #include "core/moist_air/moist_air.h"
@@ -128,6 +129,10 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   QWidget* ordine[] = {chiudi, calcola, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
   for (std::size_t i = 1; i < std::size(ordine); ++i) setTabOrder(ordine[i - 1], ordine[i]);
   chiudi->setFocus();
+  LabelAperture = etichetta(this, "LabelAperture", "Aperture (orientamento=m\u00B2)", 16, 716, 138, 12);
+  EditAperture = casella(this, "EditAperture", 160, 710, 188, 20);
+  EditAperture->clear();
+  setTabOrder(Edit7, EditAperture);
 
   salva_grafico_ = new QAction(QStringLiteral("Salva grafico..."), this);
   salva_grafico_->setShortcut(QKeySequence::Save);
@@ -145,6 +150,8 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   connect(salva_dati_, &QAction::triggered, this, &Tcomp_EP_::salvaDatiClick);
   apri_dati_ = new QAction(QStringLiteral("Apri dati..."), this);
   connect(apri_dati_, &QAction::triggered, this, &Tcomp_EP_::apriDatiClick);
+  anno_tipo_ = new QAction(QStringLiteral("Anno tipo da file meteo..."), this);
+  connect(anno_tipo_, &QAction::triggered, this, &Tcomp_EP_::annoTipoClick);
   usa_progetto(stato_.progetto_in_uso, stato_.file_progetto_in_uso);
   {
     QString errore;
@@ -175,6 +182,7 @@ Campi Tcomp_EP_::testi_campi() const {
   const std::array<QLineEdit*, 7> edit = campi_finestra();
   for (std::size_t i = 0; i < edit.size(); ++i)
     campi.*campi_descritti[i].membro = edit[i]->text().toStdString();
+  campi.aperture = EditAperture->text().toStdString();
   return campi;
 }
 
@@ -222,6 +230,8 @@ void Tcomp_EP_::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(parametri_progetto_);
   menu.addAction(salva_dati_);
   menu.addAction(apri_dati_);
+  menu.addSeparator();
+  menu.addAction(anno_tipo_);
   menu.exec(event->globalPos());
 }
 
@@ -507,6 +517,7 @@ bool Tcomp_EP_::apri_dati(const QString& file, QString* error) {
   const std::array<QLineEdit*, 7> edit = campi_finestra();
   for (std::size_t i = 0; i < edit.size(); ++i)
     edit[i]->setText(QString::fromStdString(s.campi.*campi_descritti[i].membro));
+  EditAperture->setText(QString::fromStdString(s.campi.aperture));
   if (base) usa_progetto(*base, file_base);
   return true;
 }
@@ -540,6 +551,55 @@ void Tcomp_EP_::apriDatiClick() {
     if (file.isEmpty()) return;
     QString errore;
     if (!apri_dati(file, &errore)) show_error(this, errore);
+  });
+}
+
+FinestraAnno* Tcomp_EP_::apri_anno(const QString& file_meteo, QString* error) {
+  RifiutoAnno rifiuto;
+  std::optional<DomandaAnno> domanda =
+      prepara_anno(file_meteo, testi_campi(), separatori_, stato_.progetto_in_uso, file_progetto(), &rifiuto);
+  if (domanda) {
+    auto* finestra = new FinestraAnno(std::move(*domanda), separatori_, this);
+    finestra->show();
+    return finestra;
+  }
+  *error = rifiuto.messaggio;
+  QLineEdit* campo = nullptr;
+  const std::array<QLineEdit*, 7> edit = campi_finestra();
+  if (rifiuto.campo == campo_aperture) {
+    campo = EditAperture;
+    *error += QStringLiteral("\nIl campo \u00AB%1\u00BB non \u00E8 valido: \u00AB%2\u00BB")
+                  .arg(LabelAperture->text(),
+                       QString::fromStdString(visible_text(EditAperture->text().toStdString())));
+  } else if (rifiuto.campo >= 0 && rifiuto.campo < static_cast<int>(edit.size())) {
+    campo = edit[static_cast<std::size_t>(rifiuto.campo)];
+    // The words of a "Calcola" that stops on the same field.
+    Corsa come_calcola;
+    come_calcola.campo = rifiuto.campo;
+    come_calcola.messaggio = rifiuto.messaggio.toStdString();
+    come_calcola.motivo = rifiuto.motivo;
+    come_calcola.valore_campo = rifiuto.valore;
+    *error = messaggio_campo(come_calcola, campo->text());
+  }
+  if (campo) {
+    campo->setFocus(Qt::OtherFocusReason);
+    campo->selectAll();
+  }
+  return nullptr;
+}
+
+void Tcomp_EP_::annoTipoClick() {
+  handle_errors(this, [this] {
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Anno tipo da file meteo"), QString(),
+                                     QStringLiteral("EnergyPlus weather (*.epw);;Tutti i file (*)"));
+    if (file.isEmpty()) return;
+    QString errore;
+    if (apri_anno(file, &errore)) return;
+    // As after "Calcola": the box first, then the refused field is ready to be typed over.
+    QWidget* campo = focusWidget();
+    show_error(this, errore);
+    if (campo) campo->setFocus(Qt::OtherFocusReason);
   });
 }
 
