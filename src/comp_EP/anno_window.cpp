@@ -229,6 +229,8 @@ void FinestraAnno::controlla() {
   if (!concluso_.load(std::memory_order_acquire)) return;
   timer_->stop();
   lavoro_.join();
+  // The hours counted since the look above, so that an ended year shows all of them.
+  barra_->setValue(fatte_.load(std::memory_order_relaxed));
   annulla_pulsante_->setEnabled(false);
   if (esito_lavoro_ && !annulla_.load()) {
     risultato_ = std::move(esito_lavoro_);
