@@ -214,6 +214,8 @@ TEST_F(CompEPTest, ControlsSitWhereTheFormPlacesThem) {
       {"Edit2", 88, 678, 43, 20, "Edit2"},
       {"calcola", 200, 679, 56, 19, "Calcola"},
       {"chiudi", 286, 679, 56, 19, "chiudi"},
+      {"LabelAperture", 16, 716, 138, 12, "Aperture (orientamento=m²)"},
+      {"EditAperture", 160, 710, 188, 20, ""},
   };
   for (const Riga& r : righe) {
     SCOPED_TRACE(r.nome);
@@ -262,8 +264,8 @@ TEST_F(CompEPTest, EveryLabelShowsItsWholeCaption) {
 
 // Tab goes through the controls as they stand on the screen, row by row from the top and left to right within
 // a row (controls whose heights overlap share a row: Edit3 stands 3 px above Edit7, to its right). Before,
-// it went chiudi, calcola, Edit1 ... Edit7, jumping up and down the band. chiudi, the last control, holds
-// the focus when the window opens, so the first Tab reaches the first field.
+// it went chiudi, calcola, Edit1 ... Edit7, jumping up and down the band. chiudi holds the focus when the
+// window opens.
 TEST_F(CompEPTest, FocusStartsOnChiudiAndTabFollowsTheScreenOrder) {
   EXPECT_EQ(finestra->chiudi, finestra->focusWidget());
   finestra->activateWindow();
@@ -285,14 +287,18 @@ TEST_F(CompEPTest, FocusStartsOnChiudiAndTabFollowsTheScreenOrder) {
   EXPECT_EQ(raggiungibili.size(), giro.size());
   for (QWidget* w : raggiungibili)
     EXPECT_EQ(1, std::count(giro.begin(), giro.end(), w)) << w->objectName().toStdString();
-  // Each next control is on the same row further right, or on a row below.
-  for (std::size_t i = 1; i < giro.size(); ++i) {
-    const QRect a = giro[i - 1]->geometry();
+  // Round the cycle each next control is on the same row further right, or on a row below, but once: where
+  // Tab wraps from the last control on the screen to the first.
+  std::vector<std::string> salti;
+  for (std::size_t i = 0; i < giro.size(); ++i) {
+    const QWidget* prima = giro[(i + giro.size() - 1) % giro.size()];
+    const QRect a = prima->geometry();
     const QRect b = giro[i]->geometry();
     const bool stessa_riga = a.top() <= b.bottom() && b.top() <= a.bottom();
-    EXPECT_TRUE(stessa_riga ? b.left() > a.right() : b.top() > a.bottom())
-        << giro[i - 1]->objectName().toStdString() << " then " << giro[i]->objectName().toStdString();
+    if (!(stessa_riga ? b.left() > a.right() : b.top() > a.bottom()))
+      salti.push_back(prima->objectName().toStdString() + " then " + giro[i]->objectName().toStdString());
   }
+  EXPECT_EQ(1u, salti.size()) << ::testing::PrintToString(salti);
   // The form's controls in that order (a control added to the band may come between them).
   const std::vector<QWidget*> attesi = {finestra->Edit4, finestra->Edit5,   finestra->Edit6,
                                         finestra->Edit1, finestra->Edit7,   finestra->Edit3,

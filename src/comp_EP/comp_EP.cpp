@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "comp_EP/anno_window.h"
 #include "comp_EP/basis_dialog.h"
 #include "core/calculation/sequenza.h"
 #include "core/chart/frame.h"
@@ -32,6 +33,7 @@
 #include "core/report/calc_error.h"
 #include "core/report/number_forms.h"
 #include "core/report/output.h"
+#include "core/report/visible_text.h"
 #include "error_box/error_box.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
@@ -162,6 +164,10 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   Label2 = etichetta(this, "Label2", campi_descritti[1].etichetta, 16, 684, 61, 12);
   Edit2 = casella(this, "Edit2", 88, 678, 43, 20);
 
+  LabelAperture = etichetta(this, "LabelAperture", "Aperture (orientamento=m\u00B2)", 16, 716, 138, 12);
+  EditAperture = casella(this, "EditAperture", 160, 710, 188, 20);
+  EditAperture->clear();
+
   salva_grafico_ = new QAction(QStringLiteral("Salva grafico..."), this);
   salva_grafico_->setShortcut(QKeySequence::Save);
   salva_grafico_->setShortcutContext(Qt::WindowShortcut);
@@ -178,6 +184,8 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   connect(salva_dati_, &QAction::triggered, this, &Tcomp_EP_::salvaDatiClick);
   apri_dati_ = new QAction(QStringLiteral("Apri dati..."), this);
   connect(apri_dati_, &QAction::triggered, this, &Tcomp_EP_::apriDatiClick);
+  anno_tipo_ = new QAction(QStringLiteral("Anno tipo da file meteo..."), this);
+  connect(anno_tipo_, &QAction::triggered, this, &Tcomp_EP_::annoTipoClick);
   usa_progetto(stato_.progetto_in_uso, stato_.file_progetto_in_uso);
   {
     QString errore;
@@ -196,8 +204,7 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   connect(chiudi, &QPushButton::clicked, this, &Tcomp_EP_::chiudiClick);
 
   // Once every control is made: Tab follows them as they stand on the screen, and the window cannot shrink
-  // below the size that shows them all. chiudi, the last on the screen, holds the focus when the window
-  // opens, so that the first Tab reaches the first field.
+  // below the size that shows them all. chiudi holds the focus when the window opens.
   const std::vector<QWidget*> ordine = in_ordine_sullo_schermo(*this);
   for (std::size_t i = 1; i < ordine.size(); ++i) setTabOrder(ordine[i - 1], ordine[i]);
   chiudi->setFocus();
@@ -216,6 +223,7 @@ Campi Tcomp_EP_::testi_campi() const {
   const std::array<QLineEdit*, 7> edit = campi_finestra();
   for (std::size_t i = 0; i < edit.size(); ++i)
     campi.*campi_descritti[i].membro = edit[i]->text().toStdString();
+  campi.aperture = EditAperture->text().toStdString();
   return campi;
 }
 
@@ -263,6 +271,8 @@ void Tcomp_EP_::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(parametri_progetto_);
   menu.addAction(salva_dati_);
   menu.addAction(apri_dati_);
+  menu.addSeparator();
+  menu.addAction(anno_tipo_);
   menu.exec(event->globalPos());
 }
 
@@ -551,6 +561,7 @@ bool Tcomp_EP_::apri_dati(const QString& file, QString* error) {
   const std::array<QLineEdit*, 7> edit = campi_finestra();
   for (std::size_t i = 0; i < edit.size(); ++i)
     edit[i]->setText(QString::fromStdString(s.campi.*campi_descritti[i].membro));
+  EditAperture->setText(QString::fromStdString(s.campi.aperture));
   if (base) usa_progetto(*base, file_base);
   return true;
 }
@@ -580,6 +591,55 @@ void Tcomp_EP_::apriDatiClick() {
     if (file.isEmpty()) return;
     QString errore;
     if (!apri_dati(file, &errore)) show_error(this, errore);
+  });
+}
+
+FinestraAnno* Tcomp_EP_::apri_anno(const QString& file_meteo, QString* error) {
+  RifiutoAnno rifiuto;
+  std::optional<DomandaAnno> domanda =
+      prepara_anno(file_meteo, testi_campi(), separatori_, stato_.progetto_in_uso, file_progetto(), &rifiuto);
+  if (domanda) {
+    auto* finestra = new FinestraAnno(std::move(*domanda), separatori_, this);
+    finestra->show();
+    return finestra;
+  }
+  *error = rifiuto.messaggio;
+  QLineEdit* campo = nullptr;
+  const std::array<QLineEdit*, 7> edit = campi_finestra();
+  if (rifiuto.campo == campo_aperture) {
+    campo = EditAperture;
+    *error += QStringLiteral("\nIl campo \u00AB%1\u00BB non \u00E8 valido: \u00AB%2\u00BB")
+                  .arg(LabelAperture->text(),
+                       QString::fromStdString(visible_text(EditAperture->text().toStdString())));
+  } else if (rifiuto.campo >= 0 && rifiuto.campo < static_cast<int>(edit.size())) {
+    campo = edit[static_cast<std::size_t>(rifiuto.campo)];
+    // The words of a "Calcola" that stops on the same field.
+    Corsa come_calcola;
+    come_calcola.campo = rifiuto.campo;
+    come_calcola.messaggio = rifiuto.messaggio.toStdString();
+    come_calcola.motivo = rifiuto.motivo;
+    come_calcola.valore_campo = rifiuto.valore;
+    *error = messaggio_campo(come_calcola, campo->text());
+  }
+  if (campo) {
+    campo->setFocus(Qt::OtherFocusReason);
+    campo->selectAll();
+  }
+  return nullptr;
+}
+
+void Tcomp_EP_::annoTipoClick() {
+  handle_errors(this, [this] {
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Anno tipo da file meteo"), QString(),
+                                     QStringLiteral("EnergyPlus weather (*.epw);;Tutti i file (*)"));
+    if (file.isEmpty()) return;
+    QString errore;
+    if (apri_anno(file, &errore)) return;
+    // As after "Calcola": the box first, then the refused field is ready to be typed over.
+    QWidget* campo = focusWidget();
+    show_error(this, errore);
+    if (campo) campo->setFocus(Qt::OtherFocusReason);
   });
 }
 
