@@ -32,11 +32,11 @@ namespace quorvex {
 // One hour of the year as the pictures take it: where it stands in the carpet and its coil powers as the
 // year computed them (0 unless it ran).
 struct OraFigura {
-  double pot_BC = 0;         // [W] heating coil, >= 0
-  double pot_BF = 0;         // [W] cooling coil, with the system's sign (<= 0 when it cools)
-  std::int16_t giorno = 0;   // day of the year, 0 on 1 January
-  std::int8_t ora = 0;       // hour of the day, 0 ... 23 (the file's hour H is H - 1)
-  std::int8_t mese = 0;      // 1 ... 12
+  double pot_BC = 0;        // [W] heating coil, >= 0
+  double pot_BF = 0;        // [W] cooling coil, with the system's sign (<= 0 when it cools)
+  std::int16_t giorno = 0;  // day of the year, 0 on 1 January
+  std::int8_t ora = 0;      // hour of the day, 0 ... 23 (the file's hour H is H - 1)
+  std::int8_t mese = 0;     // 1 ... 12
   OraAnno::Esito esito = OraAnno::Esito::spento;
 };
 
