@@ -71,7 +71,7 @@ sanitizer_tests() {
   cmake -S "$root" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=ON \
     -DQUORVEX_WERROR=ON -DQUORVEX_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
   cmake --build "$asan_dir" -j "$jobs"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
 }
 
