@@ -1,11 +1,11 @@
 // The results record of the current condition.
 #include "core/calculation/risultati.h"
 
-#include <cfenv>
 #include <limits>
 
 #include "core/calculation/calcolo.h"
 #include "core/moist_air/moist_air.h"
+#include "core/report/fp_fault.h"
 
 namespace quorvex {
 
@@ -18,8 +18,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_view ciclo) {
   // A derived value may be out of range (a NaN humidity far outside the chart): that is the value, not a
   // fault of the run, so the caller's flags stay as they were.
-  std::fexcept_t flags;
-  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  const StatusFlagsKept flags;
   const auto stato = [](double t, double x, double h) { return StatoAria{t, x, h, nan, nan}; };
 
   Risultati r;
@@ -58,19 +57,15 @@ Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_v
   r.M = stato(t_hx(c.hM, c.xM), c.xM, c.hM);
   r.uno = stato(estivo ? c.t1 : t_hx(c.h1, c.x1), c.x1, c.h1);
   r.due = stato(estivo ? c.t2 : t_hx(c.h2, c.x2), c.x2, c.h2);
-
-  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
   return r;
 }
 
 void completa_umidita(Risultati& r) {
-  std::fexcept_t flags;
-  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  const StatusFlagsKept flags;
   for (StatoAria* s : {&r.E, &r.A, &r.I, &r.M, &r.uno, &r.due}) {
     s->ur = ur_tx(s->t, s->x, r.p_atm);
     s->t_rug = t_rug_x(s->x, r.p_atm);
   }
-  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
 }
 
 }  // namespace quorvex
