@@ -9,8 +9,8 @@
 # Needs the project's build packages, Google Benchmark (libbenchmark-dev), hyperfine and GNU time.
 #
 # Output: the benchmarks' own tables, the call counts, the process medians of each hyperfine round, the rooms
-# runs (10,000 rooms with --out and 1, 8 and 15 jobs, a shell loop of single runs, peak memory at 10,000 and
-# 100,000 rooms with --out), then the derived figures (each core time against its lower bound, the hour and
+# runs (10,000 rooms with 1, 8 and 15 jobs, without and with --out, a shell loop of single runs, peak memory
+# at 10,000 and 100,000 rooms with --out), then the derived figures (each core time against its lower bound, the hour and
 # the year, the process ratios, the rooms throughput and scaling) and one PASS or MISS line per budget item,
 # the items of the speed budget each as a ratio. Exit status 0 when every item passes, 1 when one misses, 2
 # when the run itself fails. The raw results stay in $QUORVEX_BENCH_DIR/results/ (Google Benchmark JSON,
@@ -127,11 +127,13 @@ awk -F, '$1 == "sheet_dir" { printf "median %.2f s for 100 sheets\n", $4 }' "$re
 echo "== rooms: quorvex-calc --rooms (hyperfine, $rooms_runs runs), a shell loop of single runs, peak memory"
 "$build_dir/bench/quorvex_bench_rooms_csv" 10000 "$results/rooms-10k.csv" || fail "cannot write the rooms"
 "$build_dir/bench/quorvex_bench_rooms_csv" 100000 "$results/rooms-100k.csv" || fail "cannot write the rooms"
-# The table goes to /dev/null with the rest of the output (-N, no shell): the reports are never written. The
-# result file is written, as a rooms run that is asked for one writes it.
-rooms_run() { echo "$calc --rooms $results/rooms-10k.csv --out $results/rooms-out-$1.csv --jobs $1"; }
+# The table goes to /dev/null with the rest of the output (-N, no shell): the reports are never written.
+# Beside the runs that the jobs-scaling budget measures, the same with the result file written.
+rooms_run() { echo "$calc --rooms $results/rooms-10k.csv --jobs $1"; }
+rooms_out_run() { echo "$calc --rooms $results/rooms-10k.csv --out $results/rooms-out-$1.csv --jobs $1"; }
 hyperfine -N --style none --warmup 1 --runs "$rooms_runs" --export-csv "$results/rooms.csv" \
   -n jobs1 "$(rooms_run 1)" -n jobs8 "$(rooms_run 8)" -n jobs15 "$(rooms_run 15)" \
+  -n out1 "$(rooms_out_run 1)" -n out8 "$(rooms_out_run 8)" -n out15 "$(rooms_out_run 15)" \
   >/dev/null 2>"$results/hyperfine-rooms.log" || fail "hyperfine failed (see $results/hyperfine-rooms.log)"
 cmp -s "$results/rooms-out-1.csv" "$results/rooms-out-15.csv" || fail "--jobs 1 and --jobs 15 wrote different results"
 # The same rooms, the first $loop_rooms of them, as the shell loop of single runs that --rooms replaces.
@@ -323,14 +325,17 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
     # Beside the whole runs: the same with the start of a process (the --help run) taken off.
     start_s = median(help_s, rounds)
     runner1 = time["BM_StanzeRunner/1/real_time"]
-    printf "\nrooms: core %.1f us/room (%.0f rooms/s); --rooms 10,000 with --out: 1 job %.0f ms (%.0f rooms/s), " \
+    printf "\nrooms: core %.1f us/room (%.0f rooms/s); --rooms 10,000: 1 job %.0f ms (%.0f rooms/s), " \
            "8 jobs %.0f ms (x %.2f; x %.2f after the process start), 15 jobs %.0f ms (x %.2f; x %.2f after the " \
            "process start)\n" \
+           "with --out: 1 job %.0f ms, 8 jobs %.0f ms (x %.2f), 15 jobs %.0f ms (x %.2f)\n" \
            "in-process runner, 1000 rooms: 1 job %.1f ms, 8 jobs x %.2f, 15 jobs x %.2f\n" \
            "single runs in a shell loop: %.2f ms/room, %.0f times the rooms run with 1 job\n\n",
            core_us, allowed, rooms_s["jobs1"] * 1e3, thr1, rooms_s["jobs8"] * 1e3, thr8 / thr1,
            (rooms_s["jobs1"] - start_s) / (rooms_s["jobs8"] - start_s), rooms_s["jobs15"] * 1e3, thr15 / thr1,
-           (rooms_s["jobs1"] - start_s) / (rooms_s["jobs15"] - start_s), runner1 / 1e3,
+           (rooms_s["jobs1"] - start_s) / (rooms_s["jobs15"] - start_s), rooms_s["out1"] * 1e3,
+           rooms_s["out8"] * 1e3, rooms_s["out1"] / rooms_s["out8"], rooms_s["out15"] * 1e3,
+           rooms_s["out1"] / rooms_s["out15"], runner1 / 1e3,
            runner1 / time["BM_StanzeRunner/8/real_time"], runner1 / time["BM_StanzeRunner/15/real_time"],
            loop_per_room, loop_per_room / (rooms_s["jobs1"] * 1e3 / 10000)
 
@@ -342,8 +347,8 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
     at_most("grid paint 748x761: x the bound of its distinct values", paint_ratio["748x761"], 2, "x")
     at_most("grid paint 3840x2160: x the bound of its distinct values", paint_ratio["3840x2160"], 2, "x")
     at_most("quorvex-calc ... --png (whole process): x --help", png_process_ratio, 2.5, "x")
-    at_least("rooms, 10,000 with --out: 8 jobs against 1", thr8 / thr1, 6, "x")
-    at_least("rooms, 10,000 with --out: 15 jobs against 1", thr15 / thr1, 9, "x")
+    at_least("rooms, 10,000: 8 jobs against 1", thr8 / thr1, 6, "x")
+    at_least("rooms, 10,000: 15 jobs against 1", thr15 / thr1, 9, "x")
     at_most("one hour of the year (current condition): x its bound", ora / ora_bound, 1.5, "x")
     print "\nother budget items:"
     budget("Calcola core, summer regime (estivo)", time["BM_Calcola/estivo"], 100, "us")

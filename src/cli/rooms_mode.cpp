@@ -1,8 +1,9 @@
 // quorvex-calc --rooms: every room of a rooms file, one "Calcola" each, through the ordered runner. Each room
 // runs on a worker with what it alone needs (its table line, its row of the result file, its report,
-// pictures and sheet), and the results come back in input order, the table going out line by line.
+// pictures and sheet), and the results come back in input order, the table going out as they come.
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -114,9 +115,10 @@ struct Esito {
   QString problema;            // a per-room file that could not be written
 };
 
-// One room to run: its place in the file.
+// Rooms to run, one after the other on one worker: their places in the file, from `i` on.
 struct Indice {
   std::size_t i = 0;
+  std::size_t n = 0;
 };
 
 }  // namespace
@@ -183,8 +185,7 @@ int esegui_rooms(const Argomenti& a) {
   const std::size_t larghezza = larghezza_nomi(stanze);
 
   // On the worker: the room's run and everything made of it alone.
-  const auto lavoro = [&](Indice k) {
-    const std::size_t i = k.i;
+  const auto lavoro = [&](std::size_t i) {
     const Stanza& stanza = stanze[i];
     DiscardSink scarta;
     Telaio telaio;
@@ -267,9 +268,10 @@ int esegui_rooms(const Argomenti& a) {
   std::size_t n_fermate = 0;
   std::vector<QString> fermate;  // the first max_fermate_elencate, one line each
   std::vector<QString> problemi_file;
+  std::string righe;  // the table lines of a block of rooms, written together
   const auto consegna = [&](Esito e) {
     const std::size_t i = consegnate++;
-    if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", e.riga);
+    righe += e.riga;
     if (!a.out.isEmpty()) {
       if (json) uscita += i == 0 ? "\n" : ",\n";
       uscita += e.uscita;
@@ -285,15 +287,32 @@ int esegui_rooms(const Argomenti& a) {
     }
     if (!e.problema.isEmpty()) problemi_file.push_back(std::move(e.problema));
   };
+  // A room without files of its own takes some twenty microseconds: the runner hands such rooms out in blocks
+  // (enough of them for every worker several times over), so that handing them out and back costs little
+  // beside them, and their table lines go out one block at a time.
+  const std::size_t jobs = static_cast<std::size_t>(std::max(a.jobs, 1));
+  const std::size_t blocco = file_per_stanza ? 1 : std::clamp<std::size_t>(stanze.size() / (8 * jobs), 1, 32);
   std::size_t prossima = 0;
-  run_in_order<Indice, Esito>(
-      a.jobs, 4 * static_cast<std::size_t>(a.jobs),
+  run_in_order<Indice, std::vector<Esito>>(
+      a.jobs, 4 * jobs,
       [&](Indice& k) {
         if (prossima == stanze.size()) return false;
-        k.i = prossima++;
+        k.i = prossima;
+        k.n = std::min(blocco, stanze.size() - prossima);
+        prossima += k.n;
         return true;
       },
-      lavoro, consegna);
+      [&](Indice k) {
+        std::vector<Esito> esiti;
+        esiti.reserve(k.n);
+        for (std::size_t i = k.i; i < k.i + k.n; ++i) esiti.push_back(lavoro(i));
+        return esiti;
+      },
+      [&](std::vector<Esito> esiti) {
+        for (Esito& e : esiti) consegna(std::move(e));
+        if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", righe);
+        righe.clear();
+      });
 
   int status = exit_ok;
   std::string totale;

@@ -68,19 +68,4 @@ int tieni_px(std::int64_t v) {
   return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
 }
 
-double x_taglio_sup(double X1, double Y1, double X2, double Y2) {
-  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
-  return x2 - (x2 - x1) * y2 / (y2 - y1);
-}
-
-double x_etichetta_sup(double X1, double Y1, double X2, double Y2) {
-  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
-  return x1 - (x1 - x2) * y1 / (y1 - y2);
-}
-
-double x_taglio_inf(const Telaio& g, double X1, double Y1, double X2, double Y2) {
-  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
-  return x1 - (y1 - static_cast<long double>(g.alt_graf)) * (x1 - x2) / (y1 - y2);
-}
-
 }  // namespace quorvex

@@ -84,8 +84,18 @@ int tieni_px(std::int64_t v);
 
 // Crossings of the line through P1 = (X1, Y1) and P2 = (X2, Y2), chart-relative, with Y1 != Y2:
 // the top edge (Y = 0) interpolated from P2, the same from P1, and the bottom edge (Y = alt_graf).
-double x_taglio_sup(double X1, double Y1, double X2, double Y2);
-double x_etichetta_sup(double X1, double Y1, double X2, double Y2);
-double x_taglio_inf(const Telaio& g, double X1, double Y1, double X2, double Y2);
+// Inline: the grid cuts and labels some thousand steps.
+inline double x_taglio_sup(double X1, double Y1, double X2, double Y2) {
+  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
+  return x2 - (x2 - x1) * y2 / (y2 - y1);
+}
+inline double x_etichetta_sup(double X1, double Y1, double X2, double Y2) {
+  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
+  return x1 - (x1 - x2) * y1 / (y1 - y2);
+}
+inline double x_taglio_inf(const Telaio& g, double X1, double Y1, double X2, double Y2) {
+  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
+  return x1 - (y1 - static_cast<long double>(g.alt_graf)) * (x1 - x2) / (y1 - y2);
+}
 
 }  // namespace quorvex

@@ -150,6 +150,9 @@ class Grid {
       if (i % 10 != 0) continue;
       const double h = i;
       const std::string label = forma_intera(i);
+      // The top labels' row and their ticks, the same for every label.
+      const int y_etichetta_sup = arrotonda_px(my_ - 20.0L);
+      const int y_tacca_sup_1 = arrotonda_px(my_ - 3.0L), y_tacca_sup_2 = arrotonda_px(my_ - 8.0L);
       g_.x_curva = 0;
       const double y0 = mappa_.y_zero - h * mappa_.y_unita;
       // Y of the step's start: where the step before it ended, before any cut.
@@ -175,9 +178,9 @@ class Grid {
         if (Y1 < 1) {
           const double xc = x_etichetta_sup(X1, Y1, X2, Y2);
           const int Xt = arrotonda_px(xc + mx_ - 5.0L);
-          c_.text_out(Xt, arrotonda_px(my_ - 20.0L), label);
-          c_.move_to(Xt + 5, arrotonda_px(my_ - 3.0L));
-          c_.line_to(Xt + 5, arrotonda_px(my_ - 8.0L));
+          c_.text_out(Xt, y_etichetta_sup, label);
+          c_.move_to(Xt + 5, y_tacca_sup_1);
+          c_.line_to(Xt + 5, y_tacca_sup_2);
         }
 
         if (-0.8L < Y1 && Y1 < A_) {
