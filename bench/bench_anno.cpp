@@ -1,6 +1,7 @@
 // The year of hours: one hour's current condition alone, as the year runs it for every hour with the plant
-// on (a copy of the design cases' context, the discarding sink, a canvas that drops everything), and the
-// whole year around it (the schedule, the solar gain of each hour, the sums and the peaks).
+// on (a copy of the design cases' context, the discarding sink, a canvas that drops everything), the whole
+// year around it (the schedule, the solar gain of each hour, the sums and the peaks), and the year's lower
+// bound: the design cases once, then the current conditions of its hours in a tight loop.
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -59,5 +60,27 @@ void BM_Anno(benchmark::State& state) {
   state.counters["hours_on"] = static_cast<double>(a.accese.size());
 }
 BENCHMARK(BM_Anno)->Unit(benchmark::kMillisecond);
+
+// The lower bound of the year: the design cases once, then the current condition of each hour that the year
+// runs, its outdoor condition and solar gain computed beforehand.
+void BM_AnnoLimite(benchmark::State& state) {
+  const quorvex_bench::AnnoDiProva& a = anno();
+  const quorvex::RichiestaAnno& r = a.richiesta;
+  quorvex::DiscardSink scarta;
+  quorvex::DiscardCanvas nessuno;
+  for (auto _ : state) {
+    quorvex::Output out(scarta);
+    quorvex::Telaio telaio;
+    quorvex::imposta_graf(telaio, r.W, r.H);
+    const quorvex::Uscite uscite{telaio, out, nessuno};
+    const quorvex::Dimensionamento d = quorvex::dimensiona(r.ingressi, r.base, uscite);
+    double somma = 0;
+    for (const quorvex::CondizioneEsterna& c : a.accese)
+      somma += quorvex::condizione_attuale(r.base, d, c, uscite).EP_BC;
+    benchmark::DoNotOptimize(somma);
+  }
+  state.counters["hours_on"] = static_cast<double>(a.accese.size());
+}
+BENCHMARK(BM_AnnoLimite)->Unit(benchmark::kMillisecond);
 
 }  // namespace

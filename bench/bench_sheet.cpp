@@ -1,6 +1,6 @@
 // The calculation sheet of the worked example in a running process: laying it out and writing the PDF
-// document (title block, tables, the chart through the client-area paint, the report's pages), from a run
-// that ended.
+// document (title block, tables, the chart zoomed on the cycle, the unit's page and, as the longest sheet
+// a user can ask for, the report's pages of the appendix), from a run that ended.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -19,8 +19,8 @@ namespace {
 quorvex::Corsa esempio() {
   quorvex::DiscardSink scarta;
   quorvex::Telaio telaio;
-  return quorvex::esegui_corsa({{"2", "30", "60", "0.5", "100", "300", "0"}, {}, {}, 748, 761}, scarta, true,
-                               telaio);
+  return quorvex::esegui_corsa({{"2", "30", "60", "0.5", "100", "300", "0"}, {}, {}, 748, 761, {}}, scarta,
+                               true, telaio);
 }
 
 // From the ended run to the file: the sheet's content, its layout and pages, and the whole-file write.
@@ -31,7 +31,8 @@ void BM_FoglioEsempio(benchmark::State& state) {
                                                  QStringLiteral("Autore"),
                                                  QStringLiteral("1.0.0"),
                                                  {},
-                                                 QDate(2026, 1, 1)};
+                                                 QDate(2026, 1, 1),
+                                                 true};
   const QString file = QDir::temp().filePath(QStringLiteral("quorvex-bench-foglio.pdf"));
   for (auto _ : state) {
     const quorvex::DatiFoglio dati = quorvex::componi_foglio(intestazione, corsa);

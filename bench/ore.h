@@ -33,7 +33,7 @@ inline bool prepara_anno(AnnoDiProva& a, QString* errore) {
   r.meteo = &a.meteo;
   std::string problema;
   const std::optional<std::vector<quorvex::Apertura>> aperture =
-      quorvex::leggi_aperture("S=2 E=1", {}, &problema);
+      quorvex::leggi_aperture("S=2 E=1", quorvex::Separators{}, &problema);
   if (!aperture) {
     *errore = QString::fromStdString(problema);
     return false;
@@ -41,7 +41,8 @@ inline bool prepara_anno(AnnoDiProva& a, QString* errore) {
   r.aperture = *aperture;
   quorvex::DiscardSink scarta;
   quorvex::Output out(scarta);
-  r.ingressi = quorvex::leggi_ingressi({"2", "", "", "0.5", "100", "", "0"}, {}, r.base, out, false);
+  r.ingressi = quorvex::leggi_ingressi({"2", "", "", "0.5", "100", "", "0"}, quorvex::Separators{}, r.base,
+                                       out, false);
 
   quorvex::Telaio telaio;
   quorvex::imposta_graf(telaio, r.W, r.H);

@@ -29,4 +29,20 @@ inline quorvex::Campi stanza(std::size_t i) {
   return c;
 }
 
+// Room i as a row of the rooms file that quorvex_bench_rooms_csv writes, with its line end, after the header
+// `intestazione_csv`.
+inline constexpr const char* intestazione_csv =
+    "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti\n";
+inline std::string riga_csv(std::size_t i) {
+  const quorvex::Campi c = stanza(i);
+  std::string r = "stanza ";
+  r += std::to_string(i + 1);
+  for (const std::string* t : {&c.Edit1, &c.Edit2, &c.Edit3, &c.Edit4, &c.Edit5, &c.Edit6, &c.Edit7}) {
+    r += ',';
+    r += *t;
+  }
+  r += '\n';
+  return r;
+}
+
 }  // namespace quorvex_bench

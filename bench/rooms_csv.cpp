@@ -16,11 +16,7 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  std::fputs("nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti\n", f);
-  for (std::size_t i = 0; i < n; ++i) {
-    const quorvex::Campi c = quorvex_bench::stanza(i);
-    std::fprintf(f, "stanza %zu,%s,%s,%s,%s,%s,%s,%s\n", i + 1, c.Edit1.c_str(), c.Edit2.c_str(),
-                 c.Edit3.c_str(), c.Edit4.c_str(), c.Edit5.c_str(), c.Edit6.c_str(), c.Edit7.c_str());
-  }
+  std::fputs(quorvex_bench::intestazione_csv, f);
+  for (std::size_t i = 0; i < n; ++i) std::fputs(quorvex_bench::riga_csv(i).c_str(), f);
   return std::fclose(f) == 0 ? 0 : 1;
 }

@@ -364,6 +364,7 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
     budget("QPainter paint 3840x2160", time["BM_PaintImage/3840/2160"] / 1e3, 30, "ms")
     budget("quorvex-calc: calculation added to --help", (process_ratio - 1) * 100, 10, "%")
     budget("sheet of the worked example, in process", time["BM_FoglioEsempio"] / 1e3, 150, "ms")
+    budget("rooms file of 1,000,000 rooms read, one thread", time["BM_LeggiStanze/1000000"] / 1e3, 1000, "ms")
     while ((getline line < sheet_dir) > 0) {
       split(line, f, ",")
       if (f[1] == "sheet_dir") sheet_dir_s = f[4]

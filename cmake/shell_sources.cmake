@@ -7,6 +7,7 @@ set(QUORVEX_FILES_SOURCES
   files/results_out.h files/results_out.cpp
   files/design_json.h files/design_json.cpp
   files/rooms_csv.h files/rooms_csv.cpp
+  files/text_file.h files/text_file.cpp
   files/input_file.h files/input_file.cpp
   files/weather.h files/weather.cpp
   files/regional.h files/regional.cpp
@@ -20,6 +21,7 @@ set(QUORVEX_PAINT_SOURCES
 set(QUORVEX_SHEET_SOURCES
   sheet/sheet.h sheet/sheet.cpp
   sheet/contenuto.h sheet/contenuto.cpp
+  sheet/grafico.h sheet/grafico.cpp
 )
 set(QUORVEX_CALC_SOURCES
   cli/main.cpp

@@ -104,4 +104,15 @@ inline bool spells_non_finite(std::string_view text) {
   return false;
 }
 
+// True when a UTF-8 text holds no control character (C0, DEL, C1): a message that quotes a file's text shows
+// them as escapes.
+inline bool no_control_characters(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+    if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) return false;
+  }
+  return true;
+}
+
 }  // namespace quorvex::fuzz

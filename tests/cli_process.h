@@ -121,8 +121,10 @@ inline void attendi(pid_t pid, std::chrono::steady_clock::time_point scadenza, P
 
 // Runs `programma` with `args` to its end (or the time bound). Standard output is captured into `out`
 // unless `fd_out` gives another descriptor (or uscita_chiusa); standard error is always captured.
+// `limite` is for the few runs that are meant to be long (a file of hundreds of thousands of rooms).
 inline Processo esegui(const char* programma, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env = {}, int fd_out = uscita_catturata) {
+                       const std::vector<std::string>& env = {}, int fd_out = uscita_catturata,
+                       std::chrono::seconds limite = limite_esecuzione) {
   const std::string dir = cartella_temporanea();
   const std::string out_file = dir + "/stdout";
   const std::string err_file = dir + "/stderr";
@@ -134,7 +136,7 @@ inline Processo esegui(const char* programma, const std::vector<std::string>& ar
     if (fd_out == uscita_catturata) close(fd);
     if (pid > 0) {
       p.avviato = true;
-      attendi(pid, std::chrono::steady_clock::now() + limite_esecuzione, p);
+      attendi(pid, std::chrono::steady_clock::now() + limite, p);
     }
   }
   if (fd_out == uscita_catturata) p.out = leggi_file(out_file);

@@ -44,7 +44,7 @@ inline QStringList righe_compatte(const QString& testo) {
   return righe;
 }
 
-// The lines of the sheet's appendix, in order, without the pages' feet.
+// The lines of the sheet's appendix, in order, without the pages' feet (each begins "Progetto: ").
 inline QStringList righe_appendice(const std::string& pdf) {
   QStringList lette;
   bool appendice = false;
@@ -52,7 +52,7 @@ inline QStringList righe_appendice(const std::string& pdf) {
     for (const QString& r : righe_compatte(pagina)) {
       if (r == QLatin1String("Appendice: rapporto di calcolo")) {
         appendice = true;
-      } else if (appendice && !r.startsWith(QLatin1String("Stanza: "))) {
+      } else if (appendice && !r.startsWith(QLatin1String("Progetto: "))) {
         lette << r;
       }
     }

@@ -30,7 +30,7 @@ OraMeteo ora(int mese, int giorno, int H, int settimana, double t, double ur) {
 Ingressi stanza() {
   DiscardSink scarta;
   Output out(scarta);
-  return leggi_ingressi({"2", "", "", "0.5", "100", "", "0"}, {}, {}, out, false);
+  return leggi_ingressi({"2", "", "", "0.5", "100", "", "0"}, Separators{}, {}, out, false);
 }
 
 struct Anno {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "files/design_json.h"
 
 namespace {
 
@@ -110,9 +111,8 @@ TEST(Design, BadFilesNameTheKeyAndTheValue) {
       {R"({"ora_h": 11.5})", R"("ora_h": 11.5: the value must be an integer)"},
       {R"({"pot_lampade_W": 3000000000})",
        R"("pot_lampade_W": 3000000000: the value must be a 32-bit integer)"},
-      {R"({"urA_frac": 1.5})", R"("urA_frac": 1.5: a relative humidity is a fraction from 0 to 1)"},
-      {R"({"ur_prog_inv_frac": -0.1})",
-       R"("ur_prog_inv_frac": -0.1: a relative humidity is a fraction from 0)"},
+      {R"({"urA_frac": 1.5})", R"("urA_frac": 1.5: outside the accepted range (0, 1])"},
+      {R"({"ur_prog_inv_frac": -0.1})", R"("ur_prog_inv_frac": -0.1: outside the accepted range (0, 1])"},
       {"{\"cop_nom\": 1e999}", "not valid JSON at line 1, column "},
       {"{\n  \"cop_nom\": 3.4,\n  \"rend_gen\" 0.9\n}", "not valid JSON at line 3, column "},
       {"", "not valid JSON at line 1, column 1"},
@@ -133,6 +133,115 @@ TEST(Design, BadFilesNameTheKeyAndTheValue) {
   const auto mancante = esegui_calc({"--design", "/nonexistent/p.json"});
   EXPECT_EQ(2, mancante.status);
   EXPECT_NE(std::string::npos, mancante.err.find("/nonexistent/p.json: No such file or directory"));
+}
+
+// A basis the calculation cannot take is refused before any room runs, naming the key, its value and what is
+// accepted. Before, each of these ran to the end (or stopped later without naming the key): rend_gen 0 gave a
+// winter EP_BC of -5909 W, cop_nom 0 "Floating point division by zero", an 80 °C design temperature
+// "Temperature 80 °C is outside ...".
+TEST(Design, ABasisOutsideItsRangesIsRefusedBeforeAnyRun) {
+  struct Caso {
+    const char* testo;
+    const char* messaggio;
+  };
+  const Caso casi[] = {
+      {R"({"rend_gen": 0})", R"("rend_gen": 0: outside the accepted range (0, 1.2])"},
+      {R"({"rend_gen": -0.9})", R"("rend_gen": -0.9: outside the accepted range (0, 1.2])"},
+      {R"({"rend_gen": 92})", R"("rend_gen": 92: outside the accepted range (0, 1.2])"},  // a percentage
+      {R"({"cop_nom": -3})", R"("cop_nom": -3: outside the accepted range (0, 15])"},
+      {R"({"cop_nom": 0})", R"("cop_nom": 0: outside the accepted range (0, 15])"},
+      {R"({"cop_nom": 15.5})", R"("cop_nom": 15.5: outside the accepted range (0, 15])"},
+      {R"({"pot_lampade_W": -1})", "\"pot_lampade_W\": -1: outside the accepted range [0, \u221E) W"},
+      {R"({"aria_esterna_m3_h_per_occupante": -15})",
+       "\"aria_esterna_m3_h_per_occupante\": -15: outside the accepted range [0, \u221E) m3/h"},
+      {R"({"vapore_g_h_per_occupante": -90})",
+       "\"vapore_g_h_per_occupante\": -90: outside the accepted range [0, \u221E) g/h"},
+      {R"({"calore_W_per_occupante": -65})",
+       "\"calore_W_per_occupante\": -65: outside the accepted range [0, \u221E) W"},
+      {R"({"rad_sol_est_W": -300})", "\"rad_sol_est_W\": -300: outside the accepted range [0, \u221E) W"},
+      {R"({"rad_sol_inv_W": -0.5})", "\"rad_sol_inv_W\": -0.5: outside the accepted range [0, \u221E) W"},
+      {R"({"banda_est_K": -1})", "\"banda_est_K\": -1: outside the accepted range [0, \u221E) K"},
+      {R"({"banda_inv_K": -0.2})", "\"banda_inv_K\": -0.2: outside the accepted range [0, \u221E) K"},
+      {R"({"t_prog_est_C": 80})", "\"t_prog_est_C\": 80: outside the accepted range [-50, 50] \u00B0C"},
+      {R"({"t_prog_inv_C": -50.5})", "\"t_prog_inv_C\": -50.5: outside the accepted range [-50, 50] \u00B0C"},
+      {R"({"t_est_giorno_C": 51})", "\"t_est_giorno_C\": 51: outside the accepted range [-50, 50] \u00B0C"},
+      {R"({"t_est_notte_C": -60})", "\"t_est_notte_C\": -60: outside the accepted range [-50, 50] \u00B0C"},
+      {R"({"t_inv_giorno_C": -51})", "\"t_inv_giorno_C\": -51: outside the accepted range [-50, 50] \u00B0C"},
+      {R"({"t_inv_notte_C": 90})", "\"t_inv_notte_C\": 90: outside the accepted range [-50, 50] \u00B0C"},
+      {R"({"urA_frac": 0})", R"("urA_frac": 0: outside the accepted range (0, 1])"},
+      {R"({"ur_prog_est_frac": 0})", R"("ur_prog_est_frac": 0: outside the accepted range (0, 1])"},
+      {R"({"ora_h": 25})", R"("ora_h": 25: outside the accepted range [0, 23] h)"},
+      {R"({"ora_h": -1})", R"("ora_h": -1: outside the accepted range [0, 23] h)"},
+      {R"({"ora_inizio_h": 24})", R"("ora_inizio_h": 24: outside the accepted range [0, 23] h)"},
+      {R"({"ora_fine_h": 0})", R"("ora_fine_h": 0: outside the accepted range [1, 24] h)"},
+      {R"({"ora_fine_h": 25})", R"("ora_fine_h": 25: outside the accepted range [1, 24] h)"},
+      // The day period ends before it starts, or is empty.
+      {R"({"ora_inizio_h": 20, "ora_fine_h": 8})",
+       R"("ora_inizio_h": 20, "ora_fine_h": 8: the day period must start before it ends)"},
+      {R"({"ora_inizio_h": 8, "ora_fine_h": 8})",
+       R"("ora_inizio_h": 8, "ora_fine_h": 8: the day period must start before it ends)"},
+      // A summer set-point below the winter one, and bands that overlap: 20.1 °C would be summer and winter.
+      {R"({"t_est_giorno_C": 19})",
+       "\"t_est_giorno_C\": 19, \"banda_est_K\": 2, \"t_inv_giorno_C\": 20, \"banda_inv_K\": 0.2: the summer "
+       "regime (above 17 \u00B0C) and the winter one (below 20.2 \u00B0C) overlap, so one outdoor "
+       "temperature "
+       "would be both"},
+      {R"({"banda_est_K": 5.9})",
+       "\"t_est_giorno_C\": 26, \"banda_est_K\": 5.9, \"t_inv_giorno_C\": 20, \"banda_inv_K\": 0.2: the "
+       "summer regime (above 20.1 \u00B0C) and the winter one (below 20.2 \u00B0C) overlap, so one outdoor "
+       "temperature would be both"},
+      // A key given twice, also when an escape spells it: JSON would keep only the second.
+      {"{\"cop_nom\": 3,\n \"cop\\u005fnom\": 4}",
+       R"("cop_nom": the key is given twice, at line 1, column 2 and at line 2, column 2)"},
+      {R"({"ora_h": 9, "rend_gen": 0.9, "ora_h": 10})",
+       R"("ora_h": the key is given twice, at line 1, column 2 and at line 1, column 31)"},
+      // A key's control characters are shown as escapes.
+      {R"({"a\u0001b\r": 1})", R"(unknown key "a\x01b\r" (value 1))"},
+      {R"({"ora_h": "\u0090\u0007"})", R"("ora_h": "\u0090\u0007": the value must be a number)"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.testo);
+    Cartella d;
+    const std::string file = d.scrivi("p.json", c.testo);
+    std::vector<std::string> args = campi("2", "30", "60");
+    args.insert(args.end(), {"--design", file, "--results", d.path + "/r.json"});
+    const auto p = esegui_calc(args);
+    EXPECT_EQ(2, p.status);
+    EXPECT_EQ("", p.out);  // nothing was calculated
+    EXPECT_EQ("quorvex-calc: " + file + ": " + c.messaggio + "\n", p.err);
+    EXPECT_FALSE(fs::exists(d.path + "/r.json"));
+  }
+}
+
+// A basis saved as "Unicode" by a Windows editor is UTF-16: refused by name instead of "illegal value".
+TEST(Design, AUtf16FileIsRefusedByName) {
+  QString errore;
+  EXPECT_FALSE(quorvex::progetto_da_json(QByteArray("\xFF\xFE{\0}\0", 6), &errore));
+  EXPECT_EQ(
+      QStringLiteral("the text is UTF-16 little-endian (it starts with that byte-order mark), which is not "
+                     "read: save it as UTF-8"),
+      errore);
+}
+
+// The bounds themselves are accepted, and so are bands that meet without overlapping.
+TEST(Design, TheBoundsOfTheRangesAreAccepted) {
+  const char* const casi[] = {
+      R"({"rend_gen": 1.2, "cop_nom": 15})",
+      R"({"rend_gen": 0.01, "cop_nom": 0.01})",
+      R"({"ora_h": 0, "ora_inizio_h": 0, "ora_fine_h": 24})",
+      R"({"ora_h": 23, "ora_inizio_h": 23, "ora_fine_h": 24})",
+      R"({"ora_inizio_h": 0, "ora_fine_h": 1})",
+      R"({"t_prog_est_C": 50, "t_prog_inv_C": -50, "t_est_notte_C": 50, "t_inv_notte_C": -50})",
+      R"({"urA_frac": 1, "ur_prog_est_frac": 1, "ur_prog_inv_frac": 0.001})",
+      R"({"t_est_giorno_C": 26, "banda_est_K": 6, "t_inv_giorno_C": 20, "banda_inv_K": 0})",
+      R"({"pot_lampade_W": 0, "aria_esterna_m3_h_per_occupante": 0, "vapore_g_h_per_occupante": 0,
+          "calore_W_per_occupante": 0, "rad_sol_est_W": 0, "rad_sol_inv_W": 0, "banda_est_K": 0})",
+  };
+  for (const char* testo : casi) {
+    SCOPED_TRACE(testo);
+    QString errore;
+    EXPECT_TRUE(quorvex::progetto_da_json(testo, &errore)) << errore.toStdString();
+  }
 }
 
 }  // namespace

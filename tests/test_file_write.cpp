@@ -291,6 +291,56 @@ TEST(FileWrite, AFailedWriteLeavesTheExistingFileUntouched) {
   }
 }
 
+// A file made piece by piece reaches its target whole at commit() and not before; when a piece cannot be
+// kept (a size limit, a full disk) the existing file stays as it was and nothing is left beside it.
+TEST(FileWrite, AStreamedFileIsWholeOrNotWrittenAtAll) {
+  const QByteArray pezzo(10000, 'y');
+  {
+    SCOPED_TRACE("pieces that fit");
+    Cartella d;
+    scrivi(d / "r.csv", vecchio);
+    ::chmod((d / "r.csv").c_str(), 0640);
+    quorvex::WholeFileStream f(q(d / "r.csv"));
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(f.append(pezzo));
+    EXPECT_EQ(vecchio, leggi_file(d / "r.csv")) << "nothing reaches the file before commit()";
+    QString motivo;
+    ASSERT_TRUE(f.commit(&motivo)) << motivo.toStdString();
+    EXPECT_EQ(std::string(300000, 'y'), leggi_file(d / "r.csv"));
+    EXPECT_EQ(mode_t{0640}, permessi(d / "r.csv"));
+    EXPECT_EQ(std::vector<std::string>{"r.csv"}, d.contenuto());
+  }
+  {
+    SCOPED_TRACE("a file size limit (injected)");
+    Cartella d;
+    scrivi(d / "r.csv", vecchio);
+    QString motivo;
+    bool scritto = false;
+    {
+      const LimiteFile limite(50000);
+      quorvex::WholeFileStream f(q(d / "r.csv"));
+      for (int i = 0; i < 30; ++i) f.append(pezzo);
+      scritto = f.commit(&motivo);
+    }
+    EXPECT_FALSE(scritto);
+    EXPECT_EQ("File too large", motivo.toStdString());
+    EXPECT_EQ(vecchio, leggi_file(d / "r.csv"));
+    EXPECT_EQ(std::vector<std::string>{"r.csv"}, d.contenuto());
+  }
+  const DiscoPieno disco;
+  if (!disco.valido()) GTEST_SKIP() << "no full file system here (" << disco.perche << ")";
+  SCOPED_TRACE("a full file system");
+  const std::string file = disco.cartella + "/r.csv";
+  scrivi(file, vecchio);
+  ASSERT_TRUE(disco.riempi());
+  quorvex::WholeFileStream f(q(file));
+  for (int i = 0; i < 30; ++i) f.append(pezzo);
+  QString motivo;
+  EXPECT_FALSE(f.commit(&motivo));
+  EXPECT_EQ("No space left on device", motivo.toStdString());
+  EXPECT_EQ(vecchio, leggi_file(file));
+  EXPECT_EQ(std::vector<std::string>{"r.csv"}, disco.contenuto());
+}
+
 // While it lives, fs.protected_symlinks is 1, as Debian sets it, for a machine that has it off. The setting
 // is the whole machine's, so a lock file keeps test processes from setting it back under each other, and
 // only this test's links (another user's, in a sticky folder) meet it. `perche` says why it cannot be
@@ -646,7 +696,14 @@ TEST(CliFileWrite, AFileThatMayBeWrittenButNotReplacedIsWrittenInPlace) {
 // A rooms file whose --out is tens of megabytes, for a save that lasts long enough to be interrupted.
 std::string stanze_grandi(const Cartella& d) {
   std::string csv = "nome,t-esterna\n";
-  for (int i = 0; i < 40000; ++i) csv += "S" + std::to_string(i) + "," + std::to_string(i % 60 - 20) + "\n";
+  // Appended piece by piece: GCC 12 takes "literal" + std::string for a copy that may overlap.
+  for (int i = 0; i < 40000; ++i) {
+    csv += 'S';
+    csv += std::to_string(i);
+    csv += ',';
+    csv += std::to_string(i % 60 - 20);
+    csv += '\n';
+  }
   scrivi(d / "stanze.csv", csv);
   return d / "stanze.csv";
 }
@@ -736,8 +793,69 @@ TEST(CliFileWrite, TheSignalThatEndsARunTakesItsTemporaryFileAway) {
     const Processo poi = esegui_calc(di_nuovo);
     EXPECT_EQ(0, poi.status) << poi.err;
     EXPECT_EQ(std::vector<std::string>{"out.csv"}, ordinati(nomi_in(cartella)));
-    EXPECT_TRUE(leggi_file(out).starts_with("nome,esito,")) << leggi_file(out).substr(0, 100);
+    EXPECT_TRUE(leggi_file(out).starts_with("riga,nome,esito,")) << leggi_file(out).substr(0, 100);
   }
+}
+
+// An output that is one of the run's own inputs (the same file, by any name) is refused before anything
+// runs, and the input stays as it was. Before: `--out rooms.csv` over the rooms file, or over a design file
+// a row names, destroyed the input and the run ended with exit 0.
+TEST(CliFileWrite, AnOutputThatIsAnInputIsRefused) {
+  Cartella d;
+  const std::string progetto = "{\"rend_gen\": 0.9}\n";
+  scrivi(d / "d.json", progetto);
+  const std::string stanze = "nome,t-esterna,design\na,30," + (d / "d.json") + "\nb,31,\n";
+  scrivi(d / "r.csv", stanze);
+  ASSERT_EQ(0, ::symlink((d / "r.csv").c_str(), (d / "link.csv").c_str()));
+  const std::string meteo = leggi_file(QUORVEX_EXAMPLES "/ITA_Venezia-Tessera.161050_IGDG.epw");
+  scrivi(d / "w.epw", meteo);
+  ASSERT_EQ(0, ::symlink((d / "w.epw").c_str(), (d / "w.csv").c_str()));
+  const std::vector<std::string> anno = {"--weather", d / "w.epw", "--occupanti",   "2",
+                                         "--u-medio", "0.5",       "--sup-disp",    "100",
+                                         "--rad-sol", "300",       "--altre-fonti", "0"};
+  const auto con = [](std::vector<std::string> a, std::initializer_list<std::string> piu) {
+    a.insert(a.end(), piu);
+    return a;
+  };
+  struct Caso {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string coda = ": an output may not replace what the run reads\n";
+  const Caso casi[] = {
+      {con(esempio, {"--rooms", d / "r.csv", "--out", d / "r.csv"}),
+       "quorvex-calc: --out " + (d / "r.csv") + " is the rooms file" + coda},
+      {con(esempio, {"--rooms", d / "r.csv", "--out", d / "link.csv"}),
+       "quorvex-calc: --out " + (d / "link.csv") + " is the rooms file" + coda},
+      {con(esempio, {"--rooms", d / "r.csv", "--out", d / "d.json"}),
+       "quorvex-calc: --out " + (d / "d.json") + " is a design file of the rooms" + coda},
+      {con(esempio, {"--design", d / "d.json", "--results", d / "d.json"}),
+       "quorvex-calc: --results " + (d / "d.json") + " is the design file" + coda},
+      {con(anno, {"--hourly", d / "w.csv"}),
+       "quorvex-calc: --hourly " + (d / "w.csv") + " is the weather file" + coda},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.err);
+    const Processo p = esegui_calc(c.args);
+    EXPECT_EQ(2, p.status);
+    EXPECT_EQ(c.err, p.err);
+    EXPECT_EQ(std::string::npos, p.out.find("totale")) << "no room ran";
+    EXPECT_EQ(stanze, leggi_file(d / "r.csv"));
+    EXPECT_EQ(progetto, leggi_file(d / "d.json"));
+    EXPECT_EQ(meteo, leggi_file(d / "w.epw"));
+  }
+
+  // A room's own report named like the rooms file: that room's file is not written, the others are.
+  const std::string cartella = d / "rep";
+  ASSERT_EQ(0, ::mkdir(cartella.c_str(), 0755));
+  const std::string dentro = "nome,t-esterna\nr,30\ns,31\n";
+  scrivi(cartella + "/r.txt", dentro);
+  const Processo p = esegui_calc(con(esempio, {"--rooms", cartella + "/r.txt", "--report-dir", cartella}));
+  EXPECT_EQ(1, p.status);
+  EXPECT_EQ("quorvex-calc: cannot write " + cartella + "/r.txt: it is the rooms file, which the run reads\n",
+            p.err);
+  EXPECT_EQ(dentro, leggi_file(cartella + "/r.txt"));
+  EXPECT_FALSE(leggi_file(cartella + "/s.txt").empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -699,6 +700,7 @@ TEST_F(CompEPTest, TheSheetIsThatOfTheLastCalcolaWhenItEnded) {
   intestazione.stanza = QStringLiteral("Aula 3");
   intestazione.versione = QStringLiteral("1.0.0");
   intestazione.data = QDate(2026, 1, 1);
+  intestazione.appendice = true;
 
   QString errore;
   EXPECT_FALSE(finestra->esporta_relazione(QString::fromStdString(pdf), intestazione, &errore));
@@ -726,10 +728,9 @@ TEST_F(CompEPTest, TheSheetIsThatOfTheLastCalcolaWhenItEnded) {
   EXPECT_EQ(quorvex_test::righe_compatte(QString::fromStdString(report)), quorvex_test::righe_appendice(pdf));
   const QString testo = quorvex_test::testo_pdf(pdf);
   EXPECT_TRUE(testo.contains(QStringLiteral("Stanza: Aula 3")));
-  EXPECT_TRUE(testo.simplified().contains(QStringLiteral("Base di progetto ") +
-                                          QFileInfo(design).absoluteFilePath()));
-  EXPECT_TRUE(
-      testo.contains(QRegularExpression(QStringLiteral("t_prog_est_C\\s+33\\s+\u00B0C\\s+\\* \\(32\\)"))));
+  EXPECT_TRUE(testo.simplified().contains(QStringLiteral("Base di progetto design-office.json")));
+  EXPECT_TRUE(testo.contains(QRegularExpression(
+      QStringLiteral("Temperatura esterna di progetto, estate\\s+33\\s+\u00B0C\\s+\\* \\(32\\)"))));
   EXPECT_TRUE(testo.contains(QRegularExpression(QStringLiteral("t esterna\\s+30\\s"))));
 
   QPrinter stampante(QPrinter::HighResolution);
@@ -764,7 +765,7 @@ TEST_F(CompEPTest, TheSheetIsThatOfTheLastCalcolaWhenItEnded) {
 }
 
 // The form for the title block starts from what was last confirmed, also when the export that followed
-// was cancelled; cancelling the form itself goes no further.
+// was cancelled, its appendix box included (off the first time); cancelling the form itself goes no further.
 TEST_F(CompEPTest, TheSheetFormStartsFromTheLastValues) {
   QSettings(QStringLiteral("Quorvex"), QStringLiteral("quorvex")).remove(QStringLiteral("relazione"));
   scrivi_caso_estivo();
@@ -773,11 +774,19 @@ TEST_F(CompEPTest, TheSheetFormStartsFromTheLastValues) {
                               QStringLiteral("Ing. Rossi")};
   {
     QStringList iniziali;
+    QString casella;
+    bool spuntata = true;
     AlModale<QDialog> form([&](QDialog* d) {
       const QList<QLineEdit*> campi = d->findChildren<QLineEdit*>();
       for (qsizetype i = 0; i < campi.size(); ++i) {
         iniziali << campi[i]->text();
         campi[i]->setText(valori.value(i));
+      }
+      // The appendix is off until asked for.
+      if (auto* appendice = d->findChild<QCheckBox*>()) {
+        casella = appendice->text();
+        spuntata = appendice->isChecked();
+        appendice->setChecked(true);
       }
       d->accept();
     });
@@ -786,15 +795,21 @@ TEST_F(CompEPTest, TheSheetFormStartsFromTheLastValues) {
     ASSERT_TRUE(form.visto());
     EXPECT_TRUE(file.visto());
     EXPECT_EQ(QStringList({"", "", ""}), iniziali);
+    EXPECT_EQ("Appendice: rapporto completo", casella.toStdString());
+    EXPECT_FALSE(spuntata);
   }
   QStringList iniziali;
+  bool spuntata = false;
   AlModale<QDialog> form([&](QDialog* d) {
     for (const QLineEdit* c : d->findChildren<QLineEdit*>()) iniziali << c->text();
+    if (const auto* appendice = d->findChild<QCheckBox*>()) spuntata = appendice->isChecked();
     d->reject();
   });
   finestra->stampaClick();
   ASSERT_TRUE(form.visto());
   EXPECT_EQ(valori, iniziali);
+  EXPECT_TRUE(spuntata);
+  EXPECT_TRUE(finestra->intestazione_predefinita().appendice);
   EXPECT_EQ(nullptr, QApplication::activeModalWidget());
 }
 

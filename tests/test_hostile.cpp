@@ -266,10 +266,8 @@ std::vector<Caso> casi_ostili() {
        {{Edit2, "20"}, {Edit3, "50"}},
        fermo("The outdoor air is as humid as the room air: no supply air flow can carry away the room's "
              "vapour (winter cycle)")},
-      {"no installed heating",
-       {{Edit2, "22"}, {Edit3, "50"}, {Edit4, "2"}, {Edit7, "100000"}},
-       fermo("No heating power is installed (the winter design case needs none): the heating load ratio is "
-             "undefined")},
+      // The winter design case needs no heating: the summer design case's post-heating sizes the heater.
+      {"no installed heating", {{Edit2, "22"}, {Edit3, "50"}, {Edit4, "2"}, {Edit7, "100000"}}, completo()},
       {"vapour pressure beyond the property range",
        {{Edit2, "60"}, {Edit3, "150"}},
        fermo(fuori_intervallo("60"))},
@@ -389,7 +387,7 @@ TEST(Hostile, MegabyteFieldsEndCleanly) {
     quorvex::DiscardSink scarta;
     quorvex::Telaio telaio;
     const auto inizio = std::chrono::steady_clock::now();
-    const quorvex::Corsa corsa = quorvex::esegui_corsa({campi, {}, {}, 748, 761}, scarta, true, telaio);
+    const quorvex::Corsa corsa = quorvex::esegui_corsa({campi, {}, {}, 748, 761, {}}, scarta, true, telaio);
     const std::optional<std::string> messaggio =
         corsa.conclusa ? std::nullopt : std::optional<std::string>(corsa.messaggio);
     EXPECT_LT(std::chrono::steady_clock::now() - inizio, limite_esecuzione);

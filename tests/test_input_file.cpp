@@ -108,7 +108,27 @@ TEST(CliInputFile, ARoomsRunUnderAMemoryLimit) {
   const Processo g = esegui_con_poca_memoria({"--rooms", grande});
   EXPECT_EQ(0, g.segnale) << g.err;
   EXPECT_EQ(2, g.status) << g.err;
-  EXPECT_EQ("quorvex-calc: " + grande + ": not enough memory to read it\n", g.err);
+  EXPECT_EQ("quorvex-calc: " + grande + ": not enough memory to read the file\n", g.err);
+}
+
+// More jobs than the memory allows threads: before, std::system_error ended the process with an abort
+// (exit 134); now the run stops before any room runs and says how many threads could be started.
+TEST(CliInputFile, MoreJobsThanThreadsCanStart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  const CartellaDiProva d;
+  const std::string out = d.path + "/out.csv";
+  const Processo p = esegui_con_poca_memoria(
+      {"--rooms", QUORVEX_EXAMPLES "/rooms.csv", "--jobs", "1024", "--out", out, "--t-esterna", "30"});
+  EXPECT_EQ(0, p.segnale) << p.err;
+  EXPECT_EQ(2, p.status) << p.err;
+  EXPECT_TRUE(p.err.starts_with("quorvex-calc: --jobs 1024: only ")) << p.err;
+  EXPECT_TRUE(
+      p.err.ends_with(" threads could be started (Resource temporarily unavailable); ask for fewer\n"))
+      << p.err;
+  EXPECT_EQ(std::string::npos, p.out.find("totale")) << p.out;
+  EXPECT_NE(0, ::access(out.c_str(), F_OK)) << "no result file after a run that did not run";
 }
 
 }  // namespace

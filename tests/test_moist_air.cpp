@@ -120,5 +120,72 @@ TEST_F(MoistAir, SaturationOutsideItsRangeIsAnErrorNamingTheTemperature) {
   }
 }
 
+// Reference values worked in Python with the same formulas in plain double arithmetic (the wet bulb by
+// bisection to 1e-12 K), independently of this code.
+TEST_F(MoistAir, SpecificVolumeOfDryAirAndItsVapour) {
+  // Extended against double arithmetic: a few units in the 16th digit.
+  const struct {
+    double t, x, atteso;
+  } casi[] = {
+      {0, 0, 0.7738023419689117},                       // 287.042 * 273.15 / 101325
+      {20, 0.007261099292513707, 0.840155496138699},    // 20 °C, 50 %
+      {-5, 0.0022258396935276228, 0.7623565386904295},  // -5 °C, 90 %
+      {45, 0.06514764823304686, 0.9956897866301964},    // 45 °C saturated
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.t);
+    EXPECT_NEAR(c.atteso, v_tx(c.t, c.x, p_atm_standard), 1e-15);
+  }
+  // The volume is that of the gas at the pressure: half the pressure, twice the volume.
+  EXPECT_NEAR(2 * v_tx(20, 0.01, p_atm_standard), v_tx(20, 0.01, p_atm_standard / 2), 1e-15);
+}
+
+TEST_F(MoistAir, WetBulbSolvesItsEquation) {
+  // The solution is guaranteed within its final bracket of 0.001 K; the interpolation in it comes within
+  // some 1e-7 K, so a tolerance of 1e-6 K still finds a wrong coefficient or a bracket's end returned.
+  const struct {
+    const char* caso;
+    double t, x, atteso;
+  } casi[] = {
+      {"20 C, 50 %", 20, 0.007261099292513707, 13.784452280124171},
+      {"32 C, 70 %, the summer design air", 32, 0.02114704257939506, 27.325855587351455},
+      {"-5 C, 90 %, over ice", -5, 0.0022258396935276228, -5.4064882187187635},
+      {"-20 C, 30 %", -20, 0.00019007309201833668, -20.979981143077353},
+      {"dry air at 30 C", 30, 0, 10.532074970392458},
+      {"just above 0 C, the root below it, over ice", 0.5, 0.0037154537369111103, 0.21379981669831238},
+      {"beyond saturation: above the dry bulb", 10, 0.007704665173446172, 10.081969967296445},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.caso);
+    EXPECT_NEAR(c.atteso, t_bu_tx(c.t, c.x, p_atm_standard), 1e-6);
+  }
+  // Saturated air: the wet bulb is the dry bulb, in both coefficient sets.
+  for (double t : {-30.0, -0.5, 13.5, 45.0}) {
+    SCOPED_TRACE(t);
+    EXPECT_NEAR(t, t_bu_tx(t, x_ur(t, 1, p_atm_standard), p_atm_standard), 1e-6);
+  }
+  // Saturated at 0 °C the root is the step of the saturation pressure between its two sets, where no line
+  // fits: only the bracket's width holds.
+  EXPECT_NEAR(0, t_bu_tx(0, x_ur(0, 1, p_atm_standard), p_atm_standard), 0.001);
+}
+
+TEST_F(MoistAir, WetBulbWithoutASaturationPressureIsNaN) {
+  const struct {
+    const char* caso;
+    double t, x;
+  } casi[] = {
+      {"above 50 C", 60, 0.01},
+      {"below -50 C", -60, 0.0001},
+      {"no temperature", NAN, 0.01},
+      {"no humidity ratio", 20, NAN},
+      {"dry air at -50 C, whose wet bulb lies below the range", -50, 0},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.caso);
+    EXPECT_TRUE(std::isnan(t_bu_tx(c.t, c.x, p_atm_standard)));
+  }
+  EXPECT_EQ("", sink.text);
+}
+
 }  // namespace
 }  // namespace quorvex

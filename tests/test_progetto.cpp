@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -56,12 +57,15 @@ const std::pair<const char*, const char*> predefiniti_testo[] = {
     {"aria_esterna_m3_h_per_occupante", "15"},
     {"vapore_g_h_per_occupante", "90"},
     {"calore_W_per_occupante", "65"},
+    {"albedo", "0.2"},
 };
 
 TEST(Progetto, RestatedDefaultsGiveTheSameBasisAndTheSameReport) {
   Progetto p;
-  // Start from values that differ everywhere, so that a key the table misses would show.
-  for (const ParametroProgetto& k : parametri_progetto()) k.imposta(p, k.predefinito() + 1);
+  // Start from values that differ everywhere, so that a key the table misses would show; the plant figures,
+  // which the built-in basis leaves to the design cases, stay absent.
+  for (const ParametroProgetto& k : parametri_progetto())
+    if (k.presente(p)) k.imposta(p, k.predefinito() + 1);
   for (const auto& [chiave, testo] : predefiniti_testo) {
     const ParametroProgetto* k = trova_parametro(chiave);
     ASSERT_NE(nullptr, k) << chiave;
@@ -191,19 +195,84 @@ TEST(Progetto, TableReachesEachMemberOnce) {
     SCOPED_TRACE(std::string(k.chiave));
     EXPECT_TRUE(chiavi.insert(k.chiave).second) << "duplicate key";
     EXPECT_EQ((k.tipo == TipoParametro::intero), k.intero != nullptr);
-    EXPECT_EQ((k.tipo != TipoParametro::intero), k.reale != nullptr);
+    EXPECT_EQ((k.tipo == TipoParametro::reale), k.reale != nullptr);
+    EXPECT_EQ((k.tipo == TipoParametro::facoltativo), k.facoltativo != nullptr);
+    // An optional figure is absent from the built-in basis; set, it holds its value.
+    EXPECT_EQ(k.tipo != TipoParametro::facoltativo, k.presente(Progetto{}));
     Progetto p;
-    k.imposta(p, k.predefinito() + 1);
-    EXPECT_EQ(k.predefinito() + 1, k.valore(p));
+    const double v = k.presente(p) ? k.predefinito() + 1 : 1.5;
+    k.imposta(p, v);
+    EXPECT_EQ(v, k.valore(p));
+    EXPECT_TRUE(k.presente(p));
     // Every other parameter keeps its default.
     for (const ParametroProgetto& altro : parametri_progetto()) {
       if (&altro != &k) {
-        EXPECT_EQ(altro.predefinito(), altro.valore(p)) << altro.chiave;
+        EXPECT_EQ(altro.presente(Progetto{}), altro.presente(p)) << altro.chiave;
+        if (altro.presente(p)) {
+          EXPECT_EQ(altro.predefinito(), altro.valore(p)) << altro.chiave;
+        }
       }
     }
     EXPECT_NE(Progetto{}, p);
   }
-  EXPECT_EQ(std::size(predefiniti_testo), chiavi.size());
+  // Every key with a built-in value is restated above; the two plant figures have none.
+  EXPECT_EQ(std::size(predefiniti_testo) + 2, chiavi.size());
+}
+
+// The checks every front end runs on a basis: the built-in one passes; otherwise the first problem, a single
+// key's range before the rules between keys, in the words of a design file.
+TEST(Progetto, ChecksNameTheFirstProblem) {
+  EXPECT_EQ(std::nullopt, controlla_progetto(Progetto{}));
+  struct Caso {
+    const char* nota;
+    void (*modifica)(Progetto&);
+    std::optional<std::string> messaggio;
+  };
+  const Caso casi[] = {
+      {"a NaN fails the range", [](Progetto& p) { p.rend_gen = std::nan(""); },
+       R"("rend_gen": nan: outside the accepted range (0, 1.2])"},
+      {"the open bound", [](Progetto& p) { p.urA = 0; },
+       R"("urA_frac": 0: outside the accepted range (0, 1])"},
+      {"the closed bound", [](Progetto& p) { p.urA = 1; }, std::nullopt},
+      {"an integer key", [](Progetto& p) { p.ora = 24; },
+       R"("ora_h": 24: outside the accepted range [0, 23] h)"},
+      {"the range before the rule",
+       [](Progetto& p) {
+         p.ora_inizio = 30;
+         p.ora_fine = 8;
+       },
+       R"("ora_inizio_h": 30: outside the accepted range [0, 23] h)"},
+      {"the first key of the table first",
+       [](Progetto& p) {
+         p.cop_nom = 0;
+         p.t_prog_est = 99;
+       },
+       "\"t_prog_est_C\": 99: outside the accepted range [-50, 50] \u00B0C"},
+      {"a day period that ends before it starts",
+       [](Progetto& p) {
+         p.ora_inizio = 21;
+         p.ora_fine = 20;
+       },
+       R"("ora_inizio_h": 21, "ora_fine_h": 20: the day period must start before it ends)"},
+      // The regime is summer above t_est_giorno - banda_est and winter below t_inv_giorno + banda_inv, in
+      // extended precision: 26 - 5.8 is above 20 + 0.2 there, by 1.7e-16, and so is no overlap.
+      {"bands that only meet", [](Progetto& p) { p.banda_est = 5.8; }, std::nullopt},
+      {"bands that overlap",
+       [](Progetto& p) {
+         p.t_est_giorno = 22;
+         p.banda_inv = 2.5;
+       },
+       "\"t_est_giorno_C\": 22, \"banda_est_K\": 2, \"t_inv_giorno_C\": 20, \"banda_inv_K\": 2.5: the summer "
+       "regime (above 20 \u00B0C) and the winter one (below 22.5 \u00B0C) overlap, so one outdoor "
+       "temperature "
+       "would be both"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nota);
+    Progetto p;
+    c.modifica(p);
+    EXPECT_EQ(c.messaggio, controlla_progetto(p));
+  }
 }
 
 }  // namespace

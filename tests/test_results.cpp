@@ -1,6 +1,6 @@
 // quorvex-calc --results: the JSON object after a normal end (keys with units, values that agree with the
-// console report and the results table, regime and cycle of the current condition, full precision), and no
-// file at all, or the old one untouched, when the run does not end normally.
+// console report and the results table, regime and cycle of the current condition, the two design cases,
+// full precision), and no file at all, or the old one untouched, when the run does not end normally.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -14,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli_process.h"
@@ -251,6 +252,97 @@ INSTANTIATE_TEST_SUITE_P(Casi, Risultati, testing::ValuesIn(casi),
                          [](const testing::TestParamInfo<Caso>& caso) {
                            return std::string(caso.param.nome);
                          });
+
+// The report's part from the start up to the first line that starts with `fine`: the summer design case ends
+// with "pot_inst_neg = ", the winter one with "pot_inst_pos = ".
+std::string fino_a(const std::string& report, const std::string& fine) {
+  const std::size_t dove = report.find("\n" + fine);
+  return dove == std::string::npos ? std::string() : report.substr(0, dove + 1);
+}
+
+// The design cases do not depend on the current condition: the worked example's, whose summer design day
+// runs the summer cycle and whose winter one the winter cycle.
+TEST(RisultatiDimensionamento, TheDesignCasesWithTheirUnitsAndAsTheReportHasThem) {
+  Cartella dir;
+  const std::string file = dir.path + "/r.json";
+  std::vector<std::string> args = campi("30", "60");
+  args.insert(args.end(), {"--results", file});
+  const quorvex_test::Processo p = esegui_calc(args);
+  ASSERT_EQ(0, p.status) << p.err;
+  const auto json = leggi_json(file);
+  ASSERT_TRUE(json.has_value());
+  const QJsonObject& r = *json;
+  const QJsonObject dim = r.value("dimensionamento").toObject();
+  const std::string estivo = fino_a(p.out, "pot_inst_neg = ");
+  const std::string invernale = fino_a(p.out, "pot_inst_pos = ").substr(estivo.size());
+  ASSERT_FALSE(estivo.empty());
+  ASSERT_FALSE(invernale.empty());
+  const struct {
+    const char* chiave;
+    const std::string& report;
+  } casi_progetto[] = {{"estivo", estivo}, {"invernale", invernale}};
+  for (const auto& [chiave, report] : casi_progetto) {
+    SCOPED_TRACE(chiave);
+    const QJsonObject c = dim.value(chiave).toObject();
+    const bool ciclo_estivo = c.value("ciclo").toString() == "estivo";
+    EXPECT_EQ(chiave, c.value("ciclo").toString().toStdString());
+    for (const char* k : {"portata_tot_kg_s", "portata_tot_m3_h", "portata_ve_kg_s", "portata_ve_m3_h",
+                          "pot_BC_kW", "pot_BF_kW"}) {
+      SCOPED_TRACE(k);
+      EXPECT_TRUE(std::isfinite(numero(c, k)));
+    }
+    // What applies to the cycle that ran, and nothing else.
+    EXPECT_EQ(ciclo_estivo, c.contains("portata_condensa_kg_s"));
+    EXPECT_EQ(ciclo_estivo, c.contains("rapporto_sensibile"));
+    EXPECT_EQ(!ciclo_estivo, c.contains("portata_umidificazione_kg_s"));
+    EXPECT_FALSE(c.value("mandata_non_raggiungibile").toBool(true));
+    const QJsonObject stati = c.value("stati").toObject();
+    for (const char* s : {"E", "A", "I", "M", "1", "2"}) {
+      for (const char* k : {"t_C", "x_kg_kg", "h_kJ_kg", "ur_frac", "t_rug_C", "t_bu_C", "v_m3_kg"}) {
+        SCOPED_TRACE(std::string(s) + "." + k);
+        EXPECT_TRUE(std::isfinite(numero(stati.value(s).toObject(), k)));
+      }
+    }
+    const auto stato = [&](const char* s, const char* k) { return numero(stati.value(s).toObject(), k); };
+    // The volume flows from the mass flows and the specific volumes at I and at E.
+    EXPECT_NEAR(numero(c, "portata_tot_kg_s") * stato("I", "v_m3_kg") * 3600, numero(c, "portata_tot_m3_h"),
+                1e-13 * numero(c, "portata_tot_m3_h"));
+    EXPECT_NEAR(numero(c, "portata_ve_kg_s") * stato("E", "v_m3_kg") * 3600, numero(c, "portata_ve_m3_h"),
+                1e-13 * numero(c, "portata_ve_m3_h"));
+    vicino_al_report(dal_report(report, "portata_tot: "), numero(c, "portata_tot_kg_s"), "portata_tot");
+    vicino_al_report(dal_report(report, "xE: "), stato("E", "x_kg_kg"), "xE");
+    vicino_al_report(dal_report(report, "hE: "), stato("E", "h_kJ_kg"), "hE");
+    if (ciclo_estivo) {
+      vicino_al_report(dal_report(report, "tI: "), stato("I", "t_C"), "tI");
+      vicino_al_report(dal_report(report, "t1: "), stato("1", "t_C"), "t1");
+      vicino_al_report(dal_report(report, "h2: "), stato("2", "h_kJ_kg"), "h2");
+      vicino_al_report(dal_report(report, "pot_BF: "), numero(c, "pot_BF_kW"), "pot_BF");
+      vicino_al_report(dal_report(report, "pot_BC: "), numero(c, "pot_BC_kW"), "pot_BC");
+    } else {
+      vicino_al_report(dal_report(report, "  pot_BC: ", true), numero(c, "pot_BC_kW"), "pot_BC");
+    }
+  }
+  EXPECT_EQ(numero(r, "pot_inst_neg_kW"), numero(dim.value("estivo").toObject(), "pot_BF_kW"));
+  EXPECT_EQ(numero(r, "pot_inst_pos_kW"), numero(dim.value("invernale").toObject(), "pot_BC_kW"));
+}
+
+// A winter day mild and humid enough that the winter cycle ends with the mixture more humid than the supply:
+// the results say so, as the sheet does.
+TEST(RisultatiMandata, ASupplyStateThatHeatingCannotReachIsFlagged) {
+  Cartella dir;
+  const std::string file = dir.path + "/r.json";
+  for (const auto& [t, ur, atteso] : {std::tuple{"5", "80", true}, std::tuple{"30", "60", false}}) {
+    SCOPED_TRACE(t);
+    std::vector<std::string> args = campi(t, ur);
+    args[10] = "0";  // no sun
+    args.insert(args.end(), {"--results", file});
+    ASSERT_EQ(0, esegui_calc(args).status);
+    const auto r = leggi_json(file);
+    ASSERT_TRUE(r.has_value());
+    ASSERT_TRUE(r->value("mandata_non_raggiungibile").isBool());
+    EXPECT_EQ(atteso, r->value("mandata_non_raggiungibile").toBool());
+  }
+}
 
 TEST(RisultatiPrecisione, DoublesRoundTripBitForBit) {
   // Two values whose 15-digit report form is not the double: EPill = 100 / 0.36 and, with 3 occupants,

@@ -1,6 +1,7 @@
 // Rooms files and quorvex-calc --rooms: the CSV reading (delimiters, quoting, absent and unknown columns),
 // the file names made from room names, and the run itself: each room's report and picture byte for byte as
-// its single run, every output the same for any --jobs, the exit statuses and the messages.
+// its single run, every output the same for any --jobs, the table's columns and totals, the exit statuses
+// and the messages.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "core/report/number_forms.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
 
@@ -66,7 +68,7 @@ TEST(RoomsCsv, ErrorsSayWhereAndWhat) {
       {"nome,occupanti\n\n\nSala\n", "line 4: 1 cells, but the header names 2 columns"},
       {"nome,persone\nSala,2\n",
        "line 1: unknown column \"persone\" (the columns are nome, occupanti, t-esterna, ur-esterna, u-medio, "
-       "sup-disp, rad-sol, altre-fonti and design)"},
+       "sup-disp, rad-sol, altre-fonti, design and aperture)"},
       {"nome,occupanti,occupanti\n", "line 1: the column \"occupanti\" appears twice"},
       {"", "no header row"},
   };
@@ -368,6 +370,24 @@ TEST(Rooms, TheOutRecordAgreesWithResults) {
                   .value(QStringLiteral("h_kJ_kg"))
                   .toDouble(),
               std::stod(cella("2_h_kJ_kg")));
+    // A design case's quantities after its prefix, a state's after the case's and the state's.
+    const QJsonObject inverno = singola.value(QStringLiteral("dimensionamento"))
+                                    .toObject()
+                                    .value(QStringLiteral("invernale"))
+                                    .toObject();
+    EXPECT_EQ(inverno.value(QStringLiteral("portata_tot_m3_h")).toDouble(),
+              std::stod(cella("prog_inv_portata_tot_m3_h")));
+    EXPECT_EQ(inverno.value(QStringLiteral("stati"))
+                  .toObject()
+                  .value(QStringLiteral("I"))
+                  .toObject()
+                  .value(QStringLiteral("t_bu_C"))
+                  .toDouble(),
+              std::stod(cella("prog_inv_I_t_bu_C")));
+    EXPECT_EQ("invernale", cella("prog_inv_ciclo"));
+    EXPECT_EQ(singola.value(QStringLiteral("mandata_non_raggiungibile")).toBool() ? "true" : "false",
+              cella("mandata_non_raggiungibile"));
+    EXPECT_EQ("", cella("prog_inv_portata_condensa_kg_s"));  // the winter cycle has no cooling coil
     const QJsonObject input = singola.value(QStringLiteral("input")).toObject();
     EXPECT_EQ(input.value(QStringLiteral("ur_est_frac")).toDouble(), std::stod(cella("ur_est_frac")));
     EXPECT_LT(std::stod(cella("ur_est_frac")), 1);
@@ -375,6 +395,104 @@ TEST(Rooms, TheOutRecordAgreesWithResults) {
       EXPECT_EQ(1500, std::stod(cella("pv_est_Pa")));
     } else {
       EXPECT_EQ("", cella("pv_est_Pa"));
+    }
+  }
+}
+
+// The table's line of each room: the installed powers and the design supply flow that sizes its fan (the
+// larger of its two design cases', in m3/h, as --out has them), then the current condition's flow and
+// primary powers; the totals line adds each column over the rooms that ended.
+TEST(Rooms, TheTableShowsTheDesignFlowsAndAddsThem) {
+  Cartella d;
+  const auto p = esegui_calc({"--rooms", QUORVEX_EXAMPLES "/rooms.csv", "--out", d.path + "/o.json"});
+  ASSERT_EQ(0, p.status) << p.err;
+  std::vector<std::vector<std::string>> tabella;
+  std::istringstream s(p.out);
+  for (std::string l; std::getline(s, l);) {
+    // Columns stand two spaces or more apart; a name has single spaces.
+    std::vector<std::string> celle;
+    std::size_t i = 0;
+    while (i < l.size()) {
+      const std::size_t fine = l.find("  ", i);
+      celle.push_back(l.substr(i, fine - i));
+      if (fine == std::string::npos) break;
+      i = l.find_first_not_of(' ', fine);
+    }
+    tabella.push_back(celle);
+  }
+  ASSERT_EQ(7u, tabella.size()) << p.out;
+  const std::vector<std::string> testata = {"nome",
+                                            "esito",
+                                            "pot_inst_pos [kW]",
+                                            "pot_inst_neg [kW]",
+                                            "portata_prog [m3/h]",
+                                            "portata_tot [kg/s]",
+                                            "EP_BC [W]",
+                                            "EP_BF [W]"};
+  EXPECT_EQ(testata, tabella[0]);
+  const QJsonArray stanze = QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/o.json")))
+                                .object()
+                                .value(QStringLiteral("stanze"))
+                                .toArray();
+  ASSERT_EQ(5, stanze.size());
+  double totale = 0;
+  for (qsizetype i = 0; i < stanze.size(); ++i) {
+    SCOPED_TRACE(tabella[i + 1][0]);
+    const QJsonObject dim = stanze[i].toObject().value(QStringLiteral("dimensionamento")).toObject();
+    const auto portata = [&dim](const char* caso) {
+      return dim.value(QLatin1String(caso)).toObject().value(QStringLiteral("portata_tot_m3_h")).toDouble();
+    };
+    const double prog = std::max(portata("estivo"), portata("invernale"));
+    ASSERT_EQ(8u, tabella[i + 1].size());
+    EXPECT_EQ(quorvex::forma_fissa(prog, 1), tabella[i + 1][4]);
+    totale += prog;
+  }
+  EXPECT_EQ("totale", tabella[6][0]);
+  EXPECT_EQ("5/5", tabella[6][1]);
+  EXPECT_EQ(quorvex::forma_fissa(totale, 1), tabella[6][4]);
+}
+
+// A rooms file as Italian Excel writes it (";" between cells, decimal commas, Windows-1252) runs under any
+// locale, and its result file answers in its convention: ";", decimal commas, a byte-order mark for the
+// accents, and the line of each room first, so that two rooms of one name stay apart. The values are those
+// of the same rooms written with points.
+TEST(Rooms, TheResultFileFollowsTheRoomsFilesConvention) {
+  Cartella d;
+  const std::string excel =
+      d.scrivi("excel.csv",
+               "nome;occupanti;t-esterna;ur-esterna;u-medio;sup-disp;rad-sol;altre-fonti\r\n"
+               "Universit\xE0 P\xE0"
+               "dova;2;30,5;60;0,5;100;300;0\r\n"
+               "Universit\xE0 P\xE0"
+               "dova;3;22;55,5;0,4;80;0;150\r\n");
+  const std::string punti =
+      d.scrivi("punti.csv",
+               "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti\n"
+               "A,2,30.5,60,0.5,100,300,0\nB,3,22,55.5,0.4,80,0,150\n");
+  ASSERT_EQ(0, esegui_calc({"--rooms", excel, "--out", d.path + "/excel-out.csv"}, {"LC_ALL=C"}).status);
+  ASSERT_EQ(0, esegui_calc({"--rooms", punti, "--out", d.path + "/punti-out.csv"}, {"LC_ALL=C"}).status);
+  const std::string a = leggi_file(d.path + "/excel-out.csv");
+  const std::string b = leggi_file(d.path + "/punti-out.csv");
+  EXPECT_TRUE(a.starts_with("\xEF\xBB\xBFriga;nome;esito;n_occupanti;taex_C;")) << a.substr(0, 60);
+  EXPECT_TRUE(b.starts_with("riga,nome,esito,n_occupanti,taex_C,")) << b.substr(0, 60);
+  EXPECT_NE(std::string::npos, a.find("\r\n2;Universit\xC3\xA0 P\xC3\xA0"
+                                      "dova;ok;2;30,5;0,6;"));
+  EXPECT_NE(std::string::npos, a.find("\r\n3;Universit\xC3\xA0 P\xC3\xA0"
+                                      "dova;ok;3;22;0,555;"));
+  // Cell by cell the same numbers, the marks aside.
+  QString motivo;
+  const auto celle_a = quorvex::csv_cells(QByteArray::fromStdString(a), &motivo);
+  const auto celle_b = quorvex::csv_cells(QByteArray::fromStdString(b), &motivo);
+  ASSERT_TRUE(celle_a && celle_b) << motivo.toStdString();
+  ASSERT_EQ(celle_b->size(), celle_a->size());
+  for (std::size_t r = 1; r < celle_a->size(); ++r) {
+    const auto& ra = (*celle_a)[r].celle;
+    const auto& rb = (*celle_b)[r].celle;
+    ASSERT_EQ(rb.size(), ra.size());
+    for (std::size_t c = 3; c < ra.size(); ++c) {
+      std::string v = ra[c];
+      std::replace(v.begin(), v.end(), ',', '.');
+      EXPECT_EQ(rb[c], v) << "row " << r << " column " << (*celle_b)[0].celle[c];
     }
   }
 }
@@ -396,7 +514,7 @@ TEST(Rooms, DesignColumnAndOption) {
             leggi_file(d.path + "/rep/A.txt").find("con t_prog_est  3.60000000000000E+0001"));
   EXPECT_NE(std::string::npos,
             leggi_file(d.path + "/rep/B.txt").find("con t_prog_est  3.20000000000000E+0001"));
-  EXPECT_TRUE(leggi_file(d.path + "/o.csv").starts_with("nome,esito,design,"));
+  EXPECT_TRUE(leggi_file(d.path + "/o.csv").starts_with("riga,nome,esito,design,"));
   // Without the column --design serves every row.
   const std::string senza =
       d.scrivi("s.csv",
@@ -414,6 +532,15 @@ TEST(Rooms, DesignColumnAndOption) {
   EXPECT_EQ(2, q.status);
   EXPECT_NE(std::string::npos, q.err.find("c.csv, line 2: ")) << q.err;
   EXPECT_NE(std::string::npos, q.err.find("\"ora_h\": 1.5: the value must be an integer")) << q.err;
+  // So is one outside its ranges, named by a later row: no room runs, not even the first.
+  d.scrivi("fuori.json", R"({"cop_nom": 0})");
+  const std::string fuori = d.scrivi("f.csv", "nome,occupanti,design\nA,2,\nB,2,fuori.json\n");
+  const auto r = esegui_calc({"--rooms", fuori});
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ("quorvex-calc: " + fuori + ", line 3: " + d.path +
+                "/fuori.json: \"cop_nom\": 0: outside the accepted range (0, 15]\n",
+            r.err);
 }
 
 TEST(Rooms, UsageErrorsAndAnOutThatCannotBeWritten) {
@@ -464,7 +591,8 @@ namespace {
 
 TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
   Cartella d;
-  // A tab, a quote, a backslash, a line break inside quotes, a byte that is no UTF-8, and a stop message.
+  // A tab, a quote, a backslash, a line break inside quotes, a byte that is no UTF-8 (so the file is read as
+  // Windows-1252, where 0xFF is "ÿ"), and a stop message.
   const std::string rooms =
       d.scrivi("r.csv",
                "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti\n"
@@ -484,7 +612,7 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
   ASSERT_EQ(3, a.size());
   EXPECT_EQ(QStringLiteral("a\tb"), a[0].toObject().value(QStringLiteral("nome")).toString());
   EXPECT_EQ(QStringLiteral("c \"d\" \\ e\nf"), a[1].toObject().value(QStringLiteral("nome")).toString());
-  EXPECT_EQ(QString::fromUtf8("g\xEF\xBF\xBD"), a[2].toObject().value(QStringLiteral("nome")).toString());
+  EXPECT_EQ(QString::fromUtf8("g\xC3\xBF"), a[2].toObject().value(QStringLiteral("nome")).toString());
   EXPECT_EQ(QStringLiteral("altre-fonti: Could not convert variant of type (String) into type (Double)"),
             a[2].toObject().value(QStringLiteral("esito")).toString());
 
@@ -495,9 +623,11 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
       quorvex::csv_cells(QByteArray::fromStdString(leggi_file(d.path + "/o.csv")), &motivo);
   ASSERT_TRUE(celle_lette) << motivo.toStdString();
   ASSERT_EQ(4u, celle_lette->size());
-  EXPECT_EQ("c \"d\" \\ e\nf", (*celle_lette)[2].celle[0]);
+  // After the rooms file's line, the name and the outcome.
+  EXPECT_EQ("riga", (*celle_lette)[0].celle[0]);
+  EXPECT_EQ("c \"d\" \\ e\nf", (*celle_lette)[2].celle[1]);
   EXPECT_EQ("altre-fonti: Could not convert variant of type (String) into type (Double)",
-            (*celle_lette)[3].celle[1]);
+            (*celle_lette)[3].celle[2]);
   for (const auto& r : *celle_lette) EXPECT_EQ((*celle_lette)[0].celle.size(), r.celle.size());
 }
 
@@ -505,9 +635,9 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
 
 namespace {
 
-// A file large enough to be read by several threads: every row where it belongs, with its line, whatever
-// quoted line breaks and empty lines lie between; and a fault deep in it worded as for a small file.
-TEST(RoomsCsv, LargeFilesReadTheSameOnSeveralThreads) {
+// A large file: every row where it belongs, with its line, whatever quoted line breaks and empty lines lie
+// between; and a fault deep in it worded as for a small file.
+TEST(RoomsCsv, LargeFilesReadEveryRowWhereItBelongs) {
   std::string testo = "nome;occupanti;t-esterna\r\n";
   struct Attesa {
     std::string nome, occupanti;

@@ -278,9 +278,12 @@ TEST_F(Sequence, WinterSearchThatCannotConvergeStopsWithAClearError) {
 }
 
 TEST_F(Sequence, NoInstalledHeatingStopsTheDemandWithItsReasonBeforeTheTable) {
-  // Internal gains so large that even the winter design case needs no heating, then a current condition
-  // whose summer cycle post-heats.
+  // Internal gains so large that even the winter design case needs no heating, a summer design case so dry
+  // that it runs the winter cycle, which only cools (no post-heating to size a heater with), then a
+  // current condition whose summer cycle post-heats.
+  progetto.ur_prog_est = 0.2;
   const std::string messaggio = calcola(campi("22", "50", "2", "100000"));
+  EXPECT_EQ(0.0, fatto.dimensionamento->dopo_estivo.pot_BC);
   EXPECT_EQ(0.0, fatto.dimensionamento->pot_inst_pos);
   EXPECT_EQ(
       "No heating power is installed (the winter design case needs none): the heating load ratio is "
@@ -288,6 +291,35 @@ TEST_F(Sequence, NoInstalledHeatingStopsTheDemandWithItsReasonBeforeTheTable) {
       messaggio);
   EXPECT_TRUE(sink.text.ends_with("mese 0 delta_t 1.44000000000000E+0000\r\n"));
   for (const std::string& t : testi()) EXPECT_NE("portata totale [g/s]: ", t);
+}
+
+// An interior room (no envelope, 400 W of equipment): its winter design case needs no heating, yet its
+// summer cycle post-heats. The summer design case's post-heating then sizes the heater of the load ratio,
+// the report says so where the run used to stop, and the run goes on to the table.
+TEST_F(Sequence, WithoutAWinterHeaterTheSummerPostHeatingSizesIt) {
+  ASSERT_EQ("", calcola(Campi{"4", "30", "60", "0.5", "0", "0", "400"}));
+  const Dimensionamento& d = *fatto.dimensionamento;
+  EXPECT_EQ(0.0, d.pot_inst_pos);
+  const double P = d.dopo_estivo.pot_BC;  // [kW] the summer design cycle's post-heating
+  ASSERT_GT(P, 0);
+  const std::string riga_mese = "mese 0 delta_t 1.44000000000000E+0000\r\n";
+  const std::string riga_P =
+      "pot_inst_pos (post-riscaldamento estivo) = " + forma_reale(P) + "  <<<<<<<<<<<\r\n";
+  EXPECT_NE(std::string::npos, sink.text.find(riga_mese + riga_P + "cons. istant.:")) << sink.text;
+  // The heating term with that heater, worked from the demand's formulas for month 0 (delta_t 1.44).
+  using LD = long double;
+  const Risultati& r = *fatto.risultati;
+  const double delta_t = 1.44;
+  const double perd_a = 0.6L * delta_t / 100, perd_b = 1.71L * delta_t / 100;
+  const double perd_c = LD{pot_segno(delta_t, 0.02)} * (1 - 0.97L + perd_b);
+  const double fatt_carico = LD{r.pot_BC} / (0.96L * (LD{P} * 1000));
+  const double fatt_gen =
+      (LD{perd_b} + perd_a + (1 - LD{perd_c} - perd_b) * fatt_carico) / (1 - LD{perd_c} + perd_a);
+  const double rend_ist = 1 - (LD{perd_b} / fatt_gen + perd_c + (1 - LD{fatt_gen}) * perd_a / fatt_gen);
+  EXPECT_EQ(static_cast<double>(LD{r.pot_BC} / (0.857092L * rend_ist) + 13 / 0.36L), r.EP_BC);
+  bool tabella = false;
+  for (const std::string& t : testi()) tabella = tabella || t == "EP per BC [W]: ";
+  EXPECT_TRUE(tabella);
 }
 
 TEST_F(Sequence, AHumidityRangeStopLeavesTheItemsBeforeTheVapourPressure) {
@@ -415,7 +447,7 @@ TEST(Stages, AnOutdoorConditionCarriesItsMonthDayAndHour) {
   DiscardCanvas nessuno;
   const Uscite uscite{telaio, out, nessuno};
   const Progetto base;
-  const Ingressi in = leggi_ingressi({"2", "30", "60", "0.5", "100", "300", "0"}, {}, base, out);
+  const Ingressi in = leggi_ingressi({"2", "30", "60", "0.5", "100", "300", "0"}, Separators{}, base, out);
   const Dimensionamento d = dimensiona(in, base, uscite);
   struct Caso {
     CondizioneEsterna esterna;
@@ -472,7 +504,7 @@ TEST(Stages, ACalcolaIsTheStagesComposed) {
     Telaio telaio_intero;
     RecordingCanvas disegno_intero;
     Calcola fatto;
-    calcolaClick(campi, {}, {}, 748, 761, {telaio_intero, out_intero, disegno_intero}, fatto);
+    calcolaClick(campi, Separators{}, {}, 748, 761, {telaio_intero, out_intero, disegno_intero}, fatto);
 
     StringSink parti;
     Output out_parti(parti);
@@ -480,7 +512,7 @@ TEST(Stages, ACalcolaIsTheStagesComposed) {
     imposta_graf(telaio, 748, 761);
     RecordingCanvas disegno;
     const Uscite uscite{telaio, out_parti, disegno};
-    const Ingressi in = leggi_ingressi(campi, {}, {}, out_parti);
+    const Ingressi in = leggi_ingressi(campi, Separators{}, {}, out_parti);
     const Dimensionamento d = dimensiona(in, {}, uscite);
     const CondizioneEsterna dei_campi = condizione_dei_campi(in, {});
     EXPECT_EQ(0, dei_campi.mese);

@@ -1,6 +1,8 @@
 // The calculation sheet: what quorvex-calc --sheet writes for the worked example, read back with poppler's
-// tools as a reader would find it (text in order, pages, fonts, no pictures), the look of page 1 against a
-// reference, the runs that must write no sheet, and the window's export and print.
+// tools as a reader would find it (text in order, pages and their feet, positive powers named by what they
+// do, the unit's page, fonts, no pictures), the appendix only on request, the look of pages 1 and 2 against
+// references, the chart zoomed on the cycle, the note on a supply state that cannot be reached, the runs that
+// must write no sheet.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli_process.h"
@@ -51,33 +54,64 @@ QString compatto(const QString& s) {
   return s.simplified();
 }
 
+// The worked example's sheet as a user asks for it, and the same with --sheet-appendix.
 class FoglioEsempio : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = cartella_temporanea();
     pdf_ = dir_ + "/esempio.pdf";
+    pdf_appendice_ = dir_ + "/appendice.pdf";
+    const std::vector<std::string> intestazione = {"--project-name", "Sede di via Roma",
+                                                   "--room-name",    "Ufficio 1.02 (nord)",
+                                                   "--author",       "Ing. Maria Rossi"};
+    const std::vector<std::string> data = {"SOURCE_DATE_EPOCH=1767225600"};  // 2026-01-01T00:00:00Z
     std::vector<std::string> args = esempio;
-    args.insert(args.end(),
-                {"--sheet", pdf_, "--project-name", "Sede di via Roma", "--room-name", "Ufficio 1.02 (nord)",
-                 "--author", "Ing. Maria Rossi", "--results", dir_ + "/risultati.json"});
-    run_ = esegui_calc(args, {"SOURCE_DATE_EPOCH=1767225600"});  // 2026-01-01T00:00:00Z
+    args.insert(args.end(), intestazione.begin(), intestazione.end());
+    args.insert(args.end(), {"--sheet", pdf_, "--results", dir_ + "/risultati.json"});
+    run_ = esegui_calc(args, data);
+    args = esempio;
+    args.insert(args.end(), intestazione.begin(), intestazione.end());
+    args.insert(args.end(), {"--sheet", pdf_appendice_, "--sheet-appendix"});
+    run_appendice_ = esegui_calc(args, data);
     risultati_ =
         QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(dir_ + "/risultati.json"))).object();
     testo_ = testo_pdf(pdf_);
   }
   static void TearDownTestSuite() { QDir(QString::fromStdString(dir_)).removeRecursively(); }
 
+  // A --results value.
+  static double valore(const char* chiave) { return risultati_.value(QLatin1String(chiave)).toDouble(NAN); }
+  // A --results value of a design case ("estivo", "invernale").
+  static double del_caso(const char* caso, const char* chiave) {
+    return risultati_.value("dimensionamento")
+        .toObject()
+        .value(QLatin1String(caso))
+        .toObject()
+        .value(QLatin1String(chiave))
+        .toDouble(NAN);
+  }
+
   static inline std::string dir_;
   static inline std::string pdf_;
+  static inline std::string pdf_appendice_;
   static inline quorvex_test::Processo run_;
+  static inline quorvex_test::Processo run_appendice_;
   static inline QJsonObject risultati_;
   static inline QString testo_;
 };
 
+// `n` decimals, as the sheet shows a value.
+QString fisso(double v, int n) {
+  return QString::number(v, 'f', n);
+}
+
 TEST_F(FoglioEsempio, TheRunEndsAndWritesTheSheet) {
-  ASSERT_EQ(0, run_.status) << run_.err;
-  EXPECT_EQ("", run_.err);
+  for (const quorvex_test::Processo* run : {&run_, &run_appendice_}) {
+    ASSERT_EQ(0, run->status) << run->err;
+    EXPECT_EQ("", run->err);
+  }
   EXPECT_TRUE(leggi_file(pdf_).starts_with("%PDF-"));
+  EXPECT_TRUE(leggi_file(pdf_appendice_).starts_with("%PDF-"));
 }
 
 TEST_F(FoglioEsempio, SectionsComeInOrder) {
@@ -86,16 +120,38 @@ TEST_F(FoglioEsempio, SectionsComeInOrder) {
                               "Progetto",
                               "Dati di ingresso",
                               "Parametri di progetto",
-                              "[kJ/kg]",
+                              "Metodo",
+                              "Diagramma dell'aria umida",
+                              "x [g/kg]",
                               "Stati dell'aria",
                               "Risultati",
-                              "Appendice: rapporto di calcolo",
-                              "portata di ventilazione:"};
+                              "Dati per la scelta dell'unit\u00E0",
+                              "Caso estivo di progetto",
+                              "Caso invernale di progetto",
+                              "Note",
+                              "Luogo",
+                              "Data",
+                              "Firma"};
   qsizetype da = 0;
   for (const QString& s : ordine) {
     const qsizetype i = t.indexOf(s, da);
     ASSERT_GE(i, 0) << "missing or out of order: " << s.toStdString();
     da = i + s.size();
+  }
+  // The report goes in only on request.
+  EXPECT_FALSE(t.contains("Appendice")) << t.toStdString();
+  EXPECT_FALSE(t.contains("portata di ventilazione:"));
+  EXPECT_TRUE(compatto(testo_pdf(pdf_appendice_)).contains("Appendice: rapporto di calcolo"));
+}
+
+// The method names the pressure, the saturation formula's coefficients, both cycles and the primary energy.
+TEST_F(FoglioEsempio, TheMethodSaysHowTheCalculationGoes) {
+  const QString t = compatto(pagine(testo_).value(0));
+  for (const char* atteso : {"pressione atmosferica di 101325 Pa", "ps = exp(b + a t / (c + t))",
+                             "a = 22.376, b = 6.4146, c = 271.68 \u00B0C sotto 0 \u00B0C",
+                             "a = 17.438, b = 6.4147, c = 239.78 \u00B0C da 0 \u00B0C",
+                             "Ciclo invernale:", "Ciclo estivo:", "Energia primaria:", "0.857092", "0.36"}) {
+    EXPECT_TRUE(t.contains(QString::fromUtf8(atteso))) << atteso;
   }
 }
 
@@ -146,22 +202,52 @@ TEST_F(FoglioEsempio, EveryInputWithItsUnitAsConverted) {
   }
 }
 
-TEST_F(FoglioEsempio, EveryDesignParameterWithItsUnitNoneMarked) {
+// Every parameter by its Italian name, never its key; the fractions as percentages.
+TEST_F(FoglioEsempio, EveryDesignParameterByItsNameWithItsUnitNoneMarked) {
   const QString prima = pagine(testo_).value(0);
   for (const quorvex::ParametroProgetto& p : quorvex::parametri_progetto()) {
+    if (!p.presente(quorvex::Progetto{})) continue;  // a plant figure the built-in basis does not give
     const QString chiave = QString::fromUtf8(p.chiave.data(), static_cast<qsizetype>(p.chiave.size()));
     SCOPED_TRACE(chiave.toStdString());
-    atteso_in_riga(prima, chiave, quorvex::numero_esatto(p.predefinito(), "."),
-                   QString::fromUtf8(p.unita.data(), static_cast<qsizetype>(p.unita.size())));
+    const quorvex::NomeParametro n = quorvex::nome_parametro(p);
+    EXPECT_NE(chiave, n.nome) << "no Italian name";
+    EXPECT_FALSE(prima.contains(chiave));
+    const double v = n.percento ? p.predefinito() * 100 : p.predefinito();
+    atteso_in_riga(prima, n.nome, quorvex::numero_esatto(v, "."), n.unita);
+  }
+  const struct {
+    const char* nome;
+    const char* valore;
+    const char* unita;
+  } righe[] = {
+      {"Temperatura esterna di progetto, estate", "32", "\u00B0C"},
+      {"Umidit\u00E0 relativa esterna di progetto, estate", "70", "%"},
+      {"Umidit\u00E0 relativa ambiente", "50", "%"},
+      {"Rendimento del generatore", "0.97", ""},
+      {"Aria esterna per occupante", "15", "m3/h"},
+  };
+  for (const auto& r : righe) {
+    SCOPED_TRACE(r.nome);
+    atteso_in_riga(prima, QString::fromUtf8(r.nome), r.valore, QString::fromUtf8(r.unita));
   }
   EXPECT_FALSE(prima.contains(QLatin1Char('*'))) << "a default basis has nothing that differs";
 }
 
+// The line of state `nome` whose t, x and h are those of `s` (a --results state), with its four other
+// values captured: relative humidity, dew point, wet bulb, specific volume.
+QRegularExpressionMatch riga_di_stato(const QString& testo, const char* nome, const QJsonObject& s) {
+  const QString modello =
+      QStringLiteral("^%1\\s+%2\\s+%3\\s+%4\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)$")
+          .arg(QLatin1String(nome), QRegularExpression::escape(fisso(s.value("t_C").toDouble(), 2)),
+               QRegularExpression::escape(fisso(s.value("x_kg_kg").toDouble() * 1000, 3)),
+               QRegularExpression::escape(fisso(s.value("h_kJ_kg").toDouble(), 2)));
+  return QRegularExpression(modello, QRegularExpression::MultilineOption).match(testo);
+}
+
 // t, x and h against the results file of the same run, written by another path; the relative humidity of
 // E is the one typed, of A the room's, of the saturated coil state 1 full, and a saturated state's dew point
-// is its temperature.
+// and wet bulb are its temperature.
 TEST_F(FoglioEsempio, TheSixAirStatesAgreeWithTheResultsFile) {
-  const QString testo = testo_;
   const QJsonObject stati = risultati_.value("stati").toObject();
   ASSERT_EQ(6, stati.size());
   const struct {
@@ -171,81 +257,153 @@ TEST_F(FoglioEsempio, TheSixAirStatesAgreeWithTheResultsFile) {
   for (const auto& r : righe) {
     SCOPED_TRACE(r.nome);
     const QJsonObject s = stati.value(r.nome).toObject();
-    const QString t = QString::number(s.value("t_C").toDouble(), 'f', 2);
-    QString modello =
-        QStringLiteral("^%1\\s+%2\\s+%3\\s+%4\\s+(\\S+)\\s+(\\S+)$")
-            .arg(r.nome, QRegularExpression::escape(t),
-                 QRegularExpression::escape(QString::number(s.value("x_kg_kg").toDouble() * 1000, 'f', 3)),
-                 QRegularExpression::escape(QString::number(s.value("h_kJ_kg").toDouble(), 'f', 2)));
-    const QRegularExpressionMatch m =
-        QRegularExpression(modello, QRegularExpression::MultilineOption).match(testo);
-    ASSERT_TRUE(m.hasMatch()) << modello.toStdString();
+    const QRegularExpressionMatch m = riga_di_stato(pagine(testo_).value(1), r.nome, s);
+    ASSERT_TRUE(m.hasMatch()) << pagine(testo_).value(1).toStdString();
     if (r.ur) {
       EXPECT_EQ(r.ur, m.captured(1).toStdString());
     }
     if (r.ur && QString::fromLatin1(r.ur) == "100.0") {
-      EXPECT_EQ(t, m.captured(2));
+      EXPECT_EQ(fisso(s.value("t_C").toDouble(), 2), m.captured(2));
+      EXPECT_EQ(fisso(s.value("t_C").toDouble(), 2), m.captured(3));
     }
   }
 }
 
-TEST_F(FoglioEsempio, ResultsWithTheirUnits) {
+// Powers as positive amounts named by what they do, all in kW; the balance named for what it holds, in the
+// loads' convention (gains positive), stated once.
+TEST_F(FoglioEsempio, ResultsWithTheirUnitsAndPowersAsPositiveAmounts) {
   const QString seconda = pagine(testo_).value(1);
-  const auto f = [&](const char* chiave, int decimali, double scala = 1) {
-    return QString::number(risultati_.value(chiave).toDouble() * scala, 'f', decimali);
-  };
   const struct {
     const char* nome;
     QString valore;
     const char* unita;
+    const char* nota;
   } righe[] = {
-      {"Potenza installata di riscaldamento", f("pot_inst_pos_kW", 3), "kW"},
-      {"Potenza installata di raffrescamento", f("pot_inst_neg_kW", 3), "kW"},
-      {"Regime", "estivo", ""},
-      {"Ciclo", "estivo", ""},
-      {"Portata d'aria di mandata", f("portata_tot_kg_s", 4), "kg/s"},
-      {"Portata d'aria esterna", f("portata_ve_kg_s", 4), "kg/s"},
-      {"Carico sensibile dell'ambiente (bilancio)", f("carico_sens_W", 1), "W"},
-      {"Potenza della batteria calda", f("pot_BC_W", 1), "W"},
-      {"Potenza della batteria fredda", f("pot_BF_W", 1), "W"},
-      {"Potenza primaria per il riscaldamento", f("EP_BC_W", 1), "W"},
-      {"Potenza primaria per il raffrescamento", f("EP_BF_W", 1), "W"},
-      {"Potenza primaria per l'illuminazione", f("EPill_W", 1), "W"},
+      {"Potenza termica installata", fisso(valore("pot_inst_pos_kW"), 3), "kW", ""},
+      {"Potenza frigorifera installata", fisso(-valore("pot_inst_neg_kW"), 3), "kW", ""},
+      {"Regime", "estivo", "", ""},
+      {"Ciclo", "estivo", "", ""},
+      {"Portata d'aria di mandata", fisso(valore("portata_tot_kg_s"), 4), "kg/s", ""},
+      {"Portata d'aria esterna", fisso(valore("portata_ve_kg_s"), 4), "kg/s", ""},
+      {"Carico sensibile: trasmissione, apporti interni e solari, aria esterna",
+       fisso(-valore("carico_sens_W") / 1000, 3), "kW", ""},
+      {"Batteria calda", fisso(valore("pot_BC_W") / 1000, 3), "kW", "forniti"},
+      {"Batteria fredda", fisso(-valore("pot_BF_W") / 1000, 3), "kW", "sottratti"},
+      {"Potenza primaria per il riscaldamento", fisso(valore("EP_BC_W") / 1000, 3), "kW", ""},
+      {"Potenza primaria per il raffrescamento", fisso(valore("EP_BF_W") / 1000, 3), "kW", ""},
+      {"Potenza primaria per l'illuminazione", fisso(valore("EPill_W") / 1000, 3), "kW", ""},
   };
   for (const auto& r : righe) {
     SCOPED_TRACE(r.nome);
-    atteso_in_riga(seconda, QString::fromUtf8(r.nome), r.valore, QString::fromUtf8(r.unita));
+    atteso_in_riga(seconda, QString::fromUtf8(r.nome), r.valore, QString::fromUtf8(r.unita),
+                   QString::fromUtf8(r.nota));
   }
+  // The example cools: the figures that were negative show as positive amounts.
+  EXPECT_LT(valore("pot_BF_W"), 0);
+  EXPECT_LT(valore("carico_sens_W"), 0);
+  EXPECT_EQ(1, compatto(testo_).count("Carichi: positivi quando portano calore nell'ambiente"));
+  // No power on the whole sheet is negative; of the computed ones (the results and the unit's page; the
+  // inputs and the basis keep the units they are given in) none is in W.
+  EXPECT_FALSE(testo_.contains(QRegularExpression("(Potenza|Batteria)[^\\n]*\\s-\\d")));
+  const QStringList p = pagine(testo_);
+  ASSERT_EQ(3, p.size());
+  for (const QString& pagina : {p[1], p[2]}) {
+    EXPECT_FALSE(pagina.contains(QRegularExpression("\\d\\s+W(\\s|$)", QRegularExpression::MultilineOption)));
+  }
+}
+
+// The unit's page: both design cases with their flows in kg/s and m3/h, their coil powers as positive
+// amounts, the cooling coil's condensate and the humidifier's water, and their states, as --results has them.
+TEST_F(FoglioEsempio, TheUnitsPageHoldsBothDesignCases) {
+  const QStringList p = pagine(testo_);
+  ASSERT_EQ(3, p.size());
+  const QString unita = p[2];
+  EXPECT_TRUE(unita.contains(QStringLiteral("Dati per la scelta dell'unit\u00E0")));
+  const double prog =
+      std::max(del_caso("estivo", "portata_tot_m3_h"), del_caso("invernale", "portata_tot_m3_h"));
+  atteso_in_riga(unita, "Potenza termica installata (caso invernale)", fisso(valore("pot_inst_pos_kW"), 3),
+                 "kW");
+  atteso_in_riga(unita, "Potenza frigorifera installata (caso estivo)", fisso(-valore("pot_inst_neg_kW"), 3),
+                 "kW");
+  atteso_in_riga(unita, "Portata di mandata di progetto, la maggiore dei due casi", fisso(prog, 1), "m3/h");
+  // Each case's block runs from its heading to the next one.
+  const qsizetype inverno = unita.indexOf("Caso invernale di progetto");
+  ASSERT_GT(inverno, 0);
+  const struct {
+    const char* caso;
+    QString testo;
+  } casi[] = {{"estivo", unita.left(inverno)}, {"invernale", unita.mid(inverno)}};
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.caso);
+    const auto v = [&c](const char* k) { return del_caso(c.caso, k); };
+    atteso_in_riga(c.testo, "Ciclo", c.caso, "");
+    atteso_in_riga(c.testo, "Portata d'aria di mandata", fisso(v("portata_tot_kg_s"), 4), "kg/s");
+    atteso_in_riga(c.testo, "Portata d'aria di mandata, in volume allo stato I",
+                   fisso(v("portata_tot_m3_h"), 1), "m3/h");
+    atteso_in_riga(c.testo, "Portata d'aria esterna, in volume allo stato E", fisso(v("portata_ve_m3_h"), 1),
+                   "m3/h");
+    atteso_in_riga(c.testo, "Batteria fredda", fisso(-v("pot_BF_kW"), 3), "kW", "sottratti");
+    atteso_in_riga(c.testo, "Batteria calda", fisso(v("pot_BC_kW"), 3), "kW", "forniti");
+    const QJsonObject stati = risultati_.value("dimensionamento")
+                                  .toObject()
+                                  .value(QLatin1String(c.caso))
+                                  .toObject()
+                                  .value("stati")
+                                  .toObject();
+    for (const char* s : {"E", "M", "1", "2", "I", "A"}) {
+      SCOPED_TRACE(s);
+      const QJsonObject stato = stati.value(s).toObject();
+      const QRegularExpressionMatch m = riga_di_stato(c.testo, s, stato);
+      ASSERT_TRUE(m.hasMatch());
+      EXPECT_EQ(fisso(stato.value("t_bu_C").toDouble(), 2), m.captured(3));
+      EXPECT_EQ(fisso(stato.value("v_m3_kg").toDouble(), 4), m.captured(4));
+    }
+  }
+  atteso_in_riga(casi[0].testo, "Acqua di condensa della batteria fredda",
+                 fisso(del_caso("estivo", "portata_condensa_kg_s"), 6), "kg/s", "scaricati");
+  atteso_in_riga(casi[0].testo, "Rapporto sensibile della batteria fredda",
+                 fisso(del_caso("estivo", "rapporto_sensibile"), 3), "");
+  atteso_in_riga(casi[1].testo, "Acqua dell'umidificatore",
+                 fisso(del_caso("invernale", "portata_umidificazione_kg_s"), 6), "kg/s", "aggiunti");
+  EXPECT_FALSE(casi[1].testo.contains("condensa"));
 }
 
 // The appendix holds the report that went to standard output, every line in order, nothing between them
 // but the pages' feet. (Blank lines leave no trace in extracted text; the report has none.)
 TEST_F(FoglioEsempio, TheAppendixIsTheWholeReportLineForLine) {
-  ASSERT_EQ(0, run_.status);
-  ASSERT_TRUE(run_.out.ends_with("\r\n"));
-  const QStringList attese = righe_compatte(QString::fromStdString(run_.out));
+  ASSERT_EQ(0, run_appendice_.status);
+  ASSERT_TRUE(run_appendice_.out.ends_with("\r\n"));
+  const QStringList attese = righe_compatte(QString::fromStdString(run_appendice_.out));
   ASSERT_GT(attese.size(), 200);  // the worked example's report is some 250 lines
-  const QStringList lette = righe_appendice(pdf_);
+  const QStringList lette = righe_appendice(pdf_appendice_);
   ASSERT_EQ(attese.size(), lette.size());
   for (qsizetype i = 0; i < lette.size(); ++i) ASSERT_EQ(attese[i], lette[i]) << "line " << i + 1;
 }
 
-// Two pages of sheet, then the report: its 256 lines at 90 or so to a page make three more.
-TEST_F(FoglioEsempio, EveryPageCarriesTheRoomAndItsNumberOfAll) {
-  const QString info = QString::fromStdString(comando("pdfinfo '" + pdf_ + "'"));
-  const QRegularExpressionMatch pagine_info = QRegularExpression("Pages:\\s+(\\d+)").match(info);
-  ASSERT_TRUE(pagine_info.hasMatch()) << info.toStdString();
-  const int N = pagine_info.captured(1).toInt();
-  EXPECT_EQ(5, N);
-  EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 842(\\.\\d+)? pts \\(A4\\)")))
-      << info.toStdString();
-  const QStringList p = pagine(testo_pdf(pdf_, "-raw"));
-  ASSERT_EQ(N, p.size());
-  for (int n = 1; n <= N; ++n) {
-    SCOPED_TRACE(n);
-    const QString pagina = compatto(p[n - 1]);
-    EXPECT_TRUE(pagina.contains(QStringLiteral("Stanza: Ufficio 1.02 (nord)")));
-    EXPECT_TRUE(pagina.contains(QStringLiteral("%1 / %2").arg(n).arg(N)));
+// Three pages of sheet; with the appendix the report's 256 lines at 90 or so to a page make three more. The
+// foot of every page names the project, the room and the date, and says "n / N".
+TEST_F(FoglioEsempio, EveryPageCarriesProjectRoomDateAndItsNumberOfAll) {
+  for (const auto& [pdf, attese] : {std::pair{pdf_, 3}, std::pair{pdf_appendice_, 6}}) {
+    SCOPED_TRACE(pdf);
+    const QString info = QString::fromStdString(comando("pdfinfo '" + pdf + "'"));
+    const QRegularExpressionMatch pagine_info = QRegularExpression("Pages:\\s+(\\d+)").match(info);
+    ASSERT_TRUE(pagine_info.hasMatch()) << info.toStdString();
+    const int N = pagine_info.captured(1).toInt();
+    EXPECT_EQ(attese, N);
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 842(\\.\\d+)? pts \\(A4\\)")))
+        << info.toStdString();
+    const QStringList p = pagine(testo_pdf(pdf, "-raw"));
+    ASSERT_EQ(N, p.size());
+    for (int n = 1; n <= N; ++n) {
+      SCOPED_TRACE(n);
+      const QString pagina = compatto(p[n - 1]);
+      EXPECT_TRUE(pagina.contains(
+          QStringLiteral("Progetto: Sede di via Roma Stanza: Ufficio 1.02 (nord) Data: 2026-01-01")))
+          << pagina.toStdString();
+      EXPECT_TRUE(pagina.contains(QStringLiteral("%1 / %2").arg(n).arg(N)));
+    }
+    // The last page of the sheet proper has the block to sign; the appendix comes after it.
+    EXPECT_TRUE(compatto(p[2]).contains("Luogo Data Firma"));
   }
 }
 
@@ -271,25 +429,38 @@ quorvex::DatiFoglio foglio_esempio(const QString& autore = QStringLiteral("Ing. 
                                    bool con_ciclo = true, const quorvex::Progetto& base = {}) {
   quorvex::Telaio telaio;
   quorvex::DiscardSink scarta;
-  quorvex::Corsa corsa = quorvex::esegui_corsa(
-      {{"2", "30", "60", "0.5", "100", "300", "0"}, {}, base, 748, 761}, scarta, true, telaio);
-  if (!con_ciclo) corsa.disegno.clear();
-  quorvex::IntestazioneFoglio intestazione{QStringLiteral("Sede di via Roma"),
-                                           QStringLiteral("Ufficio 1.02"),
-                                           autore,
-                                           QStringLiteral("1.0.0"),
-                                           {},
-                                           QDate(2026, 1, 1)};
-  return quorvex::componi_foglio(intestazione, corsa);
+  const quorvex::Corsa corsa = quorvex::esegui_corsa(
+      {{"2", "30", "60", "0.5", "100", "300", "0"}, {}, base, 748, 761, {}}, scarta, true, telaio);
+  const quorvex::IntestazioneFoglio intestazione{QStringLiteral("Sede di via Roma"),
+                                                 QStringLiteral("Ufficio 1.02"),
+                                                 autore,
+                                                 QStringLiteral("1.0.0"),
+                                                 {},
+                                                 QDate(2026, 1, 1),
+                                                 false};
+  quorvex::DatiFoglio dati = quorvex::componi_foglio(intestazione, corsa);
+  if (!con_ciclo) {
+    using T = quorvex::GraficoFoglio::Tratto;
+    std::erase_if(dati.grafico.linee,
+                  [](const auto& l) { return l.tratto == T::ciclo || l.tratto == T::processo; });
+    dati.grafico.stati.clear();
+  }
+  return dati;
 }
 
-// Page 1 at 100 dpi, as poppler renders the file; a null image when it cannot.
-QImage pagina_1(const quorvex::DatiFoglio& dati, const std::string& dir, const std::string& nome) {
+// Page `n` at 100 dpi, as poppler renders the file; a null image when it cannot.
+QImage pagina(const quorvex::DatiFoglio& dati, int n, const std::string& dir, const std::string& nome) {
   const std::string pdf = dir + "/" + nome + ".pdf";
   QString errore;
   if (!quorvex::salva_foglio(QString::fromStdString(pdf), dati, &errore)) return {};
-  comando("pdftoppm -r 100 -singlefile -f 1 -l 1 -png '" + pdf + "' '" + dir + "/" + nome + "'");
+  comando("pdftoppm -r 100 -singlefile -f " + std::to_string(n) + " -l " + std::to_string(n) + " -png '" +
+          pdf + "' '" + dir + "/" + nome + "'");
   return QImage(QString::fromStdString(dir + "/" + nome + ".png")).convertToFormat(QImage::Format_RGB888);
+}
+
+QImage riferimento(int n) {
+  return QImage(QStringLiteral(QUORVEX_TEST_DATA "/foglio_pagina%1.png").arg(n))
+      .convertToFormat(QImage::Format_RGB888);
 }
 
 // How far two renderings of a page are apart: the largest difference of a colour channel's mean over any
@@ -323,17 +494,21 @@ int scostamento(const QImage& a, const QImage& b) {
 
 constexpr int tolleranza_pagina = 12;
 
-// The reference is page 1 of foglio_esempio() as made when the layout was last settled, at 100 dpi
-// (tests/data/foglio_pagina1.png). After a deliberate change of the layout, make it again from the PNG this
-// test leaves in the temporary folder it names on failure, and look at it before committing it.
-TEST(FoglioAspetto, PageOneLooksLikeTheReference) {
+// The references are pages 1 and 2 of foglio_esempio() as made when the layout was last settled, at 100 dpi
+// (tests/data/foglio_pagina1.png, foglio_pagina2.png): the title block, the inputs, the basis and the
+// method; the chart, the states and the results. After a deliberate change of the layout, make them again
+// from the PNGs this test leaves in the temporary folder it names on failure, and look at them before
+// committing them.
+TEST(FoglioAspetto, PagesOneAndTwoLookLikeTheReferences) {
   const std::string dir = cartella_temporanea();
-  const QImage pagina = pagina_1(foglio_esempio(), dir, "pagina1");
-  ASSERT_FALSE(pagina.isNull()) << "pdftoppm did not render page 1";
-  const QImage riferimento =
-      QImage(QStringLiteral(QUORVEX_TEST_DATA "/foglio_pagina1.png")).convertToFormat(QImage::Format_RGB888);
-  ASSERT_FALSE(riferimento.isNull()) << "no reference; this rendering is in " << dir;
-  EXPECT_LE(scostamento(riferimento, pagina), tolleranza_pagina) << "rendering kept in " << dir;
+  for (int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    const QImage resa = pagina(foglio_esempio(), n, dir, "pagina" + std::to_string(n));
+    ASSERT_FALSE(resa.isNull()) << "pdftoppm did not render page " << n;
+    const QImage atteso = riferimento(n);
+    ASSERT_FALSE(atteso.isNull()) << "no reference; this rendering is in " << dir;
+    EXPECT_LE(scostamento(atteso, resa), tolleranza_pagina) << "rendering kept in " << dir;
+  }
   if (!HasFailure()) QDir(QString::fromStdString(dir)).removeRecursively();
 }
 
@@ -341,22 +516,22 @@ TEST(FoglioAspetto, PageOneLooksLikeTheReference) {
 // marked as changed, the cycle missing from the chart. (A wrong digit is the text tests' to find.)
 TEST(FoglioAspetto, TheComparisonSeesASmallChange) {
   const std::string dir = cartella_temporanea();
-  const QImage riferimento =
-      QImage(QStringLiteral(QUORVEX_TEST_DATA "/foglio_pagina1.png")).convertToFormat(QImage::Format_RGB888);
-  ASSERT_FALSE(riferimento.isNull());
   quorvex::Progetto cambiato;
   cambiato.rend_gen = 0.9;
   const struct {
     const char* caso;
+    int pagina;
     quorvex::DatiFoglio dati;
   } casi[] = {
-      {"no author", foglio_esempio(QString())},
-      {"a design parameter changed", foglio_esempio(QStringLiteral("Ing. Maria Rossi"), true, cambiato)},
-      {"the chart without the cycle", foglio_esempio(QStringLiteral("Ing. Maria Rossi"), false)},
+      {"no author", 1, foglio_esempio(QString())},
+      {"a design parameter changed", 1, foglio_esempio(QStringLiteral("Ing. Maria Rossi"), true, cambiato)},
+      {"the chart without the cycle", 2, foglio_esempio(QStringLiteral("Ing. Maria Rossi"), false)},
   };
   for (const auto& c : casi) {
     SCOPED_TRACE(c.caso);
-    EXPECT_GT(scostamento(riferimento, pagina_1(c.dati, dir, "variante")), tolleranza_pagina);
+    const QImage atteso = riferimento(c.pagina);
+    ASSERT_FALSE(atteso.isNull());
+    EXPECT_GT(scostamento(atteso, pagina(c.dati, c.pagina, dir, "variante")), tolleranza_pagina);
   }
   QDir(QString::fromStdString(dir)).removeRecursively();
 }
@@ -372,26 +547,181 @@ TEST(FoglioContenuto, ADesignParameterThatDiffersIsMarkedWithItsDefault) {
   quorvex::DiscardSink scarta;
   quorvex::Telaio telaio;
   const quorvex::Corsa corsa = quorvex::esegui_corsa(
-      {{"2", "30", "60", "0,5", "1.000", "300", "0"}, {",", "."}, base, 748, 761}, scarta, false, telaio);
+      {{"2", "30", "60", "0,5", "1.000", "300", "0"}, {",", "."}, base, 748, 761, {}}, scarta, false, telaio);
   ASSERT_TRUE(corsa.conclusa) << corsa.messaggio;
   const quorvex::DatiFoglio f = quorvex::componi_foglio(intestazione, corsa);
-  EXPECT_EQ("/progetti/milano.json", f.base_progetto.toStdString());
-  ASSERT_EQ(quorvex::parametri_progetto().size(), f.parametri.size());
+  // The file by its name: the folder it lay in on the author's disk says nothing to the reader.
+  EXPECT_EQ("milano.json", f.base_progetto.toStdString());
+  std::size_t dati = 0;
+  for (const quorvex::ParametroProgetto& p : quorvex::parametri_progetto()) dati += p.presente(base);
+  ASSERT_EQ(dati, f.parametri.size());
   for (const quorvex::VoceFoglio& v : f.parametri) {
     SCOPED_TRACE(v.nome.toStdString());
-    if (v.nome == "t_prog_est_C") {
+    if (v.nome == "Temperatura esterna di progetto, estate") {
       EXPECT_EQ("35", v.valore.toStdString());
       EXPECT_EQ("* (32)", v.nota.toStdString());
-    } else if (v.nome == "ora_h") {
+    } else if (v.nome == "Ora della condizione attuale") {
       EXPECT_EQ("9", v.valore.toStdString());
       EXPECT_EQ("* (11)", v.nota.toStdString());
     } else {
       EXPECT_EQ("", v.nota.toStdString());
     }
   }
+  // Without --sheet-appendix the sheet has no report.
+  EXPECT_EQ("", f.rapporto);
   // The inputs as converted with the regional symbols given, shown with them.
   EXPECT_EQ("0,5", f.ingressi[3].valore.toStdString());
   EXPECT_EQ("1000", f.ingressi[4].valore.toStdString());
+}
+
+// The chart of the sheet shows the part of the chart that holds the cycle's states, with a margin, within
+// the window chart's range; its scales have their names and units, the humidity curves their values.
+TEST(FoglioGrafico, TheChartIsZoomedOnTheCycleAndNamesItsScales) {
+  const struct {
+    const char* caso;
+    quorvex::Campi campi;
+    const char* uguali;  // the name of states that coincide, if any
+  } casi[] = {
+      {"the worked example's summer cycle", {"2", "30", "60", "0.5", "100", "300", "0"}, nullptr},
+      {"a winter cycle whose 1 and 2 are M", {"2", "5", "80", "0.5", "100", "0", "0"}, "M = 1 = 2"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.caso);
+    quorvex::Telaio telaio;
+    quorvex::DiscardSink scarta;
+    const quorvex::Corsa corsa =
+        quorvex::esegui_corsa({c.campi, {}, {}, 748, 761, {}}, scarta, false, telaio);
+    ASSERT_TRUE(corsa.conclusa) << corsa.messaggio;
+    const quorvex::Risultati& r = corsa.risultati();
+    const quorvex::GraficoFoglio g = quorvex::grafico_del_ciclo(r.ciclo, r.stati(), r.p_atm, ".");
+    ASSERT_FALSE(g.vuoto());
+    double x0 = 1, x1 = 0, y0 = 1e9, y1 = -1e9;
+    for (const auto& [nome, s] : r.stati()) {
+      const double y = s->h - 2501 * s->x;
+      x0 = std::min(x0, s->x);
+      x1 = std::max(x1, s->x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+    // Every state inside, with room around it, and no more than a margin of a sixth, or 0.75 g/kg and
+    // 2.5 kJ/kg, on any side.
+    EXPECT_LT(g.x_min, x0);
+    EXPECT_GT(g.x_max, x1);
+    EXPECT_LT(g.y_min, y0);
+    EXPECT_GT(g.y_max, y1);
+    EXPECT_NEAR(x0 - std::max((x1 - x0) / 6, 0.00075), g.x_min, 1e-12);
+    EXPECT_NEAR(y1 + std::max((y1 - y0) / 6, 2.5), g.y_max, 1e-9);
+    EXPECT_LT(g.x_max - g.x_min, 0.064 / 4) << "the window's chart spans 64 g/kg";
+    EXPECT_EQ("x [g/kg]", g.nome_x.toStdString());
+    EXPECT_EQ("t [\u00B0C]", g.nome_t.toStdString());
+    EXPECT_GE(g.scala_x.size(), 3u);
+    EXPECT_GE(g.scala_t.size(), 3u);
+    QStringList testi;
+    for (const auto& t : g.testi) testi << t.testo;
+    EXPECT_TRUE(testi.contains("h [kJ/kg]"));
+    EXPECT_TRUE(testi.contains("100 %"));
+    EXPECT_TRUE(testi.contains("50 %"));
+    QStringList nomi;
+    for (const auto& p : g.stati) nomi << p.nome;
+    if (c.uguali) {
+      EXPECT_TRUE(nomi.contains(QString::fromLatin1(c.uguali))) << nomi.join(", ").toStdString();
+    }
+    for (const char* n : {"E", "A", "I"}) EXPECT_TRUE(nomi.contains(QString::fromLatin1(n)));
+  }
+}
+
+// The room of the issue, with no occupants, made 15 pages with its trace; without the appendix it fits in
+// four and holds no number of the trace.
+TEST(FoglioErrori, ARoomWithoutOccupantsHasAShortSheet) {
+  const std::string dir = cartella_temporanea();
+  const std::string pdf = dir + "/archivio.pdf";
+  const quorvex_test::Processo p =
+      esegui_calc({"--occupanti", "0", "--t-esterna", "30", "--ur-esterna", "60", "--u-medio", "0.6",
+                   "--sup-disp", "80", "--rad-sol", "0", "--altre-fonti", "50", "--sheet", pdf});
+  ASSERT_EQ(0, p.status) << p.err;
+  const QStringList p_foglio = pagine(testo_pdf(pdf));
+  EXPECT_LE(p_foglio.size(), 4);
+  EXPECT_FALSE(p_foglio.join("").contains("E+0")) << "a number in the report's form";
+  EXPECT_FALSE(p_foglio.join("").contains("Appendice"));
+  QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+// States at or beyond the ends of the chart: its curves then reach the ends of the saturation pressure's
+// range, and a step that rounded past 50 °C once ended the program after the report, with no sheet (an
+// outdoor vapour pressure of 1e7 Pa).
+TEST(FoglioErrori, StatesAtTheEndsOfTheChartHaveTheirSheets) {
+  const std::string dir = cartella_temporanea();
+  const std::pair<std::size_t, const char*> campi[] = {{5, "1e9"}, {3, "50"}, {3, "-50"}};
+  for (const auto& [campo, valore] : campi) {
+    SCOPED_TRACE(valore);
+    std::vector<std::string> args = esempio;
+    args[campo] = valore;
+    args.insert(args.end(), {"--sheet", dir + "/s.pdf"});
+    const quorvex_test::Processo p = esegui_calc(args);
+    EXPECT_EQ(0, p.status);
+    EXPECT_EQ("", p.err);
+    EXPECT_TRUE(leggi_file(dir + "/s.pdf").starts_with("%PDF-"));
+  }
+  QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+// A winter cycle that ends with the mixture more humid than the supply: a boxed note on the results page
+// says that the supply state cannot be reached by heating alone. The worked example has none.
+TEST(FoglioErrori, ASupplyStateThatHeatingCannotReachIsNoted) {
+  const std::string dir = cartella_temporanea();
+  const struct {
+    const char* caso;
+    std::vector<std::string> args;
+    bool nota;
+  } casi[] = {
+      {"5 C, 80 %",
+       {"--occupanti", "2", "--t-esterna", "5", "--ur-esterna", "80", "--u-medio", "0.5", "--sup-disp", "100",
+        "--rad-sol", "0", "--altre-fonti", "0"},
+       true},
+      {"the worked example", esempio, false},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.caso);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--sheet", dir + "/s.pdf"});
+    ASSERT_EQ(0, esegui_calc(args).status);
+    const QStringList p = pagine(testo_pdf(dir + "/s.pdf"));
+    QString risultati;
+    for (const QString& pagina : p) {
+      if (pagina.contains(QRegularExpression("^Risultati$", QRegularExpression::MultilineOption)))
+        risultati = compatto(pagina);
+    }
+    ASSERT_FALSE(risultati.isEmpty());
+    const QString nota = QStringLiteral(
+        "Attenzione: l'aria esterna \u00E8 troppo umida per un ciclo senza deumidificazione. Lo stato di "
+        "mandata I (x = 6.807 g/kg) non \u00E8 raggiungibile da 2 con il solo riscaldamento: la miscela M e "
+        "lo stato 2 hanno x = 6.993 g/kg.");
+    EXPECT_EQ(c.nota, risultati.contains(nota)) << risultati.toStdString();
+    EXPECT_EQ(c.nota, compatto(p.join("")).contains("Attenzione"));
+  }
+  QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
+// Long names and texts wrap at spaces; a word longer than its column is set smaller, never broken.
+TEST(FoglioContenuto, LongNamesWrapAtSpacesAndLongWordsShrink) {
+  quorvex::DatiFoglio dati = foglio_esempio();
+  const QString parola =
+      QStringLiteral("Laboratoriodichimicaorganicaeinorganicadellasedecentraledellaprovincia");
+  dati.progetto = QStringLiteral(
+      "Complesso scolastico della Provincia, edificio principale dell'istituto, piano terra, ala nord "
+      "verso il cortile interno");
+  dati.stanza = parola;
+  const std::string dir = cartella_temporanea();
+  const std::string pdf = dir + "/lunghi.pdf";
+  QString errore;
+  ASSERT_TRUE(quorvex::salva_foglio(QString::fromStdString(pdf), dati, &errore)) << errore.toStdString();
+  const QStringList p = pagine(testo_pdf(pdf, "-raw"));
+  ASSERT_FALSE(p.isEmpty());
+  // Whole words, in order, in the title block and in every page's foot.
+  EXPECT_TRUE(compatto(p[0]).contains(dati.progetto)) << p[0].toStdString();
+  for (const QString& pagina : p) EXPECT_TRUE(compatto(pagina).contains(QStringLiteral("Stanza: ") + parola));
+  EXPECT_TRUE(compatto(p[0]).contains("Stanza " + parola));
+  QDir(QString::fromStdString(dir)).removeRecursively();
 }
 
 // A report line wider than the page goes on in the lines below it, each marked as its continuation, so that
@@ -547,8 +877,8 @@ TEST(FoglioStanze, OneSheetPerRoomThatEnds) {
         "Rotto;due;30;60;0.5;100;300;0\n");
   }
   const quorvex_test::Processo p =
-      esegui_calc({"--rooms", dir + "/stanze.csv", "--sheet-dir", dir + "/fogli", "--report-dir",
-                   dir + "/rapporti", "--project-name", "Scuola", "--jobs", "2"});
+      esegui_calc({"--rooms", dir + "/stanze.csv", "--sheet-dir", dir + "/fogli", "--sheet-appendix",
+                   "--report-dir", dir + "/rapporti", "--project-name", "Scuola", "--jobs", "2"});
   EXPECT_EQ(1, p.status);  // one room stopped
   EXPECT_NE(std::string::npos, p.err.find("no sheet written for the rooms that stopped")) << p.err;
 
@@ -584,10 +914,12 @@ TEST(FoglioStanze, TheDesignFileInUseIsNamedAndItsChangesMarked) {
   args.insert(args.end(), {"--sheet", pdf, "--design", design});
   ASSERT_EQ(0, esegui_calc(args).status);
   const QString prima = pagine(testo_pdf(pdf)).value(0);
-  EXPECT_TRUE(compatto(prima).contains(QStringLiteral("Base di progetto ") + QString::fromStdString(design)));
-  atteso_in_riga(prima, "t_prog_est_C", "33", "\u00B0C", "* (32)");
-  atteso_in_riga(prima, "pot_lampade_W", "150", "W", "* (100)");
-  atteso_in_riga(prima, "rad_sol_est_W", "300", "W");
+  EXPECT_TRUE(compatto(prima).contains(QStringLiteral("Base di progetto design-office.json")));
+  EXPECT_FALSE(prima.contains(QStringLiteral(QUORVEX_EXAMPLES)));
+  atteso_in_riga(prima, "Temperatura esterna di progetto, estate", "33", "\u00B0C", "* (32)");
+  atteso_in_riga(prima, "Umidit\u00E0 relativa esterna di progetto, estate", "50", "%", "* (70)");
+  atteso_in_riga(prima, "Potenza delle lampade", "150", "W", "* (100)");
+  atteso_in_riga(prima, "Radiazione solare di progetto, estate", "300", "W");
   EXPECT_TRUE(prima.contains(QStringLiteral("* diverso dal valore predefinito")));
   QDir(QString::fromStdString(dir)).removeRecursively();
 }
@@ -597,6 +929,8 @@ TEST(FoglioStanze, SheetOptionsInTheWrongMode) {
       {"--sheet-dir", "/tmp/x"},
       {"--rooms", "/nonexistent.csv", "--sheet", "/tmp/x.pdf"},
       {"--rooms", "/nonexistent.csv", "--room-name", "A"},
+      {"--sheet-appendix"},  // an appendix with no sheet to end
+      {"--rooms", "/nonexistent.csv", "--sheet-appendix"},
   };
   for (const auto& args : casi) {
     std::string trace;

@@ -3,6 +3,7 @@
 // weather file, the dark hours, and the solar gain of several apertures.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -307,6 +308,54 @@ TEST_F(Sole, EveryStationAndHourGivesAFiniteIrradiance) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+// The year's calculator keeps what does not change within a day or a room; its gains are those of the
+// hour-by-hour function bit for bit, on every hour of a year, dark and bright, at two stations.
+TEST(GuadagnoSolareAnno, EqualsTheHourByHourGainOnEveryHour) {
+  const std::vector<Apertura> aperture = {{{180, 90}, 2.0}, {{90, 90}, 1.5}, {{0, 0}, 0.75}, {{300, 45}, 1}};
+  Stazione venezia;
+  venezia.latitudine = 45.5;
+  venezia.longitudine = 12.33;
+  venezia.fuso = 1;
+  Stazione chicago;
+  chicago.latitudine = 41.98;
+  chicago.longitudine = -87.92;
+  chicago.fuso = -6;
+  for (const Stazione* st : {&venezia, &chicago}) {
+    GuadagnoSolare anno(aperture, *st, 0.2);
+    int luminose = 0;
+    for (int n = 1; n <= 365; ++n) {
+      for (int H = 1; H <= 24; ++H) {
+        OraMeteo o;
+        o.giorno_anno = n;
+        o.ora = H;
+        // A sky that changes with the hour and the day, dark at night and in some daytime hours.
+        o.dni = (H > 6 && H < 19 && (n + H) % 5 != 0) ? 40.0 * ((n * 7 + H * 13) % 23) : 0;
+        o.dhi = (H > 5 && H < 20) ? 10.0 + (n * 3 + H) % 150 : 0.05;
+        const double atteso = guadagno_solare(aperture, o, *st, 0.2);
+        const double ottenuto = anno(o);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(atteso), std::bit_cast<std::uint64_t>(ottenuto))
+            << "day " << n << " hour " << H << ": " << atteso << " vs " << ottenuto;
+        luminose += atteso > 0;
+      }
+    }
+    EXPECT_GT(luminose, 3000);  // both sides of the dark-hour shortcut were compared
+  }
+  // No aperture, no gain.
+  GuadagnoSolare nessuna({}, venezia, 0.2);
+  OraMeteo o;
+  o.giorno_anno = 172;
+  o.ora = 13;
+  o.dni = 800;
+  o.dhi = 100;
+  EXPECT_EQ(0.0, nessuna(o));
 }
 
 }  // namespace

@@ -445,6 +445,10 @@ TEST(Weather, RefusalsSayLineAndWhat) {
       // The file's text in a message: control characters escaped, long texts cut.
       {"line 20: field 7 (dry bulb) is not a number: \"7.2\\r\\x01\\t\\x7f\\x80\\x00\"",
        campo(1, 1, 12, 7, std::string("7.2\r\x01\t\x7f\xC2\x80\0", 10))},
+      {"line 20: field 7 (dry bulb) is not a number: \"7\\u2028\\u20292\"",
+       campo(1, 1, 12, 7, "7\u2028\u20292")},
+      {"line 20: field 7 (dry bulb) is not a number: \"abcdefghijabcdefghijabcdefghijabcdefghi...\"",
+       campo(1, 1, 12, 7, "abcdefghijabcdefghijabcdefghijabcdefghi\U0001F600")},  // no half character
       {"line 20: field 7 (dry bulb) is not a number: \"abcdefghijabcdefghijabcdefghijabcdefghij...\"",
        campo(1, 1, 12, 7, "abcdefghijabcdefghijabcdefghijabcdefghijabcdefghij")},
   };

@@ -80,6 +80,23 @@ TEST_F(WindowFiles, SaveThenOpenGivesTheFieldsBackAsTyped) {
   EXPECT_EQ(testi, campi());
 }
 
+// quorvex-calc --rooms refuses a cell with both decimal marks or with grouping it cannot tell from a decimal
+// comma; the window reads its fields in its own locale, so a room it saved with such texts opens again.
+TEST_F(WindowFiles, TextsThatTheRoomsRunRefusesStillOpenAsTyped) {
+  const std::vector<QString> testi = {"1,000", "1.000,5", "1,000.5", "0,5", "100", "300", "0"};
+  imposta(testi);
+  const QString file = QString::fromStdString(dir + "/italiano.csv");
+  QString errore;
+  ASSERT_TRUE(finestra->salva_dati(file, &errore)) << errore.toStdString();
+  imposta({"1", "1", "1", "1", "1", "1", "1"});
+  ASSERT_TRUE(finestra->apri_dati(file, &errore)) << errore.toStdString();
+  EXPECT_EQ(testi, campi());
+  const auto p = quorvex_test::esegui_calc({"--rooms", file.toStdString()});
+  EXPECT_EQ(2, p.status);
+  EXPECT_NE(std::string::npos, p.err.find("line 2, room \"italiano\", column occupanti: \"1,000\" could be"))
+      << p.err;
+}
+
 TEST_F(WindowFiles, AFileThatDoesNotReadChangesNothing) {
   scrivi("rotto.json", R"({"ora_h": 2.5})");
   struct Caso {

@@ -6,11 +6,14 @@
 #include <QGuiApplication>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 
 #include "cli/messages.h"
 #include "cli/modes.h"
 #include "cli/options.h"
+#include "core/runner/ordered_runner.h"
 #include "files/file_write.h"
 #include "files/standard_descriptors.h"
 #include "paint/picture.h"
@@ -23,9 +26,7 @@ void filter_qt_messages(QtMsgType type, const QMessageLogContext&, const QString
   if (type == QtCriticalMsg || type == QtFatalMsg) quorvex::cli::report_error(message);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   using namespace quorvex::cli;
   // Before Qt opens its first descriptor: none of them may take the number of standard output.
   if (!quorvex::secure_standard_descriptors()) {
@@ -79,4 +80,25 @@ int main(int argc, char** argv) {
       break;
   }
   return esegui_singola(a);
+}
+
+}  // namespace
+
+// Whatever the run could not get from the system ends with a message, not an abort: memory (a file of
+// millions of rooms under a memory limit) or threads (more jobs than a process limit allows).
+int main(int argc, char** argv) {
+  using namespace quorvex::cli;
+  try {
+    return run(argc, argv);
+  } catch (const quorvex::ThreadsNotStarted& e) {
+    std::fprintf(stderr, "quorvex-calc: --jobs %zu: only %zu threads could be started (%s); ask for fewer\n",
+                 e.asked(), e.started(), e.what());
+    return exit_usage;
+  } catch (const std::bad_alloc&) {
+    std::fputs("quorvex-calc: not enough memory for this run\n", stderr);
+    return exit_error;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorvex-calc: %s\n", e.what());
+    return exit_error;
+  }
 }

@@ -17,4 +17,17 @@ bool write_standard_output(StandardOutputSink& out, const char* what, std::strin
   return false;
 }
 
+bool output_over_input(const RunInputs& ingressi,
+                       std::initializer_list<std::pair<const char*, QString>> uscite) {
+  for (const auto& [opzione, file] : uscite) {
+    if (file.isEmpty()) continue;
+    if (const QString cosa = ingressi.which(file); !cosa.isEmpty()) {
+      report_error(QStringLiteral("%1 %2 is %3: an output may not replace what the run reads")
+                       .arg(QLatin1String(opzione), file, cosa));
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace quorvex::cli

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
+#include "files/input_file.h"
 #include "files/standard_descriptors.h"
 
 namespace quorvex::cli {
@@ -16,5 +19,10 @@ void report_error(const QString& message);
 // the reason on standard error ("cannot write the table to standard output: Bad file descriptor"), when a
 // byte did not go out.
 bool write_standard_output(StandardOutputSink& out, const char* what, std::string_view text);
+
+// Whether an output option names one of the run's inputs ("--out r.csv is the rooms file ..."), said on
+// standard error: `uscite` pairs each option with its file (an empty file: not given).
+bool output_over_input(const RunInputs& ingressi,
+                       std::initializer_list<std::pair<const char*, QString>> uscite);
 
 }  // namespace quorvex::cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/options.h"
+#include "files/rooms_csv.h"
 
 namespace quorvex::cli {
 
@@ -14,6 +15,10 @@ int esegui_singola(const Argomenti& a);
 // for. 0 when every room ended and every output was written, 1 when a room stopped or an output failed, 2
 // when the rooms file or a design file it names cannot be used.
 int esegui_rooms(const Argomenti& a);
+
+// The symbols each field of a room of a rooms file is read with: its cell's own decimal mark, the regional
+// symbols for a field the file has no column for.
+SeparatoriCampi separatori_della_stanza(const Stanza& stanza, const Separators& regionali);
 
 // A year of hours of one room (--weather): the summary on standard output, the hourly table, the year's
 // results and report that were asked for. 0 when every hour ran and every output was written, 1 when an

@@ -50,7 +50,7 @@ constexpr unsigned una_stanza = singola | anno;
 constexpr unsigned molte_stanze = stanze | anni;
 
 // In the order --help lists them.
-const std::array<Voce, 23> voci{{
+const std::array<Voce, 24> voci{{
     {"size", "WxH",
      "Width x height of the calculation window's client area in pixels, 1 to 16384 each (default 748x761, "
      "the window's own); the chart's scale and the positions follow it.",
@@ -82,6 +82,10 @@ const std::array<Voce, 23> voci{{
      singola, solo_singola_foglio, &Argomenti::sheet},
     {"sheet-dir", "DIR", "With --rooms: a calculation sheet per room that ends, named after its nome.",
      stanze, solo_stanze, &Argomenti::sheet_dir},
+    {"sheet-appendix", nullptr,
+     "End the sheet (--sheet, or each one of --sheet-dir) with the console report as an appendix, line for "
+     "line; without it the sheet has no appendix.",
+     singola | stanze, nullptr, nullptr},
     {"project-name", "TEXT", "Project named in the sheet's title block.", tutti, nullptr,
      &Argomenti::project_name},
     {"room-name", "TEXT", "Room named in the sheet's title block and on every page.", singola,
@@ -93,8 +97,8 @@ const std::array<Voce, 23> voci{{
      "Run every room of a CSV file (columns nome, the field options without dashes, design); print a table "
      "of the rooms.",
      tutti, nullptr, &Argomenti::rooms},
-    {"out", "FILE", "With --rooms: write every room's results to FILE.csv or FILE.json.", stanze, solo_stanze,
-     &Argomenti::out},
+    {"out", "FILE", "With --rooms: write every room's results to FILE.csv or FILE.json.", molte_stanze,
+     solo_stanze, &Argomenti::out},
     {"report-dir", "DIR", "With --rooms: write each room's report into DIR.", stanze, solo_stanze,
      &Argomenti::report_dir},
     {"png-dir", "DIR", "With --rooms: write each room's picture as PNG into DIR.", stanze, solo_stanze,
@@ -154,7 +158,8 @@ QString chiavi_progetto() {
   for (const ParametroProgetto& k : parametri_progetto()) {
     const QString voce =
         QStringLiteral(" %1 (%2)")
-            .arg(QString::fromLatin1(k.chiave.data(), k.chiave.size()), QString::number(k.predefinito()));
+            .arg(QString::fromLatin1(k.chiave.data(), k.chiave.size()),
+                 k.presente(Progetto{}) ? QString::number(k.predefinito()) : QStringLiteral("none"));
     if (riga.size() + voce.size() + 1 > 76) {
       testo += riga + QStringLiteral(",\n");
       riga = QStringLiteral(" ");
@@ -260,7 +265,8 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
   }
   if (parser.isSet(opzione("design"))) {
     QString problema;
-    const std::optional<Progetto> letto = leggi_progetto(parser.value(opzione("design")), &problema);
+    const std::optional<Progetto> letto =
+        leggi_progetto(parser.value(opzione("design")), &problema, &a.chiavi_design);
     if (!letto) return {std::nullopt, errore_d_uso(problema)};
     a.base = *letto;
     a.design = parser.value(opzione("design"));
@@ -299,6 +305,12 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
   }
   a.design_from_weather = parser.isSet(opzione("design-from-weather"));
   if (parser.isSet(opzione("aperture"))) a.campi.aperture = parser.value(opzione("aperture")).toStdString();
+  a.sheet_appendix = parser.isSet(opzione("sheet-appendix"));
+  if (a.sheet_appendix && (a.modo == singola ? a.sheet.isEmpty() : a.sheet_dir.isEmpty())) {
+    return {std::nullopt,
+            errore_d_uso(a.modo == singola ? QStringLiteral("--sheet-appendix needs --sheet")
+                                           : QStringLiteral("--sheet-appendix needs --sheet-dir"))};
+  }
   a.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (parser.isSet(opzione("jobs"))) {
     bool ok = false;

@@ -39,12 +39,13 @@ struct Argomenti {
   QString png, svg, ops, results, sheet;
   QString rooms, out, report_dir, png_dir, svg_dir, sheet_dir;
   QString project_name, room_name, author;
-  int jobs = 1;  // --jobs, else the number of processors
+  bool sheet_appendix = false;  // --sheet-appendix: the sheets end with the report
+  int jobs = 1;                 // --jobs, else the number of processors
   // A year of hours.
   QString weather, hourly, report, hourly_dir;
   bool design_from_weather = false;
-  std::vector<std::string>
-      chiavi_design;  // the keys the --design file gave, which the weather does not override
+  // The keys the --design file gave, which the weather's design conditions do not override.
+  std::vector<std::string> chiavi_design;
 };
 
 // The outcome of reading the command line: the arguments to run, or a text to print and an exit status

@@ -17,6 +17,7 @@
 #include "core/runner/ordered_runner.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
+#include "files/input_file.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
@@ -49,27 +50,33 @@ void pad_left(std::string& s, std::string_view testo, std::size_t larghezza) {
   s += testo;
 }
 
+// The table's columns after the name and the outcome. The totals add every column over the rooms that
+// ended: the installed powers and the design supply flows are what the plant of the whole building is
+// chosen by; the current condition's flow and primary powers add up to the building's at that condition
+// when the rooms share it.
 struct Colonna {
   const char* titolo;
   int decimali;
-  double (*valore)(const Risultati&);
+  double (*valore)(const Corsa&);
 };
 const Colonna colonne[] = {
-    {"pot_inst_pos [kW]", 3, [](const Risultati& r) { return r.pot_inst_pos; }},
-    {"pot_inst_neg [kW]", 3, [](const Risultati& r) { return r.pot_inst_neg; }},
-    {"portata_tot [kg/s]", 4, [](const Risultati& r) { return r.portata_tot; }},
-    {"EP_BC [W]", 1, [](const Risultati& r) { return r.EP_BC; }},
-    {"EP_BF [W]", 1, [](const Risultati& r) { return r.EP_BF; }},
+    {"pot_inst_pos [kW]", 3, [](const Corsa& c) { return c.risultati().pot_inst_pos; }},
+    {"pot_inst_neg [kW]", 3, [](const Corsa& c) { return c.risultati().pot_inst_neg; }},
+    // The flow that sizes the room's fan: the larger of the two design cases'.
+    {"portata_prog [m3/h]", 1,
+     [](const Corsa& c) {
+       return portata_mandata_progetto(c.dimensionamento().caso_estivo, c.dimensionamento().caso_invernale);
+     }},
+    {"portata_tot [kg/s]", 4, [](const Corsa& c) { return c.risultati().portata_tot; }},
+    {"EP_BC [W]", 1, [](const Corsa& c) { return c.risultati().EP_BC; }},
+    {"EP_BF [W]", 1, [](const Corsa& c) { return c.risultati().EP_BF; }},
 };
 constexpr std::size_t n_colonne = std::size(colonne);
 
 // The table: a header, one line per room, and the totals over the rooms that ended. The names' column is as
 // wide as the longest name, up to 40 characters.
-std::size_t larghezza_nomi(const std::vector<Stanza>& stanze) {
-  std::size_t larghezza = 6;  // "totale"
-  for (const Stanza& s : stanze) larghezza = std::max(larghezza, caratteri(s.nome));
-  return std::min<std::size_t>(larghezza, 40);
-}
+constexpr std::size_t larghezza_minima = 6;  // "totale"
+constexpr std::size_t larghezza_massima = 40;
 
 void riga_valori(std::string& s, std::string_view inizio, std::string_view esito, const double* valori,
                  std::size_t larghezza) {
@@ -108,6 +115,8 @@ std::string messaggio_di_fermo(const Corsa& c) {
 // What one room leaves for the calling thread, made on the worker that ran it.
 struct Esito {
   bool conclusa = false;
+  int linea = 0;               // its line in the rooms file
+  std::string nome;            // its name, when it stopped
   std::string messaggio;       // its stop, when it stopped
   std::string riga;            // its line of the table
   double valori[n_colonne]{};  // its values for the totals, when it ended
@@ -115,64 +124,70 @@ struct Esito {
   QString problema;            // a per-room file that could not be written
 };
 
-// Rooms to run, one after the other on one worker: their places in the file, from `i` on.
-struct Indice {
-  std::size_t i = 0;
-  std::size_t n = 0;
+// One room to run: its row, its basis and the name of its own files.
+struct Voce {
+  Stanza stanza;
+  const Progetto* base = nullptr;
+  const Progetto* da_registrare = nullptr;  // the basis its row of the result file records
+  QString nome_file;
 };
 
 }  // namespace
 
+SeparatoriCampi separatori_della_stanza(const Stanza& stanza, const Separators& regionali) {
+  SeparatoriCampi s;
+  for (std::size_t k = 0; k < s.size(); ++k) s[k] = stanza.separatori_campo(k, regionali);
+  return s;
+}
+
 int esegui_rooms(const Argomenti& a) {
   QString problema;
-  std::optional<std::vector<Stanza>> letto = leggi_stanze(a.rooms, a.campi, &problema);
-  if (!letto) {
+  const std::unique_ptr<RoomsFile> file = RoomsFile::open(a.rooms, a.campi, &problema);
+  if (!file) {
     report_error(problema);
     return exit_usage;
   }
-  const std::vector<Stanza> stanze = std::move(*letto);
 
-  // The design basis of each room: the "design" cell (relative to the rooms file's folder; empty for the
-  // built-in basis), else --design. Each file is read once.
+  // A first pass over the rooms, before anything is written: every row read without a fault, the names'
+  // width, and the design basis of each room: the "design" cell (relative to the rooms file's folder; empty
+  // for the built-in basis), else --design. Each file is read once. The rooms themselves are not kept; the
+  // run reads them again, so that any number of them takes the memory of the rooms in flight.
   const QDir cartella_rooms = QFileInfo(a.rooms).absoluteDir();
   const Progetto incorporato;
   std::map<std::string, std::unique_ptr<Progetto>> basi_file;
-  std::vector<const Progetto*> basi(stanze.size());
-  std::vector<const Progetto*> da_registrare(stanze.size(), nullptr);
-  for (std::size_t i = 0; i < stanze.size(); ++i) {
-    const Stanza& s = stanze[i];
-    if (!s.design) {
-      basi[i] = &a.base;
-      if (a.design) da_registrare[i] = &a.base;
-    } else if (s.design->empty()) {
-      basi[i] = &incorporato;
-    } else {
-      auto it = basi_file.find(*s.design);
-      if (it == basi_file.end()) {
-        const QString file = cartella_rooms.filePath(QString::fromStdString(*s.design));
-        std::optional<Progetto> p = leggi_progetto(file, &problema);
-        if (!p) {
-          report_error(QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(problema));
-          return exit_usage;
-        }
-        it = basi_file.emplace(*s.design, std::make_unique<Progetto>(*p)).first;
+  RunInputs ingressi;
+  ingressi.add(a.rooms, QStringLiteral("the rooms file"));
+  if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
+  std::size_t n_stanze = 0;
+  std::size_t larghezza = larghezza_minima;
+  {
+    Stanza s;
+    while (file->next(s, &problema)) {
+      ++n_stanze;
+      if (larghezza < larghezza_massima) larghezza = std::max(larghezza, caratteri(s.nome));
+      if (!s.design || s.design->empty() || basi_file.count(*s.design)) continue;
+      const QString nome = cartella_rooms.filePath(QString::fromStdString(*s.design));
+      std::optional<Progetto> p = leggi_progetto(nome, &problema);
+      if (!p) {
+        report_error(QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(problema));
+        return exit_usage;
       }
-      basi[i] = it->second.get();
-      da_registrare[i] = it->second.get();
+      basi_file.emplace(*s.design, std::make_unique<Progetto>(*p));
+      ingressi.add(nome, QStringLiteral("a design file of the rooms"));
+    }
+    if (!problema.isEmpty()) {
+      report_error(problema);
+      return exit_usage;
     }
   }
-  const bool colonna_design = a.design || (!stanze.empty() && stanze.front().design);
+  larghezza = std::min(larghezza, larghezza_massima);
+  const bool colonna_design = a.design || (n_stanze > 0 && file->has_design_column());
   const std::string design_cli = a.design ? a.design->toStdString() : std::string();
+  if (output_over_input(ingressi, {{"--out", a.out}})) return exit_usage;
 
   const bool file_per_stanza =
       !a.report_dir.isEmpty() || !a.png_dir.isEmpty() || !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty();
-  std::vector<QString> nomi_file;
-  if (file_per_stanza) {
-    std::vector<std::string> nomi;
-    nomi.reserve(stanze.size());
-    for (const Stanza& s : stanze) nomi.push_back(s.nome);
-    nomi_file = safe_file_names(nomi);
-  }
+  SafeFileNames nomi_file;
   for (const QString* dir : {&a.report_dir, &a.png_dir, &a.svg_dir, &a.sheet_dir}) {
     if (!dir->isEmpty() && !QDir().mkpath(*dir)) {
       report_error(QStringLiteral("cannot create the folder %1").arg(*dir));
@@ -181,21 +196,27 @@ int esegui_rooms(const Argomenti& a) {
   }
 
   const bool json = a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
-  const bool report = !a.report_dir.isEmpty() || !a.sheet_dir.isEmpty();
-  const std::size_t larghezza = larghezza_nomi(stanze);
+  // The result file answers the rooms file in its own convention (delimiter, decimal mark).
+  const CsvConvention convenzione = csv_convention_for(file->delimiter());
+  const bool report = !a.report_dir.isEmpty() || (!a.sheet_dir.isEmpty() && a.sheet_appendix);
 
   // On the worker: the room's run and everything made of it alone.
-  const auto lavoro = [&](std::size_t i) {
-    const Stanza& stanza = stanze[i];
+  const auto lavoro = [&](const Voce& v) {
+    const Stanza& stanza = v.stanza;
     DiscardSink scarta;
     Telaio telaio;
-    const Corsa corsa =
-        esegui_corsa({stanza.campi, a.separatori, *basi[i], a.W, a.H}, scarta, report, telaio);
+    const Corsa corsa = esegui_corsa(
+        {stanza.campi, a.separatori, *v.base, a.W, a.H, separatori_della_stanza(stanza, a.separatori)},
+        scarta, report, telaio);
     Esito e;
     e.conclusa = corsa.conclusa;
-    if (!corsa.conclusa) e.messaggio = messaggio_di_fermo(corsa);
+    e.linea = stanza.riga;
+    if (!corsa.conclusa) {
+      e.messaggio = messaggio_di_fermo(corsa);
+      e.nome = stanza.nome;
+    }
     if (corsa.conclusa) {
-      for (std::size_t c = 0; c < n_colonne; ++c) e.valori[c] = colonne[c].valore(corsa.risultati());
+      for (std::size_t c = 0; c < n_colonne; ++c) e.valori[c] = colonne[c].valore(corsa);
       riga_valori(e.riga, stanza.nome, "ok", e.valori, larghezza);
     } else {
       pad_right(e.riga, stanza.nome, larghezza);
@@ -212,30 +233,40 @@ int esegui_rooms(const Argomenti& a) {
       } else if (!stanza.design && colonna_design && !design_cli.empty()) {
         design = &design_cli;
       }
-      const StanzaUscita u{stanza.nome, corsa.conclusa ? &corsa.risultati() : nullptr, e.messaggio, design,
-                           da_registrare[i]};
+      const StanzaUscita u{stanza.riga, stanza.nome, corsa.conclusa ? &corsa : nullptr,
+                           e.messaggio, design,      v.da_registrare};
       if (json) {
         append_rooms_json_room(e.uscita, u);
       } else {
-        append_rooms_csv_row(e.uscita, u, colonna_design);
+        append_rooms_csv_row(e.uscita, u, colonna_design, convenzione);
       }
     }
     if (!file_per_stanza) return e;
     QString& p = e.problema;
+    // A room's file is never written over one of the run's inputs (a room named as the rooms file, in its
+    // folder).
+    const auto di_stanza = [&](const QString& cartella, const char* estensione) {
+      const QString f = QDir(cartella).filePath(v.nome_file + QLatin1String(estensione));
+      if (const QString cosa = ingressi.which(f); !cosa.isEmpty() && p.isEmpty())
+        p = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
+      return f;
+    };
     if (!a.report_dir.isEmpty()) {
-      const QString file = QDir(a.report_dir).filePath(nomi_file[i] + QStringLiteral(".txt"));
+      const QString f = di_stanza(a.report_dir, ".txt");
       QString motivo;
-      if (!write_whole_file(file, QByteArray::fromStdString(corsa.rapporto), &motivo))
-        p = QStringLiteral("cannot write %1: %2").arg(file, motivo);
+      if (p.isEmpty() && !write_whole_file(f, QByteArray::fromStdString(corsa.rapporto), &motivo))
+        p = QStringLiteral("cannot write %1: %2").arg(f, motivo);
     }
     Telaio telaio_figure;
     const std::string& decimale = a.separatori.decimal;
-    if (p.isEmpty() && !a.png_dir.isEmpty())
-      save_png(QDir(a.png_dir).filePath(nomi_file[i] + QStringLiteral(".png")), telaio_figure, a.W, a.H,
-               decimale, corsa.disegno, &p);
-    if (p.isEmpty() && !a.svg_dir.isEmpty())
-      save_svg(QDir(a.svg_dir).filePath(nomi_file[i] + QStringLiteral(".svg")), telaio_figure, a.W, a.H,
-               decimale, corsa.disegno, &p);
+    if (p.isEmpty() && !a.png_dir.isEmpty()) {
+      const QString f = di_stanza(a.png_dir, ".png");
+      if (p.isEmpty()) save_png(f, telaio_figure, a.W, a.H, decimale, corsa.disegno, &p);
+    }
+    if (p.isEmpty() && !a.svg_dir.isEmpty()) {
+      const QString f = di_stanza(a.svg_dir, ".svg");
+      if (p.isEmpty()) save_svg(f, telaio_figure, a.W, a.H, decimale, corsa.disegno, &p);
+    }
     // A room that stopped has no sheet; the summary names it.
     if (p.isEmpty() && !a.sheet_dir.isEmpty() && corsa.conclusa) {
       IntestazioneFoglio intestazione{a.project_name,
@@ -243,69 +274,105 @@ int esegui_rooms(const Argomenti& a) {
                                       a.author,
                                       QStringLiteral(QUORVEX_VERSION),
                                       {},
-                                      data_della_corsa()};
+                                      data_della_corsa(),
+                                      a.sheet_appendix};
       if (stanza.design) {
         intestazione.file_progetto = QString::fromStdString(*stanza.design);
       } else if (a.design) {
         intestazione.file_progetto = *a.design;
       }
-      salva_foglio(QDir(a.sheet_dir).filePath(nomi_file[i] + QStringLiteral(".pdf")),
-                   componi_foglio(intestazione, corsa), &p);
+      const QString f = di_stanza(a.sheet_dir, ".pdf");
+      if (p.isEmpty()) salva_foglio(f, componi_foglio(intestazione, corsa), &p);
     }
     return e;
   };
 
-  // On the calling thread, in input order: the table's lines as they come, the result file's rows kept for
-  // its whole-or-nothing write, the totals, the stops and the files that failed.
+  // On the calling thread, in input order: the table's lines as they come, the result file's rows on their
+  // way to its whole-or-nothing write (kept on disk, not in memory), the totals, the stops and the files
+  // that failed.
   StandardOutputSink out;
   bool tabella_scritta = write_standard_output(out, "the table", intestazione(larghezza));
-  QByteArray uscita = a.out.isEmpty() ? QByteArray()
-                      : json          ? rooms_json_start()
-                                      : rooms_csv_header(colonna_design);
+  std::optional<WholeFileStream> uscita;
+  if (!a.out.isEmpty()) {
+    uscita.emplace(a.out);
+    uscita->append(json ? rooms_json_start() : rooms_csv_header(colonna_design, convenzione));
+  }
   double totali[n_colonne] = {};
   std::size_t finite = 0;
   std::size_t consegnate = 0;
   std::size_t n_fermate = 0;
   std::vector<QString> fermate;  // the first max_fermate_elencate, one line each
-  std::vector<QString> problemi_file;
-  std::string righe;  // the table lines of a block of rooms, written together
+  std::size_t n_problemi = 0;
+  std::vector<QString> problemi_file;  // as many
+  std::string righe;                   // the table lines of a block of rooms, written together
   const auto consegna = [&](Esito e) {
     const std::size_t i = consegnate++;
     righe += e.riga;
-    if (!a.out.isEmpty()) {
-      if (json) uscita += i == 0 ? "\n" : ",\n";
-      uscita += e.uscita;
+    if (uscita) {
+      if (json) uscita->append(i == 0 ? QByteArray("\n") : QByteArray(",\n"));
+      uscita->append(e.uscita);
     }
     if (e.conclusa) {
       ++finite;
       for (std::size_t c = 0; c < n_colonne; ++c) totali[c] += e.valori[c];
     } else if (n_fermate++ < max_fermate_elencate) {
       fermate.push_back(QStringLiteral("riga %1, %2, %3")
-                            .arg(stanze[i].riga)
-                            .arg(QString::fromStdString(visible_text(stanze[i].nome)),
+                            .arg(e.linea)
+                            .arg(QString::fromStdString(visible_text(e.nome)),
                                  QString::fromStdString(visible_text(e.messaggio))));
     }
-    if (!e.problema.isEmpty()) problemi_file.push_back(std::move(e.problema));
+    if (!e.problema.isEmpty() && n_problemi++ < max_fermate_elencate)
+      problemi_file.push_back(std::move(e.problema));
   };
+  // The second pass: the rooms as the first one read them, unless the file changed meanwhile.
+  file->rewind();
+  QString guasto;
+  std::size_t lette = 0;
   // A room without files of its own takes some twenty microseconds: the runner hands such rooms out in blocks
   // (enough of them for every worker several times over), so that handing them out and back costs little
-  // beside them, and their table lines go out one block at a time.
+  // beside them, and their table lines go out one block at a time. The window counts blocks: at most
+  // 4 x jobs blocks of at most 32 rooms are in flight, whatever the file holds.
   const std::size_t jobs = static_cast<std::size_t>(std::max(a.jobs, 1));
-  const std::size_t blocco = file_per_stanza ? 1 : std::clamp<std::size_t>(stanze.size() / (8 * jobs), 1, 32);
-  std::size_t prossima = 0;
-  run_in_order<Indice, std::vector<Esito>>(
+  const std::size_t blocco = file_per_stanza ? 1 : std::clamp<std::size_t>(n_stanze / (8 * jobs), 1, 32);
+  // Fills `v` with the next room of the second pass; false at the end or when the file no longer gives the
+  // rooms the first pass read (guasto says why).
+  const auto prossima = [&](Voce& v) {
+    if (lette == n_stanze || !guasto.isEmpty()) return false;
+    if (!file->next(v.stanza, &guasto)) {
+      if (guasto.isEmpty()) guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
+      return false;
+    }
+    ++lette;
+    const Stanza& st = v.stanza;
+    if (!st.design) {
+      v.base = &a.base;
+      v.da_registrare = a.design ? &a.base : nullptr;
+    } else if (st.design->empty()) {
+      v.base = &incorporato;
+    } else if (const auto it = basi_file.find(*st.design); it != basi_file.end()) {
+      v.base = it->second.get();
+      v.da_registrare = v.base;
+    } else {
+      guasto =
+          QStringLiteral("%1, line %2: a design file that was not there before").arg(a.rooms).arg(st.riga);
+      return false;
+    }
+    if (file_per_stanza) v.nome_file = nomi_file.next(st.nome);
+    return true;
+  };
+  run_in_order<std::vector<Voce>, std::vector<Esito>>(
       a.jobs, 4 * jobs,
-      [&](Indice& k) {
-        if (prossima == stanze.size()) return false;
-        k.i = prossima;
-        k.n = std::min(blocco, stanze.size() - prossima);
-        prossima += k.n;
-        return true;
+      [&](std::vector<Voce>& voci) {
+        voci.resize(blocco);
+        std::size_t n = 0;
+        while (n < blocco && prossima(voci[n])) ++n;
+        voci.resize(n);
+        return n > 0;
       },
-      [&](Indice k) {
+      [&](std::vector<Voce> voci) {
         std::vector<Esito> esiti;
-        esiti.reserve(k.n);
-        for (std::size_t i = k.i; i < k.i + k.n; ++i) esiti.push_back(lavoro(i));
+        esiti.reserve(voci.size());
+        for (const Voce& v : voci) esiti.push_back(lavoro(v));
         return esiti;
       },
       [&](std::vector<Esito> esiti) {
@@ -313,18 +380,23 @@ int esegui_rooms(const Argomenti& a) {
         if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", righe);
         righe.clear();
       });
+  if (guasto.isEmpty() && !file->unchanged())
+    guasto = QStringLiteral("%1: it changed while the rooms ran").arg(a.rooms);
 
   int status = exit_ok;
   std::string totale;
-  riga_valori(totale, "totale", std::to_string(finite) + "/" + std::to_string(stanze.size()), totali,
-              larghezza);
+  riga_valori(totale, "totale", std::to_string(finite) + "/" + std::to_string(n_stanze), totali, larghezza);
   if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", totale);
   if (!tabella_scritta) status = exit_error;
 
-  if (!a.out.isEmpty()) {
-    if (json) uscita += rooms_json_end();
+  if (!guasto.isEmpty()) {
+    // Rows that differ from those checked: the results are of no one file, and none is written.
+    report_error(guasto + QStringLiteral("; no result file written, run again"));
+    status = exit_error;
+  } else if (uscita) {
+    if (json) uscita->append(rooms_json_end());
     QString motivo;
-    if (!write_whole_file(a.out, uscita, &motivo)) {
+    if (!uscita->commit(&motivo)) {
       report_error(QStringLiteral("cannot write %1: %2").arg(a.out, motivo));
       status = exit_error;
     }
@@ -333,8 +405,11 @@ int esegui_rooms(const Argomenti& a) {
     report_error(p);
     status = exit_error;
   }
+  if (n_problemi > problemi_file.size())
+    report_error(
+        QStringLiteral("... and %1 more files could not be written").arg(n_problemi - problemi_file.size()));
   if (n_fermate > 0) {
-    report_error(QStringLiteral("%1 of %2 rooms stopped:").arg(n_fermate).arg(stanze.size()));
+    report_error(QStringLiteral("%1 of %2 rooms stopped:").arg(n_fermate).arg(n_stanze));
     for (const QString& f : fermate) report_error(f);
     if (n_fermate > fermate.size())
       report_error(QStringLiteral("... and %1 more (the table and the result file name each)")

@@ -30,6 +30,15 @@ QString messaggio_di_fermo(const Corsa& c) {
 }  // namespace
 
 int esegui_singola(const Argomenti& a) {
+  RunInputs ingressi;
+  if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
+  if (output_over_input(ingressi, {{"--ops", a.ops},
+                                   {"--png", a.png},
+                                   {"--svg", a.svg},
+                                   {"--results", a.results},
+                                   {"--sheet", a.sheet}}))
+    return exit_usage;
+
   Telaio telaio;
   // The window's paint, recorded for --ops. Its other effect (the frame) is set again by the calculation
   // itself, so without --ops it would be work that nothing sees; the pictures paint their own.
@@ -38,8 +47,8 @@ int esegui_singola(const Argomenti& a) {
 
   StandardOutputSink stdout_sink;
   // The sheet's appendix is the report as it went to standard output.
-  const Corsa corsa =
-      esegui_corsa({a.campi, a.separatori, a.base, a.W, a.H}, stdout_sink, !a.sheet.isEmpty(), telaio);
+  const Corsa corsa = esegui_corsa({a.campi, a.separatori, a.base, a.W, a.H, {}}, stdout_sink,
+                                   !a.sheet.isEmpty() && a.sheet_appendix, telaio);
   int status = exit_ok;
   if (!corsa.conclusa) {
     report_error(messaggio_di_fermo(corsa));
@@ -69,7 +78,7 @@ int esegui_singola(const Argomenti& a) {
     status = exit_error;
   }
   if (!a.results.isEmpty() && status == exit_ok) {
-    QJsonObject r = risultati_json(corsa.risultati());
+    QJsonObject r = risultati_json(corsa);
     // The basis is recorded when one was given, so that results without --design stay as they always were.
     if (a.design) r.insert(QStringLiteral("progetto"), progetto_json(a.base));
     if (!write_whole_file(a.results, QJsonDocument(r).toJson(QJsonDocument::Indented), &problema)) {
@@ -86,7 +95,8 @@ int esegui_singola(const Argomenti& a) {
                                             a.author,
                                             QStringLiteral(QUORVEX_VERSION),
                                             a.design.value_or(QString()),
-                                            data_della_corsa()};
+                                            data_della_corsa(),
+                                            a.sheet_appendix};
       if (!salva_foglio(a.sheet, componi_foglio(intestazione, corsa), &problema)) {
         report_error(problema);
         status = exit_error;

@@ -19,6 +19,7 @@
 #include "core/year/aperture.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
+#include "files/input_file.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
@@ -98,6 +99,11 @@ QString messaggio_di_campo(const ErroreCampo& e, bool colonna) {
 }  // namespace
 
 int esegui_anno(const Argomenti& a) {
+  RunInputs ingressi;
+  ingressi.add(a.weather, QStringLiteral("the weather file"));
+  if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
+  if (output_over_input(ingressi, {{"--hourly", a.hourly}, {"--results", a.results}, {"--report", a.report}}))
+    return exit_usage;
   QString problema;
   const std::optional<AnnoMeteo> meteo = leggi_meteo(a.weather, &problema);
   if (!meteo) {
@@ -191,6 +197,8 @@ namespace {
 // One room's year as the calling thread takes it: its table line, its result row, a file that failed.
 struct AnnoStanza {
   bool concluso = false;  // the design cases ran and every hour was tried
+  int linea = 0;          // the room's line in the rooms file
+  std::string nome;       // its name, when it stopped
   std::int32_t ore_fermate = 0;
   std::string riga;
   QByteArray uscita;
@@ -198,6 +206,13 @@ struct AnnoStanza {
   std::string messaggio;  // the stop before the hours
   SommeAnno anno;
   double pot_inst_pos = 0, pot_inst_neg = 0, portata_progetto = 0;
+};
+
+// One room's year to run: its row, its basis and the name of its hourly table.
+struct VoceAnno {
+  Stanza stanza;
+  const Progetto* base = nullptr;
+  QString nome_file;
 };
 
 // The rooms' table of a weather year: a line per room with its installed powers, its design flow and its
@@ -248,14 +263,15 @@ int esegui_anni(const Argomenti& a) {
     report_error(problema);
     return exit_usage;
   }
-  std::optional<std::vector<Stanza>> letto = leggi_stanze(a.rooms, a.campi, &problema);
-  if (!letto) {
+  const std::unique_ptr<RoomsFile> file = RoomsFile::open(a.rooms, a.campi, &problema);
+  if (!file) {
     report_error(problema);
     return exit_usage;
   }
-  const std::vector<Stanza> stanze = std::move(*letto);
+  const CsvConvention convenzione = csv_convention_for(file->delimiter());
 
-  // Each room's basis, as in a rooms run, with the weather's design conditions where asked.
+  // Each room's basis, as in a rooms run, with the weather's design conditions where asked; a first pass
+  // over the rooms reads them all and each design file once, and the run reads the rooms again.
   const QDir cartella_rooms = QFileInfo(a.rooms).absoluteDir();
   std::map<std::string, std::unique_ptr<Progetto>> basi_file;
   Progetto base_cli = a.base;
@@ -266,61 +282,64 @@ int esegui_anni(const Argomenti& a) {
       return exit_usage;
     }
   }
-  std::vector<const Progetto*> basi(stanze.size());
-  for (std::size_t i = 0; i < stanze.size(); ++i) {
-    const Stanza& s = stanze[i];
-    if (!s.design) {
-      basi[i] = &base_cli;
-      continue;
-    }
-    auto it = basi_file.find(*s.design);
-    if (it == basi_file.end()) {
+  RunInputs ingressi;
+  ingressi.add(a.weather, QStringLiteral("the weather file"));
+  ingressi.add(a.rooms, QStringLiteral("the rooms file"));
+  if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
+  std::size_t n_stanze = 0;
+  std::size_t larghezza = 6;
+  {
+    Stanza s;
+    while (file->next(s, &problema)) {
+      ++n_stanze;
+      larghezza = std::max(larghezza, std::min<std::size_t>(caratteri(s.nome), 40));
+      if (!s.design || basi_file.count(*s.design)) continue;
       std::unique_ptr<Progetto> p = std::make_unique<Progetto>();
       std::vector<std::string> date;
       if (!s.design->empty()) {
-        const std::optional<Progetto> letto_p =
-            leggi_progetto(cartella_rooms.filePath(QString::fromStdString(*s.design)), &problema);
+        const QString nome = cartella_rooms.filePath(QString::fromStdString(*s.design));
+        const std::optional<Progetto> letto_p = leggi_progetto(nome, &problema, &date);
         if (!letto_p) {
           report_error(QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(problema));
           return exit_usage;
         }
         *p = *letto_p;
+        ingressi.add(nome, QStringLiteral("a design file of the rooms"));
       }
       if (a.design_from_weather && !progetto_da_meteo(*meteo, date, *p, &problema)) {
         report_error(problema);
         return exit_usage;
       }
-      it = basi_file.emplace(*s.design, std::move(p)).first;
+      basi_file.emplace(*s.design, std::move(p));
     }
-    basi[i] = it->second.get();
+    if (!problema.isEmpty()) {
+      report_error(problema);
+      return exit_usage;
+    }
   }
+  if (output_over_input(ingressi, {{"--out", a.out}})) return exit_usage;
 
-  std::vector<QString> nomi_file;
-  if (!a.hourly_dir.isEmpty()) {
-    std::vector<std::string> nomi;
-    for (const Stanza& s : stanze) nomi.push_back(s.nome);
-    nomi_file = safe_file_names(nomi);
-    if (!QDir().mkpath(a.hourly_dir)) {
-      report_error(QStringLiteral("cannot create the folder %1").arg(a.hourly_dir));
-      return exit_error;
-    }
+  SafeFileNames nomi_file;
+  if (!a.hourly_dir.isEmpty() && !QDir().mkpath(a.hourly_dir)) {
+    report_error(QStringLiteral("cannot create the folder %1").arg(a.hourly_dir));
+    return exit_error;
   }
-  std::size_t larghezza = 6;
-  for (const Stanza& s : stanze) larghezza = std::max(larghezza, caratteri(s.nome));
-  larghezza = std::min<std::size_t>(larghezza, 40);
   const bool json = a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
 
-  const auto lavoro = [&](std::size_t i) {
-    const Stanza& stanza = stanze[i];
+  const auto lavoro = [&](VoceAnno voce) {
+    const Stanza& stanza = voce.stanza;
     AnnoStanza e;
+    e.linea = stanza.riga;
     std::string errore_aperture;
-    const std::optional<std::vector<Apertura>> aperture =
-        leggi_aperture(stanza.campi.aperture, a.separatori, &errore_aperture);
+    // The apertures' numbers with the decimal mark their cell holds, as the field cells.
+    const bool virgola = stanza.campi.aperture.find(',') != std::string::npos;
+    const std::optional<std::vector<Apertura>> aperture = leggi_aperture(
+        stanza.campi.aperture, virgola ? Separators{",", "."} : Separators{".", ","}, &errore_aperture);
     DiscardSink scarta;
     Output out(scarta);
     RichiestaAnno r;
     r.meteo = &*meteo;
-    r.base = *basi[i];
+    r.base = *voce.base;
     r.W = a.W;
     r.H = a.H;
     QByteArray orario = a.hourly_dir.isEmpty() ? QByteArray() : intestazione_oraria();
@@ -330,7 +349,8 @@ int esegui_anni(const Argomenti& a) {
     } else {
       r.aperture = *aperture;
       try {
-        r.ingressi = leggi_ingressi(stanza.campi, a.separatori, r.base, out, false);
+        r.ingressi =
+            leggi_ingressi(stanza.campi, separatori_della_stanza(stanza, a.separatori), r.base, out, false);
         risultato = esegui_anno(r, out, [&](const OraAnno& o) {
           if (!a.hourly_dir.isEmpty()) aggiungi_riga_oraria(orario, o);
         });
@@ -358,14 +378,19 @@ int esegui_anni(const Argomenti& a) {
       e.riga += "  stop    ";
       e.riga += e.messaggio;
       e.riga += '\n';
+      e.nome = stanza.nome;
     }
     if (!a.out.isEmpty())
-      e.uscita = riga_anno_stanza(stanza.nome, risultato ? &*risultato : nullptr, e.messaggio, json);
+      e.uscita = riga_anno_stanza(stanza.riga, stanza.nome, risultato ? &*risultato : nullptr, e.messaggio,
+                                  json, convenzione);
     if (risultato && !a.hourly_dir.isEmpty()) {
-      const QString file = QDir(a.hourly_dir).filePath(nomi_file[i] + QStringLiteral(".csv"));
+      const QString f = QDir(a.hourly_dir).filePath(voce.nome_file + QStringLiteral(".csv"));
       QString motivo;
-      if (!write_whole_file(file, orario, &motivo))
-        e.problema = QStringLiteral("cannot write %1: %2").arg(file, motivo);
+      // Never over one of the run's inputs (a room named as the rooms file, in its folder).
+      if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
+        e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
+      else if (!write_whole_file(f, orario, &motivo))
+        e.problema = QStringLiteral("cannot write %1: %2").arg(f, motivo);
     }
     return e;
   };
@@ -381,17 +406,21 @@ int esegui_anni(const Argomenti& a) {
   }
   testata += '\n';
   bool tabella_scritta = write_standard_output(out, "the table", testata);
-  QByteArray uscita = a.out.isEmpty() ? QByteArray() : intestazione_anni_stanze(json);
+  std::optional<WholeFileStream> uscita;
+  if (!a.out.isEmpty()) {
+    uscita.emplace(a.out);
+    uscita->append(intestazione_anni_stanze(json, convenzione));
+  }
   double totali[8] = {};
   std::size_t concluse = 0, consegnate = 0, con_ore_fermate = 0;
   std::vector<QString> fermate, problemi;
-  std::size_t n_fermate = 0;
+  std::size_t n_fermate = 0, n_problemi = 0;
   const auto consegna = [&](AnnoStanza e) {
     const std::size_t i = consegnate++;
     if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", e.riga);
-    if (!a.out.isEmpty()) {
-      if (json) uscita += i == 0 ? "\n" : ",\n";
-      uscita += e.uscita;
+    if (uscita) {
+      if (json) uscita->append(i == 0 ? QByteArray("\n") : QByteArray(",\n"));
+      uscita->append(e.uscita);
     }
     if (e.concluso) {
       ++concluse;
@@ -402,32 +431,55 @@ int esegui_anni(const Argomenti& a) {
       if (e.ore_fermate > 0) ++con_ore_fermate;
     } else if (n_fermate++ < 20) {
       fermate.push_back(QStringLiteral("riga %1, %2, %3")
-                            .arg(stanze[i].riga)
-                            .arg(QString::fromStdString(visible_text(stanze[i].nome)),
+                            .arg(e.linea)
+                            .arg(QString::fromStdString(visible_text(e.nome)),
                                  QString::fromStdString(visible_text(e.messaggio))));
     }
-    if (!e.problema.isEmpty()) problemi.push_back(e.problema);
+    if (!e.problema.isEmpty() && n_problemi++ < 20) problemi.push_back(e.problema);
   };
-  std::size_t prossima = 0;
-  run_in_order<std::size_t, AnnoStanza>(
+  // The second pass: the rooms as the first one read them, unless the file changed meanwhile.
+  file->rewind();
+  QString guasto;
+  std::size_t lette = 0;
+  run_in_order<VoceAnno, AnnoStanza>(
       a.jobs, 2 * static_cast<std::size_t>(a.jobs),
-      [&](std::size_t& i) {
-        if (prossima == stanze.size()) return false;
-        i = prossima++;
+      [&](VoceAnno& v) {
+        if (lette == n_stanze || !guasto.isEmpty()) return false;
+        if (!file->next(v.stanza, &guasto)) {
+          if (guasto.isEmpty()) guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
+          return false;
+        }
+        ++lette;
+        if (!v.stanza.design) {
+          v.base = &base_cli;
+        } else if (const auto it = basi_file.find(*v.stanza.design); it != basi_file.end()) {
+          v.base = it->second.get();
+        } else {
+          guasto = QStringLiteral("%1, line %2: a design file that was not there before")
+                       .arg(a.rooms)
+                       .arg(v.stanza.riga);
+          return false;
+        }
+        if (!a.hourly_dir.isEmpty()) v.nome_file = nomi_file.next(v.stanza.nome);
         return true;
       },
       lavoro, consegna);
+  if (guasto.isEmpty() && !file->unchanged())
+    guasto = QStringLiteral("%1: it changed while the rooms ran").arg(a.rooms);
 
   int status = exit_ok;
   std::string totale;
-  riga_anno(totale, "totale", std::to_string(concluse) + "/" + std::to_string(stanze.size()), totali,
-            larghezza);
+  riga_anno(totale, "totale", std::to_string(concluse) + "/" + std::to_string(n_stanze), totali, larghezza);
   if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", totale);
   if (!tabella_scritta) status = exit_error;
-  if (!a.out.isEmpty()) {
-    uscita += fine_anni_stanze(json);
+  if (!guasto.isEmpty()) {
+    // Rows that differ from those checked: the results are of no one file, and none is written.
+    report_error(guasto + QStringLiteral("; no result file written, run again"));
+    status = exit_error;
+  } else if (uscita) {
+    uscita->append(fine_anni_stanze(json));
     QString motivo;
-    if (!write_whole_file(a.out, uscita, &motivo)) {
+    if (!uscita->commit(&motivo)) {
       report_error(QStringLiteral("cannot write %1: %2").arg(a.out, motivo));
       status = exit_error;
     }
@@ -436,9 +488,11 @@ int esegui_anni(const Argomenti& a) {
     report_error(p);
     status = exit_error;
   }
-  if (n_fermate > 0) {
+  if (n_problemi > problemi.size())
     report_error(
-        QStringLiteral("%1 of %2 rooms stopped before their hours:").arg(n_fermate).arg(stanze.size()));
+        QStringLiteral("... and %1 more files could not be written").arg(n_problemi - problemi.size()));
+  if (n_fermate > 0) {
+    report_error(QStringLiteral("%1 of %2 rooms stopped before their hours:").arg(n_fermate).arg(n_stanze));
     for (const QString& f : fermate) report_error(f);
     if (n_fermate > fermate.size())
       report_error(QStringLiteral("... and %1 more (the table names each)").arg(n_fermate - fermate.size()));

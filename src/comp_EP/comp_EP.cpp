@@ -1,5 +1,6 @@
 #include "comp_EP/comp_EP.h"
 
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -184,7 +185,7 @@ void Tcomp_EP_::calcolaClick() {
     // that stops keeps exactly what it drew before the stop. The report is kept too, for the sheet.
     disegno_.clear();
     dimensione_disegno_ = size();
-    Corsa corsa = esegui_corsa({testi_campi(), separatori_, stato_.progetto_in_uso, width(), height()},
+    Corsa corsa = esegui_corsa({testi_campi(), separatori_, stato_.progetto_in_uso, width(), height(), {}},
                                stato_.stdout_sink, true, stato_.telaio);
     corsa.disegno.replay(disegno_);
     update();
@@ -301,6 +302,7 @@ IntestazioneFoglio Tcomp_EP_::intestazione_predefinita() const {
   i.progetto = s.value(QStringLiteral("relazione/progetto")).toString();
   i.stanza = s.value(QStringLiteral("relazione/stanza")).toString();
   i.autore = s.value(QStringLiteral("relazione/autore")).toString();
+  i.appendice = s.value(QStringLiteral("relazione/appendice"), false).toBool();
   i.versione = QStringLiteral(QUORVEX_VERSION);
   i.data = data_della_corsa();
   return i;
@@ -313,10 +315,13 @@ bool Tcomp_EP_::chiedi_intestazione(IntestazioneFoglio& intestazione) {
   auto* progetto = new QLineEdit(intestazione.progetto, &form);
   auto* stanza = new QLineEdit(intestazione.stanza, &form);
   auto* autore = new QLineEdit(intestazione.autore, &form);
+  auto* appendice = new QCheckBox(QStringLiteral("Appendice: rapporto completo"), &form);
+  appendice->setChecked(intestazione.appendice);
   auto* layout = new QFormLayout(&form);
   layout->addRow(QStringLiteral("Progetto:"), progetto);
   layout->addRow(QStringLiteral("Stanza:"), stanza);
   layout->addRow(QStringLiteral("Autore:"), autore);
+  layout->addRow(appendice);
   auto* pulsanti = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &form);
   layout->addRow(pulsanti);
   connect(pulsanti, &QDialogButtonBox::accepted, &form, &QDialog::accept);
@@ -325,10 +330,12 @@ bool Tcomp_EP_::chiedi_intestazione(IntestazioneFoglio& intestazione) {
   intestazione.progetto = progetto->text();
   intestazione.stanza = stanza->text();
   intestazione.autore = autore->text();
+  intestazione.appendice = appendice->isChecked();
   QSettings s(QStringLiteral("Quorvex"), QStringLiteral("quorvex"));
   s.setValue(QStringLiteral("relazione/progetto"), intestazione.progetto);
   s.setValue(QStringLiteral("relazione/stanza"), intestazione.stanza);
   s.setValue(QStringLiteral("relazione/autore"), intestazione.autore);
+  s.setValue(QStringLiteral("relazione/appendice"), intestazione.appendice);
   return true;
 }
 
@@ -476,7 +483,8 @@ bool Tcomp_EP_::salva_dati(const QString& file, QString* error) {
 }
 
 bool Tcomp_EP_::apri_dati(const QString& file, QString* error) {
-  const std::optional<std::vector<Stanza>> stanze = leggi_stanze(file, Campi{}, error);
+  // The cells are the fields' texts as typed, which this window's locale reads.
+  const std::optional<std::vector<Stanza>> stanze = leggi_stanze(file, Campi{}, error, CelleCampi::testi);
   if (!stanze) return false;
   if (stanze->size() != 1) {
     *error =

@@ -138,7 +138,8 @@ class Tcomp_EP_ : public QDialog {
   QAction* esporta_relazione_;
   QAction* stampa_;
   std::optional<CorsaConclusa> ultima_corsa_;
-  // Asks for project, room and author, prefilled; false when the user cancels. Keeps what was confirmed.
+  // Asks for project, room, author and whether the report is appended ("Appendice: rapporto completo", off
+  // until first checked), prefilled; false when the user cancels. Keeps what was confirmed.
   bool chiedi_intestazione(IntestazioneFoglio& intestazione);
   // The title block for a sheet, from the form; none when there is no run that ended (a box titled
   // `titolo` says so) or the user cancels.

@@ -6,18 +6,28 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/calculation/progetto.h"
 
 namespace quorvex {
 
-// The basis written in `text`. On error returns nothing and sets `error` to what is wrong, naming the key
-// and its value (an unknown key, a value of the wrong type, an integer key given a fraction or a number
-// beyond 32 bits, a humidity outside 0 ... 1, a non-finite number), or where the text stops being JSON.
-std::optional<Progetto> progetto_da_json(const QByteArray& text, QString* error);
+// The basis written in `text` (UTF-8, else read as Windows-1252; UTF-16 and UTF-32 are refused by name). On
+// error returns nothing and sets `error` to what is wrong, naming the key and its value (an unknown key, a
+// key given twice, a value of the wrong type, an integer key given a fraction or a number beyond 32 bits, a
+// non-finite number, a value outside the key's range or against a rule between keys: controlla_progetto),
+// or where the text stops being JSON. A key's text in a message shows its control characters escaped.
+// `chiavi`, when given, receives the keys the file gave (so that another source of values, such as a weather
+// file's design conditions, can leave them as the file set them). Besides the numeric keys of the parameter
+// table, "funzionamento" ("giorno" or "continuo") and "giorni_attivi" ("tutti", "lun-ven", "lun-sab" or a
+// list of weekdays such as "lun,mer,ven") set the plant's schedule of a year of hours.
+std::optional<Progetto> progetto_da_json(const QByteArray& text, QString* error,
+                                         std::vector<std::string>* chiavi = nullptr);
 
 // Reads the basis from `file`; an error message starts with the file's name.
-std::optional<Progetto> leggi_progetto(const QString& file, QString* error);
+std::optional<Progetto> leggi_progetto(const QString& file, QString* error,
+                                       std::vector<std::string>* chiavi = nullptr);
 
 // The basis as a design file, every parameter written (integers as integers).
 QByteArray progetto_in_json(const Progetto& p);

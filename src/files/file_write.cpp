@@ -121,9 +121,35 @@ bool porta_a_descrittore(std::string p) {
   return false;
 }
 
-// Writes all of `data` to `fd`, as the report's channel writes. Returns 0, or the error code.
-int scrivi_tutto(int fd, const QByteArray& data) {
-  return FdSink(fd).write(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+// What a write puts into the file: bytes in memory, or the whole of an open file that holds them (the
+// contents of a WholeFileStream, kept on disk while they are made).
+struct Contenuto {
+  const QByteArray* dati = nullptr;
+  int sorgente = -1;  // read from its start, `lunghezza` bytes
+  off_t lunghezza = 0;
+
+  off_t size() const { return dati ? static_cast<off_t>(dati->size()) : lunghezza; }
+};
+
+// Writes all of `c` to `fd`, as the report's channel writes. Returns 0, or the error code.
+int scrivi_tutto(int fd, const Contenuto& c) {
+  FdSink out(fd);
+  if (c.dati)
+    return out.write(std::string_view(c.dati->constData(), static_cast<std::size_t>(c.dati->size())));
+  std::vector<char> blocco(std::size_t{1} << 20);
+  for (off_t fatto = 0; fatto < c.lunghezza;) {
+    const ssize_t n = ::pread(
+        c.sorgente, blocco.data(),
+        static_cast<std::size_t>(std::min<off_t>(c.lunghezza - fatto, static_cast<off_t>(blocco.size()))),
+        fatto);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;  // the source is shorter than it was
+    if (const int e = out.write(std::string_view(blocco.data(), static_cast<std::size_t>(n))); e != 0)
+      return e;
+    fatto += n;
+  }
+  return 0;
 }
 
 // ---- The temporary files and the signals that end the process ----
@@ -371,7 +397,7 @@ std::optional<Posto> posto_di(int fd, const struct stat& st, const std::string& 
 // is the file it replaces (its owner and permission bits are kept, and it must still be at that name), or
 // null for a new name. Returns 0, an error code, or non_sostituibile (vecchio only) when the file may not
 // be replaced but may be written in place.
-int sostituisci(const Posto& posto, const QByteArray& data, const struct stat* vecchio) {
+int sostituisci(const Posto& posto, const Contenuto& data, const struct stat* vecchio) {
   struct stat sc;
   if (::fstat(posto.cartella.get(), &sc) != 0) return errno;
   static std::atomic<unsigned long long> contatore{0};
@@ -440,14 +466,13 @@ int sostituisci(const Posto& posto, const QByteArray& data, const struct stat* v
 
 // Writes the complete `data` over the regular file `st` in place: room for it first, where the file system
 // reserves it, then the bytes from the start, then the length.
-int scrivi_sul_posto_regolare(int fd, const struct stat& st, const std::string& nome,
-                              const QByteArray& data) {
+int scrivi_sul_posto_regolare(int fd, const struct stat& st, const std::string& nome, const Contenuto& data) {
   int errore = 0;
   Descrittore w = riapri(fd, st, nome, O_WRONLY | O_NOCTTY | O_CLOEXEC, errore);
   if (!w) return errore;
   struct stat ora;
   if (::fstat(w.get(), &ora) != 0) return errno;
-  const off_t lunghezza = static_cast<off_t>(data.size());
+  const off_t lunghezza = data.size();
   if (lunghezza > ora.st_size && ::fallocate(w.get(), 0, ora.st_size, lunghezza - ora.st_size) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
     // A full disk or a size limit before any old byte was touched; what the reservation added goes again.
@@ -473,7 +498,7 @@ void togli_se_creato(const Posto& posto, const struct stat& st) {
 }
 
 // The regular file `st` that `fd` opened through `nome`; `creato` when this write created it.
-int scrivi_regolare(int fd, const struct stat& st, const std::string& nome, const QByteArray& data,
+int scrivi_regolare(int fd, const struct stat& st, const std::string& nome, const Contenuto& data,
                     bool creato) {
   const std::optional<Posto> posto = posto_di(fd, st, nome);
   if (posto) rimuovi_abbandonati(*posto);
@@ -490,7 +515,7 @@ int scrivi_regolare(int fd, const struct stat& st, const std::string& nome, cons
 }
 
 // A name that does not exist: a new file in its folder, whose own links the kernel follows.
-int crea(const std::string& nome, const QByteArray& data) {
+int crea(const std::string& nome, const Contenuto& data) {
   const std::string base = nome_di(nome);
   if (base.empty()) return EISDIR;  // "folder/" names a folder
   Posto posto{Descrittore(::open(cartella_di(nome).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), base};
@@ -500,7 +525,7 @@ int crea(const std::string& nome, const QByteArray& data) {
 }
 
 // A link that leads to no file: the kernel follows it, under its rules, and creates the file it names.
-int crea_attraverso_collegamento(const std::string& nome, const QByteArray& data) {
+int crea_attraverso_collegamento(const std::string& nome, const Contenuto& data) {
   const Descrittore fd(::open(nome.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
   if (!fd) return errno;
   struct stat st;
@@ -509,7 +534,7 @@ int crea_attraverso_collegamento(const std::string& nome, const QByteArray& data
   return scrivi_regolare(fd.get(), st, nome, data, true);
 }
 
-int scrivi(const std::string& nome, const QByteArray& data) {
+int scrivi(const std::string& nome, const Contenuto& data) {
   if (porta_a_descrittore(nome)) {
     Descrittore fd(::open(nome.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_APPEND));
     if (!fd) return errno;
@@ -540,14 +565,61 @@ int scrivi(const std::string& nome, const QByteArray& data) {
 
 }  // namespace
 
-bool write_whole_file(const QString& file, const QByteArray& data, QString* reason) {
+namespace {
+
+bool scrivi_file(const QString& file, const Contenuto& c, QString* reason) {
   const std::string nome = QFile::encodeName(file).toStdString();
-  const int errore = nome.empty() ? ENOENT : scrivi(nome, data);
+  const int errore = nome.empty() ? ENOENT : scrivi(nome, c);
   if (errore != 0 && reason) {
     *reason = errore == cambiato ? QStringLiteral("it was replaced by another file while being written")
                                  : qt_error_string(errore);
   }
   return errore == 0;
+}
+
+}  // namespace
+
+bool write_whole_file(const QString& file, const QByteArray& data, QString* reason) {
+  return scrivi_file(file, Contenuto{&data}, reason);
+}
+
+WholeFileStream::WholeFileStream(QString file) : file_(std::move(file)) {
+  // An unnamed file (O_TMPFILE) leaves nothing behind whatever ends the process. It is made in the target's
+  // own folder where it can be, so that the bytes on their way take the target's disk, not the memory of a
+  // /tmp in RAM; else in the temporary folder, and where the file system cannot make one, a named file is
+  // removed at once.
+  const std::string nome = QFile::encodeName(file_).toStdString();
+  struct stat st;
+  const bool regolare = !nome.empty() && (::stat(nome.c_str(), &st) != 0 || S_ISREG(st.st_mode));
+  if (regolare) fd_ = ::open(cartella_di(nome).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  const QByteArray cartella = QFile::encodeName(
+      qEnvironmentVariableIsEmpty("TMPDIR") ? QStringLiteral("/tmp") : qEnvironmentVariable("TMPDIR"));
+  if (fd_ < 0) fd_ = ::open(cartella.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    QByteArray modello = cartella + "/.quorvex-XXXXXX";
+    fd_ = ::mkostemp(modello.data(), O_CLOEXEC);
+    if (fd_ >= 0) ::unlink(modello.constData());
+  }
+  if (fd_ < 0) errore_ = errno;
+}
+
+WholeFileStream::~WholeFileStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool WholeFileStream::append(const QByteArray& bytes) {
+  if (errore_ != 0) return false;
+  errore_ = FdSink(fd_).write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (errore_ == 0) lunghezza_ += bytes.size();
+  return errore_ == 0;
+}
+
+bool WholeFileStream::commit(QString* reason) {
+  if (errore_ != 0) {
+    if (reason) *reason = qt_error_string(errore_);
+    return false;
+  }
+  return scrivi_file(file_, Contenuto{nullptr, fd_, static_cast<off_t>(lunghezza_)}, reason);
 }
 
 void install_temporary_cleanup() {

@@ -39,6 +39,30 @@ namespace quorvex {
 // ("No space left on device", "Permission denied" ...).
 bool write_whole_file(const QString& file, const QByteArray& data, QString* reason);
 
+// A file written whole or not at all whose contents are made piece by piece and may be larger than is worth
+// holding in memory (the result file of a million rooms): the pieces go to an unnamed temporary file, which
+// nothing leaves behind, and commit() then writes them to `file` exactly as write_whole_file writes bytes in
+// memory. Nothing reaches `file` before commit(), and nothing at all when a piece could not be kept.
+class WholeFileStream {
+ public:
+  explicit WholeFileStream(QString file);
+  ~WholeFileStream();
+  WholeFileStream(const WholeFileStream&) = delete;
+  WholeFileStream& operator=(const WholeFileStream&) = delete;
+
+  // Keeps `bytes` after those before; false once anything failed (commit() then says why).
+  bool append(const QByteArray& bytes);
+  // Writes what was appended to the file. Returns true when every byte reached it; otherwise sets
+  // `reason` (when given) and leaves the file as it was.
+  bool commit(QString* reason);
+
+ private:
+  QString file_;
+  int fd_ = -1;
+  int errore_ = 0;
+  long long lunghezza_ = 0;
+};
+
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of the writes in progress before they end the
 // process as they would have (the same signal, with its default action). A signal that the process was
 // started with ignored (nohup's SIGHUP) stays ignored. Called once at start-up, before any thread starts.

@@ -3,6 +3,8 @@
 // accepts (2 GiB of address space for a rooms file of 240 bytes, an abort under a memory limit).
 #include "files/input_file.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <algorithm>
 #include <new>
@@ -68,6 +70,26 @@ std::optional<QByteArray> read_input_file(const QString& file, qint64 max_byte, 
     return std::nullopt;
   }
   return text;
+}
+
+void RunInputs::add(const QString& file, const QString& what) {
+  struct stat st;
+  // Only a regular file can be overwritten by mistake; a terminal or a pipe is read and written alike.
+  if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  voci_.push_back(
+      {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), what});
+}
+
+QString RunInputs::which(const QString& file) const {
+  if (voci_.empty()) return {};
+  struct stat st;
+  if (::stat(QFile::encodeName(file).constData(), &st) != 0) return {};
+  for (const Voce& v : voci_) {
+    if (v.dispositivo == static_cast<unsigned long long>(st.st_dev) &&
+        v.inode == static_cast<unsigned long long>(st.st_ino))
+      return v.cosa;
+  }
+  return {};
 }
 
 }  // namespace quorvex

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace quorvex {
 
@@ -12,5 +14,22 @@ namespace quorvex {
 // the system's reason, or `oltre` when the file holds more.
 std::optional<QByteArray> read_input_file(const QString& file, qint64 max_byte, const QString& oltre,
                                           QString* error);
+
+// The files a run reads, by device and inode, so that none of its outputs is written over one of them
+// (whatever names, links or relative paths lead there).
+class RunInputs {
+ public:
+  // Adds `file`, described as `what` ("the rooms file"), when it is a regular file.
+  void add(const QString& file, const QString& what);
+  // What `file` is among the inputs, or an empty text when it is none of them (or does not exist).
+  QString which(const QString& file) const;
+
+ private:
+  struct Voce {
+    unsigned long long dispositivo, inode;
+    QString cosa;
+  };
+  std::vector<Voce> voci_;
+};
 
 }  // namespace quorvex

@@ -8,22 +8,60 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/report/number_forms.h"
 #include "files/rooms_csv.h"
 
 namespace quorvex {
 
 namespace {
 
-// Every --results quantity of a record, in the order the files write them, handed to a writer `w`: `group`
-// opens a nested group ("input", "stati", a state's letter) and `end` ends it; a real with `present`
-// false is one this record does not have. --results, --out JSON and --out CSV all walk this one list.
+// A design case's quantities, in a group of its own; its columns in the CSV start with `colonne`.
 template <class Writer>
-void walk_results(const Risultati& r, Writer& w) {
-  w.group("input");
+void walk_case(std::string_view chiave, std::string_view colonne, const CasoProgetto& c, Writer& w) {
+  w.group(chiave, colonne);
+  w.text("ciclo", c.ciclo);
+  w.real("portata_tot_kg_s", c.portata_tot);
+  w.real("portata_tot_m3_h", c.portata_tot_m3_h);
+  w.real("portata_ve_kg_s", c.portata_ve);
+  w.real("portata_ve_m3_h", c.portata_ve_m3_h);
+  w.real("pot_BC_kW", c.pot_BC);
+  w.real("pot_BF_kW", c.pot_BF);
+  // What only one of the cycles has.
+  const auto se_presente = [&w](std::string_view k, const std::optional<double>& v) {
+    w.real(k, v.value_or(0), v.has_value());
+  };
+  se_presente("portata_condensa_kg_s", c.portata_condensa);
+  se_presente("rapporto_sensibile", c.rapporto_sensibile);
+  se_presente("portata_umidificazione_kg_s", c.portata_umidificazione);
+  w.boolean("mandata_non_raggiungibile", c.mandata_non_raggiungibile);
+  w.group("stati", "");
+  for (const auto& [nome, stato] : c.stati()) {
+    w.group(nome, nome);
+    w.real("t_C", stato->t);
+    w.real("x_kg_kg", stato->x);
+    w.real("h_kJ_kg", stato->h);
+    w.real("ur_frac", stato->ur);
+    w.real("t_rug_C", stato->t_rug);
+    w.real("t_bu_C", stato->t_bu);
+    w.real("v_m3_kg", stato->v);
+    w.end();
+  }
+  w.end();
+  w.end();
+}
+
+// Every --results quantity of a run, in the order the files write them, handed to a writer `w`: `group`
+// opens a nested group ("input", "stati", a state's letter, "dimensionamento", a design case) with the part
+// it adds to its CSV columns' names ("" for none), and `end` ends it; a real with `present` false is one
+// this record does not have. --results, --out JSON and --out CSV all walk this one list.
+template <class Writer>
+void walk_results(const Risultati& r, const CasoProgetto& estivo, const CasoProgetto& invernale, Writer& w) {
+  w.group("input", "");
   w.integer("n_occupanti", r.n_occupanti);
   w.real("taex_C", r.taex);
   w.real("ur_est_frac", r.urE);
@@ -47,15 +85,32 @@ void walk_results(const Risultati& r, Writer& w) {
   w.real("EP_BC_W", r.EP_BC);
   w.real("EP_BF_W", r.EP_BF);
   w.real("EPill_W", r.EPill);
-  w.group("stati");
+  w.group("stati", "");
   for (const auto& [nome, stato] : r.stati()) {
-    w.group(nome);
+    w.group(nome, nome);
     w.real("t_C", stato->t);
     w.real("x_kg_kg", stato->x);
     w.real("h_kJ_kg", stato->h);
     w.end();
   }
   w.end();
+  w.boolean("mandata_non_raggiungibile", r.mandata_non_raggiungibile);
+  w.group("dimensionamento", "");
+  walk_case("estivo", "prog_est", estivo, w);
+  walk_case("invernale", "prog_inv", invernale, w);
+  w.end();
+}
+
+template <class Writer>
+void walk_results(const Corsa& c, Writer& w) {
+  const Dimensionamento& d = c.dimensionamento();
+  walk_results(c.risultati(), d.caso_estivo, d.caso_invernale, w);
+}
+
+// The walk of a record that has no values, for the CSV's header and a stopped room's cells.
+template <class Writer>
+void walk_columns(Writer& w) {
+  walk_results(Risultati{}, CasoProgetto{}, CasoProgetto{}, w);
 }
 
 // The design basis under its keys; integer parameters as integers.
@@ -65,16 +120,18 @@ void walk_basis(const Progetto& p, Writer& w) {
     if (k.tipo == TipoParametro::intero) {
       w.integer(k.chiave, p.*k.intero);
     } else {
-      w.real(k.chiave, p.*k.reale);
+      w.real(k.chiave, k.valore(p), k.presente(p));
     }
   }
+  w.text("funzionamento", testo_funzionamento(p.funzionamento));
+  w.text("giorni_attivi", testo_giorni_attivi(p.giorni_attivi));
 }
 
 // Builds a QJsonObject from the walk of walk_results or walk_basis.
 class JsonTree {
  public:
   JsonTree() : objects_(1) {}
-  void group(std::string_view k) {
+  void group(std::string_view k, std::string_view = {}) {
     keys_.push_back(key(k));
     objects_.emplace_back();
   }
@@ -88,6 +145,7 @@ class JsonTree {
     if (present) objects_.back().insert(key(k), v);
   }
   void integer(std::string_view k, long long v) { objects_.back().insert(key(k), v); }
+  void boolean(std::string_view k, bool v) { objects_.back().insert(key(k), v); }
   void text(std::string_view k, std::string_view v) {
     objects_.back().insert(key(k), QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size())));
   }
@@ -103,11 +161,11 @@ class JsonTree {
 
 }  // namespace
 
-QJsonObject risultati_json(const Risultati& r) {
+QJsonObject risultati_json(const Corsa& corsa) {
   JsonTree w;
   w.text("program", "quorvex-calc");
   w.text("version", QUORVEX_VERSION);
-  walk_results(r, w);
+  walk_results(corsa, w);
   return w.oggetto();
 }
 
@@ -128,18 +186,17 @@ namespace {
 
 // A number in the shortest form that reads back as the same double; nothing (CSV) or null (JSON) when there
 // is no number.
-void append_number(QByteArray& s, double v, const char* assente = "") {
+void append_number(QByteArray& s, double v, const char* assente = "", const char* decimale = ".") {
   if (!std::isfinite(v)) {
     s += assente;
     return;
   }
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  s.append(buf, r.ptr - buf);
+  const std::string t = forma_esatta(v, decimale);
+  s.append(t.data(), static_cast<qsizetype>(t.size()));
 }
 
-void append_cell(QByteArray& s, std::string_view t) {
-  const std::string c = csv_cell(t);
+void append_cell(QByteArray& s, std::string_view t, char delimitatore = ',') {
+  const std::string c = csv_cell(t, delimitatore);
   s.append(c.data(), static_cast<qsizetype>(c.size()));
 }
 
@@ -175,7 +232,7 @@ void append_json_string(QByteArray& s, std::string_view t) {
 class JsonObjectWriter {
  public:
   explicit JsonObjectWriter(QByteArray& s) : s_(s) { open(); }
-  void group(std::string_view k) {
+  void group(std::string_view k, std::string_view = {}) {
     key(k);
     open();
   }
@@ -191,6 +248,10 @@ class JsonObjectWriter {
   void integer(std::string_view k, long long v) {
     key(k);
     s_ += QByteArray::number(v);
+  }
+  void boolean(std::string_view k, bool v) {
+    key(k);
+    s_ += v ? "true" : "false";
   }
   void text(std::string_view k, std::string_view v) {
     key(k);
@@ -213,35 +274,41 @@ class JsonObjectWriter {
   std::vector<bool> first_;
 };
 
-// One CSV row of the walk, or with `header` the header: a quantity is a column, named by its key, and by
-// the name of the group it is in when that group is itself nested ("E_t_C"). A quantity the record does not
-// have is an empty cell.
+// One CSV row of the walk, or with `header` the header: a quantity is a column, named by its key after what
+// the groups it is in add to their columns' names, each followed by "_" ("E_t_C", "prog_est_E_t_C"). A
+// quantity the record does not have is an empty cell.
 class CsvResultCells {
  public:
-  CsvResultCells(QByteArray& s, bool header) : s_(s), header_(header) {}
-  void group(std::string_view k) {
-    groups_.emplace_back(k);
-    prefix_ = groups_.size() > 1 ? groups_.back() + '_' : std::string();
+  CsvResultCells(QByteArray& s, bool header, const CsvConvention& c = {}) : s_(s), header_(header), c_(c) {}
+  void group(std::string_view, std::string_view colonne) {
+    prefixes_.push_back(prefix_.size());
+    if (!colonne.empty()) {
+      prefix_ += colonne;
+      prefix_ += '_';
+    }
   }
   void end() {
-    groups_.pop_back();
-    prefix_.clear();
+    prefix_.resize(prefixes_.back());
+    prefixes_.pop_back();
   }
   void real(std::string_view k, double v, bool present = true) {
-    if (column(k) && present) append_number(s_, v);
+    if (column(k) && present) append_number(s_, v, "", c_.decimal);
   }
   void integer(std::string_view k, long long v) {
     if (column(k)) s_ += QByteArray::number(v);
   }
+  void boolean(std::string_view k, bool v) {
+    if (column(k)) s_ += v ? "true" : "false";
+  }
   void text(std::string_view k, std::string_view v) {
-    if (column(k)) append_cell(s_, v);
+    if (column(k)) append_cell(s_, v, c_.delimiter);
   }
   int columns() const { return columns_; }
 
  private:
   // Starts the column's cell; true when its value follows (a row, not the header).
   bool column(std::string_view k) {
-    s_ += ',';
+    s_ += c_.delimiter;
     ++columns_;
     if (!header_) return true;
     s_.append(prefix_.data(), static_cast<qsizetype>(prefix_.size()));
@@ -250,42 +317,58 @@ class CsvResultCells {
   }
   QByteArray& s_;
   const bool header_;
-  std::vector<std::string> groups_;
-  std::string prefix_;
+  const CsvConvention c_;
+  std::string prefix_;                 // what the open groups add to a column's name
+  std::vector<std::size_t> prefixes_;  // its length before each open group
   int columns_ = 0;
 };
 
 }  // namespace
 
-QByteArray rooms_csv_header(bool colonna_design) {
-  QByteArray s = "nome,esito";
-  if (colonna_design) s += ",design";
-  CsvResultCells testata(s, true);
-  walk_results(Risultati{}, testata);
+CsvConvention csv_convention_for(char delimiter) {
+  if (delimiter == ';') return {';', ",", true};
+  return {};
+}
+
+QByteArray rooms_csv_header(bool colonna_design, const CsvConvention& c) {
+  QByteArray s = c.byte_order_mark ? "\xEF\xBB\xBF" : "";
+  s += "riga";
+  s += c.delimiter;
+  s += "nome";
+  s += c.delimiter;
+  s += "esito";
+  if (colonna_design) {
+    s += c.delimiter;
+    s += "design";
+  }
+  CsvResultCells testata(s, true, c);
+  walk_columns(testata);
   s += "\r\n";
   return s;
 }
 
-void append_rooms_csv_row(QByteArray& s, const StanzaUscita& u, bool colonna_design) {
-  append_cell(s, u.nome);
-  s += ',';
-  append_cell(s, u.risultati ? std::string_view("ok") : u.messaggio);
+void append_rooms_csv_row(QByteArray& s, const StanzaUscita& u, bool colonna_design, const CsvConvention& c) {
+  s += QByteArray::number(u.riga);
+  s += c.delimiter;
+  append_cell(s, u.nome, c.delimiter);
+  s += c.delimiter;
+  append_cell(s, u.corsa ? std::string_view("ok") : u.messaggio, c.delimiter);
   if (colonna_design) {
-    s += ',';
-    if (u.design) append_cell(s, *u.design);
+    s += c.delimiter;
+    if (u.design) append_cell(s, *u.design, c.delimiter);
   }
-  if (u.risultati) {
-    CsvResultCells riga(s, false);
-    walk_results(*u.risultati, riga);
+  if (u.corsa) {
+    CsvResultCells riga(s, false, c);
+    walk_results(*u.corsa, riga);
   } else {
     // The results' cells stay empty: as many as the header names.
     static const int colonne = [] {
       QByteArray testata;
-      CsvResultCells c(testata, true);
-      walk_results(Risultati{}, c);
-      return c.columns();
+      CsvResultCells cc(testata, true);
+      walk_columns(cc);
+      return cc.columns();
     }();
-    s.append(colonne, ',');
+    s.append(colonne, c.delimiter);
   }
   s += "\r\n";
 }
@@ -297,14 +380,14 @@ QByteArray rooms_json_start() {
 void append_rooms_json_room(QByteArray& s, const StanzaUscita& u) {
   JsonObjectWriter o(s);
   o.text("nome", u.nome);
-  o.text("esito", u.risultati ? std::string_view("ok") : u.messaggio);
+  o.text("esito", u.corsa ? std::string_view("ok") : u.messaggio);
   if (u.design) o.text("design", *u.design);
   if (u.base) {
     o.group("progetto");
     walk_basis(*u.base, o);
     o.end();
   }
-  if (u.risultati) walk_results(*u.risultati, o);
+  if (u.corsa) walk_results(*u.corsa, o);
   o.end();
 }
 
@@ -333,28 +416,30 @@ QString entro(const QString& s, qsizetype byte) {
 
 }  // namespace
 
+QString SafeFileNames::next(const std::string& n) {
+  const qsizetype max_byte = max_byte_nome - altri_byte_;
+  QString base;
+  for (const QChar c : QString::fromStdString(n)) {
+    const bool buono = c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.';
+    base += buono ? c : QChar(u'_');
+  }
+  if (base.startsWith(u'.')) base[0] = u'_';
+  base.truncate(100);
+  if (base.isEmpty()) base = QStringLiteral("stanza");
+  QString nome = entro(base, max_byte);
+  for (int k = 2; presi_.contains(nome.toCaseFolded()); ++k) {
+    const QString coda = QStringLiteral("-%1").arg(k);
+    nome = entro(base, max_byte - coda.size()) + coda;
+  }
+  presi_.insert(nome.toCaseFolded());
+  return nome;
+}
+
 std::vector<QString> safe_file_names(const std::vector<std::string>& nomi, int altri_byte) {
-  const qsizetype max_byte = max_byte_nome - altri_byte;
+  SafeFileNames nomi_file(altri_byte);
   std::vector<QString> risultato;
   risultato.reserve(nomi.size());
-  QSet<QString> presi;
-  for (const std::string& n : nomi) {
-    QString base;
-    for (const QChar c : QString::fromStdString(n)) {
-      const bool buono = c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.';
-      base += buono ? c : QChar(u'_');
-    }
-    if (base.startsWith(u'.')) base[0] = u'_';
-    base.truncate(100);
-    if (base.isEmpty()) base = QStringLiteral("stanza");
-    QString nome = entro(base, max_byte);
-    for (int k = 2; presi.contains(nome.toCaseFolded()); ++k) {
-      const QString coda = QStringLiteral("-%1").arg(k);
-      nome = entro(base, max_byte - coda.size()) + coda;
-    }
-    presi.insert(nome.toCaseFolded());
-    risultato.push_back(nome);
-  }
+  for (const std::string& n : nomi) risultato.push_back(nomi_file.next(n));
   return risultato;
 }
 

@@ -1,10 +1,22 @@
+// One reader, row by row, for every use of the grammar: the rooms, the window's one-room files and the cells
+// of any CSV text. A file of a million rooms reads in a few tenths of a second on one thread, so the rows are
+// read in file order by one reader and its first fault is the one reported. The reader takes a block of the
+// text at a time, so that a file's rooms can go through a run without the file or its rooms in memory.
 #include "files/rooms_csv.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QtGlobal>
 #include <algorithm>
-#include <string_view>
-#include <thread>
+#include <cerrno>
+#include <cstring>
+#include <new>
 
 #include "files/input_file.h"
+#include "files/text_file.h"
 
 namespace quorvex {
 
@@ -14,20 +26,12 @@ namespace {
 // must not be read forever.
 constexpr qint64 max_byte = qint64{1} << 30;
 
-// The delimiter the header uses first, outside quotes; "," when it uses none (a single column).
-char delimitatore_di(std::string_view t) {
-  bool tra_virgolette = false;
-  for (char c : t) {
-    if (c == '"') tra_virgolette = !tra_virgolette;
-    if (tra_virgolette) continue;
-    if (c == ',' || c == ';') return c;
-    if (c == '\n' || c == '\r') break;
-  }
-  return ',';
-}
-
 QString a_riga(int riga) {
   return QStringLiteral("line %1").arg(riga);
+}
+
+QString memoria_esaurita() {
+  return QStringLiteral("not enough memory to read the file");
 }
 
 std::string_view spoglia(std::string_view s) {
@@ -36,297 +40,651 @@ std::string_view spoglia(std::string_view s) {
   return s;
 }
 
-}  // namespace
+// Whether `a` and `b` are the same but for the case of ASCII letters (the column names are ASCII).
+bool uguali_senza_maiuscole(std::string_view a, std::string_view b) {
+  const auto minuscola = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (minuscola(a[i]) != minuscola(b[i])) return false;
+  }
+  return true;
+}
 
-namespace {
+// The length of the line end at `i`: 2 for CR LF, 1 for a lone LF or CR, 0 for none.
+std::size_t fine_linea(std::string_view t, std::size_t i) {
+  if (i >= t.size()) return 0;
+  if (t[i] == '\n') return 1;
+  if (t[i] != '\r') return 0;
+  return i + 1 < t.size() && t[i + 1] == '\n' ? 2 : 1;
+}
 
-// Reads a CSV text row by row, reusing the cells of the row before.
+// The line ends in t[da, a), counted as fine_linea counts them.
+int linee_in(std::string_view t, std::size_t da, std::size_t a) {
+  int n = 0;
+  for (std::size_t p = da; p < a; ++p)
+    n += t[p] == '\n' || (t[p] == '\r' && (p + 1 >= t.size() || t[p + 1] != '\n'));
+  return n;
+}
+
+// Where a reader's bytes come from: a regular file, read from the disk again at each pass, or bytes in
+// memory (a pipe or a device, read whole first; a text the window or a test gives).
+class Fonte {
+ public:
+  explicit Fonte(QByteArray bytes) : memoria_(std::move(bytes)) {}
+  explicit Fonte(int fd) : fd_(fd) {}
+  Fonte(const Fonte&) = delete;
+  Fonte& operator=(const Fonte&) = delete;
+  ~Fonte() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // Up to `n` bytes from `da` into `dest`: how many (0 at the end), or -1 with errno set.
+  qint64 leggi(qint64 da, char* dest, qint64 n) const {
+    if (fd_ < 0) {
+      const qint64 k = std::clamp<qint64>(memoria_.size() - da, 0, n);
+      std::memcpy(dest, memoria_.constData() + da, static_cast<std::size_t>(k));
+      return k;
+    }
+    for (;;) {
+      const ssize_t k = ::pread(fd_, dest, static_cast<std::size_t>(n), static_cast<off_t>(da));
+      if (k >= 0 || errno != EINTR) return k;
+    }
+  }
+
+  // Whether the file is the one it was when opened: the same length and time of the last change.
+  bool invariato() const {
+    if (fd_ < 0) return true;
+    struct stat ora;
+    return ::fstat(fd_, &ora) == 0 && ora.st_size == st_.st_size &&
+           ora.st_mtim.tv_sec == st_.st_mtim.tv_sec && ora.st_mtim.tv_nsec == st_.st_mtim.tv_nsec;
+  }
+  bool segna_stato() { return fd_ < 0 || ::fstat(fd_, &st_) == 0; }
+
+ private:
+  QByteArray memoria_;
+  int fd_ = -1;
+  struct stat st_ {};
+};
+
+// Reads a CSV text row by row from a source, a block at a time, reusing the cells of the row before. The
+// bytes after the byte-order mark are the text; when they are not UTF-8 (`windows_1252`), each cell is
+// converted, the grammar's own characters being ASCII in either encoding. A row is read from its start
+// again when the block ends within it, and the block doubles as long as the row outgrows it.
 class LettoreCsv {
  public:
-  explicit LettoreCsv(const QByteArray& bytes)
-      : t_(bytes.constData(), static_cast<std::size_t>(bytes.size())) {
-    if (t_.starts_with("\xEF\xBB\xBF")) t_.remove_prefix(3);  // the byte-order mark some spreadsheets write
-    d_ = delimitatore_di(t_);
-  }
-  // The rows of `t` from `inizio`, which starts line `linea`, to `fine`.
-  LettoreCsv(std::string_view t, char d, std::size_t inizio, std::size_t fine, int linea)
-      : t_(t.substr(0, fine)), d_(d), i_(inizio), linea_(linea) {}
+  LettoreCsv(const Fonte& fonte, qint64 inizio, bool windows_1252, std::size_t blocco)
+      : fonte_(fonte), letti_(inizio), w1252_(windows_1252), blocco_(std::max<std::size_t>(blocco, 1)) {}
 
-  std::string_view testo() const { return t_; }
-  char delimitatore() const { return d_; }
-  std::size_t posizione() const { return i_; }
-  int linea() const { return linea_; }
-
-  // The lines of the text: about the rows it holds.
-  std::size_t righe_circa() const {
-    return static_cast<std::size_t>(std::count(t_.begin(), t_.end(), '\n')) + 1;
-  }
+  // The delimiter, once the first row was read.
+  char delimitatore() const { return d_ ? d_ : ','; }
+  // Whether the row last read was nothing but delimiters (every cell empty and unquoted).
+  bool solo_delimitatori() const { return solo_delimitatori_; }
 
   // The next row into `riga`: true when there was one; false at the end or on an error (then `error` is set).
   bool prossima(RigaCsv& riga, QString* error) {
-    const std::size_t n = t_.size();
+    for (;;) {
+      switch (analizza(riga, error)) {
+        case Esito::riga:
+          if (w1252_) {
+            for (std::string& c : riga.celle) {
+              if (std::any_of(c.begin(), c.end(),
+                              [](char b) { return static_cast<unsigned char>(b) >= 0x80; }))
+                c = windows_1252_to_utf8(c);
+            }
+          }
+          return true;
+        case Esito::fine:
+          return false;
+        case Esito::errore:
+          return false;
+        case Esito::manca:
+          if (!riempi(error)) return false;
+          break;
+      }
+    }
+  }
+
+ private:
+  enum class Esito { riga, fine, errore, manca };
+
+  // One row from i_: `manca` when the block ends before the row can be told complete, and then nothing
+  // but the blank lines before it is consumed.
+  Esito analizza(RigaCsv& riga, QString* error) {
+    const std::string_view t = buf_;
+    const std::size_t n = t.size();
     // A line with nothing on it is no row.
     for (;;) {
-      if (i_ < n && t_[i_] == '\n') {
+      if (i_ >= n) return eof_ ? Esito::fine : Esito::manca;
+      if (t[i_] == '\n') {
         ++i_;
-        ++linea_;
-      } else if (i_ + 1 < n && t_[i_] == '\r' && t_[i_ + 1] == '\n') {
-        i_ += 2;
-        ++linea_;
+      } else if (t[i_] == '\r') {
+        if (i_ + 1 >= n && !eof_) return Esito::manca;
+        i_ += i_ + 1 < n && t[i_ + 1] == '\n' ? 2 : 1;
       } else {
         break;
       }
+      ++linea_;
     }
-    if (i_ >= n) return false;
-    riga.riga = linea_;
+    if (!d_) {
+      // The delimiter that the first line with any character uses first, outside quotes; "," when it uses
+      // none (a single column).
+      bool tra_virgolette = false;
+      std::size_t p = i_;
+      for (; p < n; ++p) {
+        const char c = t[p];
+        if (c == '"') {
+          tra_virgolette = !tra_virgolette;
+        } else if (!tra_virgolette && (c == ',' || c == ';' || c == '\n' || c == '\r')) {
+          break;
+        }
+      }
+      if (p == n && !eof_) return Esito::manca;
+      d_ = p < n && (t[p] == ',' || t[p] == ';') ? t[p] : ',';
+    }
+    std::size_t i = i_;
+    int linea = linea_;
+    riga.riga = linea;
+    solo_delimitatori_ = true;
     std::size_t k = 0;
     for (;;) {
+      if (i >= n && !eof_) return Esito::manca;
       if (k == riga.celle.size()) riga.celle.emplace_back();
       std::string& cella = riga.celle[k++];
       cella.clear();
-      if (i_ < n && t_[i_] == '"') {
-        const int inizio = linea_;
-        ++i_;
+      if (i < n && t[i] == '"') {
+        solo_delimitatori_ = false;
+        const int inizio = linea;
+        ++i;
         for (;;) {
-          if (i_ >= n) {
+          const std::size_t q = t.find('"', i);
+          if (q == std::string_view::npos) {
+            if (!eof_) return Esito::manca;
             *error = QStringLiteral("%1: the quoted cell opened there is never closed").arg(a_riga(inizio));
-            return false;
+            return Esito::errore;
           }
-          if (t_[i_] == '"') {
-            if (i_ + 1 < n && t_[i_ + 1] == '"') {
-              cella += '"';
-              i_ += 2;
-              continue;
-            }
-            ++i_;
-            break;
+          if (q + 1 >= n && !eof_) return Esito::manca;
+          linea += linee_in(t, i, q);
+          cella.append(t.substr(i, q - i));
+          i = q + 1;
+          if (i < n && t[i] == '"') {
+            cella += '"';
+            ++i;
+            continue;
           }
-          if (t_[i_] == '\n') ++linea_;
-          cella += t_[i_++];
+          break;
         }
-        if (i_ < n && t_[i_] != d_ && t_[i_] != '\n' && t_[i_] != '\r') {
-          *error = QStringLiteral("%1: text after the closing quote of a cell").arg(a_riga(linea_));
-          return false;
+        if (i < n && t[i] != d_ && t[i] != '\n' && t[i] != '\r') {
+          *error = QStringLiteral("%1: text after the closing quote of a cell").arg(a_riga(linea));
+          return Esito::errore;
         }
       } else {
-        std::size_t j = i_;
-        while (j < n && t_[j] != d_ && t_[j] != '\n' && t_[j] != '"' &&
-               !(t_[j] == '\r' && j + 1 < n && t_[j + 1] == '\n'))
-          ++j;
-        if (j < n && t_[j] == '"') {
+        std::size_t j = i;
+        while (j < n && t[j] != d_ && t[j] != '\n' && t[j] != '\r' && t[j] != '"') ++j;
+        if (j == n && !eof_) return Esito::manca;
+        if (j < n && t[j] == '"') {
           *error = QStringLiteral(
                        "%1: a quote inside a cell that does not start with one (quote the whole "
                        "cell and double the quote)")
-                       .arg(a_riga(linea_));
-          return false;
+                       .arg(a_riga(linea));
+          return Esito::errore;
         }
-        cella.assign(t_.substr(i_, j - i_));
-        i_ = j;
+        if (j > i) solo_delimitatori_ = false;
+        cella.assign(t.substr(i, j - i));
+        i = j;
       }
-      if (i_ < n && t_[i_] == d_) {
-        ++i_;
+      if (i < n && t[i] == d_) {
+        ++i;
         continue;
       }
-      // The end of the row: a line break or the end of the text.
-      if (i_ < n && t_[i_] == '\r') ++i_;
-      if (i_ < n && t_[i_] == '\n') {
-        ++i_;
-        ++linea_;
+      // The end of the row: a line end or the end of the text.
+      if (i < n && t[i] == '\r' && i + 1 >= n && !eof_) return Esito::manca;
+      if (const std::size_t e = fine_linea(t, i)) {
+        i += e;
+        ++linea;
       }
       break;
     }
     riga.celle.resize(k);
+    i_ = i;
+    linea_ = linea;
+    return Esito::riga;
+  }
+
+  // Drops the bytes already read and appends the next block, at least as many bytes as the row so far.
+  bool riempi(QString* error) {
+    buf_.erase(0, i_);
+    i_ = 0;
+    const std::size_t vecchi = buf_.size();
+    const std::size_t voluti = std::max(blocco_, vecchi);
+    buf_.resize(vecchi + voluti);
+    const qint64 n = fonte_.leggi(letti_, buf_.data() + vecchi, static_cast<qint64>(voluti));
+    if (n < 0) {
+      *error = qt_error_string(errno);
+      buf_.resize(vecchi);
+      return false;
+    }
+    buf_.resize(vecchi + static_cast<std::size_t>(n));
+    letti_ += n;
+    eof_ = n == 0;
     return true;
   }
 
- private:
-  std::string_view t_;
-  char d_ = ',';
+  const Fonte& fonte_;
+  qint64 letti_;
+  bool w1252_;
+  std::size_t blocco_;
+  std::string buf_;
   std::size_t i_ = 0;
+  bool eof_ = false;
   int linea_ = 1;
+  char d_ = 0;  // not known before the first row
+  bool solo_delimitatori_ = true;
 };
+
+// Whether `t`, which holds a comma and no point, reads as a number with "," as grouping under the point, as
+// the field conversion's locale-aware stage takes it: spaces, a sign, 1 to 3 digits, groups of a comma and
+// 3 digits, an exponent, spaces ("1,000", "-12,345e3").
+bool raggruppato_col_punto(std::string_view t) {
+  std::size_t i = 0;
+  const auto cifra = [&](std::size_t p) { return p < t.size() && t[p] >= '0' && t[p] <= '9'; };
+  const auto cifre = [&] {
+    const std::size_t da = i;
+    while (cifra(i)) ++i;
+    return i - da;
+  };
+  const auto spazi = [&] {
+    while (i < t.size() && t[i] == ' ') ++i;
+  };
+  spazi();
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  const std::size_t prime = cifre();
+  if (prime < 1 || prime > 3) return false;
+  bool gruppi = false;
+  while (i < t.size() && t[i] == ',' && cifra(i + 1)) {
+    ++i;
+    if (cifre() != 3) return false;
+    gruppi = true;
+  }
+  if (!gruppi) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (cifre() == 0) return false;
+  }
+  spazi();
+  return i == t.size();
+}
+
+// What each column fills: a field (0 ... 6), the name, the design file or the solar apertures.
+constexpr int col_nome = -1;
+constexpr int col_design = -2;
+constexpr int col_aperture = -3;
+
+// The roles of the header's columns, up to its last non-empty cell; nothing and `error` for an unknown or
+// repeated name.
+std::optional<std::vector<int>> colonne_di(const RigaCsv& intestazione, QString* error) {
+  std::size_t nominate = intestazione.celle.size();
+  while (nominate > 0 && spoglia(intestazione.celle[nominate - 1]).empty()) --nominate;
+  std::vector<int> ruolo;
+  std::array<bool, 7> presente{};
+  bool ha_nome = false;
+  bool ha_design = false;
+  bool ha_aperture = false;
+  for (std::size_t c = 0; c < nominate; ++c) {
+    const std::string_view nome = spoglia(intestazione.celle[c]);
+    int r = -100;
+    if (uguali_senza_maiuscole(nome, "nome")) {
+      r = col_nome;
+    } else if (uguali_senza_maiuscole(nome, "design")) {
+      r = col_design;
+    } else if (uguali_senza_maiuscole(nome, "aperture")) {
+      r = col_aperture;
+    } else {
+      for (std::size_t k = 0; k < campi_descritti.size(); ++k)
+        if (uguali_senza_maiuscole(nome, campi_descritti[k].opzione)) r = static_cast<int>(k);
+    }
+    if (r == -100) {
+      QString colonne = QStringLiteral("nome");
+      for (const DescrizioneCampo& campo : campi_descritti)
+        colonne += QStringLiteral(", ") + QLatin1String(campo.opzione);
+      *error = QStringLiteral("%1: unknown column \"%2\" (the columns are %3, design and aperture)")
+                   .arg(a_riga(intestazione.riga), escape_controls(nome), colonne);
+      return std::nullopt;
+    }
+    bool& gia = r == col_nome       ? ha_nome
+                : r == col_design   ? ha_design
+                : r == col_aperture ? ha_aperture
+                                    : presente[static_cast<std::size_t>(r)];
+    if (gia) {
+      *error = QStringLiteral("%1: the column \"%2\" appears twice")
+                   .arg(a_riga(intestazione.riga), escape_controls(nome));
+      return std::nullopt;
+    }
+    gia = true;
+    ruolo.push_back(r);
+  }
+  return ruolo;
+}
+
+// The problem with a field cell's marks when it is read as a number, or an empty text.
+QString problema_dei_segni(std::string_view cella, char delimitatore) {
+  const bool virgola = cella.find(',') != std::string_view::npos;
+  if (!virgola) return {};
+  if (cella.find('.') != std::string_view::npos)
+    return QStringLiteral(
+        "holds both a comma and a point: write the number with one decimal mark and no thousands grouping");
+  if (delimitatore == ',' && raggruppato_col_punto(cella))
+    return QStringLiteral(
+        "could be a number with thousands grouping or with a decimal comma, which a comma-separated file "
+        "cannot tell apart: write it without grouping, or with the decimal point");
+  return {};
+}
+
+// The refusal of a CSV file's encoding, with the spreadsheets' name for UTF-8.
+QString rifiuto_csv(const QString& rifiuto) {
+  return rifiuto + QStringLiteral(" (\"CSV UTF-8\" in a spreadsheet)");
+}
+
+constexpr std::string_view segno_utf8 = "\xEF\xBB\xBF";
+
+// Where the text starts (after a UTF-8 byte-order mark) and whether it is read as Windows-1252, the whole
+// source read once; a UTF-16 or UTF-32 source sets `error`.
+struct Codifica {
+  qint64 inizio = 0;
+  bool windows_1252 = false;
+};
+std::optional<Codifica> codifica_di(const Fonte& fonte, std::size_t blocco, QString* error) {
+  std::string b(std::max<std::size_t>(blocco, 4), '\0');
+  qint64 letti = 0;
+  // The first bytes, as many as the marks need.
+  std::size_t inizio = 0;
+  while (inizio < 4) {
+    const qint64 n = fonte.leggi(letti, b.data() + inizio, static_cast<qint64>(4 - inizio));
+    if (n < 0) {
+      *error = qt_error_string(errno);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    inizio += static_cast<std::size_t>(n);
+    letti += n;
+  }
+  const std::string_view primi(b.data(), inizio);
+  if (const QString rifiuto = encoding_refusal(primi); !rifiuto.isEmpty()) {
+    *error = rifiuto_csv(rifiuto);
+    return std::nullopt;
+  }
+  Codifica c;
+  c.inizio = primi.starts_with(segno_utf8) ? 3 : 0;
+  Utf8Check utf8;
+  utf8.add(primi.substr(static_cast<std::size_t>(c.inizio)));
+  for (;;) {
+    const qint64 n = fonte.leggi(letti, b.data(), static_cast<qint64>(b.size()));
+    if (n < 0) {
+      *error = qt_error_string(errno);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    letti += n;
+    utf8.add(std::string_view(b.data(), static_cast<std::size_t>(n)));
+    // Once a byte is not UTF-8 the whole text is Windows-1252; the rest need not be read.
+    if (utf8.broken()) break;
+  }
+  c.windows_1252 = !utf8.valid();
+  return c;
+}
 
 }  // namespace
 
-std::optional<std::vector<RigaCsv>> csv_cells(const QByteArray& bytes, QString* error) {
-  LettoreCsv lettore(bytes);
-  std::vector<RigaCsv> righe;
+struct RoomsFile::Stato {
+  std::unique_ptr<Fonte> fonte;
+  QString prefisso;  // "file: " in the errors of a file
+  Campi predefiniti;
+  CelleCampi celle = CelleCampi::numeri;
+  std::size_t blocco = 0;
+  Codifica codifica;
+  std::optional<LettoreCsv> lettore;
+  std::vector<int> ruolo;
   RigaCsv riga;
+  std::size_t stanze = 0;  // the rooms of this pass so far
+  char delimitatore = ',';
+  bool ha_design = false;
+  QString guasto;  // why a pass that started again found no header
+
+  // From the start of the text, through the header; false and `error` (without the prefix) for a fault.
+  bool da_capo(QString* error) {
+    lettore.emplace(*fonte, codifica.inizio, codifica.windows_1252, blocco);
+    stanze = 0;
+    // The header is the first row that is not just delimiters.
+    bool intestazione = lettore->prossima(riga, error);
+    while (intestazione && lettore->solo_delimitatori()) intestazione = lettore->prossima(riga, error);
+    if (!intestazione) {
+      if (error->isEmpty())
+        *error = QStringLiteral(
+            "no header row (the first row names the columns: nome, occupanti, t-esterna, ...)");
+      return false;
+    }
+    std::optional<std::vector<int>> r = colonne_di(riga, error);
+    if (!r) return false;
+    ruolo = std::move(*r);
+    delimitatore = lettore->delimitatore();
+    ha_design = std::find(ruolo.begin(), ruolo.end(), col_design) != ruolo.end();
+    return true;
+  }
+
+  static std::unique_ptr<Stato> crea(std::unique_ptr<Fonte> fonte, const Campi& predefiniti, CelleCampi celle,
+                                     std::size_t blocco, QString* error) {
+    auto s = std::make_unique<Stato>();
+    s->fonte = std::move(fonte);
+    s->predefiniti = predefiniti;
+    s->celle = celle;
+    s->blocco = std::max<std::size_t>(blocco, 1);
+    std::optional<Codifica> c = codifica_di(*s->fonte, s->blocco, error);
+    if (!c) return nullptr;
+    s->codifica = *c;
+    if (!s->da_capo(error)) return nullptr;
+    return s;
+  }
+
+  bool prossima(Stanza& s, QString* error) {
+    const std::size_t colonne = ruolo.size();
+    for (;;) {
+      if (!lettore->prossima(riga, error)) return false;
+      if (!lettore->solo_delimitatori()) break;
+    }
+    // Cells after the named columns must be empty: a spreadsheet writes them for a column without a name.
+    std::size_t piene = riga.celle.size();
+    while (piene > colonne && riga.celle[piene - 1].empty()) --piene;
+    if (piene != colonne) {
+      *error = QStringLiteral("%1: %2 cells, but the header names %3 columns")
+                   .arg(a_riga(riga.riga))
+                   .arg(piene)
+                   .arg(colonne);
+      return false;
+    }
+    s = Stanza{};
+    s.campi = predefiniti;
+    s.riga = riga.riga;
+    s.nome = std::to_string(++stanze);
+    for (std::size_t c = 0; c < colonne; ++c) {
+      std::string& cella = riga.celle[c];
+      const int r = ruolo[c];
+      if (r == col_nome) {
+        s.nome = cella;
+      } else if (r == col_design) {
+        s.design = cella;
+      } else if (r == col_aperture) {
+        s.campi.aperture = cella;
+      } else {
+        const auto k = static_cast<std::size_t>(r);
+        s.decimali[k] = cella.find(',') == std::string::npos ? Decimale::punto : Decimale::virgola;
+        s.campi.*(campi_descritti[k].membro) = cella;
+      }
+    }
+    if (celle == CelleCampi::testi) return true;
+    for (std::size_t c = 0; c < colonne; ++c) {
+      const int r = ruolo[c];
+      if (r < 0) continue;
+      const std::string& cella = s.campi.*(campi_descritti[static_cast<std::size_t>(r)].membro);
+      const QString problema = problema_dei_segni(cella, delimitatore);
+      if (problema.isEmpty()) continue;
+      *error = QStringLiteral("%1, room \"%2\", column %3: \"%4\" %5")
+                   .arg(a_riga(s.riga), escape_controls(s.nome),
+                        QLatin1String(campi_descritti[static_cast<std::size_t>(r)].opzione),
+                        escape_controls(cella), problema);
+      return false;
+    }
+    return true;
+  }
+};
+
+RoomsFile::RoomsFile(std::unique_ptr<Stato> s) : s_(std::move(s)) {}
+RoomsFile::~RoomsFile() = default;
+
+std::unique_ptr<RoomsFile> RoomsFile::of_bytes(QByteArray bytes, const Campi& predefiniti, QString* error,
+                                               CelleCampi celle, std::size_t blocco) {
   error->clear();
-  while (lettore.prossima(riga, error)) righe.push_back(riga);
-  if (!error->isEmpty()) return std::nullopt;
-  return righe;
+  try {
+    std::unique_ptr<Stato> s =
+        Stato::crea(std::make_unique<Fonte>(std::move(bytes)), predefiniti, celle, blocco, error);
+    if (!s) return nullptr;
+    return std::unique_ptr<RoomsFile>(new RoomsFile(std::move(s)));
+  } catch (const std::bad_alloc&) {
+    *error = memoria_esaurita();
+    return nullptr;
+  }
+}
+
+std::unique_ptr<RoomsFile> RoomsFile::open(const QString& file, const Campi& predefiniti, QString* error,
+                                           CelleCampi celle) {
+  error->clear();
+  const auto con_nome = [&](const QString& motivo) {
+    *error = QStringLiteral("%1: %2").arg(file, motivo);
+    return nullptr;
+  };
+  try {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return con_nome(f.errorString());
+    struct stat st;
+    std::unique_ptr<Fonte> fonte;
+    if (::fstat(f.handle(), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (st.st_size > max_byte) return con_nome(QStringLiteral("larger than 1 GiB"));
+      const int fd = ::fcntl(f.handle(), F_DUPFD_CLOEXEC, 0);
+      if (fd < 0) return con_nome(qt_error_string(errno));
+      fonte = std::make_unique<Fonte>(fd);
+      if (!fonte->segna_stato()) return con_nome(qt_error_string(errno));
+    } else {
+      f.close();
+      QString motivo;
+      std::optional<QByteArray> bytes =
+          read_input_file(file, max_byte, QStringLiteral("larger than 1 GiB"), &motivo);
+      if (!bytes) {
+        *error = motivo;
+        return nullptr;
+      }
+      fonte = std::make_unique<Fonte>(std::move(*bytes));
+    }
+    QString motivo;
+    std::unique_ptr<Stato> s =
+        Stato::crea(std::move(fonte), predefiniti, celle, std::size_t{1} << 16, &motivo);
+    if (!s) return con_nome(motivo);
+    s->prefisso = file + QStringLiteral(": ");
+    return std::unique_ptr<RoomsFile>(new RoomsFile(std::move(s)));
+  } catch (const std::bad_alloc&) {
+    return con_nome(memoria_esaurita());
+  }
+}
+
+bool RoomsFile::next(Stanza& stanza, QString* error) {
+  error->clear();
+  if (!s_->guasto.isEmpty()) {
+    *error = s_->prefisso + s_->guasto;
+    return false;
+  }
+  try {
+    if (s_->prossima(stanza, error)) return true;
+  } catch (const std::bad_alloc&) {
+    *error = memoria_esaurita();
+  }
+  if (!error->isEmpty()) *error = s_->prefisso + *error;
+  return false;
+}
+
+void RoomsFile::rewind() {
+  // The header was read without a fault once; a file that now has another has changed, and each next()
+  // says so.
+  s_->guasto.clear();
+  if (!s_->da_capo(&s_->guasto) && s_->guasto.isEmpty()) s_->guasto = QStringLiteral("no header row");
+}
+
+bool RoomsFile::unchanged() const {
+  return s_->fonte->invariato();
+}
+
+char RoomsFile::delimiter() const {
+  return s_->delimitatore;
+}
+
+bool RoomsFile::has_design_column() const {
+  return s_->ha_design;
+}
+
+Separators Stanza::separatori_campo(std::size_t campo, const Separators& predefiniti) const {
+  switch (decimali[campo]) {
+    case Decimale::virgola:
+      return Separators{",", "."};
+    case Decimale::punto:
+      return Separators{".", ","};
+    case Decimale::predefinito:
+      break;
+  }
+  return predefiniti;
+}
+
+std::optional<std::vector<RigaCsv>> csv_cells(const QByteArray& bytes, QString* error) {
+  error->clear();
+  try {
+    const Fonte fonte(bytes);
+    const std::optional<Codifica> c = codifica_di(fonte, static_cast<std::size_t>(bytes.size()), error);
+    if (!c) return std::nullopt;
+    LettoreCsv lettore(fonte, c->inizio, c->windows_1252, static_cast<std::size_t>(bytes.size()));
+    std::vector<RigaCsv> righe;
+    RigaCsv riga;
+    while (lettore.prossima(riga, error)) righe.push_back(riga);
+    if (!error->isEmpty()) return std::nullopt;
+    return righe;
+  } catch (const std::bad_alloc&) {
+    *error = memoria_esaurita();
+    return std::nullopt;
+  }
 }
 
 namespace {
 
-// Below this many rows one thread reads faster than several start.
-constexpr std::size_t righe_per_thread = 2048;
-
-// The rows after the header, read by several threads; nothing when the file is small or any row is not
-// clean (a fault, another number of cells), which the caller then reads alone.
-template <class DaRiga>
-std::optional<std::vector<Stanza>> in_parallelo(const LettoreCsv& dopo_intestazione, std::size_t colonne,
-                                                const DaRiga& stanza_da) {
-  const std::string_view t = dopo_intestazione.testo();
-  const std::size_t n = t.size();
-  // Where the rows start: the first character of every line that is not empty, outside quotes.
-  struct Inizio {
-    std::size_t dove;
-    int linea;
-  };
-  std::vector<Inizio> inizi;
-  {
-    bool virgolette = false;
-    bool a_capo = true;
-    int linea = dopo_intestazione.linea();
-    for (std::size_t p = dopo_intestazione.posizione(); p < n; ++p) {
-      const char c = t[p];
-      if (a_capo && !virgolette) {
-        if (c == '\n') {
-          ++linea;
-          continue;
-        }
-        if (c == '\r' && p + 1 < n && t[p + 1] == '\n') continue;
-        inizi.push_back({p, linea});
-        a_capo = false;
-      }
-      if (c == '"') {
-        virgolette = !virgolette;
-      } else if (c == '\n') {
-        ++linea;
-        a_capo = !virgolette;
-      }
-    }
+std::optional<std::vector<Stanza>> tutte(std::unique_ptr<RoomsFile> f, QString* error, char* delimitatore) {
+  if (!f) return std::nullopt;
+  if (delimitatore) *delimitatore = f->delimiter();
+  std::vector<Stanza> stanze;
+  try {
+    Stanza s;
+    while (f->next(s, error)) stanze.push_back(std::move(s));
+  } catch (const std::bad_alloc&) {
+    *error = memoria_esaurita();
   }
-  const std::size_t righe = inizi.size();
-  const std::size_t thread_n =
-      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, righe / righe_per_thread});
-  if (thread_n < 2) return std::nullopt;
-
-  std::vector<Stanza> stanze(righe);
-  std::vector<char> pulito(thread_n, 0);
-  {
-    std::vector<std::jthread> thread;
-    for (std::size_t k = 0; k < thread_n; ++k) {
-      thread.emplace_back([&, k] {
-        const std::size_t da = righe * k / thread_n;
-        const std::size_t a = righe * (k + 1) / thread_n;
-        LettoreCsv lettore(t, dopo_intestazione.delimitatore(), inizi[da].dove, a < righe ? inizi[a].dove : n,
-                           inizi[da].linea);
-        RigaCsv riga;
-        QString errore;
-        for (std::size_t r = da; r < a; ++r) {
-          if (!lettore.prossima(riga, &errore) || riga.celle.size() != colonne || riga.riga != inizi[r].linea)
-            return;
-          stanza_da(riga, r + 1, stanze[r]);
-        }
-        pulito[k] = 1;
-      });
-    }
-  }
-  if (std::find(pulito.begin(), pulito.end(), 0) != pulito.end()) return std::nullopt;
+  if (!error->isEmpty()) return std::nullopt;
   return stanze;
 }
 
 }  // namespace
 
 std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const Campi& predefiniti,
-                                                 QString* error) {
-  LettoreCsv lettore(text);
-  RigaCsv intestazione;
-  error->clear();
-  if (!lettore.prossima(intestazione, error)) {
-    if (!error->isEmpty()) return std::nullopt;
-    *error =
-        QStringLiteral("no header row (the first row names the columns: nome, occupanti, t-esterna, ...)");
-    return std::nullopt;
-  }
-  // What each column fills: -1 the name, -2 the design file, 0 ... 6 a field.
-  constexpr int col_nome = -1;
-  constexpr int col_design = -2;
-  std::vector<int> ruolo;
-  std::array<bool, 7> presente{};
-  bool ha_nome = false;
-  bool ha_design = false;
-  for (const std::string& c : intestazione.celle) {
-    const std::string_view nome = spoglia(c);
-    int r = -100;
-    if (nome == "nome") {
-      r = col_nome;
-    } else if (nome == "design") {
-      r = col_design;
-    } else {
-      for (std::size_t k = 0; k < campi_descritti.size(); ++k)
-        if (nome == campi_descritti[k].opzione) r = static_cast<int>(k);
-    }
-    const QString detto = QString::fromUtf8(nome.data(), static_cast<qsizetype>(nome.size()));
-    if (r == -100) {
-      QString colonne = QStringLiteral("nome");
-      for (const DescrizioneCampo& campo : campi_descritti)
-        colonne += QStringLiteral(", ") + QLatin1String(campo.opzione);
-      *error = QStringLiteral("%1: unknown column \"%2\" (the columns are %3 and design)")
-                   .arg(a_riga(intestazione.riga), detto, colonne);
-      return std::nullopt;
-    }
-    bool& gia = r == col_nome ? ha_nome : r == col_design ? ha_design : presente[static_cast<std::size_t>(r)];
-    if (gia) {
-      *error = QStringLiteral("%1: the column \"%2\" appears twice").arg(a_riga(intestazione.riga), detto);
-      return std::nullopt;
-    }
-    gia = true;
-    ruolo.push_back(r);
-  }
-
-  // The rows of a large file are read by several threads at once, each into its own slice of the rooms.
-  // Any trouble sends the whole file through the one reader below, which finds the first fault in file
-  // order and words it, so the outcome is the same either way.
-  const auto stanza_da = [&](const RigaCsv& riga, std::size_t k, Stanza& s) {
-    s.campi = predefiniti;
-    s.riga = riga.riga;
-    s.nome = std::to_string(k);
-    for (std::size_t c = 0; c < ruolo.size(); ++c) {
-      const std::string& cella = riga.celle[c];
-      if (ruolo[c] == col_nome) {
-        s.nome = cella;
-      } else if (ruolo[c] == col_design) {
-        s.design = cella;
-      } else {
-        s.campi.*(campi_descritti[static_cast<std::size_t>(ruolo[c])].membro) = cella;
-      }
-    }
-  };
-  if (std::optional<std::vector<Stanza>> svelte = in_parallelo(lettore, ruolo.size(), stanza_da))
-    return svelte;
-
-  std::vector<Stanza> stanze;
-  stanze.reserve(lettore.righe_circa());
-  RigaCsv riga;
-  for (std::size_t k = 1; lettore.prossima(riga, error); ++k) {
-    if (riga.celle.size() != ruolo.size()) {
-      *error = QStringLiteral("%1: %2 cells, but the header names %3 columns")
-                   .arg(a_riga(riga.riga))
-                   .arg(riga.celle.size())
-                   .arg(ruolo.size());
-      return std::nullopt;
-    }
-    Stanza s;
-    stanza_da(riga, k, s);
-    stanze.push_back(std::move(s));
-  }
-  if (!error->isEmpty()) return std::nullopt;
-  return stanze;
+                                                 QString* error, CelleCampi celle, char* delimitatore) {
+  return tutte(RoomsFile::of_bytes(text, predefiniti, error, celle, static_cast<std::size_t>(text.size())),
+               error, delimitatore);
 }
 
-std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi& predefiniti,
-                                                QString* error) {
-  const std::optional<QByteArray> text =
-      read_input_file(file, max_byte, QStringLiteral("larger than 1 GiB"), error);
-  if (!text) return std::nullopt;
-  QString motivo;
-  std::optional<std::vector<Stanza>> stanze = stanze_da_csv(*text, predefiniti, &motivo);
-  if (!stanze) *error = QStringLiteral("%1: %2").arg(file, motivo);
-  return stanze;
+std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi& predefiniti, QString* error,
+                                                CelleCampi celle, char* delimitatore) {
+  return tutte(RoomsFile::open(file, predefiniti, error, celle), error, delimitatore);
 }
 
 std::string csv_cell(std::string_view testo, char delimitatore) {
@@ -347,17 +705,26 @@ std::string csv_cell(std::string_view testo, char delimitatore) {
 QByteArray stanza_in_csv(const Stanza& stanza) {
   std::string intestazione = "nome";
   std::string riga = csv_cell(stanza.nome);
+  bool vuota = stanza.nome.empty() && (!stanza.design || stanza.design->empty());
   for (const DescrizioneCampo& c : campi_descritti) {
     intestazione += ',';
     intestazione += c.opzione;
     riga += ',';
     riga += csv_cell(stanza.campi.*c.membro);
+    vuota = vuota && (stanza.campi.*c.membro).empty();
   }
   if (stanza.design) {
     intestazione += ",design";
     riga += ',';
     riga += csv_cell(*stanza.design);
   }
+  if (!stanza.campi.aperture.empty()) {
+    intestazione += ",aperture";
+    riga += ',';
+    riga += csv_cell(stanza.campi.aperture);
+    vuota = false;
+  }
+  if (vuota) riga.insert(0, "\"\"");
   return QByteArray::fromStdString(intestazione + "\r\n" + riga + "\r\n");
 }
 

@@ -156,15 +156,16 @@ class LettoreMeteo {
     QString c = QStringLiteral("\"");
     qsizetype i = 0;
     for (; i < t.size() && i < massimo; ++i) {
-      const char16_t u = t[i].unicode();
-      if (u == '\t') {
+      const QChar::Category categoria = t[i].category();
+      const auto codice = static_cast<unsigned>(t[i].unicode());
+      if (t[i] == u'\t') {
         c += QStringLiteral("\\t");
-      } else if (u == '\r') {
+      } else if (t[i] == u'\r') {
         c += QStringLiteral("\\r");
-      } else if (u == '\n') {
-        c += QStringLiteral("\\n");
-      } else if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
-        c += QStringLiteral("\\x%1").arg(static_cast<unsigned>(u), 2, 16, QLatin1Char('0'));
+      } else if (categoria == QChar::Other_Control) {  // C0, DEL and C1
+        c += QStringLiteral("\\x%1").arg(codice, 2, 16, QLatin1Char('0'));
+      } else if (categoria == QChar::Separator_Line || categoria == QChar::Separator_Paragraph) {
+        c += QStringLiteral("\\u%1").arg(codice, 4, 16, QLatin1Char('0'));
       } else if (t[i].isHighSurrogate() && i + 1 == massimo) {
         break;  // the cut would leave half a character
       } else {

@@ -97,19 +97,24 @@ QJsonObject somme_json(const SommeAnno& s) {
 
 }  // namespace
 
-QByteArray intestazione_anni_stanze(bool json) {
+QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c) {
   if (json) return "{\n\"program\": \"quorvex-calc\",\n\"version\": \"" QUORVEX_VERSION "\",\n\"stanze\": [";
-  QByteArray s = "nome,esito,pot_inst_neg_kW,pot_inst_pos_kW,portata_progetto_kg_s";
-  for (const CampoSomma& c : campi_somma) {
-    s += ',';
-    s += c.chiave;
+  QByteArray s = c.byte_order_mark ? "\xEF\xBB\xBF" : "";
+  for (const char* k :
+       {"riga", "nome", "esito", "pot_inst_neg_kW", "pot_inst_pos_kW", "portata_progetto_kg_s"}) {
+    if (std::string_view(k) != "riga") s += c.delimiter;
+    s += k;
+  }
+  for (const CampoSomma& k : campi_somma) {
+    s += c.delimiter;
+    s += k.chiave;
   }
   s += "\r\n";
   return s;
 }
 
-QByteArray riga_anno_stanza(std::string_view nome, const RisultatoAnno* r, std::string_view messaggio,
-                            bool json) {
+QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno* r,
+                            std::string_view messaggio, bool json, const CsvConvention& c) {
   if (json) {
     QJsonObject o;
     o.insert(QStringLiteral("nome"), q(nome));
@@ -124,24 +129,28 @@ QByteArray riga_anno_stanza(std::string_view nome, const RisultatoAnno* r, std::
     }
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
   }
-  QByteArray s;
-  testo(s, nome);
-  s += ',';
-  testo(s, r ? std::string_view("ok") : messaggio);
+  QByteArray s = QByteArray::number(riga);
+  const auto cella = [&](std::string_view t) {
+    s += c.delimiter;
+    const std::string q = csv_cell(t, c.delimiter);
+    s.append(q.data(), static_cast<qsizetype>(q.size()));
+  };
+  const auto valore = [&](double v) {
+    s += c.delimiter;
+    const std::string t = forma_esatta(v, c.decimal);
+    s.append(t.data(), static_cast<qsizetype>(t.size()));
+  };
+  cella(nome);
+  cella(r ? std::string_view("ok") : messaggio);
   if (!r) {
-    s.append(static_cast<qsizetype>(3 + std::size(campi_somma)), ',');
+    s.append(static_cast<qsizetype>(3 + std::size(campi_somma)), c.delimiter);
     s += "\r\n";
     return s;
   }
   for (const double v :
-       {r->dimensionamento.pot_inst_neg, r->dimensionamento.pot_inst_pos, r->portata_progetto}) {
-    s += ',';
-    numero(s, v);
-  }
-  for (const CampoSomma& c : campi_somma) {
-    s += ',';
-    numero(s, c.valore(r->anno));
-  }
+       {r->dimensionamento.pot_inst_neg, r->dimensionamento.pot_inst_pos, r->portata_progetto})
+    valore(v);
+  for (const CampoSomma& k : campi_somma) valore(k.valore(r->anno));
   s += "\r\n";
   return s;
 }
@@ -166,7 +175,7 @@ void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o) {
   s += ',';
   numero(s, o.urE);
   s += ',';
-  numero(s, o.rad_sol);
+  if (o.esito != OraAnno::Esito::spento) numero(s, o.rad_sol);
   if (o.esito != OraAnno::Esito::ok) {
     s += ",,,,,,,,,,";  // regime ... EPill: nothing was computed
     testo(s, o.esito == OraAnno::Esito::spento ? std::string_view("spento") : std::string_view(o.messaggio));

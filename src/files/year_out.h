@@ -10,6 +10,7 @@
 #include "core/calculation/progetto.h"
 #include "core/year/anno.h"
 #include "core/year/meteo.h"
+#include "files/results_out.h"
 
 namespace quorvex {
 
@@ -41,9 +42,10 @@ QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r);
 // the stop before its hours), the sizing (pot_inst_neg_kW, pot_inst_pos_kW, portata_progetto_kg_s) and the
 // year's sums. CSV: a header, a row per room, CR LF; JSON: {"program", "version", "stanze": [...]}, the
 // rooms joined by ",\n". A room's row or object is made apart, on the thread that ran its year.
-QByteArray intestazione_anni_stanze(bool json);
-QByteArray riga_anno_stanza(std::string_view nome, const RisultatoAnno* r, std::string_view messaggio,
-                            bool json);
+// The CSV's first column is "riga", the rooms file's line, and it follows the rooms file's convention.
+QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c = {});
+QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno* r,
+                            std::string_view messaggio, bool json, const CsvConvention& c = {});
 QByteArray fine_anni_stanze(bool json);
 
 // The summary: the weather file's place and coordinates, the basis, the installed powers, a line per month

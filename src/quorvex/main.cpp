@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -103,9 +105,7 @@ bool nessun_display(int argc, char** argv) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   // Before Qt opens its first descriptor: none of them may take the number of standard output.
   if (!quorvex::secure_standard_descriptors()) {
     std::fputs("quorvex: cannot open /dev/null for a closed standard descriptor\n", stderr);
@@ -177,7 +177,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString dati = posizionali.isEmpty() ? QString() : posizionali.front();
-  if (!dati.isEmpty() && !quorvex::leggi_stanze(dati, quorvex::Campi{}, &problema)) {
+  if (!dati.isEmpty() &&
+      !quorvex::leggi_stanze(dati, quorvex::Campi{}, &problema, quorvex::CelleCampi::testi)) {
     std::fprintf(stderr, "quorvex: %s\n", qPrintable(problema));
     return 2;
   }
@@ -193,4 +194,19 @@ int main(int argc, char** argv) {
   quorvex::TQuorvex1 main_window(stato);
   main_window.show();
   return QApplication::exec();
+}
+
+}  // namespace
+
+// Memory the system refuses ends the program with a message, not an abort.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("quorvex: not enough memory\n", stderr);
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorvex: %s\n", e.what());
+    return 1;
+  }
 }

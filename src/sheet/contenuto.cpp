@@ -1,6 +1,7 @@
 #include "sheet/contenuto.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <cmath>
 
 #include "core/report/number_forms.h"
@@ -23,24 +24,155 @@ QString numero_fisso(double v, int decimali, const std::string& decimale) {
 
 namespace {
 
-VoceFoglio voce(const char* nome, QString valore, const char* unita) {
-  return {QString::fromUtf8(nome), std::move(valore), QString::fromUtf8(unita), {}};
+VoceFoglio voce(const char* nome, QString valore, const char* unita, const char* nota = "") {
+  return {QString::fromUtf8(nome), std::move(valore), QString::fromUtf8(unita), QString::fromUtf8(nota)};
 }
 
 QString testo(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-StatoFoglio stato(const char* nome, const StatoAria& s, const std::string& d) {
-  return {QString::fromLatin1(nome), numero_fisso(s.t, 2, d),        numero_fisso(s.x * 1000, 3, d),
-          numero_fisso(s.h, 2, d),   numero_fisso(s.ur * 100, 1, d), numero_fisso(s.t_rug, 2, d)};
+StatoFoglio stato(std::string_view nome, const StatoAria& s, const std::string& d) {
+  return {testo(nome),
+          numero_fisso(s.t, 2, d),
+          numero_fisso(s.x * 1000, 3, d),
+          numero_fisso(s.h, 2, d),
+          numero_fisso(s.ur * 100, 1, d),
+          numero_fisso(s.t_rug, 2, d),
+          numero_fisso(s.t_bu, 2, d),
+          numero_fisso(s.v, 4, d)};
+}
+
+// The states in the order of the treatment, as the tables show them: E, M, 1, 2, I, A.
+std::vector<StatoFoglio> stati_in_ordine(const StatiCiclo& stati, const std::string& d) {
+  const std::size_t ordine[] = {0, 3, 4, 5, 2, 1};
+  std::vector<StatoFoglio> righe;
+  for (std::size_t i : ordine) righe.push_back(stato(stati[i].first, *stati[i].second, d));
+  return righe;
+}
+
+// Powers as positive amounts in kW, named by what they do.
+VoceFoglio potenza(const char* nome, double kW, const char* cosa, const std::string& d) {
+  return voce(nome, numero_fisso(kW, 3, d), "kW", cosa);
+}
+
+// The note where a winter cycle ends with the mixture more humid than the supply air.
+QString avviso_mandata(const StatoAria& M, const StatoAria& I, const std::string& d) {
+  return QStringLiteral(
+             "Attenzione: l'aria esterna \u00E8 troppo umida per un ciclo senza deumidificazione. "
+             "Lo stato di mandata I (x = %1 g/kg) non \u00E8 raggiungibile da 2 con il solo "
+             "riscaldamento: la miscela M e lo stato 2 hanno x = %2 g/kg.")
+      .arg(numero_fisso(I.x * 1000, 3, d), numero_fisso(M.x * 1000, 3, d));
+}
+
+// A fraction as the percentage it stands for, formed in extended precision so that 0.7 shows as 70.
+double in_percento(double frazione) {
+  return static_cast<long double>(frazione) * 100;
+}
+
+// The Italian names of the design parameters, by key.
+struct NomeItaliano {
+  std::string_view chiave;
+  const char* nome;
+};
+const NomeItaliano nomi_parametri[] = {
+    {"t_prog_est_C", "Temperatura esterna di progetto, estate"},
+    {"ur_prog_est_frac", "Umidit\u00E0 relativa esterna di progetto, estate"},
+    {"rad_sol_est_W", "Radiazione solare di progetto, estate"},
+    {"t_prog_inv_C", "Temperatura esterna di progetto, inverno"},
+    {"ur_prog_inv_frac", "Umidit\u00E0 relativa esterna di progetto, inverno"},
+    {"rad_sol_inv_W", "Radiazione solare di progetto, inverno"},
+    {"t_est_giorno_C", "Temperatura ambiente estiva, giorno"},
+    {"t_est_notte_C", "Temperatura ambiente estiva, notte"},
+    {"banda_est_K", "Banda sotto la temperatura estiva di giorno ancora estiva"},
+    {"t_inv_giorno_C", "Temperatura ambiente invernale, giorno"},
+    {"t_inv_notte_C", "Temperatura ambiente invernale, notte"},
+    {"banda_inv_K", "Banda sopra la temperatura invernale di giorno ancora invernale"},
+    {"urA_frac", "Umidit\u00E0 relativa ambiente"},
+    {"ora_h", "Ora della condizione attuale"},
+    {"ora_inizio_h", "Inizio del periodo diurno"},
+    {"ora_fine_h", "Fine del periodo diurno"},
+    {"rend_gen", "Rendimento del generatore"},
+    {"cop_nom", "COP nominale del gruppo frigorifero"},
+    {"pot_lampade_W", "Potenza delle lampade"},
+    {"aria_esterna_m3_h_per_occupante", "Aria esterna per occupante"},
+    {"vapore_g_h_per_occupante", "Vapore prodotto per occupante"},
+    {"calore_W_per_occupante", "Calore sensibile per occupante"},
+    {"albedo", "Albedo del terreno"},
+    {"pot_inst_risc_kW", "Potenza termica installata dell'impianto"},
+    {"pot_inst_raffr_kW", "Potenza frigorifera installata dell'impianto"},
+};
+
+// The paragraph of the method, with the sheet's decimal symbol.
+QString metodo(const std::string& d) {
+  const auto n = [&d](double v) { return numero_esatto(v, d); };
+  return QStringLiteral(
+             "Le propriet\u00E0 dell'aria umida sono calcolate alla pressione atmosferica di %1 Pa; la "
+             "pressione di saturazione del vapore \u00E8 ps = exp(b + a t / (c + t)), con a = %2, b = %3, c "
+             "= %4 \u00B0C sotto 0 \u00B0C (ghiaccio) e a = %5, b = %6, c = %7 \u00B0C da 0 \u00B0C "
+             "(acqua). L'aria esterna per occupante \u00E8 riportata a massa con %10 kg/m3; le portate in "
+             "volume sono allo stato dell'aria indicato. Ciclo invernale: l'aria esterna si miscela con "
+             "l'aria ripresa dall'ambiente (M), \u00E8 riscaldata (2), umidificata adiabaticamente fino a "
+             "saturazione (1) e riscaldata fino alla mandata (I), con la portata che cresce del 10 % "
+             "finch\u00E9 la mandata scende a non pi\u00F9 di 12 K sopra la temperatura ambiente. Ciclo "
+             "estivo: la miscela M \u00E8 raffreddata e deumidificata dalla batteria fredda fino allo stato "
+             "saturo 1 al punto di rugiada della mandata, non sotto 5 \u00B0C, e riscaldata fino alla "
+             "mandata I. Energia primaria: la potenza della batteria calda divisa per %8 e per il "
+             "rendimento istantaneo del generatore, pi\u00F9 13 W di ausiliari elettrici divisi per %9; la "
+             "potenza della batteria fredda divisa per %8 e per il COP istantaneo del gruppo frigorifero, "
+             "pi\u00F9 13 W, il tutto diviso per %9; la potenza delle lampade divisa per %9, il fattore "
+             "dell'energia elettrica.")
+      .arg(n(101325), n(22.376), n(6.4146), n(271.68), n(17.438), n(6.4147), n(239.78), n(0.857092), n(0.36))
+      .arg(n(1.2));
+}
+
+// A design case on the unit's page.
+CasoFoglio caso_foglio(QString titolo, const CasoProgetto& c, const std::string& d) {
+  CasoFoglio f;
+  f.titolo = std::move(titolo);
+  f.voci = {
+      voce("Ciclo", testo(c.ciclo), ""),
+      voce("Portata d'aria di mandata", numero_fisso(c.portata_tot, 4, d), "kg/s"),
+      voce("Portata d'aria di mandata, in volume allo stato I", numero_fisso(c.portata_tot_m3_h, 1, d),
+           "m3/h"),
+      voce("Portata d'aria esterna", numero_fisso(c.portata_ve, 4, d), "kg/s"),
+      voce("Portata d'aria esterna, in volume allo stato E", numero_fisso(c.portata_ve_m3_h, 1, d), "m3/h"),
+      potenza("Batteria fredda", -c.pot_BF, "sottratti", d),
+      potenza("Batteria calda", c.pot_BC, "forniti", d),
+  };
+  if (c.portata_condensa) {
+    f.voci.push_back(voce("Acqua di condensa della batteria fredda", numero_fisso(*c.portata_condensa, 6, d),
+                          "kg/s", "scaricati"));
+  }
+  if (c.rapporto_sensibile) {
+    f.voci.push_back(
+        voce("Rapporto sensibile della batteria fredda", numero_fisso(*c.rapporto_sensibile, 3, d), ""));
+  }
+  if (c.portata_umidificazione) {
+    f.voci.push_back(
+        voce("Acqua dell'umidificatore", numero_fisso(*c.portata_umidificazione, 6, d), "kg/s", "aggiunti"));
+  }
+  f.stati = stati_in_ordine(c.stati(), d);
+  if (c.mandata_non_raggiungibile) f.avviso = avviso_mandata(c.M, c.I, d);
+  return f;
 }
 
 }  // namespace
 
+NomeParametro nome_parametro(const ParametroProgetto& p) {
+  // A key's suffix names its unit: _frac a fraction.
+  NomeParametro n{testo(p.chiave), testo(p.unita), p.chiave.ends_with("_frac")};
+  for (const NomeItaliano& i : nomi_parametri) {
+    if (i.chiave == p.chiave) n.nome = QString::fromUtf8(i.nome);
+  }
+  if (n.percento) n.unita = QStringLiteral("%");
+  return n;
+}
+
 DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& corsa) {
   const RichiestaCorsa& richiesta = corsa.richiesta;
   const Risultati& r = corsa.risultati();
+  const Dimensionamento& dim = corsa.dimensionamento();
   const Progetto& base = richiesta.base;
   const std::string& d = richiesta.separatori.decimal;
   DatiFoglio f;
@@ -49,8 +181,9 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& c
   f.autore = intestazione.autore;
   f.data = intestazione.data.toString(Qt::ISODate);
   f.versione = intestazione.versione;
+  // The file's name: where it lay on the author's disk says nothing to the reader.
   f.base_progetto = intestazione.file_progetto.isEmpty() ? QStringLiteral("parametri di progetto predefiniti")
-                                                         : intestazione.file_progetto;
+                                                         : QFileInfo(intestazione.file_progetto).fileName();
 
   // The fields as the run converted them, in the fields' own units (the humidity as the percentage typed,
   // the other gains without the occupants' share).
@@ -61,37 +194,68 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& c
   }
 
   for (const ParametroProgetto& p : parametri_progetto()) {
-    VoceFoglio v{testo(p.chiave), numero_esatto(p.valore(base), d), testo(p.unita), {}};
-    if (p.valore(base) != p.predefinito())
-      v.nota = QStringLiteral("* (%1)").arg(numero_esatto(p.predefinito(), d));
+    if (!p.presente(base)) continue;  // a plant figure the basis leaves to the design cases
+    const NomeParametro n = nome_parametro(p);
+    const auto valore = [&n, &d](double v) { return numero_esatto(n.percento ? in_percento(v) : v, d); };
+    VoceFoglio v{n.nome, valore(p.valore(base)), n.unita, {}};
+    // A plant figure has no built-in value: without it the design case sizes the plant.
+    if (!p.presente(Progetto{})) {
+      v.nota = QStringLiteral("* (dal caso di progetto)");
+    } else if (p.valore(base) != p.predefinito()) {
+      v.nota = QStringLiteral("* (%1)").arg(valore(p.predefinito()));
+    }
     f.parametri.push_back(v);
   }
 
-  f.stati = {stato("E", r.E, d),   stato("M", r.M, d), stato("1", r.uno, d),
-             stato("2", r.due, d), stato("I", r.I, d), stato("A", r.A, d)};
+  f.metodo = metodo(d);
+  f.grafico = grafico_del_ciclo(r.ciclo, r.stati(), r.p_atm, d);
+  f.stati = stati_in_ordine(r.stati(), d);
 
   f.risultati = {
-      voce("Potenza installata di riscaldamento", numero_fisso(r.pot_inst_pos, 3, d), "kW"),
-      voce("Potenza installata di raffrescamento", numero_fisso(r.pot_inst_neg, 3, d), "kW"),
+      potenza("Potenza termica installata", r.pot_inst_pos, "", d),
+      potenza("Potenza frigorifera installata", -r.pot_inst_neg, "", d),
       voce("Regime", testo(r.regime), ""),
       voce("Ciclo", testo(r.ciclo), ""),
       voce("Portata d'aria di mandata", numero_fisso(r.portata_tot, 4, d), "kg/s"),
       voce("Portata d'aria esterna", numero_fisso(r.portata_ve, 4, d), "kg/s"),
-      voce("Carico sensibile dell'ambiente (bilancio)", numero_fisso(r.carico_sens, 1, d), "W"),
-      voce("Carico sensibile da trasmissione e fonti interne", numero_fisso(r.Q_tr, 3, d), "kW"),
-      voce("Carico ambientale totale", numero_fisso(r.Q_amb, 3, d), "kW"),
-      voce("Potenza della batteria calda", numero_fisso(r.pot_BC, 1, d), "W"),
-      voce("Potenza della batteria fredda", numero_fisso(r.pot_BF, 1, d), "W"),
-      voce("Potenza primaria per il riscaldamento", numero_fisso(r.EP_BC, 1, d), "W"),
-      voce("Potenza primaria per il raffrescamento", numero_fisso(r.EP_BF, 1, d), "W"),
-      voce("Potenza primaria per l'illuminazione", numero_fisso(r.EPill, 1, d), "W"),
+      // The balance holds heat lost as positive; the sheet turns it to the loads' convention.
+      voce("Carico sensibile: trasmissione, apporti interni e solari, aria esterna",
+           numero_fisso(-(static_cast<long double>(r.carico_sens) / 1000), 3, d), "kW"),
+      voce("Carico sensibile: trasmissione, apporti interni e solari", numero_fisso(r.Q_tr, 3, d), "kW"),
+      voce("Carico totale dell'ambiente, sensibile e latente", numero_fisso(r.Q_amb, 3, d), "kW"),
+      potenza("Batteria calda", static_cast<long double>(r.pot_BC) / 1000, "forniti", d),
+      potenza("Batteria fredda", -(static_cast<long double>(r.pot_BF) / 1000), "sottratti", d),
+      voce("Potenza primaria per il riscaldamento",
+           numero_fisso(static_cast<long double>(r.EP_BC) / 1000, 3, d), "kW"),
+      voce("Potenza primaria per il raffrescamento",
+           numero_fisso(static_cast<long double>(r.EP_BF) / 1000, 3, d), "kW"),
+      voce("Potenza primaria per l'illuminazione",
+           numero_fisso(static_cast<long double>(r.EPill) / 1000, 3, d), "kW"),
+  };
+  f.convenzione = QStringLiteral(
+      "Carichi: positivi quando portano calore nell'ambiente, negativi quando ne sottraggono. Potenze delle "
+      "batterie: quanto forniscono o sottraggono all'aria.");
+  if (r.mandata_non_raggiungibile) f.avviso = avviso_mandata(r.M, r.I, d);
+
+  f.unita = {
+      potenza("Potenza termica installata (caso invernale)", r.pot_inst_pos, "", d),
+      potenza("Potenza frigorifera installata (caso estivo)", -r.pot_inst_neg, "", d),
+      voce("Portata di mandata di progetto, la maggiore dei due casi",
+           numero_fisso(portata_mandata_progetto(dim.caso_estivo, dim.caso_invernale), 1, d), "m3/h"),
+  };
+  const auto titolo = [&](const char* caso, double t, double ur, double tA) {
+    return QStringLiteral("%1: esterno %2 \u00B0C e %3 %, ambiente %4 \u00B0C")
+        .arg(QString::fromUtf8(caso), numero_esatto(t, d), numero_esatto(in_percento(ur), d),
+             numero_esatto(tA, d));
+  };
+  f.casi = {
+      caso_foglio(titolo("Caso estivo di progetto", base.t_prog_est, base.ur_prog_est, base.t_est_giorno),
+                  dim.caso_estivo, d),
+      caso_foglio(titolo("Caso invernale di progetto", base.t_prog_inv, base.ur_prog_inv, base.t_inv_giorno),
+                  dim.caso_invernale, d),
   };
 
-  f.W = richiesta.W;
-  f.H = richiesta.H;
-  f.decimale = d;
-  f.disegno = corsa.disegno;
-  f.rapporto = corsa.rapporto;
+  if (intestazione.appendice) f.rapporto = corsa.rapporto;
   return f;
 }
 

@@ -17,8 +17,9 @@ struct IntestazioneFoglio {
   QString stanza;
   QString autore;
   QString versione;
-  QString file_progetto;  // the design basis file in use; empty for the built-in basis
-  QDate data;             // the date of the run
+  QString file_progetto;   // the design basis file in use; empty for the built-in basis
+  QDate data;              // the date of the run
+  bool appendice = false;  // the console report as an appendix
 };
 
 // The date of a run: the one SOURCE_DATE_EPOCH gives (seconds since 1970, UTC), so that a sheet can be made
@@ -32,8 +33,19 @@ QString numero_esatto(double v, const std::string& decimale);
 // relative humidity outside the range of the saturation pressure).
 QString numero_fisso(double v, int decimali, const std::string& decimale);
 
+// The sheet's name and unit of a design parameter: "Temperatura esterna di progetto, estate" and "°C" for
+// t_prog_est_C. A relative humidity (a key ending in _frac) is shown as a percentage (unit "%"); a parameter
+// without an Italian name keeps its key.
+struct NomeParametro {
+  QString nome;
+  QString unita;
+  bool percento = false;
+};
+NomeParametro nome_parametro(const ParametroProgetto& p);
+
 // The sheet of `corsa`, a run that ended: its fields as converted with the symbols they were read with, its
-// design basis and results, its drawing in its client area, and its report (the appendix).
+// design basis, the method, its results with the chart of its cycle, the design cases that choose the unit,
+// and, when the title block asks for it, its report (the appendix; the run must have kept it).
 DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& corsa);
 
 }  // namespace quorvex

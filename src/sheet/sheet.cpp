@@ -1,7 +1,10 @@
-// The sheet's layout: blocks of text and the chart, placed down the page in reading order; a block that does
-// not fit where it falls starts the next page. The whole document is laid out first, so that every page can
-// say how many pages there are, then painted. Lengths are in the device's units (its dots), derived from
-// millimetres and points at the device's resolution, so a printer and the PDF writer lay out alike.
+// The sheet's layout: blocks of text, tables and the chart, placed down the page in reading order; a block
+// that does not fit where it falls starts the next page. The whole document is laid out first, so that every
+// page can say how many pages there are, then painted. Lengths are in the device's units (its dots), derived
+// from millimetres and points at the device's resolution, so a printer and the PDF writer lay out alike.
+//
+// Texts wrap at spaces only: a word is never broken, and one word wider than its column is set smaller
+// until it fits.
 #include "sheet/sheet.h"
 
 #include <QBuffer>
@@ -14,21 +17,16 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QRectF>
+#include <QRegularExpression>
 #include <functional>
 #include <memory>
 
-#include "core/chart/frame.h"
 #include "files/file_write.h"
-#include "paint/picture.h"
 #include "paint/reproducible.h"
 
 namespace quorvex {
 
 namespace {
-
-// The band at the bottom of the client area holds the fields and the window's own results table, not the
-// chart: the chart and its scales lie above it.
-constexpr int kBandaCampi = 200;
 
 QFont carattere(const QString& famiglia, double punti, bool grassetto = false) {
   QFont f(famiglia);
@@ -45,11 +43,35 @@ QFont carattere(const QString& famiglia, double punti, bool grassetto = false) {
 struct Caratteri {
   QFont titolo = carattere(QStringLiteral("DejaVu Sans"), 15, true);
   QFont sezione = carattere(QStringLiteral("DejaVu Sans"), 10.5, true);
+  QFont sottosezione = carattere(QStringLiteral("DejaVu Sans"), 9, true);
   QFont testo = carattere(QStringLiteral("DejaVu Sans"), 8.5);
   QFont etichetta = carattere(QStringLiteral("DejaVu Sans"), 8.5, true);
   QFont piccolo = carattere(QStringLiteral("DejaVu Sans"), 7.5);
+  QFont grafico = carattere(QStringLiteral("DejaVu Sans"), 6.5);
   QFont mono = carattere(QStringLiteral("DejaVu Sans Mono"), 7);
 };
+
+constexpr int kACapo = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+// `testo` set in a column `largo` wide: the font (`f`, or smaller when one word is wider than the column)
+// and the height the text takes, broken at spaces.
+struct Adattato {
+  QFont f;
+  double alto = 0;
+};
+Adattato adatta(const QString& testo, QFont f, double largo, const QPaintDevice& dev) {
+  static const QRegularExpression spazi(QStringLiteral("\\s+"));
+  for (int prova = 0; prova < 8; ++prova) {
+    const QFontMetricsF fm(f, &dev);
+    double parola = 0;
+    for (const QString& w : testo.split(spazi, Qt::SkipEmptyParts))
+      parola = std::max(parola, fm.horizontalAdvance(w));
+    if (parola <= largo || !(largo > 0)) break;
+    f.setPointSizeF(f.pointSizeF() * largo / parola * 0.98);
+  }
+  const QFontMetricsF fm(f, &dev);
+  return {f, std::max(fm.height(), fm.boundingRect(QRectF(0, 0, largo, 1e9), kACapo, testo).height())};
+}
 
 using Disegno = std::function<void(QPainter&, const QRectF&)>;
 
@@ -64,7 +86,7 @@ class Impaginatore {
   explicit Impaginatore(QRectF area) : area_(area), y_(area.top()) { pagine_.emplace_back(); }
 
   // A block of height `h`; `con_seguito` more must fit below it on the same page (a heading keeps its
-  // first line). A block taller than a page goes on a page of its own, overflowing its bottom.
+  // first lines). A block taller than a page goes on a page of its own, overflowing its bottom.
   void metti(double h, Disegno disegna, double con_seguito = 0) {
     if (y_ + h + con_seguito > area_.bottom() && y_ > area_.top()) nuova_pagina();
     pagine_.back().push_back({QRectF(area_.left(), y_, area_.width(), h), std::move(disegna)});
@@ -75,6 +97,7 @@ class Impaginatore {
     if (y_ > area_.top()) y_ = std::min(y_ + h, area_.bottom());
   }
   void nuova_pagina() {
+    if (y_ == area_.top() && pagine_.back().empty()) return;  // already at the top of an empty page
     pagine_.emplace_back();
     y_ = area_.top();
   }
@@ -86,12 +109,18 @@ class Impaginatore {
   std::vector<std::vector<Pezzo>> pagine_;
 };
 
+// One row of a table, laid out: its cells and its height.
+struct RigaTabella {
+  std::vector<VoceFoglio> celle;
+  double alto = 0;
+};
+
 class Impaginazione {
  public:
   Impaginazione(const QPaintDevice& device, const DatiFoglio& dati) : dev_(device), dati_(dati) {
     mm_ = device.logicalDpiY() / 25.4;
     const QRectF pagina(0, 0, device.width(), device.height());
-    piede_ = 7 * mm_;
+    piede_ = 9 * mm_;
     corpo_ = pagina.adjusted(0, 0, 0, -piede_);
     pagina_ = pagina;
   }
@@ -99,42 +128,61 @@ class Impaginazione {
   const std::vector<std::vector<Pezzo>>& componi() {
     Impaginatore imp(corpo_);
     titolo(imp);
-    sezione(imp, QStringLiteral("Dati di ingresso"));
-    tabella(imp, dati_.ingressi, 2);
-    sezione(imp, QStringLiteral("Parametri di progetto"));
-    tabella(imp, dati_.parametri, 2);
+    tabella(imp, QStringLiteral("Dati di ingresso"), dati_.ingressi, 2);
+    tabella(imp, QStringLiteral("Parametri di progetto"), dati_.parametri, 1);
     bool diversi = false;
     for (const VoceFoglio& v : dati_.parametri) diversi = diversi || !v.nota.isEmpty();
     if (diversi) {
-      riga_di_testo(imp, QStringLiteral("* diverso dal valore predefinito, indicato tra parentesi"),
-                    c_.piccolo);
+      paragrafo(imp, QStringLiteral("* diverso dal valore predefinito, indicato tra parentesi"), c_.piccolo);
+    }
+    if (!dati_.metodo.isEmpty()) {
+      sezione(imp, QStringLiteral("Metodo"), adatta(dati_.metodo, c_.testo, corpo_.width(), dev_).alto);
+      paragrafo(imp, dati_.metodo, c_.testo);
     }
     grafico(imp);
-    sezione(imp, QStringLiteral("Stati dell'aria"), dati_.stati.size() + 1);
-    stati(imp);
-    sezione(imp, QStringLiteral("Risultati"), dati_.risultati.size());
-    tabella(imp, dati_.risultati, 1);
-    appendice(imp);
+    stati(imp, QStringLiteral("Stati dell'aria"), dati_.stati);
+    // A supply state that cannot be reached is said first, before the figures it affects.
+    tabella(imp, QStringLiteral("Risultati"), dati_.risultati, 1, true, dati_.avviso);
+    if (!dati_.convenzione.isEmpty()) paragrafo(imp, dati_.convenzione, c_.piccolo);
+
+    if (!dati_.unita.empty() || !dati_.casi.empty()) {
+      imp.nuova_pagina();
+      tabella(imp, QStringLiteral("Dati per la scelta dell'unit\u00E0"), dati_.unita, 1);
+      for (const CasoFoglio& caso : dati_.casi) {
+        tabella(imp, caso.titolo, caso.voci, 1, false, caso.avviso);
+        stati(imp, {}, caso.stati);
+      }
+    }
+    firma(imp);
+    if (!dati_.rapporto.empty()) appendice(imp);
     pagine_ = imp.pagine();
     return pagine_;
   }
 
-  // The room and "n / N" at the foot of every page; a room's name too long for the line is shortened there
-  // (the title block has it whole).
+  // The foot of every page: project, room and date, and "n / N". Texts too long for their line wrap to a
+  // second one, then get smaller.
   void cornice(QPainter& p, int n, int N) const {
-    const QFontMetricsF fm(c_.piccolo, &dev_);
-    const double y = pagina_.bottom() - piede_ + 2 * mm_;
+    const double y = pagina_.bottom() - piede_ + 1.5 * mm_;
     p.setPen(QPen(Qt::black, 0.2 * mm_));
     p.drawLine(QPointF(pagina_.left(), y), QPointF(pagina_.right(), y));
-    p.setFont(c_.piccolo);
-    const QRectF riga(pagina_.left(), y + 0.8 * mm_, pagina_.width(), fm.height());
     const QString pagine = QStringLiteral("%1 / %2").arg(n).arg(N);
+    const QFontMetricsF fm(c_.piccolo, &dev_);
     const double largo_pagine = fm.horizontalAdvance(pagine) + 4 * mm_;
-    const QString stanza =
-        QStringLiteral("Stanza: %1").arg(dati_.stanza.isEmpty() ? trattino() : dati_.stanza);
-    p.drawText(riga.adjusted(0, 0, -largo_pagine, 0), Qt::AlignLeft | Qt::AlignTop,
-               fm.elidedText(stanza, Qt::ElideRight, riga.width() - largo_pagine));
-    p.drawText(riga, Qt::AlignRight | Qt::AlignTop, pagine);
+    const auto valore = [](const QString& s) { return s.isEmpty() ? trattino() : s; };
+    const QString testo = QStringLiteral("Progetto: %1   Stanza: %2   Data: %3")
+                              .arg(valore(dati_.progetto), valore(dati_.stanza), valore(dati_.data));
+    const double largo = pagina_.width() - largo_pagine;
+    const double alto = pagina_.bottom() - y - 0.8 * mm_;
+    Adattato a = adatta(testo, c_.piccolo, largo, dev_);
+    for (QFont f = a.f; a.alto > alto && f.pointSizeF() > 4;) {
+      f.setPointSizeF(f.pointSizeF() * 0.9);
+      a = adatta(testo, f, largo, dev_);
+    }
+    p.setFont(a.f);
+    p.drawText(QRectF(pagina_.left(), y + 0.8 * mm_, largo, alto), kACapo, testo);
+    p.setFont(c_.piccolo);
+    p.drawText(QRectF(pagina_.left(), y + 0.8 * mm_, pagina_.width(), alto), Qt::AlignRight | Qt::AlignTop,
+               pagine);
   }
 
  private:
@@ -142,31 +190,51 @@ class Impaginazione {
 
   double altezza(const QFont& f) const { return QFontMetricsF(f, &dev_).height(); }
 
-  // A heading kept on one page with the `righe` table lines below it (a short table stays whole).
-  void sezione(Impaginatore& imp, const QString& testo, std::size_t righe = 1) {
-    imp.spazio(4 * mm_);
-    const double h = altezza(c_.sezione) + 1.5 * mm_;
-    const QFont f = c_.sezione;
+  // A heading kept on one page with `con_seguito` of what follows it (a short table stays whole); a heading
+  // within a section (not `principale`) is smaller.
+  void sezione(Impaginatore& imp, const QString& testo, double con_seguito, bool principale = true) {
+    const QFont& f = principale ? c_.sezione : c_.sottosezione;
+    imp.spazio((principale ? 4 : 2.5) * mm_);
+    const Adattato a = adatta(testo, f, corpo_.width(), dev_);
     const double mm = mm_;
     imp.metti(
-        h,
-        [testo, f, mm](QPainter& p, const QRectF& r) {
-          p.setFont(f);
+        a.alto + 1.5 * mm_,
+        [testo, a, mm, principale](QPainter& p, const QRectF& r) {
+          p.setFont(a.f);
           p.setPen(Qt::black);
-          p.drawText(r.adjusted(0, 0, 0, -1.5 * mm), Qt::AlignLeft | Qt::AlignBottom, testo);
-          p.setPen(QPen(Qt::black, 0.25 * mm));
+          p.drawText(r.adjusted(0, 0, 0, -1.5 * mm), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
+                     testo);
+          p.setPen(QPen(Qt::black, (principale ? 0.25 : 0.12) * mm));
           p.drawLine(QPointF(r.left(), r.bottom() - 0.7 * mm), QPointF(r.right(), r.bottom() - 0.7 * mm));
         },
-        righe * riga_tabella());
+        con_seguito);
   }
 
-  double riga_tabella() const { return altezza(c_.testo) + 1.2 * mm_; }
-
-  void riga_di_testo(Impaginatore& imp, const QString& testo, const QFont& f) {
-    imp.metti(altezza(f) + 1 * mm_, [testo, f](QPainter& p, const QRectF& r) {
-      p.setFont(f);
+  void paragrafo(Impaginatore& imp, const QString& testo, const QFont& f) {
+    const Adattato a = adatta(testo, f, corpo_.width(), dev_);
+    imp.metti(a.alto + 1.5 * mm_, [testo, a](QPainter& p, const QRectF& r) {
+      p.setFont(a.f);
       p.setPen(Qt::black);
-      p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, testo);
+      p.drawText(r, kACapo, testo);
+    });
+  }
+
+  // A note in a box across the page, and its height; nothing for an empty one.
+  double alto_riquadro(const QString& testo) const {
+    if (testo.isEmpty()) return 0;
+    return adatta(testo, c_.etichetta, corpo_.width() - 6 * mm_, dev_).alto + 5 * mm_;
+  }
+  void riquadro(Impaginatore& imp, const QString& testo) {
+    if (testo.isEmpty()) return;
+    const double mm = mm_;
+    const Adattato a = adatta(testo, c_.etichetta, corpo_.width() - 6 * mm_, dev_);
+    imp.metti(alto_riquadro(testo) + 1.5 * mm_, [testo, a, mm](QPainter& p, const QRectF& spazio) {
+      const QRectF r = spazio.adjusted(0, 0.5 * mm, 0, -1 * mm);
+      p.setPen(QPen(Qt::black, 0.4 * mm));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(r.adjusted(0.2 * mm, 0.2 * mm, -0.2 * mm, -0.2 * mm));
+      p.setFont(a.f);
+      p.drawText(r.adjusted(3 * mm, 2.5 * mm, -3 * mm, -2.5 * mm), kACapo, testo);
     });
   }
 
@@ -190,38 +258,44 @@ class Impaginazione {
     // space rather than being cut.
     const double colonna = (corpo_.width() - 6 * mm_) / 2;
     const std::size_t righe[][2] = {{0, 1}, {2, 3}, {4, 4}, {5, 5}};
-    constexpr int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
-    const QFontMetricsF fe(c_.etichetta, &dev_);
-    const QFontMetricsF fv(c_.testo, &dev_);
     const double larghezza_etichetta = 33 * mm_;
     for (const auto& [da, a] : righe) {
-      const auto riga = std::vector(voci.begin() + da, voci.begin() + a + 1);
       // A single item has the whole width.
-      const double largo = riga.size() == 1 ? corpo_.width() : colonna;
-      double h = fe.height();
-      for (const auto& v : riga) {
-        const QRectF spazio(0, 0, largo - larghezza_etichetta, 1e9);
-        h = std::max(h, fv.boundingRect(spazio, flags, v.second).height());
+      const double largo = da == a ? corpo_.width() : colonna;
+      struct Voce {
+        QString etichetta, valore;
+        QFont f;  // the value's
+      };
+      std::vector<Voce> riga;
+      double h = altezza(c_.etichetta);
+      for (std::size_t j = da; j <= a; ++j) {
+        const Adattato v = adatta(voci[j].second, c_.testo, largo - larghezza_etichetta, dev_);
+        riga.push_back({voci[j].first, voci[j].second, v.f});
+        h = std::max(h, v.alto);
       }
-      const QFont fl = c_.etichetta, ftx = c_.testo;
+      const QFont fl = c_.etichetta;
       const double mm = mm_;
-      imp.metti(h + 1.5 * mm_, [riga, largo, larghezza_etichetta, fl, ftx, mm](QPainter& p, const QRectF& r) {
+      imp.metti(h + 1.5 * mm_, [riga, largo, larghezza_etichetta, fl, mm](QPainter& p, const QRectF& r) {
         p.setPen(Qt::black);
         for (std::size_t j = 0; j < riga.size(); ++j) {
           const double x = r.left() + j * (largo + 6 * mm);
           p.setFont(fl);
           p.drawText(QRectF(x, r.top(), larghezza_etichetta, r.height()), Qt::AlignLeft | Qt::AlignTop,
-                     riga[j].first);
-          p.setFont(ftx);
-          p.drawText(QRectF(x + larghezza_etichetta, r.top(), largo - larghezza_etichetta, r.height()), flags,
-                     riga[j].second);
+                     riga[j].etichetta);
+          p.setFont(riga[j].f);
+          p.drawText(QRectF(x + larghezza_etichetta, r.top(), largo - larghezza_etichetta, r.height()),
+                     kACapo, riga[j].valore);
         }
       });
     }
   }
 
-  // Name, value (right-aligned), unit and note, in `colonne` columns read down then across.
-  void tabella(Impaginatore& imp, const std::vector<VoceFoglio>& voci, int colonne) {
+  // A heading (a section's, or within one when not `principale`), the boxed note `avviso` if any, and the
+  // table: name (wrapping), value (right-aligned), unit and note, in `colonne` columns read down then across.
+  // Nothing for an empty table.
+  void tabella(Impaginatore& imp, const QString& intestazione, const std::vector<VoceFoglio>& voci,
+               int colonne, bool principale = true, const QString& avviso = {}) {
+    if (voci.empty()) return;
     const double spazio_colonne = 6 * mm_;
     const double colonna = (corpo_.width() - (colonne - 1) * spazio_colonne) / colonne;
     const QFontMetricsF fm(c_.testo, &dev_);
@@ -233,82 +307,146 @@ class Impaginazione {
     }
     const double gap = 2 * mm_;
     const double largo_nome = colonna - largo_valore - largo_unita - largo_nota - 3 * gap;
-    const std::size_t righe = (voci.size() + colonne - 1) / colonne;
-    const QFont f = c_.testo;
-    const double h = riga_tabella();
-    for (std::size_t i = 0; i < righe; ++i) {
-      std::vector<VoceFoglio> riga;
+    const std::size_t n_righe = (voci.size() + colonne - 1) / colonne;
+    std::vector<RigaTabella> righe(n_righe);
+    std::vector<std::vector<Adattato>> nomi(n_righe);
+    for (std::size_t i = 0; i < n_righe; ++i) {
+      righe[i].alto = fm.height();
       for (int c = 0; c < colonne; ++c) {
-        const std::size_t k = c * righe + i;
-        if (k < voci.size()) riga.push_back(voci[k]);
+        const std::size_t k = c * n_righe + i;
+        if (k >= voci.size()) continue;
+        righe[i].celle.push_back(voci[k]);
+        nomi[i].push_back(adatta(voci[k].nome, c_.testo, largo_nome, dev_));
+        righe[i].alto = std::max(righe[i].alto, nomi[i].back().alto);
       }
-      imp.metti(h, [=](QPainter& p, const QRectF& r) {
-        p.setFont(f);
+      righe[i].alto += 1.2 * mm_;
+    }
+    sezione(imp, intestazione, alto_riquadro(avviso) + righe.front().alto, principale);
+    riquadro(imp, avviso);
+    const QFont f = c_.testo;
+    const double mm = mm_;
+    for (std::size_t i = 0; i < n_righe; ++i) {
+      const RigaTabella riga = righe[i];
+      const std::vector<Adattato> nome = nomi[i];
+      imp.metti(riga.alto, [=](QPainter& p, const QRectF& r) {
         p.setPen(Qt::black);
-        const QFontMetricsF m(f, p.device());
-        const int centro = Qt::AlignVCenter | Qt::TextSingleLine;
-        for (std::size_t c = 0; c < riga.size(); ++c) {
-          const VoceFoglio& v = riga[c];
-          double x = r.left() + c * (colonna + spazio_colonne);
-          p.drawText(QRectF(x, r.top(), largo_nome, r.height()), Qt::AlignLeft | centro,
-                     m.elidedText(v.nome, Qt::ElideRight, largo_nome));
+        const int in_alto = Qt::AlignTop | Qt::TextSingleLine;
+        const QRectF cella = r.adjusted(0, 0.6 * mm, 0, 0);
+        for (std::size_t c = 0; c < riga.celle.size(); ++c) {
+          const VoceFoglio& v = riga.celle[c];
+          double x = cella.left() + c * (colonna + spazio_colonne);
+          p.setFont(nome[c].f);
+          p.drawText(QRectF(x, cella.top(), largo_nome, cella.height()), kACapo, v.nome);
+          p.setFont(f);
           x += largo_nome + gap;
-          p.drawText(QRectF(x, r.top(), largo_valore, r.height()), Qt::AlignRight | centro, v.valore);
+          p.drawText(QRectF(x, cella.top(), largo_valore, cella.height()), Qt::AlignRight | in_alto,
+                     v.valore);
           x += largo_valore + gap;
-          p.drawText(QRectF(x, r.top(), largo_unita, r.height()), Qt::AlignLeft | centro, v.unita);
+          p.drawText(QRectF(x, cella.top(), largo_unita, cella.height()), Qt::AlignLeft | in_alto, v.unita);
           x += largo_unita + gap;
           if (!v.nota.isEmpty())
-            p.drawText(QRectF(x, r.top(), largo_nota, r.height()), Qt::AlignLeft | centro, v.nota);
+            p.drawText(QRectF(x, cella.top(), largo_nota, cella.height()), Qt::AlignLeft | in_alto, v.nota);
         }
       });
     }
   }
 
+  // The chart of the current condition, across the page.
   void grafico(Impaginatore& imp) {
-    const int alto = dati_.H - kBandaCampi;
-    if (dati_.W <= 0 || alto <= 0) return;  // a client area this small has no chart
-    imp.spazio(4 * mm_);
-    // Across the page; a client area so tall that the chart would not fit a page is narrowed to fit it.
-    const double scala = std::min(corpo_.width() / dati_.W, corpo_.height() / alto);
-    const DatiFoglio* d = &dati_;
+    if (dati_.grafico.vuoto()) return;
+    const double alto = 100 * mm_;
+    sezione(imp, QStringLiteral("Diagramma dell'aria umida della condizione attuale"), alto);
+    imp.spazio(1 * mm_);
+    const GraficoFoglio* g = &dati_.grafico;
+    const QFont f = c_.grafico;
     const double mm = mm_;
-    imp.metti(alto * scala, [d, alto, scala, mm](QPainter& p, const QRectF& pezzo) {
-      const QRectF r(pezzo.left() + (pezzo.width() - d->W * scala) / 2, pezzo.top(), d->W * scala,
-                     pezzo.height());
-      p.save();
-      p.translate(r.topLeft());
-      p.scale(scala, scala);
-      p.setClipRect(QRectF(0, 0, d->W, alto));
-      // A frame of its own: the sheet's chart never moves the window's.
-      Telaio telaio;
-      paint_client_area(p, telaio, d->W, d->H, d->decimale, d->disegno);
-      p.restore();
-      p.setPen(QPen(Qt::black, 0.2 * mm));
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(r);
-    });
+    imp.metti(alto, [g, f, mm](QPainter& p, const QRectF& r) { disegna_grafico(p, r, *g, f, mm); });
   }
 
-  void stati(Impaginatore& imp) {
-    const QStringList intestazione = {QStringLiteral("Stato"),    QStringLiteral("t [\u00B0C]"),
-                                      QStringLiteral("x [g/kg]"), QStringLiteral("h [kJ/kg]"),
-                                      QStringLiteral("UR [%]"),   QStringLiteral("t rugiada [\u00B0C]")};
-    const double h = riga_tabella();
-    const double colonna = corpo_.width() / intestazione.size();
-    const auto riga = [&](const QStringList& celle, const QFont& f) {
-      imp.metti(h, [celle, f, colonna](QPainter& p, const QRectF& r) {
-        p.setFont(f);
-        p.setPen(Qt::black);
-        for (int c = 0; c < celle.size(); ++c) {
-          // The state's name to the left, the numbers right-aligned under their headings.
-          const QRectF cella(r.left() + c * colonna, r.top(), colonna - (c == 0 ? 0 : colonna * 0.15),
-                             r.height());
-          p.drawText(cella, (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, celle[c]);
-        }
-      });
+  // A table of air states, under a section's heading unless `intestazione` is empty: the name, then t, x, h,
+  // relative humidity, dew point, wet bulb and specific volume right-aligned under their headings.
+  void stati(Impaginatore& imp, const QString& intestazione, const std::vector<StatoFoglio>& righe) {
+    if (righe.empty()) return;
+    const QStringList testata = {QStringLiteral("Stato"),
+                                 QStringLiteral("t [\u00B0C]"),
+                                 QStringLiteral("x [g/kg]"),
+                                 QStringLiteral("h [kJ/kg]"),
+                                 QStringLiteral("UR [%]"),
+                                 QStringLiteral("t rugiada [\u00B0C]"),
+                                 QStringLiteral("t bulbo umido [\u00B0C]"),
+                                 QStringLiteral("v [m3/kg]")};
+    const double prima = 14 * mm_;
+    const double colonna = (corpo_.width() - prima) / (testata.size() - 1);
+    const double rientro = 0.12 * colonna;  // the numbers stand clear of the next heading
+    double alto_testata = 0;
+    QFont ft = c_.etichetta;
+    for (const QString& t : testata) {
+      const Adattato a = adatta(t, ft, colonna - rientro, dev_);
+      ft = a.f;  // every heading in the smallest size any one needs
+    }
+    for (const QString& t : testata)
+      alto_testata = std::max(alto_testata, adatta(t, ft, colonna - rientro, dev_).alto);
+    alto_testata += 1.2 * mm_;
+    const double h = altezza(c_.testo) + 1.2 * mm_;
+    if (!intestazione.isEmpty()) {
+      sezione(imp, intestazione, alto_testata + righe.size() * h);
+    } else {
+      imp.spazio(1.5 * mm_);
+    }
+    const double mm = mm_;
+    const auto riga = [&](const QStringList& celle, const QFont& f, double alto, bool in_testa) {
+      // A number too wide for its column (a state far off the chart) is set smaller.
+      std::vector<QFont> caratteri;
+      for (int c = 0; c < celle.size(); ++c)
+        caratteri.push_back(adatta(celle[c], f, c == 0 ? prima : colonna - rientro, dev_).f);
+      imp.metti(
+          alto, [celle, caratteri, prima, colonna, rientro, mm, in_testa](QPainter& p, const QRectF& r) {
+            p.setPen(Qt::black);
+            for (int c = 0; c < celle.size(); ++c) {
+              const double x = c == 0 ? r.left() : r.left() + prima + (c - 1) * colonna;
+              const QRectF cella(x, r.top() + 0.6 * mm, (c == 0 ? prima : colonna - rientro), r.height());
+              const int lato = c == 0 ? Qt::AlignLeft : Qt::AlignRight;
+              p.setFont(caratteri[static_cast<std::size_t>(c)]);
+              p.drawText(cella, lato | Qt::AlignTop | (in_testa ? Qt::TextWordWrap : Qt::TextSingleLine),
+                         celle[c]);
+            }
+          });
     };
-    riga(intestazione, c_.etichetta);
-    for (const StatoFoglio& s : dati_.stati) riga({s.nome, s.t, s.x, s.h, s.ur, s.t_rug}, c_.testo);
+    riga(testata, ft, alto_testata, true);
+    for (const StatoFoglio& s : righe)
+      riga({s.nome, s.t, s.x, s.h, s.ur, s.t_rug, s.t_bu, s.v}, c_.testo, h, false);
+  }
+
+  // Notes, place, date and signature, kept together.
+  void firma(Impaginatore& imp) {
+    const double riga = 7 * mm_;
+    const double note = 4 * riga;
+    const double luogo = 2 * riga;
+    sezione(imp, QStringLiteral("Note"), note + luogo);
+    const double mm = mm_;
+    imp.metti(note, [mm, riga](QPainter& p, const QRectF& r) {
+      p.setPen(QPen(QColor(150, 150, 150), 0.15 * mm));
+      for (double y = r.top() + riga; y <= r.bottom() + 0.1 * mm; y += riga)
+        p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+    });
+    const QFont f = c_.etichetta;
+    imp.metti(luogo, [mm, f](QPainter& p, const QRectF& r) {
+      const QStringList voci = {QStringLiteral("Luogo"), QStringLiteral("Data"), QStringLiteral("Firma")};
+      const double larghi[] = {0.3, 0.25, 0.45};
+      double x = r.left();
+      p.setFont(f);
+      for (int i = 0; i < voci.size(); ++i) {
+        const double largo = r.width() * larghi[i];
+        const double y = r.bottom() - 2 * mm;
+        p.setPen(Qt::black);
+        p.drawText(QRectF(x, r.top(), largo, y - r.top() - 0.8 * mm), Qt::AlignLeft | Qt::AlignBottom,
+                   voci[i]);
+        const double dopo = QFontMetricsF(f, p.device()).horizontalAdvance(voci[i]) + 2 * mm;
+        p.setPen(QPen(Qt::black, 0.2 * mm));
+        p.drawLine(QPointF(x + dopo, y), QPointF(x + largo - 4 * mm, y));
+        x += largo;
+      }
+    });
   }
 
   void appendice(Impaginatore& imp) {

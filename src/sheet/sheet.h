@@ -1,11 +1,14 @@
-// The calculation sheet: the document an engineer files with the project for one "Calcola" that ended.
-// A4 pages, in this order: the title block, the seven inputs as converted, the design basis in use, the
-// chart of the current condition across the page width (painted by the same client-area routine as the
-// window, as vector graphics), the air states of the cycle, the results, and the console report as an
-// appendix line for line in a monospaced font. Every page carries the room and "n / N".
+// The calculation sheet: the document an engineer files with the project for one "Calcola" that ended, and
+// signs. A4 pages, in this order: the title block, the seven inputs as converted, the design basis in use,
+// the method, the chart of the current condition (zoomed on its cycle), the air states of the cycle, the
+// results with a boxed note where the supply state cannot be reached; then a page of the data that choose
+// the air-handling unit (the two design cases), a block for notes, place, date and signature, and, only when
+// asked for, the console report as an appendix line for line in a monospaced font. Every page's foot names
+// the project, the room and the date, and says "n / N".
 //
-// The sheet lays out text it is given: `DatiFoglio` holds every value already formatted, so the layout
-// knows nothing of the calculation, and `componi_foglio` (contenuto.h) fills it from a run.
+// The sheet lays out text it is given: `DatiFoglio` holds every value already formatted and the chart
+// already computed, so the layout knows nothing of the calculation, and `componi_foglio` (contenuto.h) fills
+// it from a run.
 #pragma once
 
 #include <QByteArray>
@@ -15,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chart/recording_canvas.h"
+#include "sheet/grafico.h"
 
 namespace quorvex {
 
@@ -27,35 +30,44 @@ struct VoceFoglio {
   QString nota;
 };
 
-// One air state: its name and the texts of t [°C], x [g/kg], h [kJ/kg], relative humidity [%] and dew point
-// [°C].
+// One air state: its name and the texts of t [°C], x [g/kg], h [kJ/kg], relative humidity [%], dew point
+// [°C], wet-bulb temperature [°C] and specific volume [m3/kg].
 struct StatoFoglio {
   QString nome;
-  QString t, x, h, ur, t_rug;
+  QString t, x, h, ur, t_rug, t_bu, v;
+};
+
+// A design case on the unit's page: its heading, its figures, its air states and, where its supply state
+// cannot be reached, the note that says so.
+struct CasoFoglio {
+  QString titolo;
+  std::vector<VoceFoglio> voci;
+  std::vector<StatoFoglio> stati;
+  QString avviso;
 };
 
 struct DatiFoglio {
   // Title block.
-  QString progetto;
-  QString stanza;  // the room's `nome`; also on every page
+  QString progetto;  // also on every page, as the room and the date
+  QString stanza;    // the room's `nome`
   QString autore;
   QString data;           // date of the run, ISO 8601 (YYYY-MM-DD)
   QString versione;       // program version
-  QString base_progetto;  // the design basis file in use, or the words for the built-in basis
+  QString base_progetto;  // the design basis file's name, or the words for the built-in basis
 
   std::vector<VoceFoglio> ingressi;   // the seven fields as converted
   std::vector<VoceFoglio> parametri;  // the design basis, one line per parameter
+  QString metodo;                     // how the calculation goes, in a paragraph
+  GraficoFoglio grafico;              // the chart of the current condition's cycle
   std::vector<StatoFoglio> stati;     // E, M, 1, 2, I, A
   std::vector<VoceFoglio> risultati;  // results of the current condition and installed powers
+  QString convenzione;                // how the loads' signs read, said once under the results
+  QString avviso;                     // the results' boxed note; empty for none
 
-  // The chart: the client area of W x H px in which the run drew `disegno`, painted with the regional
-  // decimal symbol. Only its upper part, where the chart and its scales lie, goes on the sheet.
-  int W = 0;
-  int H = 0;
-  std::string decimale = ".";
-  RecordingCanvas disegno;
+  std::vector<VoceFoglio> unita;  // the unit's page: the installed powers and the design supply flow
+  std::vector<CasoFoglio> casi;   // and the design cases, summer then winter
 
-  std::string rapporto;  // the console report as written (CR LF line ends)
+  std::string rapporto;  // the console report as written (CR LF line ends) for the appendix; empty: none
 };
 
 // Lays the sheet out on `device` (a QPdfWriter or a QPrinter, already set to its page size and margins)

@@ -25,10 +25,10 @@ void controlla_segno(std::size_t c, bool negativo, const std::string& testo) {
 
 // The text of field `c` converted as the field table says (a whole number or a real): a refused text stops
 // the run with the conversion's message and the field's index, a value the field cannot hold with its own.
-std::int32_t intero_del_campo(std::size_t c, const Campi& campi, const Separators& separators) {
+std::int32_t intero_del_campo(std::size_t c, const Campi& campi, const SeparatoriCampi& separators) {
   std::int32_t v;
   try {
-    v = converti_intero(campi.*campi_descritti[c].membro, separators);
+    v = converti_intero(campi.*campi_descritti[c].membro, separators[c]);
   } catch (const CalcError& e) {
     throw ErroreCampo(e.what(), static_cast<int>(c));
   }
@@ -36,20 +36,20 @@ std::int32_t intero_del_campo(std::size_t c, const Campi& campi, const Separator
   return v;
 }
 
-double reale_del_campo(std::size_t c, const Campi& campi, const Separators& separators) {
+double reale_del_campo(std::size_t c, const Campi& campi, const SeparatoriCampi& separators) {
   double v;
   try {
-    v = converti_reale(campi.*campi_descritti[c].membro, separators);
+    v = converti_reale(campi.*campi_descritti[c].membro, separators[c]);
   } catch (const CalcError& e) {
     throw ErroreCampo(e.what(), static_cast<int>(c));
   }
-  controlla_segno(c, v < 0, forma_esatta(v, separators.decimal));
+  controlla_segno(c, v < 0, forma_esatta(v, separators[c].decimal));
   return v;
 }
 
 }  // namespace
 
-Ingressi Calcolo::leggi_input(const Campi& campi, const Separators& separators, bool condizione) {
+Ingressi Calcolo::leggi_input(const Campi& campi, const SeparatoriCampi& separators, bool condizione) {
   // Each field is converted just before its value is used, so a bad field stops the run exactly there.
   // The per-occupant figures are divided here, in extended precision: with the built-in 15 m3/h and 90 g/h
   // the quotients are the very values of 1 / 240 and 2.5e-5 that the built-in basis stands for.

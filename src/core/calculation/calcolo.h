@@ -58,6 +58,8 @@ struct VariabiliProcesso {
   double pot_BF = 0;                     // [kW, then W] cooling-coil power
   double pot_inst_neg = 0;               // [kW] installed cooling power (negative)
   double pot_inst_pos = 0;               // [kW] installed heating power
+  double pot_BC_estivo = 0;              // [kW] the summer design case's post-heating (its pot_BC)
+  bool pot_inst_pos_dato = false;        // the basis gives the installed heating power
   double p_atm = 0;                      // [Pa] atmospheric pressure
 };
 
@@ -106,7 +108,10 @@ class Calcolo : public Contesto {
   // the inputs as converted. Without `condizione` the fields of the outdoor condition (temperature,
   // humidity, solar gain) are neither read nor reported, and stay 0: a year of hours takes them from the
   // weather.
-  Ingressi leggi_input(const Campi& campi, const Separators& separators, bool condizione = true);
+  Ingressi leggi_input(const Campi& campi, const SeparatoriCampi& separators, bool condizione = true);
+  Ingressi leggi_input(const Campi& campi, const Separators& separators, bool condizione = true) {
+    return leggi_input(campi, per_ogni_campo(separators), condizione);
+  }
   // The same context from inputs already converted: the values leggi_input assigns, without a line.
   void imposta_ingressi(const Ingressi& ingressi);
   void bilancio(double t_e, double rad);           // room load balance of a case

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "core/report/conversions.h"
+
 namespace quorvex {
 
 // The texts of the seven input fields, as typed.
@@ -113,6 +115,14 @@ inline constexpr std::array<DescrizioneCampo, 7> campi_descritti{{
      "Heat of the room's other internal sources [W], besides the occupants'.", "Potenza altre fonti interne",
      "W", false, [](const Ingressi& i) { return i.altre_fonti; }, nullptr, nullptr},
 }};
+
+// The symbols each field is read with, in the order of campi_descritti: the same regional ones for all seven
+// in the window and on the command line; in a rooms file each cell's own.
+using SeparatoriCampi = std::array<Separators, 7>;
+
+inline SeparatoriCampi per_ogni_campo(const Separators& s) {
+  return {s, s, s, s, s, s, s};
+}
 
 static_assert(campi_descritti[campo::occupanti].intero &&
                   campi_descritti[campo::altre_fonti].membro == &Campi::Edit7,

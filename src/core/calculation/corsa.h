@@ -21,10 +21,12 @@ namespace quorvex {
 // What a run is asked to do.
 struct RichiestaCorsa {
   Campi campi;            // the seven fields as typed
-  Separators separatori;  // the symbols the fields are read with
+  Separators separatori;  // the regional symbols: the fields are read and the sheet's numbers shown with them
   Progetto base;          // the design basis
   int W = 748;            // [px] the client area the chart is mapped in
   int H = 761;
+  // Each field's own symbols, when they differ from field to field (a rooms file's cells).
+  std::optional<SeparatoriCampi> separatori_campi;
 };
 
 struct Corsa {
@@ -36,8 +38,8 @@ struct Corsa {
   int campo = -1;           // and, for a refused field, its index (campi_descritti), else -1,
   ErroreCampo::Motivo motivo = ErroreCampo::Motivo::non_numero;  // why the field was refused
   std::string valore_campo;  // the refused value as the message shows it (a negative one)
-  Calcola calcola;           // the stages' values as far as it came; the record with the states'
-                             // humidities when it ended
+  Calcola calcola;           // the stages' values as far as it came; the records of the current condition
+                             // and of the design cases with the states' humidities when it ended
 
   // The values of a run that ended.
   const Ingressi& ingressi() const { return *calcola.ingressi; }

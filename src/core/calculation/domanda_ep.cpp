@@ -12,9 +12,10 @@ namespace {
 using LD = long double;
 }  // namespace
 
-// Reads pot_inst_pos, pot_inst_neg (kW), mese, rend_gen, cop_nom, pot_lampade; changes nothing in the
-// context. The load ratios compare the coil powers with the installed powers in W, so that 1 means full
-// load. An installed power of zero in a branch that runs leaves the ratio undefined, which stops the run.
+// Reads pot_inst_pos, pot_inst_neg, pot_BC_estivo (kW), mese, rend_gen, cop_nom, pot_lampade; changes nothing
+// in the context. The load ratios compare the coil powers with the installed powers in W, so that 1 means
+// full load. An installed power of zero in a branch that runs leaves the ratio undefined, which stops the
+// run.
 void Calcolo::domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, double& EP_BF_out,
                          double& EPill_out) {
   out_.writeln("Calcolo domanda energia primaria per riscaldamento, raffrescamento e illuminaz. [Wh] ");
@@ -30,14 +31,23 @@ void Calcolo::domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, do
     const double perd_a = 0.6L * delta_t / 100;
     const double perd_b = 1.71L * delta_t / 100;
     const double perd_c = LD{pot_segno(delta_t, 0.02)} * (1 - LD{rend_gen} + perd_b);
-    if (pot_inst_pos == 0) {
+    // The heater that the load ratio compares with: the installed one; where the winter design case needs
+    // none (a room whose gains heat it in winter) but the summer design case post-heats, that post-heating
+    // sizes the heater, which the report says, unless the basis gives the plant's own. With neither the
+    // ratio is undefined: the run stops.
+    double P = pot_inst_pos;
+    if (P == 0 && !pot_inst_pos_dato && pot_BC_estivo > 0) {
+      P = pot_BC_estivo;
+      out_.writeln("pot_inst_pos (post-riscaldamento estivo) = ", P, "  <<<<<<<<<<<");
+    }
+    if (P == 0) {
       // The division by this zero is where the run stops; say why.
       fp_check();
       throw CalcError(
           "No heating power is installed (the winter design case needs none): the heating load ratio is "
           "undefined");
     }
-    const double fatt_carico = LD{pot_BC_W} / (0.96L * (LD{pot_inst_pos} * 1000));
+    const double fatt_carico = LD{pot_BC_W} / (0.96L * (LD{P} * 1000));
     const double fatt_gen =
         (LD{perd_b} + perd_a + (1 - LD{perd_c} - perd_b) * fatt_carico) / (1 - LD{perd_c} + perd_a);
     const double rend_ist = 1 - (LD{perd_b} / fatt_gen + perd_c + (1 - LD{fatt_gen}) * perd_a / fatt_gen);

@@ -2,6 +2,9 @@
 #include "core/calculation/progetto.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace quorvex {
 
@@ -9,38 +12,81 @@ namespace {
 
 using T = TipoParametro;
 using P = Progetto;
+using LD = long double;
 
 constexpr std::string_view gradi =
     "\xC2\xB0"
     "C";
 
-const std::array<ParametroProgetto, 22> tabella{{
-    {"t_prog_est_C", gradi, "summer design outdoor temperature", T::reale, &P::t_prog_est},
-    {"ur_prog_est_frac", "", "summer design outdoor relative humidity", T::frazione, &P::ur_prog_est},
-    {"rad_sol_est_W", "W", "summer design solar gain", T::reale, &P::rad_sol_est},
-    {"t_prog_inv_C", gradi, "winter design outdoor temperature", T::reale, &P::t_prog_inv},
-    {"ur_prog_inv_frac", "", "winter design outdoor relative humidity", T::frazione, &P::ur_prog_inv},
-    {"rad_sol_inv_W", "W", "winter design solar gain", T::reale, &P::rad_sol_inv},
-    {"t_est_giorno_C", gradi, "summer room set-point, day", T::reale, &P::t_est_giorno},
-    {"t_est_notte_C", gradi, "summer room set-point, night", T::reale, &P::t_est_notte},
-    {"banda_est_K", "K", "band below the summer day set-point still summer", T::reale, &P::banda_est},
-    {"t_inv_giorno_C", gradi, "winter room set-point, day", T::reale, &P::t_inv_giorno},
-    {"t_inv_notte_C", gradi, "winter room set-point, night", T::reale, &P::t_inv_notte},
-    {"banda_inv_K", "K", "band above the winter day set-point still winter", T::reale, &P::banda_inv},
-    {"urA_frac", "", "room relative humidity", T::frazione, &P::urA},
-    {"ora_h", "h", "hour of the current condition", T::intero, nullptr, &P::ora},
-    {"ora_inizio_h", "h", "first hour of the day period", T::intero, nullptr, &P::ora_inizio},
-    {"ora_fine_h", "h", "end of the day period", T::intero, nullptr, &P::ora_fine},
-    {"rend_gen", "", "generator efficiency", T::reale, &P::rend_gen},
-    {"cop_nom", "", "nominal chiller COP", T::reale, &P::cop_nom},
-    {"pot_lampade_W", "W", "lamp power", T::intero, nullptr, &P::pot_lampade},
-    {"aria_esterna_m3_h_per_occupante", "m3/h", "outdoor air per occupant", T::reale,
+constexpr double senza_limite = std::numeric_limits<double>::infinity();
+
+// The ranges. Temperatures are those the saturation pressure is defined for; a humidity of 0 has no dew
+// point; rend_gen above 1.2 and a COP above 15 are no plant, and at 0 or below the demand divides by zero or
+// turns negative; the hours are those of a day, the day period ending at 24 at the latest.
+constexpr Intervallo temperatura{-50, 50};
+constexpr Intervallo umidita{0, 1, true};
+constexpr Intervallo non_negativo{0, senza_limite};
+constexpr Intervallo ora_del_giorno{0, 23};
+constexpr Intervallo fine_del_periodo{1, 24};
+constexpr Intervallo rendimento{0, 1.2, true};
+constexpr Intervallo cop{0, 15, true};
+
+constexpr Intervallo frazione{0, 1};
+
+const std::array<ParametroProgetto, 25> tabella{{
+    {"t_prog_est_C", gradi, "summer design outdoor temperature", T::reale, temperatura, &P::t_prog_est},
+    {"ur_prog_est_frac", "", "summer design outdoor relative humidity", T::reale, umidita, &P::ur_prog_est},
+    {"rad_sol_est_W", "W", "summer design solar gain", T::reale, non_negativo, &P::rad_sol_est},
+    {"t_prog_inv_C", gradi, "winter design outdoor temperature", T::reale, temperatura, &P::t_prog_inv},
+    {"ur_prog_inv_frac", "", "winter design outdoor relative humidity", T::reale, umidita, &P::ur_prog_inv},
+    {"rad_sol_inv_W", "W", "winter design solar gain", T::reale, non_negativo, &P::rad_sol_inv},
+    {"t_est_giorno_C", gradi, "summer room set-point, day", T::reale, temperatura, &P::t_est_giorno},
+    {"t_est_notte_C", gradi, "summer room set-point, night", T::reale, temperatura, &P::t_est_notte},
+    {"banda_est_K", "K", "band below the summer day set-point still summer", T::reale, non_negativo,
+     &P::banda_est},
+    {"t_inv_giorno_C", gradi, "winter room set-point, day", T::reale, temperatura, &P::t_inv_giorno},
+    {"t_inv_notte_C", gradi, "winter room set-point, night", T::reale, temperatura, &P::t_inv_notte},
+    {"banda_inv_K", "K", "band above the winter day set-point still winter", T::reale, non_negativo,
+     &P::banda_inv},
+    {"urA_frac", "", "room relative humidity", T::reale, umidita, &P::urA},
+    {"ora_h", "h", "hour of the current condition", T::intero, ora_del_giorno, nullptr, &P::ora},
+    {"ora_inizio_h", "h", "first hour of the day period", T::intero, ora_del_giorno, nullptr, &P::ora_inizio},
+    {"ora_fine_h", "h", "end of the day period", T::intero, fine_del_periodo, nullptr, &P::ora_fine},
+    {"rend_gen", "", "generator efficiency", T::reale, rendimento, &P::rend_gen},
+    {"cop_nom", "", "nominal chiller COP", T::reale, cop, &P::cop_nom},
+    {"pot_lampade_W", "W", "lamp power", T::intero, non_negativo, nullptr, &P::pot_lampade},
+    {"aria_esterna_m3_h_per_occupante", "m3/h", "outdoor air per occupant", T::reale, non_negativo,
      &P::aria_esterna_m3_h_per_occupante},
-    {"vapore_g_h_per_occupante", "g/h", "vapour released per occupant", T::reale,
+    {"vapore_g_h_per_occupante", "g/h", "vapour released per occupant", T::reale, non_negativo,
      &P::vapore_g_h_per_occupante},
-    {"calore_W_per_occupante", "W", "sensible gain per occupant", T::intero, nullptr,
+    {"calore_W_per_occupante", "W", "sensible gain per occupant", T::intero, non_negativo, nullptr,
      &P::calore_W_per_occupante},
+    {"albedo", "", "ground reflectance of a year's solar gain", T::reale, frazione, &P::albedo},
+    {"pot_inst_risc_kW", "kW", "the plant's installed heating power (else the design case's)", T::facoltativo,
+     non_negativo, nullptr, nullptr, &P::pot_inst_risc_kW},
+    {"pot_inst_raffr_kW", "kW", "the plant's installed cooling power (else the design case's)",
+     T::facoltativo, non_negativo, nullptr, nullptr, &P::pot_inst_raffr_kW},
 }};
+
+// A number as a design file writes it: the shortest text that reads back as the same double.
+std::string numero(double v) {
+  char buf[32];
+  const auto fine = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  return std::string(buf, fine);
+}
+
+// "\"chiave\": valore", as the key stands in a design file.
+std::string detto(const ParametroProgetto& k, const Progetto& p) {
+  std::string s = "\"";
+  s += k.chiave;
+  s += "\": ";
+  s += numero(k.valore(p));
+  return s;
+}
+
+const ParametroProgetto& parametro(std::string_view chiave) {
+  return *trova_parametro(chiave);
+}
 
 }  // namespace
 
@@ -53,6 +99,94 @@ const ParametroProgetto* trova_parametro(std::string_view chiave) {
     if (p.chiave == chiave) return &p;
   }
   return nullptr;
+}
+
+std::string Intervallo::testo() const {
+  const auto limite = [](double v) {
+    return std::isinf(v) ? std::string(v < 0 ? "-\xE2\x88\x9E" : "\xE2\x88\x9E") : numero(v);
+  };
+  std::string s(1, minimo_aperto || std::isinf(minimo) ? '(' : '[');
+  s += limite(minimo);
+  s += ", ";
+  s += limite(massimo);
+  s += massimo_aperto || std::isinf(massimo) ? ')' : ']';
+  return s;
+}
+
+std::optional<std::string> controlla_progetto(const Progetto& p) {
+  for (const ParametroProgetto& k : tabella) {
+    if (!k.presente(p) || k.ammessi.contiene(k.valore(p))) continue;
+    std::string m = detto(k, p) + ": outside the accepted range " + k.ammessi.testo();
+    if (!k.unita.empty()) {
+      m += ' ';
+      m += k.unita;
+    }
+    return m;
+  }
+  if (!(p.ora_inizio < p.ora_fine))
+    return detto(parametro("ora_inizio_h"), p) + ", " + detto(parametro("ora_fine_h"), p) +
+           ": the day period must start before it ends";
+  // As the current condition chooses its regime: summer above t_est_giorno - banda_est, winter below
+  // t_inv_giorno + banda_inv.
+  const LD estate_da = LD{p.t_est_giorno} - p.banda_est;
+  const LD inverno_fino_a = LD{p.t_inv_giorno} + p.banda_inv;
+  if (estate_da < inverno_fino_a)
+    return detto(parametro("t_est_giorno_C"), p) + ", " + detto(parametro("banda_est_K"), p) + ", " +
+           detto(parametro("t_inv_giorno_C"), p) + ", " + detto(parametro("banda_inv_K"), p) +
+           ": the summer regime (above " + numero(static_cast<double>(estate_da)) + " " + std::string(gradi) +
+           ") and the winter one (below " + numero(static_cast<double>(inverno_fino_a)) + " " +
+           std::string(gradi) + ") overlap, so one outdoor temperature would be both";
+  return std::nullopt;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 7> nomi_giorni = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
+
+}  // namespace
+
+std::string_view testo_funzionamento(Funzionamento f) {
+  return f == Funzionamento::continuo ? "continuo" : "giorno";
+}
+
+std::optional<Funzionamento> leggi_funzionamento(std::string_view testo) {
+  if (testo == "giorno") return Funzionamento::giorno;
+  if (testo == "continuo") return Funzionamento::continuo;
+  return std::nullopt;
+}
+
+std::string testo_giorni_attivi(std::uint8_t giorni) {
+  if (giorni == 0x7F) return "tutti";
+  if (giorni == 0x1F) return "lun-ven";
+  if (giorni == 0x3F) return "lun-sab";
+  std::string s;
+  for (std::size_t k = 0; k < nomi_giorni.size(); ++k) {
+    if (!((giorni >> k) & 1u)) continue;
+    if (!s.empty()) s += ',';
+    s += nomi_giorni[k];
+  }
+  return s;
+}
+
+std::optional<std::uint8_t> leggi_giorni_attivi(std::string_view testo) {
+  if (testo == "tutti") return std::uint8_t{0x7F};
+  if (testo == "lun-ven") return std::uint8_t{0x1F};
+  if (testo == "lun-sab") return std::uint8_t{0x3F};
+  // A list of weekdays, each once: "lun,mer,ven".
+  std::uint8_t giorni = 0;
+  while (!testo.empty()) {
+    const std::size_t virgola = testo.find(',');
+    const std::string_view nome = testo.substr(0, virgola);
+    std::size_t k = 0;
+    while (k < nomi_giorni.size() && nomi_giorni[k] != nome) ++k;
+    if (k == nomi_giorni.size() || ((giorni >> k) & 1u)) return std::nullopt;
+    giorni = static_cast<std::uint8_t>(giorni | (1u << k));
+    if (virgola == std::string_view::npos) break;
+    testo.remove_prefix(virgola + 1);
+    if (testo.empty()) return std::nullopt;  // a trailing comma
+  }
+  if (giorni == 0) return std::nullopt;
+  return giorni;
 }
 
 }  // namespace quorvex

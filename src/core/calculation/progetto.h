@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace quorvex {
@@ -47,6 +50,10 @@ struct Progetto {
   Funzionamento funzionamento = Funzionamento::giorno;
   std::uint8_t giorni_attivi = 0x7F;
   double albedo = 0.2;
+  // A plant's own installed powers [kW, both >= 0, the cooling one as an amount], when the basis gives them:
+  // they replace the design cases' (which still run and report).
+  std::optional<double> pot_inst_risc_kW;
+  std::optional<double> pot_inst_raffr_kW;
 
   bool operator==(const Progetto&) const = default;
 };
@@ -57,8 +64,24 @@ static_assert(static_cast<double>(0.2L) == 0.2 && static_cast<double>(0.97L) == 
               static_cast<double>(3.4L) == 3.4 && static_cast<double>(0.7L) == 0.7 &&
               static_cast<double>(0.9L) == 0.9 && static_cast<double>(0.5L) == 0.5);
 
-// How a parameter's value is checked: any finite real, a fraction from 0 to 1, or a 32-bit integer.
-enum class TipoParametro { reale, frazione, intero };
+// How a parameter's value is held: a real, a 32-bit integer, or a real that a basis may leave out.
+enum class TipoParametro { reale, intero, facoltativo };
+
+// The values a parameter accepts: from `minimo` to `massimo`, each bound included unless it is open; an
+// infinite bound is no bound.
+struct Intervallo {
+  double minimo;
+  double massimo;
+  bool minimo_aperto = false;
+  bool massimo_aperto = false;
+
+  // False for a value outside, and for a NaN.
+  bool contiene(double v) const {
+    return (minimo_aperto ? v > minimo : v >= minimo) && (massimo_aperto ? v < massimo : v <= massimo);
+  }
+  // As a range is written: "(0, 1.2]", "[0, 23]", "[0, ∞)".
+  std::string testo() const;
+};
 
 // One parameter of the basis, as files, the results and the calculation sheet name it.
 struct ParametroProgetto {
@@ -66,16 +89,27 @@ struct ParametroProgetto {
   std::string_view unita;        // unit as printed ("°C", "K", "W", "h", "m3/h", "g/h", "" for none)
   std::string_view descrizione;  // what it is, in a few words
   TipoParametro tipo;
-  double Progetto::*reale = nullptr;         // the member, for reale and frazione
-  std::int32_t Progetto::*intero = nullptr;  // the member, for intero
+  Intervallo ammessi;                                      // the values a basis may give it
+  double Progetto::*reale = nullptr;                       // the member, for reale
+  std::int32_t Progetto::*intero = nullptr;                // the member, for intero
+  std::optional<double> Progetto::*facoltativo = nullptr;  // the member, for facoltativo
 
-  double valore(const Progetto& p) const { return intero ? p.*intero : p.*reale; }
+  // Whether the basis gives a value: always, but for an optional parameter left out.
+  bool presente(const Progetto& p) const { return !facoltativo || (p.*facoltativo).has_value(); }
+  // The value, NaN for an optional parameter left out.
+  double valore(const Progetto& p) const {
+    if (intero) return p.*intero;
+    if (facoltativo) return (p.*facoltativo).value_or(std::numeric_limits<double>::quiet_NaN());
+    return p.*reale;
+  }
   double predefinito() const { return valore(Progetto{}); }
   // Sets the member; `v` must already be valid for the type (an integer key holds an integral value in
   // range).
   void imposta(Progetto& p, double v) const {
     if (intero) {
       p.*intero = static_cast<std::int32_t>(v);
+    } else if (facoltativo) {
+      p.*facoltativo = v;
     } else {
       p.*reale = v;
     }
@@ -87,5 +121,21 @@ std::span<const ParametroProgetto> parametri_progetto();
 
 // The parameter with that key, or nullptr.
 const ParametroProgetto* trova_parametro(std::string_view chiave);
+
+// Whether the calculation can take `p` as its basis: every parameter in its range, and two rules between
+// keys: the day period starts before it ends (`ora_inizio` < `ora_fine`), and the summer band does not reach
+// into the winter one (`t_est_giorno` - `banda_est` >= `t_inv_giorno` + `banda_inv`), since one outdoor
+// temperature would then run both the summer and the winter current condition. Returns the first problem,
+// naming the keys and values as a design file writes them, or nothing:
+//   "rend_gen": 0: outside the accepted range (0, 1.2]
+// Every front end that takes a basis (the design file, the window's parameters) checks it here.
+std::optional<std::string> controlla_progetto(const Progetto& p);
+
+// The plant's schedule and weekdays as a design file writes them: "giorno" or "continuo"; "tutti", "lun-ven",
+// "lun-sab" or a list of weekdays ("lun,mer,ven"). The readers return nothing for another text.
+std::string_view testo_funzionamento(Funzionamento f);
+std::optional<Funzionamento> leggi_funzionamento(std::string_view testo);
+std::string testo_giorni_attivi(std::uint8_t giorni);
+std::optional<std::uint8_t> leggi_giorni_attivi(std::string_view testo);
 
 }  // namespace quorvex

@@ -1,6 +1,7 @@
-// The results record of the current condition.
+// The results records: the current condition and the design cases.
 #include "core/calculation/risultati.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/calculation/calcolo.h"
@@ -11,7 +12,40 @@ namespace quorvex {
 
 namespace {
 
+using LD = long double;
+
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// A state with its specific volume; the humidities, the dew point and the wet bulb follow in completa.
+StatoAria stato(double t, double x, double h, double p_atm) {
+  return StatoAria{t, x, h, nan, nan, nan, v_tx(t, x, p_atm)};
+}
+
+// The six states of a cycle that ended in `c`, whose outdoor temperature was `t_esterna`. The summer cycle
+// computes tI, t1 and t2 with their states. The winter cycle may move I along the room process line after tI
+// and leaves t1 and t2 as an earlier case set them: there, as for M, the temperatures follow from h and x.
+void stati_del_ciclo(const Contesto& c, double t_esterna, bool estivo, StatoAria& E, StatoAria& A,
+                     StatoAria& I, StatoAria& M, StatoAria& uno, StatoAria& due) {
+  const double p = c.p_atm;
+  E = stato(t_esterna, c.xE, c.hE, p);
+  A = stato(c.tA, c.xA, c.hA, p);
+  I = stato(estivo ? c.tI : t_hx(c.hI, c.xI), c.xI, c.hI, p);
+  M = stato(t_hx(c.hM, c.xM), c.xM, c.hM, p);
+  uno = stato(estivo ? c.t1 : t_hx(c.h1, c.x1), c.x1, c.h1, p);
+  due = stato(estivo ? c.t2 : t_hx(c.h2, c.x2), c.x2, c.h2, p);
+}
+
+// The winter cycle has no dehumidification: a cycle of it that ends with the mixture more humid than the
+// supply air leaves a supply state that heating the mixture (state 2 at M's humidity ratio) cannot reach.
+bool non_raggiungibile(bool estivo, const StatoAria& M, const StatoAria& I) {
+  return !estivo && M.x > I.x;
+}
+
+void completa(StatoAria& s, double p_atm) {
+  s.ur = ur_tx(s.t, s.x, p_atm);
+  s.t_rug = t_rug_x(s.x, p_atm);
+  s.t_bu = t_bu_tx(s.t, s.x, p_atm);
+}
 
 }  // namespace
 
@@ -19,8 +53,6 @@ Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_v
   // A derived value may be out of range (a NaN humidity far outside the chart): that is the value, not a
   // fault of the run, so the caller's flags stay as they were.
   const StatusFlagsKept flags;
-  const auto stato = [](double t, double x, double h) { return StatoAria{t, x, h, nan, nan}; };
-
   Risultati r;
   r.n_occupanti = c.n_occupanti;
   r.taex = c.taex;
@@ -47,25 +79,52 @@ Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_v
   r.EPill = c.EPill;
   r.p_atm = c.p_atm;
 
-  // The summer cycle computes tI, t1 and t2 with their states. The winter cycle may move I along the room
-  // process line after tI and leaves t1 and t2 as an earlier case set them: there, as for M, the
-  // temperatures follow from h and x.
   const bool estivo = ciclo == "estivo";
-  r.E = stato(c.taex, c.xE, c.hE);
-  r.A = stato(c.tA, c.xA, c.hA);
-  r.I = stato(estivo ? c.tI : t_hx(c.hI, c.xI), c.xI, c.hI);
-  r.M = stato(t_hx(c.hM, c.xM), c.xM, c.hM);
-  r.uno = stato(estivo ? c.t1 : t_hx(c.h1, c.x1), c.x1, c.h1);
-  r.due = stato(estivo ? c.t2 : t_hx(c.h2, c.x2), c.x2, c.h2);
+  stati_del_ciclo(c, c.taex, estivo, r.E, r.A, r.I, r.M, r.uno, r.due);
+  r.mandata_non_raggiungibile = non_raggiungibile(estivo, r.M, r.I);
   return r;
 }
 
 void completa_umidita(Risultati& r) {
   const StatusFlagsKept flags;
-  for (StatoAria* s : {&r.E, &r.A, &r.I, &r.M, &r.uno, &r.due}) {
-    s->ur = ur_tx(s->t, s->x, r.p_atm);
-    s->t_rug = t_rug_x(s->x, r.p_atm);
+  for (StatoAria* s : {&r.E, &r.A, &r.I, &r.M, &r.uno, &r.due}) completa(*s, r.p_atm);
+}
+
+CasoProgetto caso_progetto_di(const Contesto& c, double t_esterna, std::string_view ciclo, double pot_BC,
+                              double pot_BF) {
+  const StatusFlagsKept flags;
+
+  CasoProgetto k;
+  k.ciclo = ciclo;
+  k.p_atm = c.p_atm;
+  k.portata_ve = c.portata_ve;
+  k.portata_tot = c.portata_tot;
+  k.pot_BC = pot_BC;
+  k.pot_BF = pot_BF;
+  const bool estivo = ciclo == "estivo";
+  stati_del_ciclo(c, t_esterna, estivo, k.E, k.A, k.I, k.M, k.uno, k.due);
+  k.mandata_non_raggiungibile = non_raggiungibile(estivo, k.M, k.I);
+  k.portata_ve_m3_h = LD{k.portata_ve} * k.E.v * 3600;
+  k.portata_tot_m3_h = LD{k.portata_tot} * k.I.v * 3600;
+  if (estivo && pot_BF < 0) {
+    // The coil takes the mixture M to the saturated state 1: the water it condenses, and the share of its
+    // enthalpy drop that lowers the temperature to t_1 at M's humidity ratio.
+    k.portata_condensa = static_cast<double>(LD{k.portata_tot} * (LD{k.M.x} - k.uno.x));
+    const LD sensibile = (1.006L + 1.875L * k.M.x) * (LD{k.M.t} - k.uno.t);
+    k.rapporto_sensibile = static_cast<double>(sensibile / (LD{k.M.h} - k.uno.h));
   }
+  // The humidifier takes 2 to 1 at constant enthalpy.
+  if (!estivo) k.portata_umidificazione = static_cast<double>(LD{k.portata_tot} * (LD{k.uno.x} - k.due.x));
+  return k;
+}
+
+void completa_umidita(CasoProgetto& caso) {
+  const StatusFlagsKept flags;
+  for (StatoAria* s : {&caso.E, &caso.A, &caso.I, &caso.M, &caso.uno, &caso.due}) completa(*s, caso.p_atm);
+}
+
+double portata_mandata_progetto(const CasoProgetto& estivo, const CasoProgetto& invernale) {
+  return std::max(estivo.portata_tot_m3_h, invernale.portata_tot_m3_h);
 }
 
 }  // namespace quorvex

@@ -23,8 +23,8 @@ struct Stadio {
 
 }  // namespace
 
-Ingressi leggi_ingressi(const Campi& campi, const Separators& separators, const Progetto& base, Output& out,
-                        bool condizione) {
+Ingressi leggi_ingressi(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base,
+                        Output& out, bool condizione) {
   Telaio nessuno;  // the reading maps nothing
   Calcolo k(nessuno, out);
   k.usa_progetto(base);
@@ -54,17 +54,39 @@ Dimensionamento dimensiona(const Ingressi& ingressi, const Progetto& base, const
   }
   k.pot_inst_neg = k.pot_BF;
   k.out().writeln("pot_inst_neg = ", k.pot_inst_neg, "  <<<<<<<<<<<");
+  k.pot_BC_estivo = k.pot_BC;
+  // A plant's own cooling power replaces the design case's (held negative, as the cycles give it).
+  if (base.pot_inst_raffr_kW) {
+    k.pot_inst_neg = -LD{*base.pot_inst_raffr_kW};
+    k.out().writeln("pot_inst_neg (base di progetto) = ", k.pot_inst_neg, "  <<<<<<<<<<<");
+  }
   d.dopo_estivo = k;
+  // The fixed parameters set both coil powers to zero before this case, so what it leaves is its own.
+  d.caso_estivo = caso_progetto_di(k, k.t_prog_est, d.ciclo_estivo, k.pot_BC, k.pot_BF);
 
   // Winter design case: the installed heating power. pot_BC and pot_BF carry over from the summer case.
   k.tA = k.t_inv_giorno;
   k.urA = base.urA;
   k.urE = base.ur_prog_inv;
   k.bilancio(k.t_prog_inv, k.rad_sol_inv);
+  // The winter cycle writes pot_BF only when its coil cools, and then a value below zero: with pot_BF zero
+  // before it, what it holds after is this case's own cooling power. Nothing in the cycle reads pot_BF, and
+  // the summer case's value goes back where the cycle left it, so the context ends as it always did.
+  const double pot_BF_estivo = k.pot_BF;
+  k.pot_BF = 0;
   k.ciclo_invernale();
+  const double pot_BF_invernale = k.pot_BF;
+  if (!(pot_BF_invernale < 0)) k.pot_BF = pot_BF_estivo;
   k.pot_inst_pos = k.pot_BC;
   k.out().writeln("pot_inst_pos = ", k.pot_inst_pos, "  <<<<<<<<<<<");
+  // A plant's own heating power replaces the design case's, and with it the post-heating rule of the demand.
+  if (base.pot_inst_risc_kW) {
+    k.pot_inst_pos = *base.pot_inst_risc_kW;
+    k.pot_inst_pos_dato = true;
+    k.out().writeln("pot_inst_pos (base di progetto) = ", k.pot_inst_pos, "  <<<<<<<<<<<");
+  }
   d.dopo_invernale = k;
+  d.caso_invernale = caso_progetto_di(k, k.t_prog_inv, "invernale", k.pot_BC, pot_BF_invernale);
 
   d.pot_inst_neg = k.pot_inst_neg;
   d.pot_inst_pos = k.pot_inst_pos;
@@ -171,7 +193,7 @@ void tabella_risultati(const Risultati& r, Canvas& canvas) {
   }
 }
 
-void calcolaClick(const Campi& campi, const Separators& separators, const Progetto& base, int W, int H,
+void calcolaClick(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base, int W, int H,
                   const Uscite& uscite, Calcola& fatto) {
   fatto = {};
   fp_clear();

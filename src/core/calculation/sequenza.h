@@ -45,24 +45,32 @@ struct CondizioneEsterna {
   double rad_sol = 0;       // [W] solar gain entering the room
 };
 
-// What the two design cases computed: the installed powers and the context as each case left it.
+// What the two design cases computed: the installed powers, the context as each case left it, and each
+// case's record (the states' humidities, dew points and wet bulbs left NaN until completa_umidita).
 struct Dimensionamento {
   double pot_inst_neg = 0;        // [kW] installed cooling power (negative)
   double pot_inst_pos = 0;        // [kW] installed heating power
   std::string_view ciclo_estivo;  // the cycle the summer design case ran: "estivo" or "invernale"
   Contesto dopo_estivo;           // the context at the end of the summer design case
   Contesto dopo_invernale;        // at the end of the winter design case: where a current condition starts
+  CasoProgetto caso_estivo;       // the summer design case, with its own coil powers
+  CasoProgetto caso_invernale;    // the winter design case, with its own coil powers
 };
 
 // Reads the seven fields with the basis's per-occupant figures. Reports "portata di ventilazione: " and
 // "taex: "; a field that is no number stops with ErroreCampo naming it, after the lines before it. Without
 // `condizione` the outdoor temperature, humidity and solar gain are left out (a year takes them from the
 // weather), and so is the "taex: " line.
-Ingressi leggi_ingressi(const Campi& campi, const Separators& separators, const Progetto& base, Output& out,
-                        bool condizione = true);
+Ingressi leggi_ingressi(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base,
+                        Output& out, bool condizione = true);
+inline Ingressi leggi_ingressi(const Campi& campi, const Separators& separators, const Progetto& base,
+                               Output& out, bool condizione = true) {
+  return leggi_ingressi(campi, per_ogni_campo(separators), base, out, condizione);
+}
 
 // The two design cases: the fixed parameters from the basis, the summer design case (pot_inst_neg), then the
-// winter one (pot_inst_pos), with their report lines. Reads the inputs and the basis; sets the pen of
+// winter one (pot_inst_pos), with their report lines; a plant's own installed power in the basis replaces a
+// case's, with its own report line. Reads the inputs and the basis; sets the pen of
 // `uscite.canvas` (white: the design cases draw nothing); stops with CalcError as a cycle does.
 Dimensionamento dimensiona(const Ingressi& ingressi, const Progetto& base, const Uscite& uscite);
 
@@ -93,7 +101,11 @@ struct Calcola {
 // condition of the fields, the results table; the floating-point fault flags are cleared first and checked
 // last. Each stage's value goes into `fatto` as the stage ends. Stops with CalcError (for a field, its
 // subclass ErroreCampo); what was reported, drawn and computed until then stays.
-void calcolaClick(const Campi& campi, const Separators& separators, const Progetto& base, int W, int H,
+void calcolaClick(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base, int W, int H,
                   const Uscite& uscite, Calcola& fatto);
+inline void calcolaClick(const Campi& campi, const Separators& separators, const Progetto& base, int W, int H,
+                         const Uscite& uscite, Calcola& fatto) {
+  calcolaClick(campi, per_ogni_campo(separators), base, W, H, uscite, fatto);
+}
 
 }  // namespace quorvex

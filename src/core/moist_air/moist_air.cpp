@@ -3,6 +3,7 @@
 // by about 0.06 Pa, which the chart and the cycles accept.
 #include "core/moist_air/moist_air.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -96,6 +97,46 @@ double t_rug_x(double x, double p_atm) {
   // The inverse of ps in one set: the water set unless that puts the point below 0 °C, where ice serves.
   const double su_acqua = t_rugiada(0, pv);
   return su_acqua >= 0 ? su_acqua : t_rugiada(-1, pv);
+}
+
+double v_tx(double t, double x, double p_atm) {
+  return 287.042L * (static_cast<long double>(t) + 273.15L) * (1 + 1.607858L * x) / p_atm;
+}
+
+double t_bu_tx(double t, double x, double p_atm) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  if (!(t >= -50 && t <= 50) || std::isnan(x)) return nan;
+  const long double tl = t;
+  // The humidity ratio that a wet bulb at t_w gives, less x: it grows with t_w.
+  const auto scarto = [&](double t_w) {
+    const long double tw = t_w;
+    const long double x_s = x_ur(t_w, 1, p_atm);
+    return ((2501.0L - 2.326L * tw) * x_s - 1.006L * (tl - tw)) / (2501.0L + 1.86L * tl - 4.186L * tw) - x;
+  };
+  // The dew point t_d and t bracket the root: at t_w = t the right-hand side is x_s(t), at t_w = t_d it is
+  // (A x - 1.006 (t - t_d)) / (A + 1.86 (t - t_d)) with A = 2501 - 2.326 t_d, so x lies between the two
+  // (t_d below t for air short of saturation, above it beyond). 0.01 K more on each side covers the
+  // roundings of a saturated state, whose two ends meet; dry air (no dew point) starts from -50 °C.
+  const double t_d = t_rug_x(x, p_atm);
+  double basso = std::isnan(t_d) ? -50 : std::max(-50.0, std::min(t, t_d) - 0.01);
+  double alto = std::min(50.0, std::max(t, std::isnan(t_d) ? t : t_d) + 0.01);
+  long double f_basso = scarto(basso), f_alto = scarto(alto);
+  if (!(f_basso <= 0 && f_alto >= 0)) return nan;
+  while (alto - basso > 0.001) {
+    const double medio = (static_cast<long double>(basso) + alto) / 2;
+    const long double f = scarto(medio);
+    if (f < 0) {
+      basso = medio;
+      f_basso = f;
+    } else {
+      alto = medio;
+      f_alto = f;
+    }
+  }
+  // The straight line through the bracket's ends, which stays within it: over 0.001 K the curve is a line
+  // to some 1e-7 K.
+  if (!(f_alto > f_basso)) return (static_cast<long double>(basso) + alto) / 2;
+  return basso + (static_cast<long double>(alto) - basso) * -f_basso / (f_alto - f_basso);
 }
 
 double pv_x(double x) {

@@ -51,6 +51,23 @@ double t_rug_x(double x, double p_atm);
 // far beyond any saturation pressure), which the cycles' convergence tests rely on.
 double t_rugiada(double t, double pv);
 
+// Specific volume [m3 per kg of dry air] of air at t [°C] with humidity ratio x [kg/kg], at p_atm [Pa]: the
+// ideal-gas volume v = 287.042 (t + 273.15) (1 + 1.607858 x) / p_atm, 287.042 J/(kg K) being the gas constant
+// of dry air and 1.607858 the ratio of the vapour's gas constant to it (about 1 / 0.622). Any t and x;
+// NaN in, NaN out.
+double v_tx(double t, double x, double p_atm);
+
+// Wet-bulb temperature [°C] of air at t [°C] with humidity ratio x [kg/kg], at p_atm [Pa]: the t_w at which
+// x = ((2501 - 2.326 t_w) x_s(t_w) - 1.006 (t - t_w)) / (2501 + 1.86 t - 4.186 t_w), with x_s(t_w) =
+// x_ur(t_w, 1, p_atm) (the saturation formula of ps, so over ice below 0 °C). The right-hand side grows with
+// t_w, and the root lies between the dry bulb t and the dew point of x (below t short of saturation, above
+// it beyond): bisection from that bracket, widened by 0.01 K each side and kept within -50 ... 50 °C (from
+// -50 °C for dry air), until it is 0.001 K wide, then the point where the straight line through its ends
+// crosses zero: always within the bracket, so within 0.001 K of the root, and in practice within some 1e-7 K
+// (a saturated state has t_w = t to that). NaN when t is outside -50 ... 50 °C or NaN, when x is NaN, and
+// when the root lies outside -50 ... 50 °C. Never throws; writes nothing.
+double t_bu_tx(double t, double x, double p_atm);
+
 // Vapour pressure [Pa] of air with humidity ratio x [kg/kg] at the standard atmosphere, the inverse of x_ur
 // in ur * ps. It is written with 101325 Pa itself rather than a p_atm argument: the cycles take their vapour
 // pressures at the standard atmosphere whatever the context's p_atm holds (every calculation sets it to the

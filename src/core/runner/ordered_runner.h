@@ -14,11 +14,26 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace quorvex {
+
+// The system refused to start one of the threads a run asked for (a process or memory limit): the caller
+// can tell the user to ask for fewer.
+class ThreadsNotStarted : public std::system_error {
+ public:
+  ThreadsNotStarted(const std::system_error& e, std::size_t started, std::size_t asked)
+      : std::system_error(e), started_(started), asked_(asked) {}
+  std::size_t started() const { return started_; }
+  std::size_t asked() const { return asked_; }
+
+ private:
+  std::size_t started_;
+  std::size_t asked_;
+};
 
 // Runs every item of `next` through `work` on `jobs` threads (at least one) and hands each result to
 // `deliver` on the calling thread, in the order `next` gave the items.
@@ -30,7 +45,7 @@ namespace quorvex {
 // - `deliver(Out&&)` runs on the calling thread only, one result at a time.
 // An exception thrown by any of them stops the run: no new item is taken, the workers finish the items they
 // hold, and the first exception is thrown again here once every thread has stopped. A thread that cannot be
-// started (std::system_error) is such an exception too.
+// started stops the run the same way, as a ThreadsNotStarted naming how many were asked for.
 template <class In, class Out, class Next, class Work, class Deliver>
 void run_in_order(int jobs, std::size_t window, Next&& next, Work&& work, Deliver&& deliver) {
   const std::size_t threads = static_cast<std::size_t>(std::max(jobs, 1));
@@ -104,6 +119,9 @@ void run_in_order(int jobs, std::size_t window, Next&& next, Work&& work, Delive
       try {
         pool.emplace_back(worker);
         ++running;
+      } catch (const std::system_error& e) {
+        fail(std::make_exception_ptr(ThreadsNotStarted(e, k, threads)));
+        break;
       } catch (...) {
         fail(std::current_exception());
         break;

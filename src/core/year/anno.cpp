@@ -86,6 +86,7 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
   const double pot_inst_pos_W = LD{d.pot_inst_pos} * 1000;
   const double pot_inst_neg_W = LD{d.pot_inst_neg} * 1000;
 
+  GuadagnoSolare guadagno(r.aperture, r.meteo->stazione, r.base.albedo);
   std::array<Accumulo, 12> mesi;
   Accumulo anno;
   for (const OraMeteo& m : r.meteo->ore) {

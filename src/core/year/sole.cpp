@@ -3,10 +3,13 @@
 // coefficients), then each surface's incidence and its beam, sky and ground parts.
 //
 // Every angle is carried as a double in degrees between the stages (the values of PosizioneSole); sines and
-// cosines are taken of the degrees, reduced exactly to within 45 degrees first, and radians are formed in
-// extended precision where a formula takes the angle itself. Guards are written so that they never raise a
-// floating-point fault flag that the year's checks would take for a fault of the calculation: the sine of the
-// altitude is kept within -1 ... 1 before its arc sine, and no division is by a value that can be zero.
+// cosines are taken of the degrees, reduced exactly to within 45 degrees first. The sun is computed in double
+// precision (it is no part of the calculation's extended-precision arithmetic: a year evaluates it for every
+// hour, and the double functions are several times faster), in a fixed order, so that a year is reproducible
+// bit for bit; against an extended-precision evaluation of the same formulas it agrees to about 1e-15. Guards
+// are written so that they never raise a floating-point fault flag that the year's checks would take for a
+// fault of the calculation: the sine of the altitude is kept within -1 ... 1 before its arc sine, and no
+// division is by a value that can be zero.
 #include "core/year/sole.h"
 
 #include <algorithm>
@@ -17,25 +20,25 @@
 namespace quorvex {
 namespace {
 
-inline constexpr long double pi = 3.141592653589793238462643383279502884L;
-inline constexpr long double rad_per_grado = pi / 180.0L;
+inline constexpr double pi = 3.141592653589793238462643383279502884;
+inline constexpr double rad_per_grado = pi / 180.0;
 
-long double radianti(double gradi) {
-  return static_cast<long double>(gradi) * rad_per_grado;
+double radianti(double gradi) {
+  return (gradi)*rad_per_grado;
 }
 
 struct SenoCoseno {
-  long double seno, coseno;
+  double seno, coseno;
 };
 
 // The sine and cosine of an angle in degrees. The angle is first reduced exactly (remquol) to -45 ... 45
 // degrees and a count of quarter turns, so that the library sees only arguments within pi/4, where it is
 // several times faster than with a larger one; the right angles of facades and roofs give exact zeros and
 // ones.
-SenoCoseno sincos_gradi(long double gradi) {
+SenoCoseno sincos_gradi(double gradi) {
   int quarti = 0;
-  const long double r = remquol(gradi, 90.0L, &quarti) * rad_per_grado;
-  const long double s = sinl(r), c = cosl(r);
+  const double r = remquo(gradi, 90.0, &quarti) * rad_per_grado;
+  const double s = sin(r), c = cos(r);
   // The low bits of the quotient with its sign: its two's complement counts the quarter turns modulo 4.
   switch (static_cast<unsigned>(quarti) & 3U) {
     case 0:
@@ -52,7 +55,7 @@ SenoCoseno sincos_gradi(long double gradi) {
 // The sine and cosine of k R, R = 2 pi n / 365 the day of the year as an angle, through the whole turns
 // that k n holds, taken away exactly in integers.
 SenoCoseno sincos_giorno(std::int64_t k, std::int32_t giorno_anno) {
-  return sincos_gradi(360.0L * static_cast<long double>(k * giorno_anno % 365) / 365.0L);
+  return sincos_gradi(360.0 * (k * giorno_anno % 365) / 365.0);
 }
 
 // Solar declination [deg] of day n, as the fitted Fourier series in R.
@@ -60,45 +63,45 @@ double declinazione(std::int32_t giorno_anno) {
   const SenoCoseno r1 = sincos_giorno(1, giorno_anno);
   const SenoCoseno r2 = sincos_giorno(2, giorno_anno);
   const SenoCoseno r3 = sincos_giorno(3, giorno_anno);
-  return 0.33281L - 22.984L * r1.coseno - 0.3499L * r2.coseno - 0.1398L * r3.coseno + 3.7872L * r1.seno +
-         0.03205L * r2.seno + 0.07187L * r3.seno;
+  return 0.33281 - 22.984 * r1.coseno - 0.3499 * r2.coseno - 0.1398 * r3.coseno + 3.7872 * r1.seno +
+         0.03205 * r2.seno + 0.07187 * r3.seno;
 }
 
 // The cosine of an angle in radians, through its degrees so that it takes the same exact reduction.
-long double coseno_radianti(long double x) {
+double coseno_radianti(double x) {
   return sincos_gradi(x / rad_per_grado).coseno;
 }
 
 // Equation of time [min] of day n: solar time minus mean time, piecewise in n (cosine arguments in radians).
 double equazione_tempo(std::int32_t giorno_anno) {
-  const long double n = giorno_anno;
-  if (giorno_anno < 21) return 2.6L + 0.44L * n;
-  if (giorno_anno < 136) return 5.2L + 9.0L * coseno_radianti((n - 43.0L) * 0.0357L);
-  if (giorno_anno < 241) return 1.4L - 5.0L * coseno_radianti((n - 135.0L) * 0.0449L);
-  if (giorno_anno < 336) return -6.3L - 10.0L * coseno_radianti((n - 306.0L) * 0.036L);
-  return 0.45L * (n - 359.0L);
+  const double n = giorno_anno;
+  if (giorno_anno < 21) return 2.6 + 0.44 * n;
+  if (giorno_anno < 136) return 5.2 + 9.0 * coseno_radianti((n - 43.0) * 0.0357);
+  if (giorno_anno < 241) return 1.4 - 5.0 * coseno_radianti((n - 135.0) * 0.0449);
+  if (giorno_anno < 336) return -6.3 - 10.0 * coseno_radianti((n - 306.0) * 0.036);
+  return 0.45 * (n - 359.0);
 }
 
 // The Perez sky coefficients of one brightness bin, from the lower bound of its clearness epsilon.
 struct CoefficientiPerez {
-  long double limite;
-  long double f11, f12, f13, f21, f22, f23;
+  double limite;
+  double f11, f12, f13, f21, f22, f23;
 };
 
 inline constexpr std::array<CoefficientiPerez, 8> perez{{
-    {1.000L, -0.008L, 0.588L, -0.062L, -0.060L, 0.072L, -0.022L},  // overcast
-    {1.065L, 0.130L, 0.683L, -0.151L, -0.019L, 0.066L, -0.029L},
-    {1.230L, 0.330L, 0.487L, -0.221L, 0.055L, -0.064L, -0.026L},
-    {1.500L, 0.568L, 0.187L, -0.295L, 0.109L, -0.152L, -0.014L},
-    {1.950L, 0.873L, -0.392L, -0.362L, 0.226L, -0.462L, 0.001L},
-    {2.800L, 1.132L, -1.237L, -0.412L, 0.288L, -0.823L, 0.056L},
-    {4.500L, 1.060L, -1.600L, -0.359L, 0.264L, -1.127L, 0.131L},
-    {6.200L, 0.678L, -0.327L, -0.250L, 0.156L, -1.377L, 0.251L},  // clear
+    {1.000, -0.008, 0.588, -0.062, -0.060, 0.072, -0.022},  // overcast
+    {1.065, 0.130, 0.683, -0.151, -0.019, 0.066, -0.029},
+    {1.230, 0.330, 0.487, -0.221, 0.055, -0.064, -0.026},
+    {1.500, 0.568, 0.187, -0.295, 0.109, -0.152, -0.014},
+    {1.950, 0.873, -0.392, -0.362, 0.226, -0.462, 0.001},
+    {2.800, 1.132, -1.237, -0.412, 0.288, -0.823, 0.056},
+    {4.500, 1.060, -1.600, -0.359, 0.264, -1.127, 0.131},
+    {6.200, 0.678, -0.327, -0.250, 0.156, -1.377, 0.251},  // clear
 }};
 
 // The bin whose lower bound is the largest one not above epsilon; the first for anything below 1.065
 // (a NaN too).
-const CoefficientiPerez& bin_perez(long double epsilon) {
+const CoefficientiPerez& bin_perez(double epsilon) {
   std::size_t k = 0;
   while (k + 1 < perez.size() && epsilon >= perez[k + 1].limite) ++k;
   return perez[k];
@@ -106,25 +109,25 @@ const CoefficientiPerez& bin_perez(long double epsilon) {
 
 // Relative optical air mass at solar altitude alfa [deg], 0 ... 90, whose sine is sin_alfa: 1 / sin alpha
 // from 10 degrees up, below it a correction that stays finite at the horizon.
-long double massa_aria(double alfa, long double sin_alfa) {
-  if (alfa >= 10) return 1.0L / sin_alfa;
-  return 1.0L / (sin_alfa + 0.15L * powl(static_cast<long double>(alfa) + 3.885L, -1.253L));
+double massa_aria(double alfa, double sin_alfa) {
+  if (alfa >= 10) return 1.0 / sin_alfa;
+  return 1.0 / (sin_alfa + 0.15 * pow((alfa) + 3.885, -1.253));
 }
 
 // Sky clearness epsilon of the Perez model from the irradiances [W/m2] and the solar altitude alfa [rad].
 // The standard prints the solar altitude with the constant 1.014 where the original model writes the zenith
 // angle and 1.041; the printed form is kept so that a year agrees with the other tools that follow the
 // standard. No diffuse (dhi = 0) is the clearest sky: 999.
-long double chiarezza(double dni, double dhi, long double alfa) {
-  if (!(dhi > 0)) return 999.0L;
-  const long double a3 = 1.014L * alfa * alfa * alfa;
-  return ((static_cast<long double>(dhi) + dni) / dhi + a3) / (1.0L + a3);
+double chiarezza(double dni, double dhi, double alfa) {
+  if (!(dhi > 0)) return 999.0;
+  const double a3 = 1.014 * alfa * alfa * alfa;
+  return (((dhi) + dni) / dhi + a3) / (1.0 + a3);
 }
 
 // The sines and cosines of the declination, the latitude and the hour angle of a PosizioneSole, from its
 // angles in degrees. The position and the sky of an hour both need them: computed once.
 struct Trigonometria {
-  long double sd = 0, cd = 0, sp = 0, cp = 0, sw = 0, cw = 0;
+  double sd = 0, cd = 0, sp = 0, cp = 0, sw = 0, cw = 0;
 };
 
 Trigonometria trigonometria(const PosizioneSole& p) {
@@ -134,30 +137,37 @@ Trigonometria trigonometria(const PosizioneSole& p) {
   return {delta.seno, delta.coseno, phi.seno, phi.coseno, omega.seno, omega.coseno};
 }
 
+// The hour angle [deg] at clock time ora_civile of a day whose equation of time is t_eq [min].
+double angolo_orario(double ora_civile, double t_eq, const Stazione& stazione) {
+  const double t_sol = (ora_civile)-t_eq / 60.0 - ((stazione.fuso) - stazione.longitudine / 15.0);
+  // remainderl is exact: the wrapped angle has no rounding of its own.
+  return remainder(15.0 * (12.0 - t_sol), 360.0);
+}
+
+// The sun's altitude and zenith of `p` from its trigonometry.
+void altezza(PosizioneSole& p, const Trigonometria& t) {
+  const double sin_alfa = t.sd * t.sp + t.cd * t.cp * t.cw;
+  const double alfa = asin(std::clamp(sin_alfa, -1.0, 1.0));
+  p.altezza = alfa < 0.0001 ? 0.0 : alfa / rad_per_grado;
+  p.zenit = 90.0 - p.altezza;
+}
+
 // The sun's position, and the trigonometry it was found with.
 PosizioneSole posizione(std::int32_t giorno_anno, double ora_civile, const Stazione& stazione,
                         Trigonometria& t) {
   PosizioneSole p;
   p.latitudine = stazione.latitudine;
   p.declinazione = declinazione(giorno_anno);
-  const double t_eq = equazione_tempo(giorno_anno);
-  const double t_sol = static_cast<long double>(ora_civile) - t_eq / 60.0L -
-                       (static_cast<long double>(stazione.fuso) - stazione.longitudine / 15.0L);
-  // remainderl is exact: the wrapped angle has no rounding of its own.
-  p.angolo_orario = remainderl(15.0L * (12.0L - t_sol), 360.0L);
+  p.angolo_orario = angolo_orario(ora_civile, equazione_tempo(giorno_anno), stazione);
   t = trigonometria(p);
-
-  const long double sin_alfa = t.sd * t.sp + t.cd * t.cp * t.cw;
-  const long double alfa = asinl(std::clamp(sin_alfa, -1.0L, 1.0L));
-  p.altezza = alfa < 0.0001L ? 0.0L : alfa / rad_per_grado;
-  p.zenit = 90.0L - p.altezza;
+  altezza(p, t);
 
   // The azimuth from the east and north components of the unit vector toward the sun (the horizon
   // coordinates of the hour angle and declination): atan2(cos delta sin omega, sin delta cos phi -
   // cos delta sin phi cos omega), from north, clockwise, moved into 0 ... 360. It takes the geometric sun,
   // also below the horizon.
-  const long double azimut = atan2l(t.cd * t.sw, t.sd * t.cp - t.cd * t.sp * t.cw) / rad_per_grado;
-  p.azimut = azimut < 0 ? azimut + 360.0L : azimut;
+  const double azimut = atan2(t.cd * t.sw, t.sd * t.cp - t.cd * t.sp * t.cw) / rad_per_grado;
+  p.azimut = azimut < 0 ? azimut + 360.0 : azimut;
   return p;
 }
 
@@ -168,22 +178,27 @@ double ora_media(const OraMeteo& ora) {
 
 // Whether an hour is dark: less than 0.1 W/m2 of direct and diffuse together.
 bool buia(double dni, double dhi) {
-  return !(static_cast<long double>(dni) + dhi >= 0.1L);
+  return !((dni) + dhi >= 0.1);
 }
 
 // What every surface shares in one hour that is not dark.
 struct CieloOra {
-  long double dni = 0, dhi = 0;  // [W/m2]
+  double dni = 0, dhi = 0;  // [W/m2]
   // Products of the sun's geometry, each the leading factors of a term of the incidence, so that the
   // incidence of a surface is evaluated exactly as the formula is written.
-  long double sd_sp = 0, sd_cp = 0, cd_cp = 0, cd_sp = 0, cd = 0, cos_omega = 0, sin_omega = 0;
-  long double sin_alfa = 0;
-  bool sole_sopra = false;              // the sun above the horizon: a beam exists
-  long double f1 = 0, f2 = 0;           // Perez circumsolar and horizon brightening coefficients
-  long double denominatore_circum = 0;  // max(cos 85 deg, cos theta_z)
+  double sd_sp = 0, sd_cp = 0, cd_cp = 0, cd_sp = 0, cd = 0, cos_omega = 0, sin_omega = 0;
+  double sin_alfa = 0;
+  bool sole_sopra = false;         // the sun above the horizon: a beam exists
+  double f1 = 0, f2 = 0;           // Perez circumsolar and horizon brightening coefficients
+  double denominatore_circum = 0;  // max(cos 85 deg, cos theta_z)
 };
 
-CieloOra cielo_ora(const PosizioneSole& sole, const Trigonometria& t, std::int32_t giorno_anno, double dni,
+// The extraterrestrial irradiance [W/m2] of day n.
+double irradianza_extraterrestre(std::int32_t giorno_anno) {
+  return 1370.0 * (1.0 + 0.033 * sincos_giorno(1, giorno_anno).coseno);
+}
+
+CieloOra cielo_ora(const PosizioneSole& sole, const Trigonometria& t, double extraterrestre, double dni,
                    double dhi) {
   CieloOra c;
   c.dni = dni;
@@ -196,38 +211,47 @@ CieloOra cielo_ora(const PosizioneSole& sole, const Trigonometria& t, std::int32
   c.cos_omega = t.cw;
   c.sin_omega = t.sw;
 
-  const long double alfa = radianti(sole.altezza);
-  const long double zenit = radianti(sole.zenit);
+  const double alfa = radianti(sole.altezza);
+  const double zenit = radianti(sole.zenit);
   c.sin_alfa = sincos_gradi(sole.altezza).seno;
   c.sole_sopra = sole.altezza > 0;
 
-  const long double m = massa_aria(sole.altezza, c.sin_alfa);
-  const long double extraterrestre = 1370.0L * (1.0L + 0.033L * sincos_giorno(1, giorno_anno).coseno);
-  const long double brillanza = m * dhi / extraterrestre;  // Delta
+  const double m = massa_aria(sole.altezza, c.sin_alfa);
+  const double brillanza = m * dhi / extraterrestre;  // Delta
   const CoefficientiPerez& f = bin_perez(chiarezza(dni, dhi, alfa));
-  c.f1 = std::max(0.0L, f.f11 + f.f12 * brillanza + f.f13 * zenit);
+  c.f1 = std::max(0.0, f.f11 + f.f12 * brillanza + f.f13 * zenit);
   c.f2 = f.f21 + f.f22 * brillanza + f.f23 * zenit;
-  c.denominatore_circum = std::max(sincos_gradi(85).coseno, sincos_gradi(sole.zenit).coseno);
+  static const double coseno_85 = sincos_gradi(85).coseno;
+  c.denominatore_circum = std::max(coseno_85, sincos_gradi(sole.zenit).coseno);
   return c;
 }
 
-// The total irradiance [W/m2] of one surface in the hour c.
-double irradianza_superficie(const CieloOra& c, const Superficie& s, double albedo) {
+// The sines and cosines of a surface's tilt and of its azimuth in the standard's sense (0 facing south, +
+// east, - west): sb, cb, sg, cg.
+std::array<double, 4> angoli_superficie(const Superficie& s) {
   const SenoCoseno beta = sincos_gradi(s.inclinazione);
-  // The standard's surface azimuth: 0 facing south, + east, - west.
-  const SenoCoseno gamma = sincos_gradi(180.0L - s.orientamento);
-  const long double sb = beta.seno, cb = beta.coseno, sg = gamma.seno, cg = gamma.coseno;
-  const long double cos_theta = c.sd_sp * cb - c.sd_cp * sb * cg + c.cd_cp * cb * c.cos_omega +
-                                c.cd_sp * sb * cg * c.cos_omega + c.cd * sb * sg * c.sin_omega;
-  const long double incidenza = std::max(0.0L, cos_theta);
+  const SenoCoseno gamma = sincos_gradi(180.0 - s.orientamento);
+  return {beta.seno, beta.coseno, gamma.seno, gamma.coseno};
+}
+
+// The total irradiance [W/m2] of one surface, of tilt and azimuth angoli (angoli_superficie), in the hour c.
+double irradianza_angoli(const CieloOra& c, const std::array<double, 4>& angoli, double albedo) {
+  const double sb = angoli[0], cb = angoli[1], sg = angoli[2], cg = angoli[3];
+  const double cos_theta = c.sd_sp * cb - c.sd_cp * sb * cg + c.cd_cp * cb * c.cos_omega +
+                           c.cd_sp * sb * cg * c.cos_omega + c.cd * sb * sg * c.sin_omega;
+  const double incidenza = std::max(0.0, cos_theta);
 
   // A surface can face a sun that is below the horizon; there is no beam then. The circumsolar part of the
   // sky keeps the incidence as written: at dawn and dusk the sky is brightest toward the hidden sun.
-  const long double diretta = c.sole_sopra ? c.dni * incidenza : 0.0L;
-  const long double cielo =
-      c.dhi * ((1.0L - c.f1) * (1.0L + cb) / 2.0L + c.f1 * incidenza / c.denominatore_circum + c.f2 * sb);
-  const long double suolo = (c.dhi + c.dni * c.sin_alfa) * albedo * (1.0L - cb) / 2.0L;
+  const double diretta = c.sole_sopra ? c.dni * incidenza : 0.0;
+  const double cielo =
+      c.dhi * ((1.0 - c.f1) * (1.0 + cb) / 2.0 + c.f1 * incidenza / c.denominatore_circum + c.f2 * sb);
+  const double suolo = (c.dhi + c.dni * c.sin_alfa) * albedo * (1.0 - cb) / 2.0;
   return diretta + cielo + suolo;
+}
+
+double irradianza_superficie(const CieloOra& c, const Superficie& s, double albedo) {
+  return irradianza_angoli(c, angoli_superficie(s), albedo);
 }
 
 }  // namespace
@@ -244,8 +268,9 @@ PosizioneSole posizione_sole_ora(const OraMeteo& ora, const Stazione& stazione) 
 double irradianza_totale(const PosizioneSole& sole, const Superficie& superficie, std::int32_t giorno_anno,
                          double dni, double dhi, double albedo) {
   if (buia(dni, dhi)) return 0;
-  return irradianza_superficie(cielo_ora(sole, trigonometria(sole), giorno_anno, dni, dhi), superficie,
-                               albedo);
+  return irradianza_superficie(
+      cielo_ora(sole, trigonometria(sole), irradianza_extraterrestre(giorno_anno), dni, dhi), superficie,
+      albedo);
 }
 
 double guadagno_solare(const std::vector<Apertura>& aperture, const OraMeteo& ora, const Stazione& stazione,
@@ -254,11 +279,48 @@ double guadagno_solare(const std::vector<Apertura>& aperture, const OraMeteo& or
   if (aperture.empty() || buia(ora.dni, ora.dhi)) return 0;
   Trigonometria t;
   const PosizioneSole sole = posizione(ora.giorno_anno, ora_media(ora), stazione, t);
-  const CieloOra c = cielo_ora(sole, t, ora.giorno_anno, ora.dni, ora.dhi);
-  long double somma = 0;
+  const CieloOra c = cielo_ora(sole, t, irradianza_extraterrestre(ora.giorno_anno), ora.dni, ora.dhi);
+  double somma = 0;
   for (const Apertura& a : aperture) {
     const double irradianza = irradianza_superficie(c, a.superficie, albedo);
-    somma += static_cast<long double>(a.area) * irradianza;
+    somma += (a.area) * irradianza;
+  }
+  return somma;
+}
+
+GuadagnoSolare::GuadagnoSolare(const std::vector<Apertura>& aperture, const Stazione& stazione, double albedo)
+    : aperture_(aperture), stazione_(stazione), albedo_(albedo) {
+  const SenoCoseno phi = sincos_gradi(stazione.latitudine);
+  seno_latitudine_ = phi.seno;
+  coseno_latitudine_ = phi.coseno;
+  for (const Apertura& a : aperture) angoli_.push_back(angoli_superficie(a.superficie));
+}
+
+double GuadagnoSolare::operator()(const OraMeteo& ora) {
+  if (aperture_.empty() || buia(ora.dni, ora.dhi)) return 0;
+  if (ora.giorno_anno != giorno_) {
+    giorno_ = ora.giorno_anno;
+    declinazione_ = declinazione(giorno_);
+    equazione_tempo_ = equazione_tempo(giorno_);
+    const SenoCoseno delta = sincos_gradi(declinazione_);
+    seno_declinazione_ = delta.seno;
+    coseno_declinazione_ = delta.coseno;
+    extraterrestre_ = irradianza_extraterrestre(giorno_);
+  }
+  // The sun as posizione finds it, from the day's values (the azimuth is not needed for the irradiance).
+  PosizioneSole sole;
+  sole.latitudine = stazione_.latitudine;
+  sole.declinazione = declinazione_;
+  sole.angolo_orario = angolo_orario(ora_media(ora), equazione_tempo_, stazione_);
+  const SenoCoseno omega = sincos_gradi(sole.angolo_orario);
+  const Trigonometria t{seno_declinazione_, coseno_declinazione_, seno_latitudine_,
+                        coseno_latitudine_, omega.seno,           omega.coseno};
+  altezza(sole, t);
+  const CieloOra c = cielo_ora(sole, t, extraterrestre_, ora.dni, ora.dhi);
+  double somma = 0;
+  for (std::size_t k = 0; k < aperture_.size(); ++k) {
+    const double irradianza = irradianza_angoli(c, angoli_[k], albedo_);
+    somma += (aperture_[k].area) * irradianza;
   }
   return somma;
 }

@@ -5,10 +5,11 @@
 //
 // The formulas are the simple hourly ones of the European standard for climatic data (declination and
 // equation of time as fitted functions of the day of the year, no refraction): against a full ephemeris the
-// sun's zenith and azimuth agree within 0.2 degrees. Each is evaluated in extended precision in a fixed
+// sun's zenith and azimuth agree within 0.2 degrees. Each is evaluated in double precision in a fixed
 // order, so that a year of hours is reproducible bit for bit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -63,5 +64,26 @@ struct Apertura {
 // aperture. The sun and every part of the sky that does not depend on the surface are computed once.
 double guadagno_solare(const std::vector<Apertura>& aperture, const OraMeteo& ora, const Stazione& stazione,
                        double albedo);
+
+// The same solar gain hour after hour of one year: the same values as guadagno_solare, bit for bit, with what
+// does not change within a day (declination, equation of time, the extraterrestrial irradiance), within the
+// year (the station's latitude) or within a room (its surfaces' angles) computed once, not every hour.
+class GuadagnoSolare {
+ public:
+  GuadagnoSolare(const std::vector<Apertura>& aperture, const Stazione& stazione, double albedo);
+  double operator()(const OraMeteo& ora);
+
+ private:
+  struct Giorno;
+  struct Superfici;
+  std::vector<Apertura> aperture_;
+  Stazione stazione_;
+  double albedo_;
+  double seno_latitudine_, coseno_latitudine_;
+  std::vector<std::array<double, 4>> angoli_;  // per aperture: sin and cos of tilt and surface azimuth
+  std::int32_t giorno_ = -1;                   // the day the cached values are of
+  double declinazione_ = 0, equazione_tempo_ = 0;
+  double seno_declinazione_ = 0, coseno_declinazione_ = 0, extraterrestre_ = 0;
+};
 
 }  // namespace quorvex
