@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "pdf_text.h"
 
 namespace {
 
@@ -341,6 +342,63 @@ TEST(RisultatiMandata, ASupplyStateThatHeatingCannotReachIsFlagged) {
     ASSERT_TRUE(r.has_value());
     ASSERT_TRUE(r->value("mandata_non_raggiungibile").isBool());
     EXPECT_EQ(atteso, r->value("mandata_non_raggiungibile").toBool());
+  }
+}
+
+// The record and the sheet say what sized the installed powers: the design cases; a room whose winter
+// design case needs no heating (a server room) but whose summer cycle post-heats, where that post-heating is
+// the heater the heating load ratio uses; or the plant's own figures of the basis.
+TEST(RisultatiDimensionamento, WhatSizedTheInstalledPowers) {
+  Cartella dir;
+  const std::string file = dir.path + "/r.json";
+  const std::string sheet = dir.path + "/r.pdf";
+  const std::string impianto = dir.path + "/impianto.json";
+  std::ofstream(impianto) << "{\"pot_inst_risc_kW\": 5, \"pot_inst_raffr_kW\": 4}\n";
+  std::vector<std::string> server = campi("30", "60");
+  server[1] = "4";     // occupants
+  server[8] = "0";     // no dispersing area
+  server[10] = "0";    // no sun
+  server[12] = "400";  // other internal sources
+  struct Origine {
+    const char* nome;
+    std::vector<std::string> args;
+    const char* origine_risc;
+    const char* origine_raffr;
+    const char* riga_risc;  // the sheet's line of the installed heating power, as it starts
+  };
+  std::vector<std::string> con_impianto = campi("30", "60");
+  con_impianto.insert(con_impianto.end(), {"--design", impianto});
+  const Origine origini[] = {
+      {"design cases", campi("30", "60"), "caso_invernale", "caso_estivo",
+       "Potenza termica installata (caso invernale)"},
+      {"server room", server, "post_riscaldamento_estivo", "caso_estivo",
+       "Potenza termica installata (post-riscaldamento estivo)"},
+      {"plant figures", con_impianto, "base_di_progetto", "base_di_progetto",
+       "Potenza termica installata (base di progetto)"},
+  };
+  for (const Origine& c : origini) {
+    SCOPED_TRACE(c.nome);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--results", file, "--sheet", sheet});
+    const auto p = esegui_calc(args);
+    ASSERT_EQ(0, p.status) << p.err;
+    const auto r = leggi_json(file);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(c.origine_risc, r->value("origine_pot_inst_pos").toString().toStdString());
+    EXPECT_EQ(c.origine_raffr, r->value("origine_pot_inst_neg").toString().toStdString());
+    const double usata = numero(*r, "pot_inst_pos_usata_kW");
+    if (std::string(c.origine_risc) == "post_riscaldamento_estivo") {
+      EXPECT_EQ(0, numero(*r, "pot_inst_pos_kW"));
+      // The summer design case's heating coil, as the report's line says it.
+      const auto riportata = dal_report(p.out, "pot_inst_pos (post-riscaldamento estivo) = ");
+      ASSERT_TRUE(riportata.has_value());
+      vicino_al_report(riportata, usata, "pot_inst_pos_usata_kW");
+      EXPECT_GT(usata, 0);
+    } else {
+      EXPECT_EQ(numero(*r, "pot_inst_pos_kW"), usata);
+    }
+    const QString testo = quorvex_test::testo_pdf(sheet);
+    EXPECT_TRUE(testo.contains(QString::fromUtf8(c.riga_risc))) << testo.toStdString();
   }
 }
 

@@ -306,6 +306,8 @@ TEST_F(Sequence, WithoutAWinterHeaterTheSummerPostHeatingSizesIt) {
   const std::string riga_P =
       "pot_inst_pos (post-riscaldamento estivo) = " + forma_reale(P) + "  <<<<<<<<<<<\r\n";
   EXPECT_NE(std::string::npos, sink.text.find(riga_mese + riga_P + "cons. istant.:")) << sink.text;
+  EXPECT_EQ("post_riscaldamento_estivo", fatto.risultati->origine_pot_inst_pos);
+  EXPECT_EQ(P, fatto.risultati->pot_inst_pos_usata);
   // The heating term with that heater, worked from the demand's formulas for month 0 (delta_t 1.44).
   using LD = long double;
   const Risultati& r = *fatto.risultati;

@@ -75,6 +75,9 @@ void walk_results(const Risultati& r, const CasoProgetto& estivo, const CasoProg
   w.end();
   w.real("pot_inst_neg_kW", r.pot_inst_neg);
   w.real("pot_inst_pos_kW", r.pot_inst_pos);
+  w.text("origine_pot_inst_neg", r.origine_pot_inst_neg);
+  w.text("origine_pot_inst_pos", r.origine_pot_inst_pos);
+  w.real("pot_inst_pos_usata_kW", r.pot_inst_pos_usata);
   w.text("regime", r.regime);
   w.text("ciclo", r.ciclo);
   w.real("portata_ve_kg_s", r.portata_ve);

@@ -55,6 +55,11 @@ std::vector<StatoFoglio> stati_in_ordine(const StatiCiclo& stati, const std::str
 VoceFoglio potenza(const char* nome, double kW, const char* cosa, const std::string& d) {
   return voce(nome, numero_fisso(kW, 3, d), "kW", cosa);
 }
+VoceFoglio potenza(const QString& nome, double kW, const char* cosa, const std::string& d) {
+  VoceFoglio v = potenza("", kW, cosa, d);
+  v.nome = nome;
+  return v;
+}
 
 // The note where a winter cycle ends with the mixture more humid than the supply air.
 QString avviso_mandata(const StatoAria& M, const StatoAria& I, const std::string& d) {
@@ -211,9 +216,18 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& c
   f.grafico = grafico_del_ciclo(r.ciclo, r.stati(), r.p_atm, d);
   f.stati = stati_in_ordine(r.stati(), d);
 
+  // What sized each installed power, where it was not its own design case: the plant's figure, or for a
+  // heater the summer post-heating that the heating load ratio then uses.
+  const auto origine = [](const std::string& o) {
+    return o == "base_di_progetto"            ? QStringLiteral(" (base di progetto)")
+           : o == "post_riscaldamento_estivo" ? QStringLiteral(" (post-riscaldamento estivo)")
+                                              : QString();
+  };
+  const QString origine_risc = origine(r.origine_pot_inst_pos);
+  const QString origine_raffr = origine(r.origine_pot_inst_neg);
   f.risultati = {
-      potenza("Potenza termica installata", r.pot_inst_pos, "", d),
-      potenza("Potenza frigorifera installata", -r.pot_inst_neg, "", d),
+      potenza(QStringLiteral("Potenza termica installata") + origine_risc, r.pot_inst_pos_usata, "", d),
+      potenza(QStringLiteral("Potenza frigorifera installata") + origine_raffr, -r.pot_inst_neg, "", d),
       voce("Regime", testo(r.regime), ""),
       voce("Ciclo", testo(r.ciclo), ""),
       voce("Portata d'aria di mandata", numero_fisso(r.portata_tot, 4, d), "kg/s"),
@@ -238,8 +252,12 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& c
   if (r.mandata_non_raggiungibile) f.avviso = avviso_mandata(r.M, r.I, d);
 
   f.unita = {
-      potenza("Potenza termica installata (caso invernale)", r.pot_inst_pos, "", d),
-      potenza("Potenza frigorifera installata (caso estivo)", -r.pot_inst_neg, "", d),
+      potenza(QStringLiteral("Potenza termica installata") +
+                  (origine_risc.isEmpty() ? QStringLiteral(" (caso invernale)") : origine_risc),
+              r.pot_inst_pos_usata, "", d),
+      potenza(QStringLiteral("Potenza frigorifera installata") +
+                  (origine_raffr.isEmpty() ? QStringLiteral(" (caso estivo)") : origine_raffr),
+              -r.pot_inst_neg, "", d),
       voce("Portata di mandata di progetto, la maggiore dei due casi",
            numero_fisso(portata_mandata_progetto(dim.caso_estivo, dim.caso_invernale), 1, d), "m3/h"),
   };

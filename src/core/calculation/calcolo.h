@@ -60,6 +60,7 @@ struct VariabiliProcesso {
   double pot_inst_pos = 0;               // [kW] installed heating power
   double pot_BC_estivo = 0;              // [kW] the summer design case's post-heating (its pot_BC)
   bool pot_inst_pos_dato = false;        // the basis gives the installed heating power
+  bool pot_inst_neg_dato = false;        // the basis gives the installed cooling power
   double p_atm = 0;                      // [Pa] atmospheric pressure
 };
 

@@ -64,6 +64,17 @@ Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_v
   r.Q_int = c.Q_int;
   r.pot_inst_neg = c.pot_inst_neg;
   r.pot_inst_pos = c.pot_inst_pos;
+  r.origine_pot_inst_neg = c.pot_inst_neg_dato ? "base_di_progetto" : "caso_estivo";
+  // The same choice as the heating term of the demand makes.
+  r.pot_inst_pos_usata = c.pot_inst_pos;
+  if (c.pot_inst_pos_dato) {
+    r.origine_pot_inst_pos = "base_di_progetto";
+  } else if (c.pot_inst_pos == 0 && c.pot_BC_estivo > 0) {
+    r.origine_pot_inst_pos = "post_riscaldamento_estivo";
+    r.pot_inst_pos_usata = c.pot_BC_estivo;
+  } else {
+    r.origine_pot_inst_pos = "caso_invernale";
+  }
   r.regime = regime;
   r.ciclo = ciclo;
   r.portata_ve = c.portata_ve;

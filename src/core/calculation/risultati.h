@@ -56,6 +56,13 @@ struct Risultati {
   // Installed powers from the design cases [kW]: cooling (negative) and heating.
   double pot_inst_neg = 0;
   double pot_inst_pos = 0;
+  // What sized each: "caso_estivo" / "caso_invernale" (the design case), "base_di_progetto" (the plant's own
+  // figure), or for the heater "post_riscaldamento_estivo" (the winter design case needs none, the summer
+  // one post-heats: that heating power is the heater the load ratio uses). pot_inst_pos_usata [kW] is the
+  // heater the load ratio uses.
+  std::string origine_pot_inst_neg;
+  std::string origine_pot_inst_pos;
+  double pot_inst_pos_usata = 0;
 
   // The current condition.
   std::string regime;                      // "estivo", "invernale" or "intermedio"

@@ -58,6 +58,7 @@ Dimensionamento dimensiona(const Ingressi& ingressi, const Progetto& base, const
   // A plant's own cooling power replaces the design case's (held negative, as the cycles give it).
   if (base.pot_inst_raffr_kW) {
     k.pot_inst_neg = -LD{*base.pot_inst_raffr_kW};
+    k.pot_inst_neg_dato = true;
     k.out().writeln("pot_inst_neg (base di progetto) = ", k.pot_inst_neg, "  <<<<<<<<<<<");
   }
   d.dopo_estivo = k;
