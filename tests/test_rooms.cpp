@@ -312,6 +312,13 @@ TEST(Rooms, RoomsHandedOutInBlocksGiveWhatOneByOneGives) {
     EXPECT_EQ(uno_a_uno.err, p.err);
     EXPECT_EQ(leggi_file(d.path + "/uno.csv"), leggi_file(d.path + "/blocchi.csv"));
   }
+  // Without a result file the rooms leave out the states' humidities, which only that file and the sheets
+  // show: the table and the stops are the same.
+  const auto solo_tabella = esegui_calc({"--rooms", rooms, "--jobs", "8", "--u-medio", "0.5", "--sup-disp",
+                                         "100", "--rad-sol", "300", "--altre-fonti", "0"});
+  EXPECT_EQ(uno_a_uno.status, solo_tabella.status);
+  EXPECT_EQ(uno_a_uno.out, solo_tabella.out);
+  EXPECT_EQ(uno_a_uno.err, solo_tabella.err);
 }
 
 TEST(Rooms, TheOutRecordAgreesWithResults) {

@@ -199,15 +199,17 @@ int esegui_rooms(const Argomenti& a) {
   // The result file answers the rooms file in its own convention (delimiter, decimal mark).
   const CsvConvention convenzione = csv_convention_for(file->delimiter());
   const bool report = !a.report_dir.isEmpty() || (!a.sheet_dir.isEmpty() && a.sheet_appendix);
+  // The states' humidities are read by the result file and the sheets only.
+  const bool umidita = !a.out.isEmpty() || !a.sheet_dir.isEmpty();
 
   // On the worker: the room's run and everything made of it alone.
   const auto lavoro = [&](const Voce& v) {
     const Stanza& stanza = v.stanza;
     DiscardSink scarta;
     Telaio telaio;
-    const Corsa corsa = esegui_corsa(
-        {stanza.campi, a.separatori, *v.base, a.W, a.H, separatori_della_stanza(stanza, a.separatori)},
-        scarta, report, telaio);
+    const Corsa corsa = esegui_corsa({stanza.campi, a.separatori, *v.base, a.W, a.H,
+                                      separatori_della_stanza(stanza, a.separatori), umidita},
+                                     scarta, report, telaio);
     Esito e;
     e.conclusa = corsa.conclusa;
     e.linea = stanza.riga;
@@ -331,7 +333,9 @@ int esegui_rooms(const Argomenti& a) {
   // A room without files of its own takes some twenty microseconds: the runner hands such rooms out in blocks
   // (enough of them for every worker several times over), so that handing them out and back costs little
   // beside them, and their table lines go out one block at a time. The window counts blocks: at most
-  // 4 x jobs blocks of at most 32 rooms are in flight, whatever the file holds.
+  // 8 x jobs blocks of at most 32 rooms are in flight, whatever the file holds. That is a few milliseconds
+  // of work ahead of the next block to be handed over: a worker the system sets aside for a time slice
+  // holds up the others no sooner than that.
   const std::size_t jobs = static_cast<std::size_t>(std::max(a.jobs, 1));
   const std::size_t blocco = file_per_stanza ? 1 : std::clamp<std::size_t>(n_stanze / (8 * jobs), 1, 32);
   // Fills `v` with the next room of the second pass; false at the end or when the file no longer gives the
@@ -361,7 +365,7 @@ int esegui_rooms(const Argomenti& a) {
     return true;
   };
   run_in_order<std::vector<Voce>, std::vector<Esito>>(
-      a.jobs, 4 * jobs,
+      a.jobs, 8 * jobs,
       [&](std::vector<Voce>& voci) {
         voci.resize(blocco);
         std::size_t n = 0;
