@@ -307,12 +307,13 @@ int esegui_rooms(const Argomenti& a) {
   std::size_t n_problemi = 0;
   std::vector<QString> problemi_file;  // as many
   std::string righe;                   // the table lines of a block of rooms, written together
+  QByteArray righe_uscita;             // and its rows or objects of the result file
   const auto consegna = [&](Esito e) {
     const std::size_t i = consegnate++;
     righe += e.riga;
     if (uscita) {
-      if (json) uscita->append(i == 0 ? QByteArray("\n") : QByteArray(",\n"));
-      uscita->append(e.uscita);
+      if (json) righe_uscita += i == 0 ? "\n" : ",\n";
+      righe_uscita += e.uscita;
     }
     if (e.conclusa) {
       ++finite;
@@ -383,6 +384,8 @@ int esegui_rooms(const Argomenti& a) {
         for (Esito& e : esiti) consegna(std::move(e));
         if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", righe);
         righe.clear();
+        if (uscita) uscita->append(righe_uscita);
+        righe_uscita.resize(0);  // keeps its capacity for the next block
       });
   if (guasto.isEmpty() && !file->unchanged())
     guasto = QStringLiteral("%1: it changed while the rooms ran").arg(a.rooms);
