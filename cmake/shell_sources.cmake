@@ -17,6 +17,7 @@ set(QUORVEX_PAINT_SOURCES
   paint/qpainter_canvas.h paint/qpainter_canvas.cpp
   paint/picture.h paint/picture.cpp
   paint/reproducible.h paint/reproducible.cpp
+  paint/year_pictures.h paint/year_pictures.cpp
 )
 set(QUORVEX_SHEET_SOURCES
   sheet/sheet.h sheet/sheet.cpp

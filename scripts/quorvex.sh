@@ -20,12 +20,14 @@ jobs=$(nproc 2>/dev/null || echo 2)
 packages=(
   g++ cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine time
   fonts-dejavu-core fonts-dejavu-extra
   poppler-utils
   dpkg-dev file desktop-file-utils appstream groff-base help2man lintian
   clang libclang-rt-14-dev llvm
   poppler-utils librsvg2-bin fontconfig qt6-translations-l10n
+  xvfb xauth  # a real X server to try the windows on (xvfb-run needs xauth)
 )
 
 install_missing() {

@@ -25,6 +25,8 @@ while IFS='|' read -r args display expected line; do
 done <<CASES
 --help|none|0|Options:
 -h|none|0|Exit status:
+--help|none|0|    quorvex room.csv
+--help|none|0|    quorvex --design office.json by-hand.csv
 --version|none|0|quorvex $version
 -v|none|0|quorvex $version
 -platform xcb --help|none|0|Options:

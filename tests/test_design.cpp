@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,51 @@ TEST(Design, TheBoundsOfTheRangesAreAccepted) {
     QString errore;
     EXPECT_TRUE(quorvex::progetto_da_json(testo, &errore)) << errore.toStdString();
   }
+}
+
+// A basis saved (the window's form saves with scrivi_progetto) reads back to the same basis, bit for bit:
+// doubles that no short decimal holds, the bounds, the year's words and the plant figures given or not.
+TEST(Design, ASavedBasisReadsBackToTheSameValues) {
+  using quorvex::Progetto;
+  struct Caso {
+    const char* nota;
+    Progetto base;
+  };
+  Progetto terzi;
+  terzi.ur_prog_est = 1.0 / 3;
+  terzi.banda_inv = 0.1 + 0.2;
+  terzi.rend_gen = std::nextafter(1.2, 0.0);
+  terzi.t_prog_inv = -50;
+  terzi.rad_sol_est = 1e300;
+  terzi.vapore_g_h_per_occupante = 5e-324;  // the smallest double above 0
+  Progetto impianto;
+  impianto.pot_inst_risc_kW = 0;
+  impianto.pot_inst_raffr_kW = 12.345678901234567;
+  impianto.funzionamento = quorvex::Funzionamento::continuo;
+  impianto.giorni_attivi = 0x15;  // lun, mer, ven
+  impianto.ora = 0;
+  impianto.ora_inizio = 0;
+  impianto.ora_fine = 24;
+  impianto.calore_W_per_occupante = 2147483647;
+  const Caso casi[] = {{"the built-in basis", Progetto{}},
+                       {"doubles without a short decimal", terzi},
+                       {"a plant's own figures and the year's words", impianto}};
+  Cartella d;
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nota);
+    ASSERT_EQ(std::nullopt, quorvex::controlla_progetto(c.base));
+    const QString file = QString::fromStdString(d.path + "/base.json");
+    QString errore;
+    ASSERT_TRUE(quorvex::scrivi_progetto(file, c.base, &errore)) << errore.toStdString();
+    const std::optional<Progetto> letto = quorvex::leggi_progetto(file, &errore);
+    ASSERT_TRUE(letto) << errore.toStdString();
+    EXPECT_EQ(c.base, *letto);
+  }
+  // A save that cannot be made says why.
+  QString errore;
+  EXPECT_FALSE(
+      quorvex::scrivi_progetto(QString::fromStdString(d.path + "/manca/base.json"), Progetto{}, &errore));
+  EXPECT_EQ("Cannot save " + d.path + "/manca/base.json: No such file or directory", errore.toStdString());
 }
 
 }  // namespace

@@ -810,6 +810,7 @@ TEST(CliFileWrite, AnOutputThatIsAnInputIsRefused) {
   const std::string meteo = leggi_file(QUORVEX_EXAMPLES "/ITA_Venezia-Tessera.161050_IGDG.epw");
   scrivi(d / "w.epw", meteo);
   ASSERT_EQ(0, ::symlink((d / "w.epw").c_str(), (d / "w.csv").c_str()));
+  ASSERT_EQ(0, ::symlink((d / "w.epw").c_str(), (d / "w.png").c_str()));
   const std::vector<std::string> anno = {"--weather", d / "w.epw", "--occupanti",   "2",
                                          "--u-medio", "0.5",       "--sup-disp",    "100",
                                          "--rad-sol", "300",       "--altre-fonti", "0"};
@@ -831,6 +832,8 @@ TEST(CliFileWrite, AnOutputThatIsAnInputIsRefused) {
        "quorvex-calc: --out " + (d / "d.json") + " is a design file of the rooms" + coda},
       {con(esempio, {"--design", d / "d.json", "--results", d / "d.json"}),
        "quorvex-calc: --results " + (d / "d.json") + " is the design file" + coda},
+      {con(anno, {"--year-png", d / "w.png"}),
+       "quorvex-calc: --year-png " + (d / "w.png") + " is the weather file" + coda},
       {con(anno, {"--hourly", d / "w.csv"}),
        "quorvex-calc: --hourly " + (d / "w.csv") + " is the weather file" + coda},
   };

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -37,6 +38,7 @@
 
 #include "comp_EP/comp_EP.h"
 #include "files/standard_descriptors.h"
+#include "modale.h"
 #include "pdf_text.h"
 #include "quorvex/lingua.h"
 #include "quorvex/quorvex1.h"
@@ -50,6 +52,9 @@ namespace {
 using quorvex::comp_EP_;
 using quorvex::Tcomp_EP_;
 using quorvex::TQuorvex1;
+using quorvex_test::AlModale;
+using quorvex_test::dopo_messaggio;
+using quorvex_test::Messaggio;
 
 // Sends standard output (fd 1, where the report goes) to a temporary file while it lives.
 class CatturaStdout {
@@ -86,50 +91,6 @@ class CatturaStdout {
   std::FILE* file_;
   int saved_;
 };
-
-// Runs `azione` once the first modal window of the given class appears, from a polling timer, so that a
-// test can act on a window whose modal loop blocks the call that opened it.
-template <class Finestra>
-class AlModale {
- public:
-  explicit AlModale(std::function<void(Finestra*)> azione) : azione_(std::move(azione)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* w = qobject_cast<Finestra*>(QApplication::activeModalWidget())) {
-        timer_.stop();
-        visto_ = true;
-        azione_(w);
-      }
-    });
-    timer_.start(10);
-  }
-  bool visto() const { return visto_; }
-
- private:
-  std::function<void(Finestra*)> azione_;
-  QTimer timer_;
-  bool visto_ = false;
-};
-
-// The message box an action showed, closed as soon as it appeared.
-struct Messaggio {
-  bool visto = false;
-  QString titolo;
-  QString testo;
-  QMessageBox::Icon icona = QMessageBox::NoIcon;
-};
-
-Messaggio dopo_messaggio(const std::function<void()>& azione) {
-  Messaggio m;
-  AlModale<QMessageBox> chiude([&m](QMessageBox* box) {
-    m.titolo = box->windowTitle();
-    m.testo = box->text();
-    m.icona = box->icon();
-    box->accept();
-  });
-  azione();
-  m.visto = chiude.visto();
-  return m;
-}
 
 int pixel_rossi(const QImage& image) {
   int n = 0;
@@ -253,6 +214,8 @@ TEST_F(CompEPTest, ControlsSitWhereTheFormPlacesThem) {
       {"Edit2", 88, 678, 43, 20, "Edit2"},
       {"calcola", 200, 679, 56, 19, "Calcola"},
       {"chiudi", 286, 679, 56, 19, "chiudi"},
+      {"LabelAperture", 16, 716, 138, 12, "Aperture (orientamento=m²)"},
+      {"EditAperture", 160, 710, 188, 20, ""},
   };
   for (const Riga& r : righe) {
     SCOPED_TRACE(r.nome);
@@ -299,21 +262,111 @@ TEST_F(CompEPTest, EveryLabelShowsItsWholeCaption) {
   EXPECT_TRUE(bordo_vuoto) << "the caption runs to the label's right edge";
 }
 
-TEST_F(CompEPTest, FocusStartsOnChiudiAndTabFollowsTheFormOrder) {
+// Tab goes through the controls as they stand on the screen, row by row from the top and left to right within
+// a row (controls whose heights overlap share a row: Edit3 stands 3 px above Edit7, to its right). Before,
+// it went chiudi, calcola, Edit1 ... Edit7, jumping up and down the band. chiudi holds the focus when the
+// window opens.
+TEST_F(CompEPTest, FocusStartsOnChiudiAndTabFollowsTheScreenOrder) {
   EXPECT_EQ(finestra->chiudi, finestra->focusWidget());
   finestra->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
   EXPECT_EQ(finestra->chiudi, QApplication::focusWidget());
 
-  const std::vector<QWidget*> atteso = {finestra->chiudi, finestra->calcola, finestra->Edit1,
-                                        finestra->Edit2,  finestra->Edit3,   finestra->Edit4,
-                                        finestra->Edit5,  finestra->Edit6,   finestra->Edit7};
-  // Tab runs through the order and wraps round to chiudi.
-  for (std::size_t i = 1; i <= atteso.size(); ++i) {
+  // Tab from chiudi round the whole cycle, back to chiudi.
+  std::vector<QWidget*> giro;
+  for (int i = 0; i < 50; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(atteso[i % atteso.size()], QApplication::focusWidget()) << "after " << i << " tabs";
+    giro.push_back(QApplication::focusWidget());
+    if (giro.back() == finestra->chiudi) break;
   }
+  ASSERT_EQ(finestra->chiudi, giro.back()) << "Tab never came back to chiudi";
+  // Each control once, and every control that Tab can reach.
+  std::vector<QWidget*> raggiungibili;
+  for (QWidget* w : finestra->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->focusPolicy() & Qt::TabFocus) raggiungibili.push_back(w);
+  EXPECT_EQ(raggiungibili.size(), giro.size());
+  for (QWidget* w : raggiungibili)
+    EXPECT_EQ(1, std::count(giro.begin(), giro.end(), w)) << w->objectName().toStdString();
+  // Round the cycle each next control is on the same row further right, or on a row below, but once: where
+  // Tab wraps from the last control on the screen to the first.
+  std::vector<std::string> salti;
+  for (std::size_t i = 0; i < giro.size(); ++i) {
+    const QWidget* prima = giro[(i + giro.size() - 1) % giro.size()];
+    const QRect a = prima->geometry();
+    const QRect b = giro[i]->geometry();
+    const bool stessa_riga = a.top() <= b.bottom() && b.top() <= a.bottom();
+    if (!(stessa_riga ? b.left() > a.right() : b.top() > a.bottom()))
+      salti.push_back(prima->objectName().toStdString() + " then " + giro[i]->objectName().toStdString());
+  }
+  EXPECT_EQ(1u, salti.size()) << ::testing::PrintToString(salti);
+  // The form's controls in that order (a control added to the band may come between them).
+  const std::vector<QWidget*> attesi = {finestra->Edit4, finestra->Edit5,   finestra->Edit6,
+                                        finestra->Edit1, finestra->Edit7,   finestra->Edit3,
+                                        finestra->Edit2, finestra->calcola, finestra->chiudi};
+  std::vector<QWidget*> noti;
+  for (QWidget* w : giro)
+    if (std::find(attesi.begin(), attesi.end(), w) != attesi.end()) noti.push_back(w);
+  EXPECT_EQ(attesi, noti);
   for (QLabel* label : finestra->findChildren<QLabel*>()) EXPECT_EQ(Qt::NoFocus, label->focusPolicy());
+}
+
+// The window does not shrink below the size that shows every control whole, apart from every other one,
+// and the results table: at that size, after a Calcola, each control and each text of the table looks
+// pixel for pixel as at the form's own size, and the chart above them still draws its grid. Before, the
+// window shrank to nothing and the band went off its edge.
+TEST_F(CompEPTest, AtItsMinimumSizeNothingOverlapsOrVanishes) {
+  scrivi_caso_estivo();
+  Messaggio m;
+  calcola(&m);
+  ASSERT_FALSE(m.visto) << m.testo.toStdString();
+  const QImage grande = finestra->grab().toImage();
+  // Where the table's texts lie: each text's cell, as wide as its advance.
+  std::vector<QRect> tabella;
+  const QFontMetrics metriche(finestra->font());
+  for (const auto& op : finestra->disegno().ops())
+    if (op.kind == quorvex::CanvasOp::Kind::text_out && op.b >= 580)
+      tabella.emplace_back(op.a, op.b, metriche.horizontalAdvance(QString::fromStdString(op.text)),
+                           metriche.height());
+  ASSERT_EQ(14u, tabella.size());
+
+  const QSize minima = finestra->minimumSize();
+  EXPECT_LT(minima.width(), 748);
+  EXPECT_LT(minima.height(), 761);
+  finestra->resize(1, 1);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(minima, finestra->size());
+  calcola(&m);  // the resize dropped the drawing
+  ASSERT_FALSE(m.visto) << m.testo.toStdString();
+  const QImage piccola = finestra->grab().toImage();
+  ASSERT_EQ(minima, piccola.size());
+
+  const QList<QWidget*> controlli = finestra->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  ASSERT_GE(controlli.size(), 16);
+  for (QWidget* w : controlli) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    EXPECT_TRUE(finestra->rect().contains(w->geometry())) << "beyond the client area";
+    for (QWidget* altro : controlli) {
+      if (altro != w) {
+        EXPECT_FALSE(w->geometry().intersects(altro->geometry())) << altro->objectName().toStdString();
+      }
+    }
+    for (const QRect& testo : tabella) EXPECT_FALSE(w->geometry().intersects(testo)) << "over the table";
+    EXPECT_TRUE(grande.copy(w->geometry()) == piccola.copy(w->geometry())) << "looks otherwise";
+  }
+  for (const QRect& testo : tabella) {
+    EXPECT_TRUE(finestra->rect().contains(testo)) << testo.x() << "," << testo.y();
+    EXPECT_TRUE(grande.copy(testo) == piccola.copy(testo)) << testo.x() << "," << testo.y();
+  }
+  // The chart keeps the upper part: its grid is there, and nothing of it reaches the band of the controls.
+  int alto = piccola.height();
+  for (QWidget* w : controlli) alto = std::min(alto, w->y());
+  EXPECT_GT(pixel_scuri(piccola.copy(0, 0, piccola.width(), alto)), 1000);
+  QImage banda = piccola.copy(0, alto, piccola.width(), piccola.height() - alto);
+  QPainter bianco(&banda);
+  for (QWidget* w : controlli) bianco.fillRect(w->geometry().translated(0, -alto), Qt::white);
+  for (const QRect& testo : tabella) bianco.fillRect(testo.translated(0, -alto), Qt::white);
+  bianco.end();
+  EXPECT_EQ(0, pixel_scuri(banda)) << "something else is drawn in the band";
 }
 
 TEST_F(CompEPTest, EnterAndEscapeInTheWindowPressNoButton) {

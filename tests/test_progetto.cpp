@@ -191,9 +191,13 @@ TEST(Progetto, PlantFiguresChangeOnlyTheirOwnLines) {
 
 TEST(Progetto, TableReachesEachMemberOnce) {
   std::set<std::string_view> chiavi;
+  // The sheet and the window's form name every parameter by its Italian name, each its own.
+  std::set<std::string_view> nomi = {nome_funzionamento, nome_giorni_attivi};
   for (const ParametroProgetto& k : parametri_progetto()) {
     SCOPED_TRACE(std::string(k.chiave));
     EXPECT_TRUE(chiavi.insert(k.chiave).second) << "duplicate key";
+    EXPECT_FALSE(k.nome.empty());
+    EXPECT_TRUE(nomi.insert(k.nome).second) << "duplicate name " << k.nome;
     EXPECT_EQ((k.tipo == TipoParametro::intero), k.intero != nullptr);
     EXPECT_EQ((k.tipo == TipoParametro::reale), k.reale != nullptr);
     EXPECT_EQ((k.tipo == TipoParametro::facoltativo), k.facoltativo != nullptr);

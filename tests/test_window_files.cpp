@@ -72,9 +72,11 @@ TEST_F(WindowFiles, SaveThenOpenGivesTheFieldsBackAsTyped) {
   const QString file = QString::fromStdString(dir + "/ufficio.csv");
   QString errore;
   ASSERT_TRUE(finestra->salva_dati(file, &errore)) << errore.toStdString();
-  EXPECT_TRUE(leggi_file(file.toStdString())
-                  .starts_with("nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti\r\n"
-                               "ufficio,2,\"30,5\",\" 60 \","));
+  // The basis is always written: here the built-in one, an empty "design" cell.
+  EXPECT_EQ(
+      "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti,design\r\n"
+      "ufficio,2,\"30,5\",\" 60 \",0.5,1 000,\"a \"\"b\"\", c\",,\r\n",
+      leggi_file(file.toStdString()));
   imposta({"1", "1", "1", "1", "1", "1", "1"});
   ASSERT_TRUE(finestra->apri_dati(file, &errore)) << errore.toStdString();
   EXPECT_EQ(testi, campi());
@@ -153,6 +155,60 @@ TEST_F(WindowFiles, ADesignBasisShowsInTheTitleAndTheResultsAndTravelsWithTheRoo
   ASSERT_TRUE(finestra->apri_dati(stanza, &errore)) << errore.toStdString();
   EXPECT_EQ(QStringLiteral("Calcolo EP - aria.json"), finestra->windowTitle());
   EXPECT_EQ("24", portata_ve_tabella());
+}
+
+// A room saved on the built-in basis pins it, as one saved on a design file pins that file: opened again
+// while another basis is in use, from the menu or at the start (quorvex --design FILE ROOM.csv), it is
+// computed on the built-in basis, and so does quorvex-calc --rooms with --design. Before, the file had no
+// "design" column and the room took whatever basis was loaded.
+TEST_F(WindowFiles, ARoomSavedOnTheBuiltInBasisOpensOnIt) {
+  imposta({"2", "30", "60", "0.5", "100", "300", "0"});
+  EXPECT_EQ(QStringLiteral("Calcolo EP"), finestra->windowTitle());
+  const QString stanza = QString::fromStdString(dir + "/predefinita.csv");
+  QString errore;
+  ASSERT_TRUE(finestra->salva_dati(stanza, &errore)) << errore.toStdString();
+  EXPECT_EQ(
+      "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti,design\r\n"
+      "predefinita,2,30,60,0.5,100,300,0,\r\n",
+      leggi_file(stanza.toStdString()));
+  const std::string altro = scrivi("aria.json", R"({"aria_esterna_m3_h_per_occupante": 36})");
+  // The same room without the column: it takes the basis in use, as files written by hand do.
+  const std::string senza =
+      scrivi("senza.csv",
+             "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti\n"
+             "senza,2,30,60,0.5,100,300,0\n");
+
+  ASSERT_TRUE(finestra->carica_progetto(QString::fromStdString(altro), &errore)) << errore.toStdString();
+  ASSERT_TRUE(finestra->apri_dati(QString::fromStdString(senza), &errore)) << errore.toStdString();
+  EXPECT_EQ(QStringLiteral("Calcolo EP - aria.json"), finestra->windowTitle());
+  EXPECT_EQ("24", portata_ve_tabella());  // 2 x 36 m3/h x 1.2 kg/m3
+  ASSERT_TRUE(finestra->apri_dati(stanza, &errore)) << errore.toStdString();
+  EXPECT_EQ(QStringLiteral("Calcolo EP"), finestra->windowTitle());
+  EXPECT_TRUE(finestra->file_progetto().isEmpty());
+  EXPECT_EQ("10", portata_ve_tabella());  // 2 x 15 m3/h x 1.2 kg/m3
+
+  // The start of quorvex --design aria.json predefinita.csv: the basis, then the room, which names its own.
+  quorvex::ProcessState& stato = quorvex_test::stato_processo();
+  stato.progetto_all_avvio = QString::fromStdString(altro);
+  stato.dati_all_avvio = stanza;
+  finestra = std::make_unique<Tcomp_EP_>(stato);
+  quorvex::comp_EP_ = finestra.get();
+  EXPECT_EQ(QStringLiteral("Calcolo EP"), finestra->windowTitle());
+  EXPECT_EQ(QStringLiteral("2"), finestra->Edit1->text());
+  EXPECT_EQ("10", portata_ve_tabella());
+
+  // quorvex-calc --rooms reads the empty cell as the built-in basis whatever --design says: the room's
+  // totals are those of the worked example, and differ from those of a room that takes --design.
+  const auto totali = [](const std::string& tabella) { return tabella.substr(tabella.rfind("1/1")); };
+  const auto con_design = quorvex_test::esegui_calc({"--rooms", stanza.toStdString(), "--design", altro});
+  const auto senza_colonna = quorvex_test::esegui_calc({"--rooms", senza, "--design", altro});
+  ASSERT_EQ(0, con_design.status) << con_design.err;
+  ASSERT_EQ(0, senza_colonna.status) << senza_colonna.err;
+  EXPECT_EQ(
+      "1/1                 1.372             -1.241                311.4              0.0556      198.2     "
+      "1064.2\n",
+      totali(con_design.out));
+  EXPECT_NE(totali(con_design.out), totali(senza_colonna.out));
 }
 
 TEST_F(WindowFiles, TheContextMenuOffersTheFiles) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +17,7 @@
 
 #include "cli_process.h"
 #include "files/rooms_csv.h"
+#include "pdf_text.h"
 
 namespace {
 
@@ -141,6 +144,16 @@ TEST(YearCli, TheOptionsAYearDoesNotTakeAreUsageErrors) {
       {con({"--hourly", "x.csv", "--t-esterna", "30"}, stanza), "quorvex-calc: --hourly needs --weather\n"},
       {con({"--weather", venezia, "--hourly", "x.txt"}, stanza),
        "quorvex-calc: invalid --hourly 'x.txt': the name must end in .csv\n"},
+      {con({"--weather", venezia, "--year-png", "x.svg"}, stanza),
+       "quorvex-calc: invalid --year-png 'x.svg': the name must end in .png\n"},
+      {con({"--weather", venezia, "--year-svg", "x.epw"}, stanza),
+       "quorvex-calc: invalid --year-svg 'x.epw': the name must end in .svg\n"},
+      {con({"--year-png", "x.png", "--t-esterna", "30"}, stanza),
+       "quorvex-calc: --year-png needs --weather\n"},
+      {{"--rooms", "r.csv", "--weather", venezia, "--year-svg", "x.svg"},
+       "quorvex-calc: --year-svg is for one room's year; with --rooms use --year-svg-dir\n"},
+      {con({"--weather", venezia, "--year-png-dir", "d"}, stanza),
+       "quorvex-calc: --year-png-dir needs --rooms and --weather\n"},
       {con({"--weather", "/nonexistent.epw"}, stanza), ""},
       {con(con({"--weather", venezia}, stanza), {"--aperture", "XY=2"}),
        "quorvex-calc: --aperture: unknown orientation \"XY\" in \"XY=2\"\n"},
@@ -192,6 +205,106 @@ TEST(YearCli, TheRoomsYearsAreEachRoomsOwnForAnyJobs) {
   EXPECT_TRUE(t[1].starts_with("Ufficio  ok")) << t[1];
   EXPECT_TRUE(t[3].starts_with("Rotta    stop    occupanti: ")) << t[3];
   EXPECT_TRUE(t[4].starts_with("totale   2/3")) << t[4];
+}
+
+// The pictures of a room's year: one PNG and one SVG of the three parts, the same picture for the same year;
+// with --rooms each room's, named as its other files, the same as its own year's.
+TEST(YearCli, ThePicturesOfAYearForOneRoomAndForEachRoom) {
+  Cartella d;
+  const auto p = esegui_calc(
+      con({"--weather", venezia, "--year-png", d.path + "/a.png", "--year-svg", d.path + "/a.svg"}, stanza));
+  ASSERT_EQ(0, p.status) << p.err;
+  const QImage png = QImage::fromData(QByteArray::fromStdString(leggi_file(d.path + "/a.png")));
+  EXPECT_EQ(QSize(900, 1120), png.size());
+  const std::string svg = leggi_file(d.path + "/a.svg");
+  EXPECT_NE(std::string::npos, svg.find("viewBox=\"0 0 900 1120\"")) << svg.substr(0, 400);
+  EXPECT_NE(std::string::npos, svg.find("Energia primaria per mese"));
+  // The summary is that of a run without pictures.
+  EXPECT_EQ(esegui_calc(con({"--weather", venezia}, stanza)).out, p.out);
+
+  const std::string rooms = d.scrivi("stanze.csv",
+                                     "nome,occupanti,u-medio,sup-disp,altre-fonti,aperture\n"
+                                     "Ufficio,2,0.5,100,0,S=2 E=1\n"
+                                     "Sala/1,10,0.4,200,200,S=4\n"
+                                     "Rotta,x,0.5,80,0,\n");
+  const auto r = esegui_calc({"--rooms", rooms, "--weather", venezia, "--jobs", "2", "--year-png-dir",
+                              d.path + "/png", "--year-svg-dir", d.path + "/svg"});
+  EXPECT_EQ(1, r.status) << r.err;  // the room that stops has no pictures
+  EXPECT_EQ(leggi_file(d.path + "/a.png"), leggi_file(d.path + "/png/Ufficio.png"));
+  EXPECT_EQ(leggi_file(d.path + "/a.svg"), leggi_file(d.path + "/svg/Ufficio.svg"));
+  QStringList nomi = QDir(QString::fromStdString(d.path + "/png")).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(QStringList({QStringLiteral("Sala_1.png"), QStringLiteral("Ufficio.png")}), nomi);
+  // A folder that cannot be made writes nothing.
+  d.scrivi("file", "x");
+  const auto f =
+      esegui_calc({"--rooms", rooms, "--weather", venezia, "--year-png-dir", d.path + "/file/png"});
+  EXPECT_EQ(1, f.status);
+  EXPECT_EQ("quorvex-calc: cannot create the folder " + d.path + "/file/png\n", f.err);
+}
+
+// The sheet of a year: its page "Fabbisogno annuo" says where and how the year ran, its months and totals
+// as the summary has them, the peaks with their date and the hours beyond the unit; the pictures are
+// vectors but the carpet, the one image. A sheet without a weather file has no such page.
+TEST(YearCli, TheSheetOfAYearHasItsAnnualPage) {
+  Cartella d;
+  const auto p = esegui_calc(
+      con({"--weather", venezia, "--sheet", d.path + "/anno.pdf", "--room-name", "Ufficio 1"}, stanza));
+  ASSERT_EQ(0, p.status) << p.err;
+  const QString testo = quorvex_test::testo_pdf(d.path + "/anno.pdf");
+  const QStringList pagine = quorvex_test::pagine(testo);
+  qsizetype annua = -1;
+  for (qsizetype i = 0; i < pagine.size(); ++i)
+    if (pagine[i].contains(QStringLiteral("Fabbisogno annuo"))) annua = i;
+  ASSERT_GE(annua, 1) << testo.toStdString();
+  const QString pagina = pagine.mid(annua).join(QLatin1Char('\n'));
+  const QStringList compatte = quorvex_test::righe_compatte(pagina);
+  const auto ha = [&](const QString& r) { return compatte.contains(r); };
+  const auto inizia = [&](const QString& r) {
+    for (const QString& x : compatte)
+      if (x.startsWith(r)) return true;
+    return false;
+  };
+  EXPECT_TRUE(
+      inizia(QStringLiteral("Localit\u00E0: Venezia-Tessera, -, ITA (IGDG, WMO 161050), 45.50 N, 12.33 E")));
+  EXPECT_TRUE(
+      ha(QStringLiteral("File meteo: ITA_Venezia-Tessera.161050_IGDG.epw, 8760 ore; irradiazione mancante "
+                        "in 0 ore")));
+  EXPECT_TRUE(ha(QStringLiteral("Funzionamento dell'impianto: giorno, ore 8-20; giorni attivi: tutti")));
+  // The summary's year line: hours on, heating, cooling, Q_BC, Q_BF, EP_BC, EP_BF, EPill, EP, ...
+  std::vector<std::string> anno;
+  for (const std::string& r : righe(p.out))
+    if (r.starts_with("anno ")) {
+      std::istringstream s(r);
+      for (std::string c; s >> c;) anno.push_back(c);
+    }
+  ASSERT_EQ(14u, anno.size()) << p.out;
+  const QString EP = QString::fromStdString(anno[9]);
+  EXPECT_TRUE(ha(QStringLiteral("Energia primaria totale %1 kWh").arg(EP))) << pagina.toStdString();
+  EXPECT_TRUE(inizia(QStringLiteral("anno %1 %2 %3 %4 %5 %6")
+                         .arg(QString::fromStdString(anno[4]), QString::fromStdString(anno[5]),
+                              QString::fromStdString(anno[6]), QString::fromStdString(anno[7]),
+                              QString::fromStdString(anno[8]), EP)))
+      << pagina.toStdString();
+  EXPECT_TRUE(ha(QStringLiteral("Picco della batteria calda, fornita 1.606 kW 17 apr, ore 11-12")))
+      << pagina.toStdString();
+  EXPECT_TRUE(ha(QStringLiteral("Ore oltre la potenza frigorifera installata %1 h")
+                     .arg(QString::fromStdString(anno[11]))));
+  EXPECT_TRUE(ha(QStringLiteral("Ore fermate: il calcolo dell'ora si \u00E8 interrotto 0 h")));
+  for (const char* titolo : {"Energia primaria per mese", "Potenza delle batterie ora per ora",
+                             "Curva di durata delle potenze delle batterie", "Ore di funzionamento [h]"})
+    EXPECT_TRUE(pagina.contains(QString::fromUtf8(titolo))) << titolo;
+  const QStringList immagini =
+      QString::fromStdString(quorvex_test::comando("pdfimages -list '" + d.path + "/anno.pdf'"))
+          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(3, immagini.size()) << immagini.join(QLatin1Char('\n')).toStdString();  // two heading lines
+  EXPECT_TRUE(immagini[2].simplified().contains(QStringLiteral("image 730 240 rgb 3 8 image")))
+      << immagini[2].toStdString();
+
+  const auto s = esegui_calc({"--occupanti", "2", "--t-esterna", "30", "--ur-esterna", "60", "--u-medio",
+                              "0.5", "--sup-disp", "100", "--rad-sol", "300", "--altre-fonti", "0", "--sheet",
+                              d.path + "/uno.pdf"});
+  ASSERT_EQ(0, s.status) << s.err;
+  EXPECT_FALSE(quorvex_test::testo_pdf(d.path + "/uno.pdf").contains(QStringLiteral("Fabbisogno annuo")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // given, runs one "Calcola" on the seven field texts, and writes the console report to standard output byte
 // for byte; or it runs every room of a rooms file. The options, their checks and --help follow from one
 // table (options.h); each mode is one function (modes.h).
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <csignal>
@@ -44,14 +45,22 @@ int run(int argc, char** argv) {
   int argc_qt = 1;  // outlives the application, declared below
   char* argv_qt[] = {argv[0], nullptr};
 
-  // Pictures need the font machinery of a GUI application; without them the lighter core one suffices.
+  // Pictures need the font machinery of a GUI application, a year's charts Qt Widgets as well; without
+  // them the lighter core one suffices.
   std::unique_ptr<QCoreApplication> app;
-  if (chiede_immagine(argc, argv)) {
-    // Off screen whatever the environment names: another platform ("minimal") may have no fonts at all.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<QGuiApplication>(argc_qt, argv_qt);
-  } else {
-    app = std::make_unique<QCoreApplication>(argc_qt, argv_qt);
+  const Applicazione serve = applicazione_necessaria(argc, argv);
+  // Off screen whatever the environment names: another platform ("minimal") may have no fonts at all.
+  if (serve != Applicazione::core) qputenv("QT_QPA_PLATFORM", "offscreen");
+  switch (serve) {
+    case Applicazione::widgets:
+      app = std::make_unique<QApplication>(argc_qt, argv_qt);
+      break;
+    case Applicazione::gui:
+      app = std::make_unique<QGuiApplication>(argc_qt, argv_qt);
+      break;
+    case Applicazione::core:
+      app = std::make_unique<QCoreApplication>(argc_qt, argv_qt);
+      break;
   }
   QCoreApplication::setApplicationName(QStringLiteral("quorvex-calc"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
@@ -62,7 +71,8 @@ int run(int argc, char** argv) {
   // Pictures and sheets without a font would show every character as an empty box: none is written, and the
   // run stops before it starts.
   if (!a.png.isEmpty() || !a.svg.isEmpty() || !a.sheet.isEmpty() || !a.png_dir.isEmpty() ||
-      !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty()) {
+      !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty() || !a.year_png.isEmpty() || !a.year_svg.isEmpty() ||
+      !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty()) {
     QString motivo;
     if (!quorvex::fonts_available(&motivo)) {
       report_error(motivo);

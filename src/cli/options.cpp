@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "cli/help_text.h"
@@ -50,7 +51,7 @@ constexpr unsigned una_stanza = singola | anno;
 constexpr unsigned molte_stanze = stanze | anni;
 
 // In the order --help lists them.
-const std::array<Voce, 24> voci{{
+const std::array<Voce, 28> voci{{
     {"size", "WxH",
      "Width x height of the calculation window's client area in pixels, 1 to 16384 each (default 748x761, "
      "the window's own); the chart's scale and the positions follow it.",
@@ -74,12 +75,21 @@ const std::array<Voce, 24> voci{{
      "With --weather: write the whole console report of the year (the design cases once, then every hour "
      "with the plant on).",
      anno, "is for one room's year", &Argomenti::report},
+    {"year-png", "FILE",
+     "With --weather: write the pictures of the year as one PNG: the primary energy of each month by use, "
+     "the carpet of the coil powers hour by hour, the duration curve of the coil powers.",
+     anno, "is for one room's year; with --rooms use --year-png-dir", &Argomenti::year_png},
+    {"year-svg", "FILE", "With --weather: write the pictures of the year as one SVG.", anno,
+     "is for one room's year; with --rooms use --year-svg-dir", &Argomenti::year_svg},
     {"design-from-weather", nullptr,
      "With --weather: take the design temperatures and the summer design humidity from the weather file's "
      "design conditions; the keys of --design still win.",
      anno | anni, nullptr, nullptr},
-    {"sheet", "FILE.pdf", "Write the calculation sheet (A4 PDF) after a normal end; none when the run stops.",
-     singola, solo_singola_foglio, &Argomenti::sheet},
+    {"sheet", "FILE.pdf",
+     "Write the calculation sheet (A4 PDF) after a normal end; none when the run stops. With --weather, the "
+     "sheet of the room's year: the inputs, the basis, the data that choose the unit and a page Fabbisogno "
+     "annuo.",
+     una_stanza, solo_singola_foglio, &Argomenti::sheet},
     {"sheet-dir", "DIR", "With --rooms: a calculation sheet per room that ends, named after its nome.",
      stanze, solo_stanze, &Argomenti::sheet_dir},
     {"sheet-appendix", nullptr,
@@ -88,7 +98,7 @@ const std::array<Voce, 24> voci{{
      singola | stanze, nullptr, nullptr},
     {"project-name", "TEXT", "Project named in the sheet's title block.", tutti, nullptr,
      &Argomenti::project_name},
-    {"room-name", "TEXT", "Room named in the sheet's title block and on every page.", singola,
+    {"room-name", "TEXT", "Room named in the sheet's title block and on every page.", una_stanza,
      solo_singola_foglio, &Argomenti::room_name},
     {"author", "TEXT", "Author named in the sheet's title block.", tutti, nullptr, &Argomenti::author},
     {"design", "FILE", "Read the design basis (climate, set-points, hours, plant figures) from a JSON file.",
@@ -107,6 +117,12 @@ const std::array<Voce, 24> voci{{
      &Argomenti::svg_dir},
     {"hourly-dir", "DIR", "With --rooms and --weather: write each room's table of the hours into DIR.", anni,
      "needs --rooms and --weather", &Argomenti::hourly_dir},
+    {"year-png-dir", "DIR",
+     "With --rooms and --weather: write each room's pictures of the year as PNG into DIR.", anni,
+     "needs --rooms and --weather", &Argomenti::year_png_dir},
+    {"year-svg-dir", "DIR",
+     "With --rooms and --weather: write each room's pictures of the year as SVG into DIR.", anni,
+     "needs --rooms and --weather", &Argomenti::year_svg_dir},
     {"jobs", "N", "With --rooms: run N rooms at a time (default: the number of processors).", molte_stanze,
      solo_stanze, nullptr},
     {"aperture", "LIST",
@@ -179,12 +195,17 @@ int errore_d_uso(const QString& message, bool suggerisci_help = false) {
 
 }  // namespace
 
-bool chiede_immagine(int argc, char** argv) {
+Applicazione applicazione_necessaria(int argc, char** argv) {
+  bool immagine = false, anno = false, figure_anno = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if (a.starts_with("--png") || a.starts_with("--svg") || a.starts_with("--sheet")) return true;
+    if (a.starts_with("--png") || a.starts_with("--svg") || a.starts_with("--sheet")) immagine = true;
+    if (a.starts_with("--year-")) figure_anno = true;
+    if (a.starts_with("--weather")) anno = true;
   }
-  return false;
+  // A year's sheet holds its pictures.
+  if (figure_anno || (anno && immagine)) return Applicazione::widgets;
+  return immagine ? Applicazione::gui : Applicazione::core;
 }
 
 Lettura leggi_riga_di_comando(int argc, char** argv) {
@@ -326,6 +347,13 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
   if (!a.hourly.isEmpty() && !a.hourly.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
     return {std::nullopt,
             errore_d_uso(QStringLiteral("invalid --hourly '%1': the name must end in .csv").arg(a.hourly))};
+  }
+  // A picture's name says its format, so that no output can be written over one of the run's inputs.
+  for (const auto& [nome, file, suffisso] :
+       {std::tuple{"year-png", &a.year_png, ".png"}, std::tuple{"year-svg", &a.year_svg, ".svg"}}) {
+    if (file->isEmpty() || file->endsWith(QLatin1String(suffisso), Qt::CaseInsensitive)) continue;
+    return {std::nullopt, errore_d_uso(QStringLiteral("invalid --%1 '%2': the name must end in %3")
+                                           .arg(QLatin1String(nome), *file, QLatin1String(suffisso)))};
   }
   if (!a.out.isEmpty() && !a.out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
       !a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {

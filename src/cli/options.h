@@ -43,6 +43,7 @@ struct Argomenti {
   int jobs = 1;                 // --jobs, else the number of processors
   // A year of hours.
   QString weather, hourly, report, hourly_dir;
+  QString year_png, year_svg, year_png_dir, year_svg_dir;  // its pictures
   bool design_from_weather = false;
   // The keys the --design file gave, which the weather's design conditions do not override.
   std::vector<std::string> chiavi_design;
@@ -59,8 +60,10 @@ struct Lettura {
 // usage error on standard error.
 Lettura leggi_riga_di_comando(int argc, char** argv);
 
-// True when `argv` asks for a picture or a sheet, which need the font machinery of a GUI application. Read
-// before the application exists, from the option names alone.
-bool chiede_immagine(int argc, char** argv);
+// What the application object must offer for what `argv` asks, read before it exists from the option names
+// alone: pictures and sheets need the font machinery of a GUI application, and the pictures of a year (also
+// on a year's sheet) Qt Charts, which draws through Qt Widgets.
+enum class Applicazione { core, gui, widgets };
+Applicazione applicazione_necessaria(int argc, char** argv);
 
 }  // namespace quorvex::cli

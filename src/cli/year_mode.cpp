@@ -25,6 +25,9 @@
 #include "files/standard_descriptors.h"
 #include "files/weather.h"
 #include "files/year_out.h"
+#include "paint/year_pictures.h"
+#include "sheet/contenuto.h"
+#include "sheet/sheet.h"
 
 namespace quorvex::cli {
 
@@ -102,7 +105,12 @@ int esegui_anno(const Argomenti& a) {
   RunInputs ingressi;
   ingressi.add(a.weather, QStringLiteral("the weather file"));
   if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
-  if (output_over_input(ingressi, {{"--hourly", a.hourly}, {"--results", a.results}, {"--report", a.report}}))
+  if (output_over_input(ingressi, {{"--hourly", a.hourly},
+                                   {"--results", a.results},
+                                   {"--report", a.report},
+                                   {"--year-png", a.year_png},
+                                   {"--year-svg", a.year_svg},
+                                   {"--sheet", a.sheet}}))
     return exit_usage;
   QString problema;
   const std::optional<AnnoMeteo> meteo = leggi_meteo(a.weather, &problema);
@@ -140,6 +148,10 @@ int esegui_anno(const Argomenti& a) {
   r.W = a.W;
   r.H = a.H;
   QByteArray orario = a.hourly.isEmpty() ? QByteArray() : intestazione_oraria();
+  // The hours the pictures are drawn from, kept only for a picture or the sheet that holds them.
+  const bool figure = !a.year_png.isEmpty() || !a.year_svg.isEmpty() || !a.sheet.isEmpty();
+  OreAnno ore;
+  if (figure) ore.ore.reserve(meteo->ore.size());
   std::int32_t fermate = 0;
   std::optional<RisultatoAnno> risultato;
   try {
@@ -147,6 +159,7 @@ int esegui_anno(const Argomenti& a) {
     risultato = esegui_anno(r, out, [&](const OraAnno& o) {
       if (o.esito == OraAnno::Esito::fermo) ++fermate;
       if (!a.hourly.isEmpty()) aggiungi_riga_oraria(orario, o);
+      if (figure) ore.aggiungi(o);
     });
   } catch (const ErroreCampo& e) {
     report_error(messaggio_di_campo(e, false));
@@ -179,6 +192,27 @@ int esegui_anno(const Argomenti& a) {
   scrivi(a.hourly, orario);
   if (!a.results.isEmpty()) scrivi(a.results, anno_json(d, *risultato));
   if (!a.report.isEmpty()) scrivi(a.report, QByteArray::fromStdString(testo_rapporto.text));
+  const FigureAnno disegno{&*risultato, &ore, a.separatori.decimal};
+  for (const auto& [file, formato] : {std::pair{&a.year_png, "png"}, std::pair{&a.year_svg, "svg"}}) {
+    if (!file->isEmpty() && !salva_figure_anno(*file, formato, disegno, &problema)) {
+      report_error(problema);
+      status = exit_error;
+    }
+  }
+  if (!a.sheet.isEmpty()) {
+    const IntestazioneFoglio intestazione{a.project_name,
+                                          a.room_name,
+                                          a.author,
+                                          QStringLiteral(QUORVEX_VERSION),
+                                          a.design.value_or(QString()),
+                                          data_della_corsa(),
+                                          false};
+    if (!salva_foglio(a.sheet, componi_foglio_anno(intestazione, d, *risultato, ore, a.separatori.decimal),
+                      &problema)) {
+      report_error(problema);
+      status = exit_error;
+    }
+  }
   if (fermate > 0) {
     report_error(QStringLiteral("%1 of %2 hours stopped; the hourly table names each one")
                      .arg(fermate)
@@ -206,6 +240,11 @@ struct AnnoStanza {
   std::string messaggio;  // the stop before the hours
   SommeAnno anno;
   double pot_inst_pos = 0, pot_inst_neg = 0, portata_progetto = 0;
+  // What the pictures of the year are drawn from, on the calling thread (Qt Charts lives in Qt Widgets):
+  // kept only when they are asked for, and only until the room is delivered.
+  std::optional<RisultatoAnno> risultato;
+  OreAnno ore;
+  QString nome_file;  // the room's name made safe, for its own files
 };
 
 // One room's year to run: its row, its basis and the name of its hourly table.
@@ -319,10 +358,13 @@ int esegui_anni(const Argomenti& a) {
   }
   if (output_over_input(ingressi, {{"--out", a.out}})) return exit_usage;
 
+  const bool figure = !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty();
   SafeFileNames nomi_file;
-  if (!a.hourly_dir.isEmpty() && !QDir().mkpath(a.hourly_dir)) {
-    report_error(QStringLiteral("cannot create the folder %1").arg(a.hourly_dir));
-    return exit_error;
+  for (const QString* dir : {&a.hourly_dir, &a.year_png_dir, &a.year_svg_dir}) {
+    if (!dir->isEmpty() && !QDir().mkpath(*dir)) {
+      report_error(QStringLiteral("cannot create the folder %1").arg(*dir));
+      return exit_error;
+    }
   }
   const bool json = a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
 
@@ -330,6 +372,7 @@ int esegui_anni(const Argomenti& a) {
     const Stanza& stanza = voce.stanza;
     AnnoStanza e;
     e.linea = stanza.riga;
+    e.nome_file = voce.nome_file;
     std::string errore_aperture;
     // The apertures' numbers with the decimal mark their cell holds, as the field cells.
     const bool virgola = stanza.campi.aperture.find(',') != std::string::npos;
@@ -351,8 +394,10 @@ int esegui_anni(const Argomenti& a) {
       try {
         r.ingressi =
             leggi_ingressi(stanza.campi, separatori_della_stanza(stanza, a.separatori), r.base, out, false);
+        if (figure) e.ore.ore.reserve(meteo->ore.size());
         risultato = esegui_anno(r, out, [&](const OraAnno& o) {
           if (!a.hourly_dir.isEmpty()) aggiungi_riga_oraria(orario, o);
+          if (figure) e.ore.aggiungi(o);
         });
       } catch (const ErroreCampo& ec) {
         e.messaggio = messaggio_di_campo(ec, true).toStdString();
@@ -392,6 +437,7 @@ int esegui_anni(const Argomenti& a) {
       else if (!write_whole_file(f, orario, &motivo))
         e.problema = QStringLiteral("cannot write %1: %2").arg(f, motivo);
     }
+    if (risultato && figure) e.risultato = std::move(risultato);
     return e;
   };
 
@@ -435,6 +481,19 @@ int esegui_anni(const Argomenti& a) {
                             .arg(QString::fromStdString(visible_text(e.nome)),
                                  QString::fromStdString(visible_text(e.messaggio))));
     }
+    if (e.risultato && e.problema.isEmpty()) {
+      const FigureAnno disegno{&*e.risultato, &e.ore, a.separatori.decimal};
+      for (const auto& [dir, formato] :
+           {std::pair{&a.year_png_dir, "png"}, std::pair{&a.year_svg_dir, "svg"}}) {
+        if (dir->isEmpty() || !e.problema.isEmpty()) continue;
+        const QString f = QDir(*dir).filePath(e.nome_file + QLatin1Char('.') + QLatin1String(formato));
+        // Never over one of the run's inputs, as the hourly tables.
+        if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
+          e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
+        else
+          salva_figure_anno(f, formato, disegno, &e.problema);
+      }
+    }
     if (!e.problema.isEmpty() && n_problemi++ < 20) problemi.push_back(e.problema);
   };
   // The second pass: the rooms as the first one read them, unless the file changed meanwhile.
@@ -460,7 +519,7 @@ int esegui_anni(const Argomenti& a) {
                        .arg(v.stanza.riga);
           return false;
         }
-        if (!a.hourly_dir.isEmpty()) v.nome_file = nomi_file.next(v.stanza.nome);
+        if (!a.hourly_dir.isEmpty() || figure) v.nome_file = nomi_file.next(v.stanza.nome);
         return true;
       },
       lavoro, consegna);

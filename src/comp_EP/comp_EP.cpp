@@ -21,7 +21,12 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include "comp_EP/anno_window.h"
+#include "comp_EP/basis_dialog.h"
+#include "core/calculation/sequenza.h"
 #include "core/chart/frame.h"
 #include "core/chart/lettura.h"
 #include "core/moist_air/moist_air.h"
@@ -84,14 +89,49 @@ QString messaggio_campo(const Corsa& corsa, const QString& testo) {
   if (corsa.motivo == ErroreCampo::Motivo::negativo)
     return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(c.negativo_it),
                                          QString::fromStdString(corsa.valore_campo));
-  const QString etichetta = QString::fromUtf8(c.etichetta);
-  const QString fuori =
-      corsa.messaggio.starts_with("Overflow")
-          ? QStringLiteral(
-                "Il campo \u00AB%1\u00BB contiene un numero fuori dall'intervallo ammesso: \u00AB%2\u00BB")
-          : QStringLiteral("Il campo \u00AB%1\u00BB non contiene un numero: \u00AB%2\u00BB");
-  return QString::fromStdString(corsa.messaggio) + u'\n' +
-         fuori.arg(etichetta, QString::fromStdString(visible_text(testo.toStdString())));
+  return messaggio_non_numero(corsa.messaggio, QString::fromUtf8(c.etichetta), testo);
+}
+
+// The controls of `finestra` that Tab reaches, in the order they stand on the screen: row by row from the
+// top, left to right within a row. Controls whose heights overlap share a row, so that a field set a few
+// pixels above its neighbour still follows it.
+std::vector<QWidget*> in_ordine_sullo_schermo(const QWidget& finestra) {
+  std::vector<QWidget*> controlli;
+  for (QWidget* c : finestra.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!c->isHidden() && (c->focusPolicy() & Qt::TabFocus)) controlli.push_back(c);
+  const auto in_alto = [](const QWidget* a, const QWidget* b) {
+    return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+  };
+  std::stable_sort(controlli.begin(), controlli.end(), in_alto);
+  auto inizio_riga = controlli.begin();
+  while (inizio_riga != controlli.end()) {
+    auto fine_riga = std::next(inizio_riga);
+    int fondo = (*inizio_riga)->geometry().bottom();
+    for (; fine_riga != controlli.end() && (*fine_riga)->y() <= fondo; ++fine_riga)
+      fondo = std::max(fondo, (*fine_riga)->geometry().bottom());
+    std::stable_sort(inizio_riga, fine_riga,
+                     [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+    inizio_riga = fine_riga;
+  }
+  return controlli;
+}
+
+// The smallest client size that shows every control of `finestra` whole and the results table the
+// calculation writes in the band (a value of up to nine characters), with the margin the form leaves left
+// of its controls on the right and below as well. The chart takes what is above the band at any size.
+QSize dimensione_minima(const QWidget& finestra) {
+  QRect occupato(
+      QPoint(tabella_x_etichette, tabella_y_prima_riga),
+      QPoint(tabella_x_valori + finestra.fontMetrics().horizontalAdvance(QStringLiteral("-99999999")),
+             tabella_y_prima_riga + tabella_passo_righe * (tabella_righe - 1) +
+                 finestra.fontMetrics().height()));
+  int margine = occupato.left();
+  for (const QWidget* c : finestra.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (c->isHidden()) continue;
+    occupato |= c->geometry();
+    margine = std::min(margine, c->x());
+  }
+  return {occupato.right() + 1 + margine, occupato.bottom() + 1 + margine};
 }
 
 }  // namespace
@@ -106,7 +146,6 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   setPalette(colori);
   setAutoFillBackground(true);
 
-  // The buttons first: chiudi heads the tab order and so holds the focus when the window opens.
   chiudi = pulsante(this, "chiudi", "chiudi", 286, 679, 56, 19);
   calcola = pulsante(this, "calcola", "Calcola", 200, 679, 56, 19);
 
@@ -125,9 +164,9 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   Label2 = etichetta(this, "Label2", campi_descritti[1].etichetta, 16, 684, 61, 12);
   Edit2 = casella(this, "Edit2", 88, 678, 43, 20);
 
-  QWidget* ordine[] = {chiudi, calcola, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
-  for (std::size_t i = 1; i < std::size(ordine); ++i) setTabOrder(ordine[i - 1], ordine[i]);
-  chiudi->setFocus();
+  LabelAperture = etichetta(this, "LabelAperture", "Aperture (orientamento=m\u00B2)", 16, 716, 138, 12);
+  EditAperture = casella(this, "EditAperture", 160, 710, 188, 20);
+  EditAperture->clear();
 
   salva_grafico_ = new QAction(QStringLiteral("Salva grafico..."), this);
   salva_grafico_->setShortcut(QKeySequence::Save);
@@ -145,6 +184,8 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   connect(salva_dati_, &QAction::triggered, this, &Tcomp_EP_::salvaDatiClick);
   apri_dati_ = new QAction(QStringLiteral("Apri dati..."), this);
   connect(apri_dati_, &QAction::triggered, this, &Tcomp_EP_::apriDatiClick);
+  anno_tipo_ = new QAction(QStringLiteral("Anno tipo da file meteo..."), this);
+  connect(anno_tipo_, &QAction::triggered, this, &Tcomp_EP_::annoTipoClick);
   usa_progetto(stato_.progetto_in_uso, stato_.file_progetto_in_uso);
   {
     QString errore;
@@ -162,6 +203,13 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   connect(calcola, &QPushButton::clicked, this, &Tcomp_EP_::calcolaClick);
   connect(chiudi, &QPushButton::clicked, this, &Tcomp_EP_::chiudiClick);
 
+  // Once every control is made: Tab follows them as they stand on the screen, and the window cannot shrink
+  // below the size that shows them all. chiudi holds the focus when the window opens.
+  const std::vector<QWidget*> ordine = in_ordine_sullo_schermo(*this);
+  for (std::size_t i = 1; i < ordine.size(); ++i) setTabOrder(ordine[i - 1], ordine[i]);
+  chiudi->setFocus();
+  setMinimumSize(dimensione_minima(*this));
+
   move(0, 0);
   resize(748, 761);
 }
@@ -175,6 +223,7 @@ Campi Tcomp_EP_::testi_campi() const {
   const std::array<QLineEdit*, 7> edit = campi_finestra();
   for (std::size_t i = 0; i < edit.size(); ++i)
     campi.*campi_descritti[i].membro = edit[i]->text().toStdString();
+  campi.aperture = EditAperture->text().toStdString();
   return campi;
 }
 
@@ -222,6 +271,8 @@ void Tcomp_EP_::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(parametri_progetto_);
   menu.addAction(salva_dati_);
   menu.addAction(apri_dati_);
+  menu.addSeparator();
+  menu.addAction(anno_tipo_);
   menu.exec(event->globalPos());
 }
 
@@ -473,9 +524,12 @@ bool Tcomp_EP_::salva_dati(const QString& file, QString* error) {
   Stanza s;
   s.nome = QFileInfo(file).completeBaseName().toStdString();
   s.campi = testi_campi();
-  // The design file relative to the room file's folder, so that the two can move together.
-  if (const QString base = file_progetto(); !base.isEmpty())
-    s.design = QFileInfo(file).absoluteDir().relativeFilePath(base).toStdString();
+  // The basis in use, always, so that the room opens again on it whatever basis is loaded then: the design
+  // file relative to the room file's folder (so that the two can move together), or an empty cell for the
+  // built-in basis.
+  const QString base = file_progetto();
+  s.design =
+      base.isEmpty() ? std::string() : QFileInfo(file).absoluteDir().relativeFilePath(base).toStdString();
   QString motivo;
   if (write_whole_file(file, stanza_in_csv(s), &motivo)) return true;
   *error = QStringLiteral("Cannot save %1: %2").arg(file, motivo);
@@ -507,18 +561,15 @@ bool Tcomp_EP_::apri_dati(const QString& file, QString* error) {
   const std::array<QLineEdit*, 7> edit = campi_finestra();
   for (std::size_t i = 0; i < edit.size(); ++i)
     edit[i]->setText(QString::fromStdString(s.campi.*campi_descritti[i].membro));
+  EditAperture->setText(QString::fromStdString(s.campi.aperture));
   if (base) usa_progetto(*base, file_base);
   return true;
 }
 
 void Tcomp_EP_::parametriProgettoClick() {
   handle_errors(this, [this] {
-    const QString file =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Parametri di progetto"), QString(),
-                                     QStringLiteral("JSON (*.json);;Tutti i file (*)"));
-    if (file.isEmpty()) return;
-    QString errore;
-    if (!carica_progetto(file, &errore)) show_error(this, errore);
+    BasisDialog modulo(stato_.progetto_in_uso, file_progetto(), separatori_, this);
+    if (modulo.exec() == QDialog::Accepted) usa_progetto(modulo.progetto(), modulo.file());
   });
 }
 
@@ -540,6 +591,55 @@ void Tcomp_EP_::apriDatiClick() {
     if (file.isEmpty()) return;
     QString errore;
     if (!apri_dati(file, &errore)) show_error(this, errore);
+  });
+}
+
+FinestraAnno* Tcomp_EP_::apri_anno(const QString& file_meteo, QString* error) {
+  RifiutoAnno rifiuto;
+  std::optional<DomandaAnno> domanda =
+      prepara_anno(file_meteo, testi_campi(), separatori_, stato_.progetto_in_uso, file_progetto(), &rifiuto);
+  if (domanda) {
+    auto* finestra = new FinestraAnno(std::move(*domanda), separatori_, this);
+    finestra->show();
+    return finestra;
+  }
+  *error = rifiuto.messaggio;
+  QLineEdit* campo = nullptr;
+  const std::array<QLineEdit*, 7> edit = campi_finestra();
+  if (rifiuto.campo == campo_aperture) {
+    campo = EditAperture;
+    *error += QStringLiteral("\nIl campo \u00AB%1\u00BB non \u00E8 valido: \u00AB%2\u00BB")
+                  .arg(LabelAperture->text(),
+                       QString::fromStdString(visible_text(EditAperture->text().toStdString())));
+  } else if (rifiuto.campo >= 0 && rifiuto.campo < static_cast<int>(edit.size())) {
+    campo = edit[static_cast<std::size_t>(rifiuto.campo)];
+    // The words of a "Calcola" that stops on the same field.
+    Corsa come_calcola;
+    come_calcola.campo = rifiuto.campo;
+    come_calcola.messaggio = rifiuto.messaggio.toStdString();
+    come_calcola.motivo = rifiuto.motivo;
+    come_calcola.valore_campo = rifiuto.valore;
+    *error = messaggio_campo(come_calcola, campo->text());
+  }
+  if (campo) {
+    campo->setFocus(Qt::OtherFocusReason);
+    campo->selectAll();
+  }
+  return nullptr;
+}
+
+void Tcomp_EP_::annoTipoClick() {
+  handle_errors(this, [this] {
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Anno tipo da file meteo"), QString(),
+                                     QStringLiteral("EnergyPlus weather (*.epw);;Tutti i file (*)"));
+    if (file.isEmpty()) return;
+    QString errore;
+    if (apri_anno(file, &errore)) return;
+    // As after "Calcola": the box first, then the refused field is ready to be typed over.
+    QWidget* campo = focusWidget();
+    show_error(this, errore);
+    if (campo) campo->setFocus(Qt::OtherFocusReason);
   });
 }
 

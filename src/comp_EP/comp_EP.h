@@ -30,6 +30,8 @@ class QPrinter;
 
 namespace quorvex {
 
+class FinestraAnno;
+
 // A "Calcola" of the window that ended, for its calculation sheet: the run's record and the design file it
 // used (empty for the built-in basis).
 struct CorsaConclusa {
@@ -65,6 +67,9 @@ class Tcomp_EP_ : public QDialog {
   QLineEdit* Edit2;
   QPushButton* calcola;
   QPushButton* chiudi;
+  // The room's solar apertures, which a year of hours takes ("Aperture (orientamento=m²)").
+  QLabel* LabelAperture;
+  QLineEdit* EditAperture;
 
  public slots:
   // Runs one calculation on the fields' texts: the report goes to standard output, the cycle and the
@@ -81,11 +86,15 @@ class Tcomp_EP_ : public QDialog {
   void stampaClick();
 
  public slots:
-  // Ask for a file and load a design basis ("Parametri di progetto..."), save the seven fields and the
-  // design file in use as a one-room file ("Salva dati..."), or open one ("Apri dati...").
+  // The design-basis form on the basis in use, which takes the basis it is confirmed with ("Parametri di
+  // progetto...", BasisDialog); save the seven fields and the basis in use as a one-room file ("Salva
+  // dati..."), or open one ("Apri dati...").
   void parametriProgettoClick();
   void salvaDatiClick();
   void apriDatiClick();
+  // Asks for a weather file and opens the window of the year of the fields as typed ("Anno tipo da file
+  // meteo...").
+  void annoTipoClick();
 
  public:
   // Loads the design basis of `file` for the following clicks. On error returns false with the reason in
@@ -93,11 +102,18 @@ class Tcomp_EP_ : public QDialog {
   bool carica_progetto(const QString& file, QString* error);
   // The design file in use, empty for the built-in basis.
   QString file_progetto() const;
-  // Writes the fields as typed, and the design file in use, as a one-room rooms file (whole or not at all).
+  // Writes the fields as typed, and the basis in use, as a one-room rooms file (whole or not at all). The
+  // "design" column is always written: the design file, or an empty cell for the built-in basis.
   bool salva_dati(const QString& file, QString* error);
   // Reads a one-room rooms file into the fields (a field whose column is absent takes its initial text) and
-  // loads the design file it names. On error changes nothing and says why.
+  // takes the basis it names: its design file, the built-in basis for an empty cell, the basis in use when
+  // the file has no "design" column. On error changes nothing and says why.
   bool apri_dati(const QString& file, QString* error);
+  // Opens the window of the year of `file_meteo` for the fields as typed, with the basis in use, and
+  // returns it (it frees itself when closed). A field that does not convert stops as "Calcola" does: the
+  // message in `error`, and the field has the focus with its text selected; a weather file that does not
+  // read is its message. Nothing then opens.
+  FinestraAnno* apri_anno(const QString& file_meteo, QString* error);
 
   // Saves the client area as it looks now (grid, kept drawing, results table, fields) in the format of the
   // file's suffix: .png, .svg or .pdf. Returns false with a readable message in `error` on failure.
@@ -149,6 +165,7 @@ class Tcomp_EP_ : public QDialog {
   QAction* parametri_progetto_;
   QAction* salva_dati_;
   QAction* apri_dati_;
+  QAction* anno_tipo_;
   Separators separatori_;
   RecordingCanvas disegno_;
   QSize dimensione_disegno_;  // client size the kept drawing was mapped in

@@ -5,10 +5,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <cmath>
-#include <limits>
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
+#include "files/file_write.h"
 #include "files/input_file.h"
 #include "files/results_out.h"
 #include "files/text_file.h"
@@ -133,11 +134,9 @@ std::optional<Progetto> progetto_da_json(const QByteArray& bytes, QString* error
       const auto f = funzionamento ? leggi_funzionamento(t) : std::nullopt;
       const auto g = funzionamento ? std::nullopt : leggi_giorni_attivi(t);
       if (!v.isString() || (funzionamento ? !f : !g)) {
-        *error =
-            QStringLiteral("%1: the value must be %2")
-                .arg(detto, funzionamento ? QStringLiteral("\"giorno\" or \"continuo\"")
-                                          : QStringLiteral("\"tutti\", \"lun-ven\", \"lun-sab\" or a list of "
-                                                           "weekdays such as \"lun,mer,ven\""));
+        const std::string_view ammessi = funzionamento ? funzionamento_ammessi : giorni_attivi_ammessi;
+        *error = QStringLiteral("%1: the value must be %2")
+                     .arg(detto, QLatin1String(ammessi.data(), static_cast<qsizetype>(ammessi.size())));
         return std::nullopt;
       }
       if (funzionamento) {
@@ -158,19 +157,10 @@ std::optional<Progetto> progetto_da_json(const QByteArray& bytes, QString* error
       return std::nullopt;
     }
     const double x = v.toDouble();
-    if (!std::isfinite(x)) {
-      *error = QStringLiteral("%1: the value must be a finite number").arg(detto);
+    if (const std::optional<std::string_view> problema = controlla_valore(*k, x)) {
+      *error = QStringLiteral("%1: %2").arg(
+          detto, QLatin1String(problema->data(), static_cast<qsizetype>(problema->size())));
       return std::nullopt;
-    }
-    if (k->tipo == TipoParametro::intero) {
-      if (x != std::trunc(x)) {
-        *error = QStringLiteral("%1: the value must be an integer").arg(detto);
-        return std::nullopt;
-      }
-      if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max()) {
-        *error = QStringLiteral("%1: the value must be a 32-bit integer").arg(detto);
-        return std::nullopt;
-      }
     }
     k->imposta(p, x);
     if (chiavi) chiavi->push_back(it.key().toStdString());
@@ -196,6 +186,13 @@ std::optional<Progetto> leggi_progetto(const QString& file, QString* error,
 
 QByteArray progetto_in_json(const Progetto& p) {
   return QJsonDocument(progetto_json(p)).toJson(QJsonDocument::Indented);
+}
+
+bool scrivi_progetto(const QString& file, const Progetto& p, QString* error) {
+  QString motivo;
+  if (write_whole_file(file, progetto_in_json(p), &motivo)) return true;
+  *error = QStringLiteral("Cannot save %1: %2").arg(file, motivo);
+  return false;
 }
 
 }  // namespace quorvex

@@ -97,6 +97,14 @@ QJsonObject somme_json(const SommeAnno& s) {
 
 }  // namespace
 
+std::string_view nome_mese(int mese) {
+  return nomi_mesi[static_cast<std::size_t>(mese - 1)];
+}
+
+QString quando_ora(const OraMeteo& ora) {
+  return quando(ora);
+}
+
 QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c) {
   if (json) return "{\n\"program\": \"quorvex-calc\",\n\"version\": \"" QUORVEX_VERSION "\",\n\"stanze\": [";
   QByteArray s = c.byte_order_mark ? "\xEF\xBB\xBF" : "";
@@ -248,60 +256,8 @@ QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
   return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
-std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r) {
-  const Stazione& st = d.meteo->stazione;
-  std::string s;
-  const auto riga = [&s](const QString& t) {
-    s += t.toStdString();
-    s += '\n';
-  };
-  const auto gradi = [](double v, char piu, char meno) {
-    return QString::fromStdString(forma_fissa(v < 0 ? -v : v, 2)) + QLatin1Char(' ') +
-           QLatin1Char(v < 0 ? meno : piu);
-  };
-  riga(QStringLiteral("Anno tipo: %1, %2, %3 (%4, WMO %5), %6, %7, UTC%8%9, %10 m")
-           .arg(q(st.citta), q(st.regione), q(st.paese), q(st.fonte), q(st.wmo),
-                gradi(st.latitudine, 'N', 'S'), gradi(st.longitudine, 'E', 'W'),
-                QLatin1String(st.fuso < 0 ? "" : "+"), QString::fromStdString(forma_esatta(st.fuso)))
-           .arg(QString::fromStdString(forma_esatta(st.altitudine))));
-  riga(QStringLiteral("File meteo: %1, %2 ore; irradiazione mancante in %3 ore")
-           .arg(d.file_meteo)
-           .arg(d.meteo->ore.size())
-           .arg(r.ore_irradiazione_mancante));
-  riga(QStringLiteral("Base di progetto: %1")
-           .arg(d.file_progetto.isEmpty() ? QStringLiteral("predefinita") : d.file_progetto));
-  if (!d.progetto_da_meteo.isEmpty()) riga(QStringLiteral("Dal file meteo: %1").arg(d.progetto_da_meteo));
-  const Progetto& b = *d.base;
-  static constexpr std::array<const char*, 7> giorni = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
-  QString attivi;
-  for (std::size_t k = 0; k < 7; ++k) {
-    if (!((b.giorni_attivi >> k) & 1u)) continue;
-    if (!attivi.isEmpty()) attivi += u',';
-    attivi += QString::fromLatin1(giorni[k]);
-  }
-  riga(QStringLiteral("Funzionamento: %1; giorni attivi: %2")
-           .arg(b.funzionamento == Funzionamento::continuo
-                    ? QStringLiteral("continuo (giorno %1-%2, notte fuori)").arg(b.ora_inizio).arg(b.ora_fine)
-                    : QStringLiteral("giorno, ore %1-%2").arg(b.ora_inizio).arg(b.ora_fine),
-                b.giorni_attivi == 0x7F ? QStringLiteral("tutti") : attivi));
-  riga(d.aperture.empty()
-           ? QStringLiteral(
-                 "Aperture: nessuna, nessun guadagno solare nell'anno (il campo rad-sol non vale per "
-                 "l'anno)")
-           : QStringLiteral("Aperture: %1").arg(q(d.aperture)));
-  riga(QStringLiteral(
-           "Potenza installata: riscaldamento %1 kW, raffrescamento %2 kW; portata di progetto %3 kg/s")
-           .arg(QString::fromStdString(forma_fissa(r.dimensionamento.pot_inst_pos, 3)),
-                QString::fromStdString(forma_fissa(-r.dimensionamento.pot_inst_neg, 3)),
-                QString::fromStdString(forma_fissa(r.portata_progetto, 4))));
-  s += '\n';
-
-  struct Colonna {
-    const char* titolo;
-    int decimali;  // -1 for a count of hours
-    double (*valore)(const SommeAnno&);
-  };
-  static const Colonna colonne[] = {
+std::span<const ColonnaMese> colonne_mesi() {
+  static const ColonnaMese colonne[] = {
       {"acceso [h]", -1, [](const SommeAnno& m) -> double { return m.ore_acceso; }},
       {"risc. [h]", -1, [](const SommeAnno& m) -> double { return m.ore_riscaldamento; }},
       {"raffr. [h]", -1, [](const SommeAnno& m) -> double { return m.ore_raffrescamento; }},
@@ -316,8 +272,72 @@ std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r) {
       {"oltre portata [h]", -1, [](const SommeAnno& m) -> double { return m.ore_oltre_portata; }},
       {"fermate [h]", -1, [](const SommeAnno& m) -> double { return m.ore_fermate; }},
   };
+  return colonne;
+}
+
+QString testo_colonna(const ColonnaMese& c, const SommeAnno& m, const std::string& decimale) {
+  const double v = c.valore(m);
+  return QString::fromStdString(c.decimali < 0 ? forma_intera(static_cast<std::int64_t>(v))
+                                               : forma_fissa(v, c.decimali, decimale));
+}
+
+QString luogo_anno(const Stazione& st, const std::string& decimale) {
+  const auto gradi = [&decimale](double v, char piu, char meno) {
+    return QString::fromStdString(forma_fissa(v < 0 ? -v : v, 2, decimale)) + QLatin1Char(' ') +
+           QLatin1Char(v < 0 ? meno : piu);
+  };
+  return QStringLiteral("%1, %2, %3 (%4, WMO %5), %6, %7, UTC%8%9, %10 m")
+      .arg(q(st.citta), q(st.regione), q(st.paese), q(st.fonte), q(st.wmo), gradi(st.latitudine, 'N', 'S'),
+           gradi(st.longitudine, 'E', 'W'), QLatin1String(st.fuso < 0 ? "" : "+"),
+           QString::fromStdString(forma_esatta(st.fuso, decimale)))
+      .arg(QString::fromStdString(forma_esatta(st.altitudine, decimale)));
+}
+
+QString funzionamento_anno(const Progetto& b) {
+  static constexpr std::array<const char*, 7> giorni = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
+  QString attivi;
+  for (std::size_t k = 0; k < 7; ++k) {
+    if (!((b.giorni_attivi >> k) & 1u)) continue;
+    if (!attivi.isEmpty()) attivi += u',';
+    attivi += QString::fromLatin1(giorni[k]);
+  }
+  return QStringLiteral("%1; giorni attivi: %2")
+      .arg(b.funzionamento == Funzionamento::continuo
+               ? QStringLiteral("continuo (giorno %1-%2, notte fuori)").arg(b.ora_inizio).arg(b.ora_fine)
+               : QStringLiteral("giorno, ore %1-%2").arg(b.ora_inizio).arg(b.ora_fine),
+           b.giorni_attivi == 0x7F ? QStringLiteral("tutti") : attivi);
+}
+
+std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r) {
+  const Stazione& st = d.meteo->stazione;
+  std::string s;
+  const auto riga = [&s](const QString& t) {
+    s += t.toStdString();
+    s += '\n';
+  };
+  riga(QStringLiteral("Anno tipo: %1").arg(luogo_anno(st)));
+  riga(QStringLiteral("File meteo: %1, %2 ore; irradiazione mancante in %3 ore")
+           .arg(d.file_meteo)
+           .arg(d.meteo->ore.size())
+           .arg(r.ore_irradiazione_mancante));
+  riga(QStringLiteral("Base di progetto: %1")
+           .arg(d.file_progetto.isEmpty() ? QStringLiteral("predefinita") : d.file_progetto));
+  if (!d.progetto_da_meteo.isEmpty()) riga(QStringLiteral("Dal file meteo: %1").arg(d.progetto_da_meteo));
+  riga(QStringLiteral("Funzionamento: %1").arg(funzionamento_anno(*d.base)));
+  riga(d.aperture.empty()
+           ? QStringLiteral(
+                 "Aperture: nessuna, nessun guadagno solare nell'anno (il campo rad-sol non vale per "
+                 "l'anno)")
+           : QStringLiteral("Aperture: %1").arg(q(d.aperture)));
+  riga(QStringLiteral(
+           "Potenza installata: riscaldamento %1 kW, raffrescamento %2 kW; portata di progetto %3 kg/s")
+           .arg(QString::fromStdString(forma_fissa(r.dimensionamento.pot_inst_pos, 3)),
+                QString::fromStdString(forma_fissa(-r.dimensionamento.pot_inst_neg, 3)),
+                QString::fromStdString(forma_fissa(r.portata_progetto, 4))));
+  s += '\n';
+
   s += "mese";
-  for (const Colonna& c : colonne) {
+  for (const ColonnaMese& c : colonne_mesi()) {
     s += "  ";
     s += c.titolo;
   }
@@ -325,11 +345,9 @@ std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r) {
   const auto linea = [&](std::string_view nome, const SommeAnno& m) {
     s += nome;
     s.append(4 - nome.size(), ' ');
-    for (const Colonna& c : colonne) {
+    for (const ColonnaMese& c : colonne_mesi()) {
       s += "  ";
-      const double v = c.valore(m);
-      a_destra(s, c.decimali < 0 ? forma_intera(static_cast<std::int64_t>(v)) : forma_fissa(v, c.decimali),
-               std::string_view(c.titolo).size());
+      a_destra(s, testo_colonna(c, m).toStdString(), std::string_view(c.titolo).size());
     }
     s += '\n';
   };

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/calculation/campi.h"
@@ -24,6 +25,31 @@ struct DescrizioneAnno {
   const Ingressi* ingressi = nullptr;
   std::string aperture;  // the apertures as typed
 };
+
+// The short Italian name of month `mese` (1 ... 12): "gen" ... "dic".
+std::string_view nome_mese(int mese);
+
+// The hour of a weather record as the summary names it: its day and the hour that ends at H,
+// "17 apr, ore 11-12".
+QString quando_ora(const OraMeteo& ora);
+
+// The place of a weather station as the summary names it: "Venezia-Tessera, -, ITA (IGDG, WMO 161050),
+// 45.50 N, 12.33 E, UTC+1, 10 m", its numbers with `decimale` as the decimal symbol.
+QString luogo_anno(const Stazione& st, const std::string& decimale = ".");
+
+// The plant's schedule of a basis as the summary says it: "giorno, ore 8-20; giorni attivi: tutti".
+QString funzionamento_anno(const Progetto& b);
+
+// The columns of a month's line (and the year's) in the summary, in order: the heading, the decimals of
+// the value (-1 for a count of hours) and the value.
+struct ColonnaMese {
+  const char* titolo;
+  int decimali;
+  double (*valore)(const SommeAnno&);
+};
+std::span<const ColonnaMese> colonne_mesi();
+// A column's value as its cell shows it.
+QString testo_colonna(const ColonnaMese& c, const SommeAnno& m, const std::string& decimale = ".");
 
 // The hourly table: the header, then one row per hour of the file, CR LF. Columns mese, giorno, ora (the
 // calculation's hour, 0 ... 23: the weather file's hour minus one), impianto (acceso, spento), taex_C,

@@ -76,8 +76,12 @@ const char* const epilogo =
     "    quorvex | tee report.txt\n"
     "  Type the values with the decimal comma:\n"
     "    LC_ALL=it_IT.UTF-8 quorvex\n"
-    "  Open a room saved with \"Salva dati...\", on the design basis of an office:\n"
-    "    quorvex --design office.json room.csv\n";
+    "  Open a room saved with \"Salva dati...\", on the design basis it names:\n"
+    "    quorvex room.csv\n"
+    "  Start on the design basis of an office:\n"
+    "    quorvex --design office.json\n"
+    "  Open on it a room file written without a \"design\" column:\n"
+    "    quorvex --design office.json by-hand.csv\n";
 
 // --help and --version answer before Qt connects to a display, so that they work where there is none
 // (a build machine, a remote terminal). Qt's own options are taken by QApplication later.
@@ -123,13 +127,16 @@ int run(int argc, char** argv) {
                                           QStringLiteral("Show the version and exit."));
   const QCommandLineOption design_option(
       QStringLiteral("design"),
-      QStringLiteral("Use the design basis of a JSON file (the keys of quorvex-calc --design)."),
+      QStringLiteral("Use the design basis of a JSON file (the keys of quorvex-calc --design). A room "
+                     "file that names its own basis, as every file \"Salva dati...\" writes does, is "
+                     "computed on that one."),
       QStringLiteral("FILE"));
   parser.addOption(help_option);
   parser.addOption(version_option);
   parser.addOption(design_option);
   parser.addPositionalArgument(QStringLiteral("FILE.csv"),
-                               QStringLiteral("A room file saved by \"Salva dati...\" to open."),
+                               QStringLiteral("A room file saved by \"Salva dati...\" to open, on the "
+                                              "design basis it names."),
                                QStringLiteral("[FILE.csv]"));
 
   if (chiede_solo_testo(argc, argv)) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/report/number_forms.h"
+#include "core/year/meteo.h"
 #include "paint/reproducible.h"
 
 namespace quorvex {
@@ -75,39 +76,6 @@ double in_percento(double frazione) {
   return static_cast<long double>(frazione) * 100;
 }
 
-// The Italian names of the design parameters, by key.
-struct NomeItaliano {
-  std::string_view chiave;
-  const char* nome;
-};
-const NomeItaliano nomi_parametri[] = {
-    {"t_prog_est_C", "Temperatura esterna di progetto, estate"},
-    {"ur_prog_est_frac", "Umidit\u00E0 relativa esterna di progetto, estate"},
-    {"rad_sol_est_W", "Radiazione solare di progetto, estate"},
-    {"t_prog_inv_C", "Temperatura esterna di progetto, inverno"},
-    {"ur_prog_inv_frac", "Umidit\u00E0 relativa esterna di progetto, inverno"},
-    {"rad_sol_inv_W", "Radiazione solare di progetto, inverno"},
-    {"t_est_giorno_C", "Temperatura ambiente estiva, giorno"},
-    {"t_est_notte_C", "Temperatura ambiente estiva, notte"},
-    {"banda_est_K", "Banda sotto la temperatura estiva di giorno ancora estiva"},
-    {"t_inv_giorno_C", "Temperatura ambiente invernale, giorno"},
-    {"t_inv_notte_C", "Temperatura ambiente invernale, notte"},
-    {"banda_inv_K", "Banda sopra la temperatura invernale di giorno ancora invernale"},
-    {"urA_frac", "Umidit\u00E0 relativa ambiente"},
-    {"ora_h", "Ora della condizione attuale"},
-    {"ora_inizio_h", "Inizio del periodo diurno"},
-    {"ora_fine_h", "Fine del periodo diurno"},
-    {"rend_gen", "Rendimento del generatore"},
-    {"cop_nom", "COP nominale del gruppo frigorifero"},
-    {"pot_lampade_W", "Potenza delle lampade"},
-    {"aria_esterna_m3_h_per_occupante", "Aria esterna per occupante"},
-    {"vapore_g_h_per_occupante", "Vapore prodotto per occupante"},
-    {"calore_W_per_occupante", "Calore sensibile per occupante"},
-    {"albedo", "Albedo del terreno"},
-    {"pot_inst_risc_kW", "Potenza termica installata dell'impianto"},
-    {"pot_inst_raffr_kW", "Potenza frigorifera installata dell'impianto"},
-};
-
 // The paragraph of the method, with the sheet's decimal symbol.
 QString metodo(const std::string& d) {
   const auto n = [&d](double v) { return numero_esatto(v, d); };
@@ -166,20 +134,16 @@ CasoFoglio caso_foglio(QString titolo, const CasoProgetto& c, const std::string&
 
 NomeParametro nome_parametro(const ParametroProgetto& p) {
   // A key's suffix names its unit: _frac a fraction.
-  NomeParametro n{testo(p.chiave), testo(p.unita), p.chiave.ends_with("_frac")};
-  for (const NomeItaliano& i : nomi_parametri) {
-    if (i.chiave == p.chiave) n.nome = QString::fromUtf8(i.nome);
-  }
+  NomeParametro n{testo(p.nome), testo(p.unita), p.chiave.ends_with("_frac")};
   if (n.percento) n.unita = QStringLiteral("%");
   return n;
 }
 
-DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& corsa) {
-  const RichiestaCorsa& richiesta = corsa.richiesta;
-  const Risultati& r = corsa.risultati();
-  const Dimensionamento& dim = corsa.dimensionamento();
-  const Progetto& base = richiesta.base;
-  const std::string& d = richiesta.separatori.decimal;
+namespace {
+
+// The title block, the design basis and the method: how every sheet begins.
+DatiFoglio intestazione_e_base(const IntestazioneFoglio& intestazione, const Progetto& base,
+                               const std::string& d) {
   DatiFoglio f;
   f.progetto = intestazione.progetto;
   f.stanza = intestazione.stanza;
@@ -189,14 +153,6 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& c
   // The file's name: where it lay on the author's disk says nothing to the reader.
   f.base_progetto = intestazione.file_progetto.isEmpty() ? QStringLiteral("parametri di progetto predefiniti")
                                                          : QFileInfo(intestazione.file_progetto).fileName();
-
-  // The fields as the run converted them, in the fields' own units (the humidity as the percentage typed,
-  // the other gains without the occupants' share).
-  for (const DescrizioneCampo& c : campi_descritti) {
-    const double v = c.convertito(corsa.ingressi());
-    f.ingressi.push_back(
-        voce(c.voce, c.intero ? QString::number(static_cast<qint64>(v)) : numero_esatto(v, d), c.unita));
-  }
 
   for (const ParametroProgetto& p : parametri_progetto()) {
     if (!p.presente(base)) continue;  // a plant figure the basis leaves to the design cases
@@ -211,18 +167,69 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& c
     }
     f.parametri.push_back(v);
   }
-
   f.metodo = metodo(d);
+  return f;
+}
+
+// The field of an input as the run converted it, in the field's own unit.
+VoceFoglio ingresso(const DescrizioneCampo& c, const Ingressi& ingressi, const std::string& d) {
+  const double v = c.convertito(ingressi);
+  return voce(c.voce, c.intero ? QString::number(static_cast<qint64>(v)) : numero_esatto(v, d), c.unita);
+}
+
+// The page of the data that choose the unit: the installed powers, the design supply flow and both design
+// cases, whose records must have their humidities.
+// What sized an installed power, where it was not its own design case: the plant's figure, or for a heater
+// the summer post-heating that the heating load ratio then uses.
+QString origine(const std::string& o) {
+  return o == "base_di_progetto"            ? QStringLiteral(" (base di progetto)")
+         : o == "post_riscaldamento_estivo" ? QStringLiteral(" (post-riscaldamento estivo)")
+                                            : QString();
+}
+
+void pagina_unita(DatiFoglio& f, const Dimensionamento& dim, const Progetto& base, const std::string& d) {
+  const OrigineInstallate o = origine_installate(dim.dopo_invernale);
+  const QString risc = origine(o.pos);
+  const QString raffr = origine(o.neg);
+  f.unita = {
+      potenza(QStringLiteral("Potenza termica installata") +
+                  (risc.isEmpty() ? QStringLiteral(" (caso invernale)") : risc),
+              o.pot_inst_pos_usata, "", d),
+      potenza(QStringLiteral("Potenza frigorifera installata") +
+                  (raffr.isEmpty() ? QStringLiteral(" (caso estivo)") : raffr),
+              -dim.pot_inst_neg, "", d),
+      voce("Portata di mandata di progetto, la maggiore dei due casi",
+           numero_fisso(portata_mandata_progetto(dim.caso_estivo, dim.caso_invernale), 1, d), "m3/h"),
+  };
+  const auto titolo = [&](const char* caso, double t, double ur, double tA) {
+    return QStringLiteral("%1: esterno %2 \u00B0C e %3 %, ambiente %4 \u00B0C")
+        .arg(QString::fromUtf8(caso), numero_esatto(t, d), numero_esatto(in_percento(ur), d),
+             numero_esatto(tA, d));
+  };
+  f.casi = {
+      caso_foglio(titolo("Caso estivo di progetto", base.t_prog_est, base.ur_prog_est, base.t_est_giorno),
+                  dim.caso_estivo, d),
+      caso_foglio(titolo("Caso invernale di progetto", base.t_prog_inv, base.ur_prog_inv, base.t_inv_giorno),
+                  dim.caso_invernale, d),
+  };
+}
+
+}  // namespace
+
+DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& corsa) {
+  const RichiestaCorsa& richiesta = corsa.richiesta;
+  const Risultati& r = corsa.risultati();
+  const Progetto& base = richiesta.base;
+  const std::string& d = richiesta.separatori.decimal;
+  DatiFoglio f = intestazione_e_base(intestazione, base, d);
+
+  // The fields as the run converted them, in the fields' own units (the humidity as the percentage typed,
+  // the other gains without the occupants' share).
+  for (const DescrizioneCampo& c : campi_descritti) f.ingressi.push_back(ingresso(c, corsa.ingressi(), d));
+
   f.grafico = grafico_del_ciclo(r.ciclo, r.stati(), r.p_atm, d);
   f.stati = stati_in_ordine(r.stati(), d);
 
-  // What sized each installed power, where it was not its own design case: the plant's figure, or for a
-  // heater the summer post-heating that the heating load ratio then uses.
-  const auto origine = [](const std::string& o) {
-    return o == "base_di_progetto"            ? QStringLiteral(" (base di progetto)")
-           : o == "post_riscaldamento_estivo" ? QStringLiteral(" (post-riscaldamento estivo)")
-                                              : QString();
-  };
   const QString origine_risc = origine(r.origine_pot_inst_pos);
   const QString origine_raffr = origine(r.origine_pot_inst_neg);
   f.risultati = {
@@ -251,29 +258,126 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& c
       "batterie: quanto forniscono o sottraggono all'aria.");
   if (r.mandata_non_raggiungibile) f.avviso = avviso_mandata(r.M, r.I, d);
 
-  f.unita = {
-      potenza(QStringLiteral("Potenza termica installata") +
-                  (origine_risc.isEmpty() ? QStringLiteral(" (caso invernale)") : origine_risc),
-              r.pot_inst_pos_usata, "", d),
-      potenza(QStringLiteral("Potenza frigorifera installata") +
-                  (origine_raffr.isEmpty() ? QStringLiteral(" (caso estivo)") : origine_raffr),
-              -r.pot_inst_neg, "", d),
-      voce("Portata di mandata di progetto, la maggiore dei due casi",
-           numero_fisso(portata_mandata_progetto(dim.caso_estivo, dim.caso_invernale), 1, d), "m3/h"),
-  };
-  const auto titolo = [&](const char* caso, double t, double ur, double tA) {
-    return QStringLiteral("%1: esterno %2 \u00B0C e %3 %, ambiente %4 \u00B0C")
-        .arg(QString::fromUtf8(caso), numero_esatto(t, d), numero_esatto(in_percento(ur), d),
-             numero_esatto(tA, d));
-  };
-  f.casi = {
-      caso_foglio(titolo("Caso estivo di progetto", base.t_prog_est, base.ur_prog_est, base.t_est_giorno),
-                  dim.caso_estivo, d),
-      caso_foglio(titolo("Caso invernale di progetto", base.t_prog_inv, base.ur_prog_inv, base.t_inv_giorno),
-                  dim.caso_invernale, d),
-  };
-
+  pagina_unita(f, corsa.dimensionamento(), base, d);
   if (intestazione.appendice) f.rapporto = corsa.rapporto;
+  return f;
+}
+
+namespace {
+
+// The year's months and the year itself in the columns `scelte` of the summary's monthly table, under the
+// sheet's headings.
+TabellaFoglio tabella_mesi(QString titolo, const QStringList& testata,
+                           std::initializer_list<std::size_t> scelte, const RisultatoAnno& r,
+                           const std::string& d) {
+  TabellaFoglio t{std::move(titolo), testata, {}};
+  const std::span<const ColonnaMese> colonne = colonne_mesi();
+  const auto riga = [&](QString nome, const SommeAnno& m) {
+    QStringList celle{std::move(nome)};
+    for (const std::size_t c : scelte) celle << testo_colonna(colonne[c], m, d);
+    t.righe.push_back(celle);
+  };
+  for (int k = 1; k <= 12; ++k) riga(testo(nome_mese(k)), r.mesi[static_cast<std::size_t>(k - 1)]);
+  riga(QStringLiteral("anno"), r.anno);
+  return t;
+}
+
+VoceFoglio ore(const char* nome, std::int32_t n) {
+  return voce(nome, QString::number(n), "h");
+}
+
+VoceFoglio picco(const char* nome, const Picco& p, double scala, int decimali, const char* unita,
+                 const std::string& d) {
+  if (!p.ora) return voce(nome, QStringLiteral("\u2014"), unita, "nessuna ora");
+  return {QString::fromUtf8(nome), numero_fisso(static_cast<long double>(p.valore) * scala, decimali, d),
+          QString::fromUtf8(unita), quando_ora(*p.ora)};
+}
+
+}  // namespace
+
+DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const DescrizioneAnno& a,
+                               const RisultatoAnno& r, const OreAnno& ore_anno, const std::string& d) {
+  const Progetto& base = *a.base;
+  DatiFoglio f = intestazione_e_base(intestazione, base, d);
+  for (std::size_t i = 0; i < campi_descritti.size(); ++i) {
+    if (i == campo::t_esterna || i == campo::ur_esterna || i == campo::rad_sol) continue;
+    f.ingressi.push_back(ingresso(campi_descritti[i], *a.ingressi, d));
+  }
+  f.ingressi.push_back(voce("Aperture (orientamento=m\u00B2)",
+                            a.aperture.empty() ? QStringLiteral("nessuna") : testo(a.aperture), ""));
+
+  // The design cases' records without the humidities the year did not need.
+  Dimensionamento dim = r.dimensionamento;
+  completa_umidita(dim.caso_estivo);
+  completa_umidita(dim.caso_invernale);
+  pagina_unita(f, dim, base, d);
+
+  AnnoFoglio anno;
+  anno.luogo << QStringLiteral("Localit\u00E0: %1").arg(luogo_anno(a.meteo->stazione, d))
+             << QStringLiteral("File meteo: %1, %2 ore; irradiazione mancante in %3 ore")
+                    .arg(QFileInfo(a.file_meteo).fileName())
+                    .arg(a.meteo->ore.size())
+                    .arg(r.ore_irradiazione_mancante);
+  if (!a.progetto_da_meteo.isEmpty())
+    anno.luogo << QStringLiteral("Dal file meteo: %1").arg(a.progetto_da_meteo);
+  anno.luogo << QStringLiteral("Funzionamento dell'impianto: %1").arg(funzionamento_anno(base))
+             << (a.aperture.empty() ? QStringLiteral("Aperture: nessuna, nessun guadagno solare nell'anno")
+                                    : QStringLiteral("Aperture: %1").arg(testo(a.aperture)));
+  anno.metodo = QStringLiteral(
+      "I casi di progetto sono calcolati una volta; ogni ora con l'impianto acceso \u00E8 poi la condizione "
+      "attuale di un calcolo con il mese, il giorno, l'ora, la temperatura a bulbo secco, l'umidit\u00E0 "
+      "relativa e il guadagno solare dell'ora. Il guadagno solare \u00E8 la somma, sulle aperture, dell'area "
+      "per l'irradianza totale sulla loro superficie: diretta, diffusa dal cielo (modello di Perez) e "
+      "riflessa dal terreno con l'albedo della base. Un'energia \u00E8 la somma delle potenze delle ore, "
+      "ciascuna tenuta per un'ora; un'ora il cui calcolo si ferma non aggiunge energia.");
+  anno.mesi = {
+      tabella_mesi(QStringLiteral("Energia per mese [kWh]"),
+                   {QStringLiteral("Mese"), QStringLiteral("Batteria calda, fornita"),
+                    QStringLiteral("Batteria fredda, sottratta"), QStringLiteral("Primaria, riscaldamento"),
+                    QStringLiteral("Primaria, raffrescamento"), QStringLiteral("Primaria, illuminazione"),
+                    QStringLiteral("Primaria, totale")},
+                   {3, 4, 5, 6, 7, 8}, r, d),
+      tabella_mesi(
+          QStringLiteral("Ore per mese [h]"),
+          {QStringLiteral("Mese"), QStringLiteral("Impianto acceso"), QStringLiteral("Riscaldamento"),
+           QStringLiteral("Raffrescamento"), QStringLiteral("Oltre la potenza termica"),
+           QStringLiteral("Oltre la potenza frigorifera"), QStringLiteral("Oltre la portata di progetto"),
+           QStringLiteral("Fermate")},
+          {0, 1, 2, 9, 10, 11, 12}, r, d),
+  };
+  const SommeAnno& y = r.anno;
+  const auto kWh = [&d](const char* nome, double v, const char* nota = "") {
+    return voce(nome, numero_fisso(v, 1, d), "kWh", nota);
+  };
+  anno.totali = {
+      kWh("Energia primaria per il riscaldamento", y.EP_BC_kWh),
+      kWh("Energia primaria per il raffrescamento", y.EP_BF_kWh),
+      kWh("Energia primaria per l'illuminazione", y.EPill_kWh),
+      kWh("Energia primaria totale", y.EP_kWh),
+      kWh("Energia della batteria calda", y.Q_BC_kWh, "fornita"),
+      kWh("Energia della batteria fredda", y.Q_BF_kWh, "sottratta"),
+      ore("Ore con l'impianto acceso", y.ore_acceso),
+      ore("Ore di riscaldamento", y.ore_riscaldamento),
+      ore("Ore di raffrescamento", y.ore_raffrescamento),
+  };
+  anno.picchi = {
+      picco("Picco della batteria calda, fornita", r.picco_BC, 1e-3L, 3, "kW", d),
+      picco("Picco della batteria fredda, sottratta", r.picco_BF, 1e-3L, 3, "kW", d),
+      picco("Portata di mandata massima", r.picco_portata, 1, 4, "kg/s", d),
+  };
+  anno.limiti = {
+      ore("Ore oltre la potenza termica installata", y.ore_oltre_riscaldamento),
+      ore("Ore oltre la potenza frigorifera installata", y.ore_oltre_raffrescamento),
+      ore("Ore oltre la portata di mandata di progetto", y.ore_oltre_portata),
+      ore("Ore fermate: il calcolo dell'ora si \u00E8 interrotto", y.ore_fermate),
+  };
+  const FigureAnno figure{&r, &ore_anno, d};
+  for (const ParteAnno parte : parti_anno) {
+    anno.figure.push_back({QSizeF(dimensione_parte(parte)), [figure, parte](QPainter& p, const QRectF& dove) {
+                             disegna_parte(p, dove, parte, figure);
+                           }});
+  }
+  f.anno = std::move(anno);
   return f;
 }
 

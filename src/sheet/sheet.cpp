@@ -153,6 +153,7 @@ class Impaginazione {
         stati(imp, {}, caso.stati);
       }
     }
+    if (dati_.anno) pagina_anno(imp);
     firma(imp);
     if (!dati_.rapporto.empty()) appendice(imp);
     pagine_ = imp.pagine();
@@ -375,6 +376,17 @@ class Impaginazione {
                                  QStringLiteral("t rugiada [\u00B0C]"),
                                  QStringLiteral("t bulbo umido [\u00B0C]"),
                                  QStringLiteral("v [m3/kg]")};
+    std::vector<QStringList> celle;
+    for (const StatoFoglio& s : righe) celle.push_back({s.nome, s.t, s.x, s.h, s.ur, s.t_rug, s.t_bu, s.v});
+    griglia(imp, intestazione, testata, celle);
+  }
+
+  // A table of columns under a heading (a section's, or within one when not `principale`; none when
+  // `intestazione` is empty): the first column `prima` wide and left-aligned, the others sharing the rest of
+  // the width, right-aligned under their headings.
+  void griglia(Impaginatore& imp, const QString& intestazione, const QStringList& testata,
+               const std::vector<QStringList>& righe, bool principale = true) {
+    if (righe.empty()) return;
     const double prima = 14 * mm_;
     const double colonna = (corpo_.width() - prima) / (testata.size() - 1);
     const double rientro = 0.12 * colonna;  // the numbers stand clear of the next heading
@@ -389,7 +401,7 @@ class Impaginazione {
     alto_testata += 1.2 * mm_;
     const double h = altezza(c_.testo) + 1.2 * mm_;
     if (!intestazione.isEmpty()) {
-      sezione(imp, intestazione, alto_testata + righe.size() * h);
+      sezione(imp, intestazione, alto_testata + righe.size() * h, principale);
     } else {
       imp.spazio(1.5 * mm_);
     }
@@ -413,8 +425,35 @@ class Impaginazione {
           });
     };
     riga(testata, ft, alto_testata, true);
-    for (const StatoFoglio& s : righe)
-      riga({s.nome, s.t, s.x, s.h, s.ur, s.t_rug, s.t_bu, s.v}, c_.testo, h, false);
+    for (const QStringList& celle : righe) riga(celle, c_.testo, h, false);
+  }
+
+  // The page of a year: where and how it ran, the months, the year, its peaks and limits, its pictures.
+  void pagina_anno(Impaginatore& imp) {
+    const AnnoFoglio& a = *dati_.anno;
+    imp.nuova_pagina();
+    const QString prima = a.luogo.isEmpty() ? QString() : a.luogo.front();
+    sezione(imp, QStringLiteral("Fabbisogno annuo"), adatta(prima, c_.testo, corpo_.width(), dev_).alto);
+    for (const QString& riga : a.luogo) paragrafo(imp, riga, c_.testo);
+    if (!a.metodo.isEmpty()) paragrafo(imp, a.metodo, c_.piccolo);
+    for (const TabellaFoglio& t : a.mesi) griglia(imp, t.titolo, t.testata, t.righe, false);
+    tabella(imp, QStringLiteral("L'anno"), a.totali, 1, false);
+    tabella(imp, QStringLiteral("Picchi"), a.picchi, 1, false);
+    tabella(imp, QStringLiteral("Ore oltre le potenze installate e ore fermate"), a.limiti, 1, false);
+    for (const FiguraFoglio& f : a.figure) figura(imp, f);
+  }
+
+  // A picture across the page, at its shape.
+  void figura(Impaginatore& imp, const FiguraFoglio& f) {
+    if (!(f.dimensione.width() > 0) || !f.disegna) return;
+    const double alto = corpo_.width() * f.dimensione.height() / f.dimensione.width();
+    imp.spazio(3 * mm_);
+    const auto disegna = f.disegna;
+    imp.metti(alto, [disegna](QPainter& p, const QRectF& r) {
+      p.save();
+      disegna(p, r);
+      p.restore();
+    });
   }
 
   // Notes, place, date and signature, kept together.

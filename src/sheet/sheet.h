@@ -13,8 +13,14 @@
 
 #include <QByteArray>
 #include <QPagedPaintDevice>
+#include <QPainter>
 #include <QPrinter>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +52,32 @@ struct CasoFoglio {
   QString avviso;
 };
 
+// A table of columns under its heading: the first column's cells left-aligned, the others right-aligned under
+// their headings.
+struct TabellaFoglio {
+  QString titolo;
+  QStringList testata;
+  std::vector<QStringList> righe;
+};
+
+// A picture across the page, painted by `disegna` into the rectangle it is given; `dimensione` gives its
+// shape, the width to the height.
+struct FiguraFoglio {
+  QSizeF dimensione;
+  std::function<void(QPainter&, const QRectF&)> disegna;
+};
+
+// The page of a year of hours.
+struct AnnoFoglio {
+  QStringList luogo;                 // the weather file and its place, the plant's schedule, the apertures
+  QString metodo;                    // how the year runs, in a paragraph
+  std::vector<TabellaFoglio> mesi;   // the monthly tables
+  std::vector<VoceFoglio> totali;    // the year's energies and hours
+  std::vector<VoceFoglio> picchi;    // the peaks, each with its date and hour
+  std::vector<VoceFoglio> limiti;    // the hours stopped or beyond what the unit gives
+  std::vector<FiguraFoglio> figure;  // the year's pictures
+};
+
 struct DatiFoglio {
   // Title block.
   QString progetto;  // also on every page, as the room and the date
@@ -66,6 +98,8 @@ struct DatiFoglio {
 
   std::vector<VoceFoglio> unita;  // the unit's page: the installed powers and the design supply flow
   std::vector<CasoFoglio> casi;   // and the design cases, summer then winter
+
+  std::optional<AnnoFoglio> anno;  // the page of a year of hours; none for a "Calcola"
 
   std::string rapporto;  // the console report as written (CR LF line ends) for the appendix; empty: none
 };

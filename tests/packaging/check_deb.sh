@@ -36,9 +36,10 @@ done
 [ "$(dpkg-deb --field "$deb" Package)" = quorvex ] || { echo "package name is not quorvex" >&2; failed=1; }
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-# The programs link Qt Core, Gui, Widgets, Svg (whose package also holds the SVG icon plugin) and Print
-# Support, and load the fallback font and Qt's Italian texts: each package must be named.
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 fonts-dejavu-extra qt6-translations-l10n libqt6printsupport6; do
+# The programs link Qt Core, Gui, Widgets, Svg (whose package also holds the SVG icon plugin), Print
+# Support and Charts (the pictures of a year), and load the fallback font and Qt's Italian texts: each package
+# must be named.
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 fonts-dejavu-extra qt6-translations-l10n libqt6printsupport6 libqt6charts6; do
   grep -qE "(^|, )$lib([ ,(]|$)" <<<"$depends" || { echo "Depends does not name $lib" >&2; failed=1; }
 done
 

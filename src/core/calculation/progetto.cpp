@@ -34,38 +34,55 @@ constexpr Intervallo cop{0, 15, true};
 constexpr Intervallo frazione{0, 1};
 
 const std::array<ParametroProgetto, 25> tabella{{
-    {"t_prog_est_C", gradi, "summer design outdoor temperature", T::reale, temperatura, &P::t_prog_est},
-    {"ur_prog_est_frac", "", "summer design outdoor relative humidity", T::reale, umidita, &P::ur_prog_est},
-    {"rad_sol_est_W", "W", "summer design solar gain", T::reale, non_negativo, &P::rad_sol_est},
-    {"t_prog_inv_C", gradi, "winter design outdoor temperature", T::reale, temperatura, &P::t_prog_inv},
-    {"ur_prog_inv_frac", "", "winter design outdoor relative humidity", T::reale, umidita, &P::ur_prog_inv},
-    {"rad_sol_inv_W", "W", "winter design solar gain", T::reale, non_negativo, &P::rad_sol_inv},
-    {"t_est_giorno_C", gradi, "summer room set-point, day", T::reale, temperatura, &P::t_est_giorno},
-    {"t_est_notte_C", gradi, "summer room set-point, night", T::reale, temperatura, &P::t_est_notte},
-    {"banda_est_K", "K", "band below the summer day set-point still summer", T::reale, non_negativo,
-     &P::banda_est},
-    {"t_inv_giorno_C", gradi, "winter room set-point, day", T::reale, temperatura, &P::t_inv_giorno},
-    {"t_inv_notte_C", gradi, "winter room set-point, night", T::reale, temperatura, &P::t_inv_notte},
-    {"banda_inv_K", "K", "band above the winter day set-point still winter", T::reale, non_negativo,
-     &P::banda_inv},
-    {"urA_frac", "", "room relative humidity", T::reale, umidita, &P::urA},
-    {"ora_h", "h", "hour of the current condition", T::intero, ora_del_giorno, nullptr, &P::ora},
-    {"ora_inizio_h", "h", "first hour of the day period", T::intero, ora_del_giorno, nullptr, &P::ora_inizio},
-    {"ora_fine_h", "h", "end of the day period", T::intero, fine_del_periodo, nullptr, &P::ora_fine},
-    {"rend_gen", "", "generator efficiency", T::reale, rendimento, &P::rend_gen},
-    {"cop_nom", "", "nominal chiller COP", T::reale, cop, &P::cop_nom},
-    {"pot_lampade_W", "W", "lamp power", T::intero, non_negativo, nullptr, &P::pot_lampade},
-    {"aria_esterna_m3_h_per_occupante", "m3/h", "outdoor air per occupant", T::reale, non_negativo,
-     &P::aria_esterna_m3_h_per_occupante},
-    {"vapore_g_h_per_occupante", "g/h", "vapour released per occupant", T::reale, non_negativo,
-     &P::vapore_g_h_per_occupante},
-    {"calore_W_per_occupante", "W", "sensible gain per occupant", T::intero, non_negativo, nullptr,
-     &P::calore_W_per_occupante},
-    {"albedo", "", "ground reflectance of a year's solar gain", T::reale, frazione, &P::albedo},
-    {"pot_inst_risc_kW", "kW", "the plant's installed heating power (else the design case's)", T::facoltativo,
-     non_negativo, nullptr, nullptr, &P::pot_inst_risc_kW},
-    {"pot_inst_raffr_kW", "kW", "the plant's installed cooling power (else the design case's)",
-     T::facoltativo, non_negativo, nullptr, nullptr, &P::pot_inst_raffr_kW},
+    {"t_prog_est_C", "Temperatura esterna di progetto, estate", gradi, "summer design outdoor temperature",
+     T::reale, temperatura, &P::t_prog_est},
+    {"ur_prog_est_frac", "Umidit\u00E0 relativa esterna di progetto, estate", "",
+     "summer design outdoor relative humidity", T::reale, umidita, &P::ur_prog_est},
+    {"rad_sol_est_W", "Radiazione solare di progetto, estate", "W", "summer design solar gain", T::reale,
+     non_negativo, &P::rad_sol_est},
+    {"t_prog_inv_C", "Temperatura esterna di progetto, inverno", gradi, "winter design outdoor temperature",
+     T::reale, temperatura, &P::t_prog_inv},
+    {"ur_prog_inv_frac", "Umidit\u00E0 relativa esterna di progetto, inverno", "",
+     "winter design outdoor relative humidity", T::reale, umidita, &P::ur_prog_inv},
+    {"rad_sol_inv_W", "Radiazione solare di progetto, inverno", "W", "winter design solar gain", T::reale,
+     non_negativo, &P::rad_sol_inv},
+    {"t_est_giorno_C", "Temperatura ambiente estiva, giorno", gradi, "summer room set-point, day", T::reale,
+     temperatura, &P::t_est_giorno},
+    {"t_est_notte_C", "Temperatura ambiente estiva, notte", gradi, "summer room set-point, night", T::reale,
+     temperatura, &P::t_est_notte},
+    {"banda_est_K", "Banda sotto la temperatura estiva di giorno ancora estiva", "K",
+     "band below the summer day set-point still summer", T::reale, non_negativo, &P::banda_est},
+    {"t_inv_giorno_C", "Temperatura ambiente invernale, giorno", gradi, "winter room set-point, day",
+     T::reale, temperatura, &P::t_inv_giorno},
+    {"t_inv_notte_C", "Temperatura ambiente invernale, notte", gradi, "winter room set-point, night",
+     T::reale, temperatura, &P::t_inv_notte},
+    {"banda_inv_K", "Banda sopra la temperatura invernale di giorno ancora invernale", "K",
+     "band above the winter day set-point still winter", T::reale, non_negativo, &P::banda_inv},
+    {"urA_frac", "Umidit\u00E0 relativa ambiente", "", "room relative humidity", T::reale, umidita, &P::urA},
+    {"ora_h", "Ora della condizione attuale", "h", "hour of the current condition", T::intero, ora_del_giorno,
+     nullptr, &P::ora},
+    {"ora_inizio_h", "Inizio del periodo diurno", "h", "first hour of the day period", T::intero,
+     ora_del_giorno, nullptr, &P::ora_inizio},
+    {"ora_fine_h", "Fine del periodo diurno", "h", "end of the day period", T::intero, fine_del_periodo,
+     nullptr, &P::ora_fine},
+    {"rend_gen", "Rendimento del generatore", "", "generator efficiency", T::reale, rendimento, &P::rend_gen},
+    {"cop_nom", "COP nominale del gruppo frigorifero", "", "nominal chiller COP", T::reale, cop, &P::cop_nom},
+    {"pot_lampade_W", "Potenza delle lampade", "W", "lamp power", T::intero, non_negativo, nullptr,
+     &P::pot_lampade},
+    {"aria_esterna_m3_h_per_occupante", "Aria esterna per occupante", "m3/h", "outdoor air per occupant",
+     T::reale, non_negativo, &P::aria_esterna_m3_h_per_occupante},
+    {"vapore_g_h_per_occupante", "Vapore prodotto per occupante", "g/h", "vapour released per occupant",
+     T::reale, non_negativo, &P::vapore_g_h_per_occupante},
+    {"calore_W_per_occupante", "Calore sensibile per occupante", "W", "sensible gain per occupant", T::intero,
+     non_negativo, nullptr, &P::calore_W_per_occupante},
+    {"albedo", "Albedo del terreno", "", "ground reflectance of a year's solar gain", T::reale, frazione,
+     &P::albedo},
+    {"pot_inst_risc_kW", "Potenza termica installata dell'impianto", "kW",
+     "the plant's installed heating power (else the design case's)", T::facoltativo, non_negativo, nullptr,
+     nullptr, &P::pot_inst_risc_kW},
+    {"pot_inst_raffr_kW", "Potenza frigorifera installata dell'impianto", "kW",
+     "the plant's installed cooling power (else the design case's)", T::facoltativo, non_negativo, nullptr,
+     nullptr, &P::pot_inst_raffr_kW},
 }};
 
 // A number as a design file writes it: the shortest text that reads back as the same double.
@@ -111,6 +128,15 @@ std::string Intervallo::testo() const {
   s += limite(massimo);
   s += massimo_aperto || std::isinf(massimo) ? ')' : ']';
   return s;
+}
+
+std::optional<std::string_view> controlla_valore(const ParametroProgetto& k, double v) {
+  if (!std::isfinite(v)) return "the value must be a finite number";
+  if (k.tipo != TipoParametro::intero) return std::nullopt;
+  if (v != std::trunc(v)) return "the value must be an integer";
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    return "the value must be a 32-bit integer";
+  return std::nullopt;
 }
 
 std::optional<std::string> controlla_progetto(const Progetto& p) {

@@ -83,9 +83,10 @@ struct Intervallo {
   std::string testo() const;
 };
 
-// One parameter of the basis, as files, the results and the calculation sheet name it.
+// One parameter of the basis, as files, the results, the calculation sheet and the window name it.
 struct ParametroProgetto {
   std::string_view chiave;       // key with its unit suffix, as in the results: "t_prog_est_C"
+  std::string_view nome;         // its Italian name, as the sheet and the window show it (UTF-8)
   std::string_view unita;        // unit as printed ("°C", "K", "W", "h", "m3/h", "g/h", "" for none)
   std::string_view descrizione;  // what it is, in a few words
   TipoParametro tipo;
@@ -131,11 +132,24 @@ const ParametroProgetto* trova_parametro(std::string_view chiave);
 // Every front end that takes a basis (the design file, the window's parameters) checks it here.
 std::optional<std::string> controlla_progetto(const Progetto& p);
 
+// Whether `v` can be held by `k` at all: a finite number and, for an integer parameter, a whole number within
+// 32 bits. Returns what is wrong in the words of a design file ("the value must be an integer"), or nothing.
+// Only a value that passes may be set (ParametroProgetto::imposta); its range is controlla_progetto's.
+std::optional<std::string_view> controlla_valore(const ParametroProgetto& k, double v);
+
 // The plant's schedule and weekdays as a design file writes them: "giorno" or "continuo"; "tutti", "lun-ven",
 // "lun-sab" or a list of weekdays ("lun,mer,ven"). The readers return nothing for another text.
 std::string_view testo_funzionamento(Funzionamento f);
 std::optional<Funzionamento> leggi_funzionamento(std::string_view testo);
 std::string testo_giorni_attivi(std::uint8_t giorni);
 std::optional<std::uint8_t> leggi_giorni_attivi(std::string_view testo);
+// What the readers take, as a message about a refused value says it.
+inline constexpr std::string_view funzionamento_ammessi = "\"giorno\" or \"continuo\"";
+inline constexpr std::string_view giorni_attivi_ammessi =
+    "\"tutti\", \"lun-ven\", \"lun-sab\" or a list of weekdays such as \"lun,mer,ven\"";
+// The Italian names of the two keys "funzionamento" and "giorni_attivi", as the parameter table holds those
+// of the numeric ones.
+inline constexpr std::string_view nome_funzionamento = "Funzionamento dell'impianto";
+inline constexpr std::string_view nome_giorni_attivi = "Giorni di funzionamento";
 
 }  // namespace quorvex

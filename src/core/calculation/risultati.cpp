@@ -49,6 +49,21 @@ void completa(StatoAria& s, double p_atm) {
 
 }  // namespace
 
+OrigineInstallate origine_installate(const Contesto& c) {
+  OrigineInstallate o;
+  o.neg = c.pot_inst_neg_dato ? "base_di_progetto" : "caso_estivo";
+  o.pot_inst_pos_usata = c.pot_inst_pos;
+  if (c.pot_inst_pos_dato) {
+    o.pos = "base_di_progetto";
+  } else if (c.pot_inst_pos == 0 && c.pot_BC_estivo > 0) {
+    o.pos = "post_riscaldamento_estivo";
+    o.pot_inst_pos_usata = c.pot_BC_estivo;
+  } else {
+    o.pos = "caso_invernale";
+  }
+  return o;
+}
+
 Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_view ciclo) {
   // A derived value may be out of range (a NaN humidity far outside the chart): that is the value, not a
   // fault of the run, so the caller's flags stay as they were.
@@ -64,17 +79,10 @@ Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_v
   r.Q_int = c.Q_int;
   r.pot_inst_neg = c.pot_inst_neg;
   r.pot_inst_pos = c.pot_inst_pos;
-  r.origine_pot_inst_neg = c.pot_inst_neg_dato ? "base_di_progetto" : "caso_estivo";
-  // The same choice as the heating term of the demand makes.
-  r.pot_inst_pos_usata = c.pot_inst_pos;
-  if (c.pot_inst_pos_dato) {
-    r.origine_pot_inst_pos = "base_di_progetto";
-  } else if (c.pot_inst_pos == 0 && c.pot_BC_estivo > 0) {
-    r.origine_pot_inst_pos = "post_riscaldamento_estivo";
-    r.pot_inst_pos_usata = c.pot_BC_estivo;
-  } else {
-    r.origine_pot_inst_pos = "caso_invernale";
-  }
+  OrigineInstallate o = origine_installate(c);
+  r.origine_pot_inst_neg = std::move(o.neg);
+  r.origine_pot_inst_pos = std::move(o.pos);
+  r.pot_inst_pos_usata = o.pot_inst_pos_usata;
   r.regime = regime;
   r.ciclo = ciclo;
   r.portata_ve = c.portata_ve;

@@ -129,6 +129,15 @@ struct CasoProgetto {
 // flags included.
 Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_view ciclo);
 
+// What sized the installed powers of a context after the design cases (Risultati's origine_pot_inst_neg,
+// origine_pot_inst_pos and pot_inst_pos_usata): the same choice as the heating term of the demand makes.
+struct OrigineInstallate {
+  std::string neg;
+  std::string pos;
+  double pot_inst_pos_usata = 0;  // [kW]
+};
+OrigineInstallate origine_installate(const Contesto& c);
+
 // Adds the relative humidities, dew points and wet bulbs of the six states, at the record's p_atm. Changes
 // no floating-point status flag.
 void completa_umidita(Risultati& r);

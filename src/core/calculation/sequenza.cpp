@@ -172,25 +172,26 @@ Risultati condizione_attuale(const Progetto& base, const Dimensionamento& dimens
 
 void tabella_risultati(const Risultati& r, Canvas& canvas) {
   struct Riga {
-    int y;
     const char* etichetta;
     LD valore;
   };
   FaultCheckingCanvas c;
   c.decorate(canvas);
-  const Riga righe[] = {
-      {580, "portata di ventilazione [g/s]: ", LD{r.portata_ve} * 1000},
-      {605, "portata totale [g/s]: ", LD{r.portata_tot} * 1000},
-      {630, "carico sens. [W]: ", r.carico_sens},
-      {655, "potenza BC [W]: ", r.pot_BC},
-      {680, "potenza BF [W]: ", r.pot_BF},
-      {705, "EP per BC [W]: ", r.EP_BC},
-      {730, "EP per BF [W]: ", r.EP_BF},
+  const Riga righe[tabella_righe] = {
+      {"portata di ventilazione [g/s]: ", LD{r.portata_ve} * 1000},
+      {"portata totale [g/s]: ", LD{r.portata_tot} * 1000},
+      {"carico sens. [W]: ", r.carico_sens},
+      {"potenza BC [W]: ", r.pot_BC},
+      {"potenza BF [W]: ", r.pot_BF},
+      {"EP per BC [W]: ", r.EP_BC},
+      {"EP per BF [W]: ", r.EP_BF},
   };
+  int y = tabella_y_prima_riga;  // 580, 605 ... 730
   for (const Riga& riga : righe) {
-    c.text_out(470, riga.y, riga.etichetta);
+    c.text_out(tabella_x_etichette, y, riga.etichetta);
     const std::int64_t valore = arrotonda(riga.valore);
-    c.text_out(610, riga.y, forma_intera(valore));
+    c.text_out(tabella_x_valori, y, forma_intera(valore));
+    y += tabella_passo_righe;
   }
 }
 

@@ -90,6 +90,15 @@ Risultati condizione_attuale(const Progetto& base, const Dimensionamento& dimens
 // operation checks the floating-point state first).
 void tabella_risultati(const Risultati& r, Canvas& canvas);
 
+// Where the table stands in the client area, whatever its size [px]: each row's label from x
+// tabella_x_etichette and its value from x tabella_x_valori, the rows' tops from y tabella_y_prima_riga one
+// every tabella_passo_righe. The window keeps that part of the band free of controls.
+inline constexpr int tabella_x_etichette = 470;
+inline constexpr int tabella_x_valori = 610;
+inline constexpr int tabella_y_prima_riga = 580;
+inline constexpr int tabella_passo_righe = 25;
+inline constexpr int tabella_righe = 7;
+
 // What the stages of a "Calcola" computed: each value once its stage has ended.
 struct Calcola {
   std::optional<Ingressi> ingressi;

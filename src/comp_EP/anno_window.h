@@ -1,0 +1,135 @@
+// The window of a year of hours ("Anno tipo - <place>"), opened from the calculation window's context menu
+// "Anno tipo da file meteo...": the year runs on a worker thread while a progress bar counts its hours (the
+// window stays responsive, and "Annulla" stops the run); then the monthly table and the three pictures of
+// the year in tabs, and buttons that save the hourly table, the year's results and the pictures.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/calculation/campi.h"
+#include "core/calculation/progetto.h"
+#include "core/report/calc_error.h"
+#include "core/report/conversions.h"
+#include "core/year/anno.h"
+#include "core/year/meteo.h"
+#include "files/year_out.h"
+#include "paint/year_pictures.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+
+namespace quorvex {
+
+// A year the calculation window asks for: its weather, the room's fields as typed and its apertures, with
+// the basis in use.
+struct DomandaAnno {
+  QString file_meteo;
+  std::shared_ptr<const AnnoMeteo> meteo;
+  RichiestaAnno richiesta;  // its `meteo` points into `meteo` above
+  std::string aperture;     // as typed
+  QString file_progetto;    // the basis's file, empty for the built-in one
+};
+
+// Why a year cannot start: the message, and the field that holds what was refused (campi_descritti's index;
+// campo_aperture for the apertures; -1 for the weather file).
+struct RifiutoAnno {
+  QString messaggio;
+  int campo = -1;
+  ErroreCampo::Motivo motivo = ErroreCampo::Motivo::non_numero;  // of a field
+  std::string valore;                                            // the refused value, as ErroreCampo has it
+};
+inline constexpr int campo_aperture = 7;
+
+// Reads the weather file and converts the fields as a "Calcola" does (the outdoor condition and the typed
+// solar gain are the weather's and are not read). Nothing is reported. On a refusal returns nothing and
+// sets `rifiuto`.
+std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& campi,
+                                        const Separators& separatori, const Progetto& base,
+                                        const QString& file_progetto, RifiutoAnno* rifiuto);
+
+class FinestraAnno : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Starts the year at once; the window is freed when it is closed.
+  FinestraAnno(DomandaAnno domanda, const Separators& separatori, QWidget* owner = nullptr);
+  ~FinestraAnno() override;
+
+  // True while the hours run.
+  bool in_corso() const { return lavoro_.joinable(); }
+  // The year, once every hour ran; none while it runs, after a stop of the design cases or a cancel.
+  const RisultatoAnno* risultato() const { return risultato_ ? &*risultato_ : nullptr; }
+  const OreAnno& ore() const { return ore_; }
+  // What the window says of the run: its progress, its end, a stop or the cancel.
+  QString stato() const;
+  QTabWidget* schede() const { return schede_; }
+  QProgressBar* avanzamento() const { return barra_; }
+
+  // Writes the hourly table (CSV), the year's results (JSON) or the three pictures in the format of the
+  // file's suffix (.png, .svg, .pdf), whole or not at all. False with a readable message before the year has
+  // ended or when the write fails.
+  bool salva_orario(const QString& file, QString* error) const;
+  bool salva_risultati(const QString& file, QString* error) const;
+  bool salva_figure(const QString& file, QString* error) const;
+
+ public slots:
+  // Stops the hours at the next one; the window then says that the year was cancelled.
+  void annulla();
+
+ signals:
+  // The run is over: ended, stopped or cancelled.
+  void finito();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void controlla();  // the timer's look at the worker
+  void mostra_anno();
+  void salvaOrarioClick();
+  void salvaRisultatiClick();
+  void salvaFigureClick();
+
+  DomandaAnno domanda_;
+  Progetto base_;  // the basis the year ran with, for the results' description
+  Separators separatori_;
+  DescrizioneAnno descrizione_;
+
+  // Shared with the worker while it runs; the rest is the worker's until it is joined.
+  std::atomic<int> fatte_{0};
+  std::atomic<bool> annulla_{false};
+  std::atomic<bool> concluso_{false};
+  std::thread lavoro_;
+  std::optional<RisultatoAnno> esito_lavoro_;
+  QByteArray orario_lavoro_;
+  OreAnno ore_lavoro_;
+  QString errore_lavoro_;
+
+  std::optional<RisultatoAnno> risultato_;
+  OreAnno ore_;
+  QByteArray orario_;
+  QString stato_;
+  bool annullato_ = false;
+
+  QLabel* testo_stato_;
+  QProgressBar* barra_;
+  QPushButton* annulla_pulsante_;
+  QTabWidget* schede_;
+  QTableWidget* tabella_;
+  QPushButton* salva_orario_;
+  QPushButton* salva_risultati_;
+  QPushButton* salva_figure_;
+  QTimer* timer_;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,389 @@
+#include "comp_EP/basis_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "core/report/calc_error.h"
+#include "core/report/conversions.h"
+#include "core/report/number_forms.h"
+#include "core/report/visible_text.h"
+#include "error_box/error_box.h"
+#include "files/design_json.h"
+
+namespace quorvex {
+
+namespace {
+
+QString testo(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+const QString kDalCaso = QStringLiteral("dal caso di progetto");
+
+}  // namespace
+
+QString messaggio_non_numero(const std::string& messaggio, const QString& etichetta, const QString& testo) {
+  const QString forma =
+      messaggio.starts_with("Overflow")
+          ? QStringLiteral(
+                "Il campo \u00AB%1\u00BB contiene un numero fuori dall'intervallo ammesso: \u00AB%2\u00BB")
+          : QStringLiteral("Il campo \u00AB%1\u00BB non contiene un numero: \u00AB%2\u00BB");
+  return QString::fromStdString(messaggio) + u'\n' +
+         forma.arg(etichetta, QString::fromStdString(visible_text(testo.toStdString())));
+}
+
+BasisDialog::BasisDialog(const Progetto& base, const QString& file, const Separators& separatori,
+                         QWidget* parent)
+    : QDialog(parent),
+      separatori_(separatori),
+      file_modulo_(file),
+      contenuto_file_(file.isEmpty() ? std::nullopt : std::optional<Progetto>(base)),
+      progetto_(base),
+      file_(file) {
+  setObjectName(QStringLiteral("parametri_progetto"));
+
+  auto* griglia = new QGridLayout;
+  const QString intestazioni[] = {QStringLiteral("Parametro"), QStringLiteral("Unit\u00E0"),
+                                  QStringLiteral("Ammessi"),   QStringLiteral("Predefinito"),
+                                  QStringLiteral("Valore"),    QString()};
+  for (int colonna = 0; colonna < static_cast<int>(std::size(intestazioni)); ++colonna) {
+    auto* l = new QLabel(intestazioni[colonna]);
+    QFont grassetto = l->font();
+    grassetto.setBold(true);
+    l->setFont(grassetto);
+    griglia->addWidget(l, 0, colonna);
+  }
+  const Progetto predefinito;
+  const auto aggiungi = [&](Riga r, const QString& unita, const QString& ammessi,
+                            const QString& valore_predefinito, QWidget* campo) {
+    const int riga = static_cast<int>(righe_.size()) + 1;
+    auto* nome = new QLabel(r.nome);
+    nome->setToolTip(testo(r.chiave));  // the key, as a design file writes it
+    nome->setBuddy(campo);
+    campo->setObjectName(testo(r.chiave));
+    campo->setToolTip(testo(r.chiave));
+    r.segno = new QLabel;
+    r.segno->setMinimumWidth(r.segno->fontMetrics().horizontalAdvance(u'*') * 2);
+    griglia->addWidget(nome, riga, 0);
+    griglia->addWidget(new QLabel(unita), riga, 1);
+    griglia->addWidget(new QLabel(ammessi), riga, 2);
+    griglia->addWidget(new QLabel(valore_predefinito), riga, 3);
+    griglia->addWidget(campo, riga, 4);
+    griglia->addWidget(r.segno, riga, 5);
+    righe_.push_back(r);
+  };
+  for (const ParametroProgetto& k : parametri_progetto()) {
+    Riga r{k.chiave, testo(k.nome), &k};
+    r.numero = new QLineEdit;
+    // Room for a double's shortest text and for the plant figures' placeholder.
+    r.numero->setMinimumWidth(r.numero->fontMetrics().horizontalAdvance(kDalCaso + QStringLiteral("MMM")));
+    QString valore_predefinito = kDalCaso;
+    if (k.presente(predefinito)) {
+      valore_predefinito = testo_numero(k.predefinito());
+    } else {
+      r.numero->setPlaceholderText(kDalCaso);  // left empty, the design case sizes the plant
+    }
+    aggiungi(r, testo(k.unita), testo(k.ammessi.testo()), valore_predefinito, r.numero);
+  }
+  {
+    Riga r{"funzionamento", testo(nome_funzionamento)};
+    r.parola = new QComboBox;
+    for (Funzionamento f : {Funzionamento::giorno, Funzionamento::continuo})
+      r.parola->addItem(testo(testo_funzionamento(f)));
+    aggiungi(r, {}, QStringLiteral("giorno, continuo"), testo(testo_funzionamento(predefinito.funzionamento)),
+             r.parola);
+  }
+  {
+    Riga r{"giorni_attivi", testo(nome_giorni_attivi)};
+    r.parola = new QComboBox;
+    r.parola->setEditable(true);  // a list of weekdays besides the three usual sets
+    r.parola->setInsertPolicy(QComboBox::NoInsert);
+    for (std::uint8_t giorni : {std::uint8_t{0x7F}, std::uint8_t{0x1F}, std::uint8_t{0x3F}})
+      r.parola->addItem(QString::fromStdString(testo_giorni_attivi(giorni)));
+    aggiungi(r, {}, QStringLiteral("tutti, lun-ven, lun-sab, lun,mer,..."),
+             QString::fromStdString(testo_giorni_attivi(predefinito.giorni_attivi)), r.parola);
+  }
+  griglia->setColumnStretch(0, 1);
+  griglia->setRowStretch(static_cast<int>(righe_.size()) + 1, 1);  // rows at the top of a taller form
+
+  auto* interno = new QWidget;
+  interno->setLayout(griglia);
+  auto* scorrimento = new QScrollArea;
+  scorrimento->setWidget(interno);
+  scorrimento->setWidgetResizable(true);
+  scorrimento->setFrameShape(QFrame::NoFrame);
+  scorrimento->setMinimumWidth(interno->sizeHint().width() +
+                               scorrimento->verticalScrollBar()->sizeHint().width());
+
+  auto* pulsanti = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QPushButton* apri = pulsanti->addButton(QStringLiteral("Apri..."), QDialogButtonBox::ActionRole);
+  QPushButton* salva = pulsanti->addButton(QStringLiteral("Salva..."), QDialogButtonBox::ActionRole);
+  QPushButton* predefiniti =
+      pulsanti->addButton(QStringLiteral("Valori predefiniti"), QDialogButtonBox::ResetRole);
+  apri->setObjectName(QStringLiteral("apri"));
+  salva->setObjectName(QStringLiteral("salva"));
+  predefiniti->setObjectName(QStringLiteral("predefiniti"));
+  // Enter in a field confirms nothing: a value is typed, then the form is confirmed (showEvent).
+  for (QPushButton* b : pulsanti->findChildren<QPushButton*>()) b->setAutoDefault(false);
+  connect(apri, &QPushButton::clicked, this, &BasisDialog::apriClick);
+  connect(salva, &QPushButton::clicked, this, &BasisDialog::salvaClick);
+  connect(predefiniti, &QPushButton::clicked, this, &BasisDialog::predefinitiClick);
+  connect(pulsanti, &QDialogButtonBox::accepted, this, &BasisDialog::accept);
+  connect(pulsanti, &QDialogButtonBox::rejected, this, &BasisDialog::reject);
+
+  auto* nota = new QLabel(QStringLiteral(
+      "* il valore differisce da quello predefinito. Le potenze installate lasciate vuote sono quelle dei "
+      "casi di progetto."));
+  nota->setWordWrap(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(scorrimento, 1);
+  layout->addWidget(nota);
+  layout->addWidget(pulsanti);
+
+  for (Riga& r : righe_) {
+    if (r.numero) {
+      connect(r.numero, &QLineEdit::textChanged, this, [this, &r] { aggiorna_segno(r); });
+    } else {
+      connect(r.parola, &QComboBox::currentTextChanged, this, [this, &r] { aggiorna_segno(r); });
+    }
+  }
+  mostra(base);
+  aggiorna_titolo();
+  // Every row at once where the screen has room for it; else the rows scroll.
+  const int intera = interno->sizeHint().height() + nota->sizeHint().height() +
+                     pulsanti->sizeHint().height() + layout->spacing() * 2 + layout->contentsMargins().top() +
+                     layout->contentsMargins().bottom();
+  const QRect schermo = screen()->availableGeometry();
+  resize(std::min(sizeHint().width(), schermo.width()), std::min(intera, schermo.height() * 9 / 10));
+}
+
+void BasisDialog::showEvent(QShowEvent* event) {
+  // A button box makes its "OK" the default as it is shown, which Enter in any field would press: typing a
+  // value and Enter would confirm the form, or ask where to save it. No button is the default.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setDefault(false);
+  QDialog::showEvent(event);
+}
+
+QString BasisDialog::testo_numero(double v) const {
+  return QString::fromStdString(forma_esatta(v, separatori_.decimal));
+}
+
+std::optional<double> BasisDialog::numero_di(const QString& t) const {
+  try {
+    return converti_reale(t.toStdString(), separatori_);
+  } catch (const CalcError&) {
+    return std::nullopt;
+  }
+}
+
+bool BasisDialog::diverso(const Riga& r) const {
+  const Progetto predefinito;
+  if (r.parola)
+    return r.chiave == "funzionamento"
+               ? leggi_funzionamento(r.parola->currentText().toStdString()) != predefinito.funzionamento
+               : leggi_giorni_attivi(r.parola->currentText().toStdString()) != predefinito.giorni_attivi;
+  const QString t = r.numero->text();
+  if (!r.parametro->presente(predefinito)) return !t.trimmed().isEmpty();
+  const std::optional<double> v = numero_di(t);
+  return !v || *v != r.parametro->predefinito();
+}
+
+void BasisDialog::aggiorna_segno(Riga& r) {
+  r.segno->setText(diverso(r) ? QStringLiteral("*") : QString());
+}
+
+void BasisDialog::aggiorna_titolo() {
+  setWindowTitle(file_modulo_.isEmpty()
+                     ? QStringLiteral("Parametri di progetto")
+                     : QStringLiteral("Parametri di progetto - %1").arg(QFileInfo(file_modulo_).fileName()));
+}
+
+void BasisDialog::mostra(const Progetto& base) {
+  for (Riga& r : righe_) {
+    if (r.numero) {
+      r.numero->setText(r.parametro->presente(base) ? testo_numero(r.parametro->valore(base)) : QString());
+    } else {
+      const QString t = r.chiave == "funzionamento"
+                            ? testo(testo_funzionamento(base.funzionamento))
+                            : QString::fromStdString(testo_giorni_attivi(base.giorni_attivi));
+      r.parola->setCurrentText(t);
+    }
+    aggiorna_segno(r);
+  }
+}
+
+QWidget* BasisDialog::campo(std::string_view chiave) const {
+  for (const Riga& r : righe_) {
+    if (r.chiave != chiave) continue;
+    if (r.numero) return r.numero;
+    return r.parola;
+  }
+  return nullptr;
+}
+
+QString BasisDialog::segno(std::string_view chiave) const {
+  for (const Riga& r : righe_)
+    if (r.chiave == chiave) return r.segno->text();
+  return {};
+}
+
+std::optional<Progetto> BasisDialog::progetto_del_modulo(QString* error) {
+  campo_errato_ = nullptr;
+  Progetto p;
+  for (const Riga& r : righe_) {
+    if (r.parola) {
+      const std::string t = r.parola->currentText().toStdString();
+      const bool funzionamento = r.chiave == "funzionamento";
+      const auto f = funzionamento ? leggi_funzionamento(t) : std::nullopt;
+      const auto g = funzionamento ? std::nullopt : leggi_giorni_attivi(t);
+      if (funzionamento ? !f : !g) {
+        campo_errato_ = r.parola;
+        *error = QStringLiteral("\"%1\": \"%2\": the value must be %3")
+                     .arg(testo(r.chiave), QString::fromStdString(visible_text(t)),
+                          testo(funzionamento ? funzionamento_ammessi : giorni_attivi_ammessi));
+        return std::nullopt;
+      }
+      if (funzionamento) {
+        p.funzionamento = *f;
+      } else {
+        p.giorni_attivi = *g;
+      }
+      continue;
+    }
+    const ParametroProgetto& k = *r.parametro;
+    const QString t = r.numero->text();
+    // A plant figure left empty is no figure: the design case sizes the plant.
+    if (k.tipo == TipoParametro::facoltativo && t.trimmed().isEmpty()) continue;
+    double v = 0;
+    try {
+      v = converti_reale(t.toStdString(), separatori_);
+    } catch (const CalcError& e) {
+      campo_errato_ = r.numero;
+      *error = messaggio_non_numero(e.what(), r.nome, t);
+      return std::nullopt;
+    }
+    if (const std::optional<std::string_view> problema = controlla_valore(k, v)) {
+      campo_errato_ = r.numero;
+      *error = QStringLiteral("\"%1\": %2: %3")
+                   .arg(testo(k.chiave), QString::fromStdString(forma_esatta(v)), testo(*problema));
+      return std::nullopt;
+    }
+    k.imposta(p, v);
+  }
+  if (const std::optional<std::string> problema = controlla_progetto(p)) {
+    // The message names the keys it is about, the first one first: "\"rend_gen\": 0: outside ...".
+    const std::size_t fine = problema->find('"', 1);
+    if (problema->starts_with('"') && fine != std::string::npos)
+      campo_errato_ = campo(std::string_view(*problema).substr(1, fine - 1));
+    *error = QString::fromStdString(*problema);
+    return std::nullopt;
+  }
+  return p;
+}
+
+void BasisDialog::segnala(const QString& errore) {
+  show_error(this, errore);
+  if (auto* edit = qobject_cast<QLineEdit*>(campo_errato_)) {
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+  } else if (auto* scelta = qobject_cast<QComboBox*>(campo_errato_)) {
+    scelta->setFocus(Qt::OtherFocusReason);
+    if (scelta->lineEdit()) scelta->lineEdit()->selectAll();
+  }
+}
+
+bool BasisDialog::apri(const QString& file, QString* error) {
+  const std::optional<Progetto> base = leggi_progetto(file, error);
+  if (!base) return false;
+  mostra(*base);
+  file_modulo_ = QFileInfo(file).absoluteFilePath();
+  contenuto_file_ = *base;
+  aggiorna_titolo();
+  return true;
+}
+
+bool BasisDialog::salva(const QString& file, QString* error) {
+  const std::optional<Progetto> base = progetto_del_modulo(error);
+  if (!base) return false;
+  if (!scrivi_progetto(file, *base, error)) return false;
+  file_modulo_ = QFileInfo(file).absoluteFilePath();
+  contenuto_file_ = *base;
+  aggiorna_titolo();
+  return true;
+}
+
+QString BasisDialog::chiedi_file_da_salvare() {
+  const QString proposto = file_modulo_.isEmpty() ? QStringLiteral("progetto.json") : file_modulo_;
+  QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Salva parametri di progetto"), proposto,
+                                              QStringLiteral("JSON (*.json)"));
+  if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".json");
+  return file;
+}
+
+void BasisDialog::accept() {
+  handle_errors(this, [this] {
+    QString errore;
+    const std::optional<Progetto> base = progetto_del_modulo(&errore);
+    if (!base) {
+      segnala(errore);
+      return;
+    }
+    if (*base == Progetto{}) {
+      file_.clear();
+    } else if (!file_modulo_.isEmpty() && contenuto_file_ == base) {
+      file_ = file_modulo_;
+    } else {
+      // Values that no file holds: a basis the title, a saved room and the sheet could not name.
+      const QString file = chiedi_file_da_salvare();
+      if (file.isEmpty()) return;
+      if (!salva(file, &errore)) {
+        segnala(errore);
+        return;
+      }
+      file_ = file_modulo_;
+    }
+    progetto_ = *base;
+    QDialog::accept();
+  });
+}
+
+void BasisDialog::apriClick() {
+  handle_errors(this, [this] {
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Apri parametri di progetto"), file_modulo_,
+                                     QStringLiteral("JSON (*.json);;Tutti i file (*)"));
+    if (file.isEmpty()) return;
+    QString errore;
+    if (!apri(file, &errore)) show_error(this, errore);
+  });
+}
+
+void BasisDialog::salvaClick() {
+  handle_errors(this, [this] {
+    QString errore;
+    // The form is checked before a file is asked for.
+    if (!progetto_del_modulo(&errore)) {
+      segnala(errore);
+      return;
+    }
+    const QString file = chiedi_file_da_salvare();
+    if (file.isEmpty()) return;
+    if (!salva(file, &errore)) segnala(errore);
+  });
+}
+
+void BasisDialog::predefinitiClick() {
+  handle_errors(this, [this] { mostra(Progetto{}); });
+}
+
+}  // namespace quorvex

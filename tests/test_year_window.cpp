@@ -1,0 +1,206 @@
+// The window of a year: "Anno tipo da file meteo..." runs the year of the fields as typed on a worker
+// thread, the progress bar counting its hours, and shows the monthly table and the pictures; what it saves
+// is what quorvex-calc writes for the same room; a cancel leaves no result; a field that does not convert
+// stops as "Calcola" does, with its focus, and opens nothing; the apertures field travels with the room file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "comp_EP/anno_window.h"
+#include "comp_EP/comp_EP.h"
+#include "core/report/number_forms.h"
+#include "window_state.h"
+
+namespace {
+
+using quorvex::FinestraAnno;
+using quorvex::Tcomp_EP_;
+using quorvex_test::leggi_file;
+
+const QString venezia = QStringLiteral(QUORVEX_EXAMPLES "/ITA_Venezia-Tessera.161050_IGDG.epw");
+
+class YearWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    finestra = std::make_unique<Tcomp_EP_>(quorvex_test::stato_processo());
+    quorvex::comp_EP_ = finestra.get();
+    finestra->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(finestra.get()));
+    // The worked example's room; the outdoor fields and the typed sun are the weather's and stay as they are.
+    const QString dec = QString::fromStdString(finestra->separatori().decimal);
+    finestra->Edit1->setText(QStringLiteral("2"));
+    finestra->Edit4->setText(QStringLiteral("0.5").replace(QLatin1Char('.'), dec));
+    finestra->Edit5->setText(QStringLiteral("100"));
+    finestra->Edit7->setText(QStringLiteral("0"));
+    finestra->EditAperture->setText(QStringLiteral("S=2 E=1"));
+  }
+  void TearDown() override { finestra.reset(); }
+
+  // Opens the year and waits for its end.
+  FinestraAnno* anno_concluso() {
+    QString errore;
+    FinestraAnno* a = finestra->apri_anno(venezia, &errore);
+    EXPECT_NE(nullptr, a) << errore.toStdString();
+    if (!a) return nullptr;
+    QSignalSpy finito(a, &FinestraAnno::finito);
+    EXPECT_TRUE(finito.wait(20000));
+    return a;
+  }
+
+  std::unique_ptr<Tcomp_EP_> finestra;
+  quorvex_test::CartellaDiProva cartella;
+};
+
+TEST_F(YearWindow, TheContextMenuOffersTheYear) {
+  QStringList testi;
+  for (const QAction* a : finestra->findChildren<QAction*>()) testi << a->text();
+  EXPECT_TRUE(testi.contains(QStringLiteral("Anno tipo da file meteo...")));
+}
+
+TEST_F(YearWindow, TheYearRunsWithItsProgressAndShowsItsTableAndPictures) {
+  QString errore;
+  FinestraAnno* a = finestra->apri_anno(venezia, &errore);
+  ASSERT_NE(nullptr, a) << errore.toStdString();
+  EXPECT_EQ(QStringLiteral("Anno tipo - Venezia-Tessera"), a->windowTitle());
+  EXPECT_TRUE(a->isVisible());
+  EXPECT_TRUE(a->in_corso());
+  std::vector<int> valori;
+  QObject::connect(a->avanzamento(), &QProgressBar::valueChanged, [&](int v) { valori.push_back(v); });
+  QSignalSpy finito(a, &FinestraAnno::finito);
+  // The event loop turns while the hours run: the window answers.
+  ASSERT_TRUE(finito.wait(20000));
+  EXPECT_FALSE(a->in_corso());
+  ASSERT_NE(nullptr, a->risultato()) << a->stato().toStdString();
+  ASSERT_FALSE(valori.empty());
+  EXPECT_EQ(8760, valori.back());
+  EXPECT_TRUE(std::is_sorted(valori.begin(), valori.end()));
+  EXPECT_EQ(8760, a->avanzamento()->maximum());
+
+  // The table of the months and the year, then the three pictures.
+  QTabWidget* schede = a->schede();
+  ASSERT_EQ(4, schede->count());
+  EXPECT_EQ(QStringLiteral("Mesi"), schede->tabText(0));
+  auto* tabella = qobject_cast<QTableWidget*>(schede->widget(0));
+  ASSERT_NE(nullptr, tabella);
+  ASSERT_EQ(13, tabella->rowCount());
+  EXPECT_EQ(QStringLiteral("anno"), tabella->verticalHeaderItem(12)->text());
+  EXPECT_EQ(QStringLiteral("EP [kWh]"), tabella->horizontalHeaderItem(8)->text());
+  const std::string dec = finestra->separatori().decimal;
+  EXPECT_EQ(QString::fromStdString(quorvex::forma_fissa(a->risultato()->anno.EP_kWh, 1, dec)),
+            tabella->item(12, 8)->text());
+  EXPECT_EQ(QString::number(a->risultato()->mesi[6].ore_acceso), tabella->item(6, 0)->text());
+  for (int k = 1; k < 4; ++k) {
+    schede->setCurrentIndex(k);
+    QWidget* w = schede->widget(k);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(a));
+    // The tab shows the part as the picture files do, at the tab's size.
+    const QImage vista = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage attesa(vista.size(), QImage::Format_RGB32);
+    attesa.fill(Qt::white);
+    {
+      QPainter p(&attesa);
+      quorvex::disegna_parte_in(p, QRectF(attesa.rect()),
+                                quorvex::parti_anno[static_cast<std::size_t>(k - 1)],
+                                {a->risultato(), &a->ore(), dec});
+    }
+    EXPECT_EQ(attesa, vista) << "tab " << k;
+  }
+  a->close();
+}
+
+TEST_F(YearWindow, WhatTheWindowSavesIsWhatTheCommandLineWrites) {
+  FinestraAnno* a = anno_concluso();
+  ASSERT_NE(nullptr, a);
+  ASSERT_NE(nullptr, a->risultato());
+  const std::string dir = cartella.path;
+  QString errore;
+  ASSERT_TRUE(a->salva_orario(QString::fromStdString(dir + "/f.csv"), &errore)) << errore.toStdString();
+  ASSERT_TRUE(a->salva_risultati(QString::fromStdString(dir + "/f.json"), &errore)) << errore.toStdString();
+  for (const char* s : {"png", "svg", "pdf"})
+    ASSERT_TRUE(a->salva_figure(QString::fromStdString(dir + "/f." + s), &errore)) << errore.toStdString();
+  EXPECT_FALSE(a->salva_figure(QString::fromStdString(dir + "/f.jpg"), &errore));
+  EXPECT_EQ(
+      QStringLiteral("Cannot save %1/f.jpg: use a .png, .svg or .pdf file").arg(QString::fromStdString(dir)),
+      errore);
+
+  const auto p = quorvex_test::esegui_calc({"--weather", venezia.toStdString(), "--occupanti", "2",
+                                            "--u-medio", "0.5", "--sup-disp", "100", "--altre-fonti", "0",
+                                            "--aperture", "S=2 E=1", "--hourly", dir + "/c.csv", "--results",
+                                            dir + "/c.json", "--year-png", dir + "/c.png"});
+  ASSERT_EQ(0, p.status) << p.err;
+  EXPECT_EQ(leggi_file(dir + "/c.csv"), leggi_file(dir + "/f.csv"));
+  EXPECT_EQ(leggi_file(dir + "/c.json"), leggi_file(dir + "/f.json"));
+  EXPECT_EQ(leggi_file(dir + "/c.png"), leggi_file(dir + "/f.png"));
+  a->close();
+}
+
+TEST_F(YearWindow, ACancelledYearHasNoResultAndNothingToSave) {
+  QString errore;
+  FinestraAnno* a = finestra->apri_anno(venezia, &errore);
+  ASSERT_NE(nullptr, a);
+  QSignalSpy finito(a, &FinestraAnno::finito);
+  a->annulla();
+  ASSERT_TRUE(finito.wait(20000));
+  EXPECT_EQ(nullptr, a->risultato());
+  EXPECT_EQ(QStringLiteral("Calcolo annullato: nessun risultato."), a->stato());
+  EXPECT_EQ(1, a->schede()->count());
+  EXPECT_FALSE(a->salva_orario(QString::fromStdString(cartella.path + "/x.csv"), &errore));
+  EXPECT_FALSE(std::filesystem::exists(cartella.path + "/x.csv"));
+  a->close();
+}
+
+TEST_F(YearWindow, AFieldThatDoesNotConvertStopsAtItsFieldAndOpensNothing) {
+  struct Caso {
+    QLineEdit* Tcomp_EP_::*campo;
+    const char* testo;
+    const char* messaggio;
+  };
+  const Caso casi[] = {
+      {&Tcomp_EP_::Edit4, "abc",
+       "Il campo \u00ABU medio involucro [W/(m2 K)]\u00BB non contiene un numero: \u00ABabc\u00BB"},
+      {&Tcomp_EP_::Edit1, "-1", "(-1)"},
+      {&Tcomp_EP_::EditAperture, "X=1", "\u00ABX=1\u00BB"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.testo);
+    SetUp();
+    QLineEdit* campo = finestra.get()->*c.campo;
+    campo->setText(QString::fromUtf8(c.testo));
+    finestra->chiudi->setFocus();
+    QString errore;
+    EXPECT_EQ(nullptr, finestra->apri_anno(venezia, &errore));
+    EXPECT_TRUE(errore.contains(QString::fromUtf8(c.messaggio))) << errore.toStdString();
+    EXPECT_EQ(campo, finestra->focusWidget());
+    EXPECT_TRUE(finestra->findChildren<FinestraAnno*>().isEmpty());
+  }
+  // A weather file that does not read says so and opens nothing.
+  SetUp();
+  QString errore;
+  EXPECT_EQ(nullptr, finestra->apri_anno(QStringLiteral("/nonexistent/x.epw"), &errore));
+  EXPECT_TRUE(errore.contains(QStringLiteral("/nonexistent/x.epw"))) << errore.toStdString();
+}
+
+TEST_F(YearWindow, TheApertureFieldIsSavedAndOpenedWithTheRoom) {
+  const QString file = QString::fromStdString(cartella.path + "/stanza.csv");
+  finestra->EditAperture->setText(QStringLiteral("S/30=1.5 NO=2"));
+  QString errore;
+  ASSERT_TRUE(finestra->salva_dati(file, &errore)) << errore.toStdString();
+  EXPECT_NE(std::string::npos, leggi_file(file.toStdString()).find("S/30=1.5 NO=2"));
+  finestra->EditAperture->clear();
+  ASSERT_TRUE(finestra->apri_dati(file, &errore)) << errore.toStdString();
+  EXPECT_EQ(QStringLiteral("S/30=1.5 NO=2"), finestra->EditAperture->text());
+}
+
+}  // namespace
