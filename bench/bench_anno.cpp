@@ -1,77 +1,85 @@
-// A year of hours of one room: the whole year (the design cases once, then every hour of the weather file
-// with its schedule, its sun and its sums), against its lower bound, the same current conditions in a tight
-// loop of the core with the discarding sink and nothing else. The weather file is read once, outside both.
+// The year of hours: one hour's current condition alone, as the year runs it for every hour with the plant
+// on (a copy of the design cases' context, the discarding sink, a canvas that drops everything), the whole
+// year around it (the schedule, the solar gain of each hour, the sums and the peaks), and the year's lower
+// bound: the design cases once, then the current conditions of its hours in a tight loop.
 #include <benchmark/benchmark.h>
 
 #include <QString>
-#include <optional>
-#include <vector>
 
-#include "core/calculation/sequenza.h"
 #include "core/chart/canvas.h"
-#include "core/year/anno.h"
-#include "core/year/aperture.h"
-#include "files/weather.h"
+#include "core/chart/frame.h"
+#include "core/report/output.h"
+#include "ore.h"
 
 namespace {
 
-const QString venezia = QStringLiteral(QUORVEX_EXAMPLES "/ITA_Venezia-Tessera.161050_IGDG.epw");
-
-// The worked example's room with two facades of glass, and the Venezia year.
-struct Esempio {
-  Esempio() {
+quorvex_bench::AnnoDiProva& anno() {
+  static quorvex_bench::AnnoDiProva a;
+  static const bool pronto = [] {
     QString errore;
-    meteo = quorvex::leggi_meteo(venezia, &errore);
-    quorvex::DiscardSink scarta;
-    quorvex::Output out(scarta);
-    richiesta.ingressi = quorvex::leggi_ingressi({"2", "", "", "0.5", "100", "", "0"}, quorvex::Separators{},
-                                                 richiesta.base, out, false);
-    richiesta.aperture = *quorvex::leggi_aperture("S=2 E=1", quorvex::Separators{}, nullptr);
-    richiesta.meteo = meteo ? &*meteo : nullptr;
-  }
-  std::optional<quorvex::AnnoMeteo> meteo;
-  quorvex::RichiestaAnno richiesta;
-};
+    if (quorvex_bench::prepara_anno(a, &errore)) return true;
+    qFatal("%s", qPrintable(errore));
+  }();
+  (void)pronto;
+  return a;
+}
 
-void BM_AnnoStanza(benchmark::State& state) {
-  const Esempio e;
-  if (!e.meteo) return state.SkipWithError("the weather file cannot be read");
+// One iteration is one hour: the hours of the year with the plant on, one after the other, again and again.
+void BM_Ora(benchmark::State& state) {
+  const quorvex_bench::AnnoDiProva& a = anno();
+  quorvex::Telaio telaio;
+  quorvex::imposta_graf(telaio, a.richiesta.W, a.richiesta.H);
   quorvex::DiscardSink scarta;
+  quorvex::Output out(scarta);
+  quorvex::DiscardCanvas nessuno;
+  const quorvex::Uscite uscite{telaio, out, nessuno};
+  std::size_t k = 0;
   for (auto _ : state) {
-    quorvex::Output out(scarta);
-    const quorvex::RisultatoAnno r = quorvex::esegui_anno(e.richiesta, out);
+    const quorvex::Risultati r =
+        quorvex::condizione_attuale(a.richiesta.base, a.dimensionamento, a.accese[k], uscite);
+    benchmark::DoNotOptimize(r.EP_BC);
+    if (++k == a.accese.size()) k = 0;
+  }
+  state.counters["hours_on"] = static_cast<double>(a.accese.size());
+}
+BENCHMARK(BM_Ora);
+
+// The whole year with its report discarded; us_per_hour_on is the year's time over its hours with the plant
+// on.
+void BM_Anno(benchmark::State& state) {
+  const quorvex_bench::AnnoDiProva& a = anno();
+  quorvex::DiscardSink scarta;
+  quorvex::Output out(scarta);
+  for (auto _ : state) {
+    const quorvex::RisultatoAnno r = quorvex::esegui_anno(a.richiesta, out);
     benchmark::DoNotOptimize(r.anno.EP_kWh);
   }
-  state.counters["hours"] = static_cast<double>(e.meteo->ore.size());
+  state.counters["us_per_hour_on"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * a.accese.size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["hours_on"] = static_cast<double>(a.accese.size());
 }
-BENCHMARK(BM_AnnoStanza)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Anno)->Unit(benchmark::kMillisecond);
 
-// The lower bound: the design cases once, then the current condition of each hour that the year runs, its
-// outdoor condition and solar gain computed beforehand.
+// The lower bound of the year: the design cases once, then the current condition of each hour that the year
+// runs, its outdoor condition and solar gain computed beforehand.
 void BM_AnnoLimite(benchmark::State& state) {
-  const Esempio e;
-  if (!e.meteo) return state.SkipWithError("the weather file cannot be read");
-  const quorvex::RichiestaAnno& r = e.richiesta;
-  std::vector<quorvex::CondizioneEsterna> ore;
-  for (const quorvex::OraMeteo& m : e.meteo->ore) {
-    if (!quorvex::impianto_acceso(r.base, m)) continue;
-    ore.push_back(quorvex::condizione_dell_ora(
-        m, quorvex::guadagno_solare(r.aperture, m, e.meteo->stazione, r.base.albedo)));
-  }
+  const quorvex_bench::AnnoDiProva& a = anno();
+  const quorvex::RichiestaAnno& r = a.richiesta;
   quorvex::DiscardSink scarta;
   quorvex::DiscardCanvas nessuno;
   for (auto _ : state) {
     quorvex::Output out(scarta);
     quorvex::Telaio telaio;
-    quorvex::imposta_graf(telaio, 748, 761);
+    quorvex::imposta_graf(telaio, r.W, r.H);
     const quorvex::Uscite uscite{telaio, out, nessuno};
     const quorvex::Dimensionamento d = quorvex::dimensiona(r.ingressi, r.base, uscite);
     double somma = 0;
-    for (const quorvex::CondizioneEsterna& c : ore)
+    for (const quorvex::CondizioneEsterna& c : a.accese)
       somma += quorvex::condizione_attuale(r.base, d, c, uscite).EP_BC;
     benchmark::DoNotOptimize(somma);
   }
-  state.counters["hours_on"] = static_cast<double>(ore.size());
+  state.counters["hours_on"] = static_cast<double>(a.accese.size());
 }
 BENCHMARK(BM_AnnoLimite)->Unit(benchmark::kMillisecond);
 

@@ -15,6 +15,7 @@
 #include "core/calculation/sequenza.h"
 #include "core/chart/frame.h"
 #include "core/chart/recording_canvas.h"
+#include "core/report/fp_fault.h"
 #include "core/report/output.h"
 
 namespace {
@@ -87,6 +88,19 @@ void BM_Atanl(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Atanl);
+
+// A floating-point flag test that finds no fault, as the report lines, the drawing operations and the passes
+// of the searches make it, and a clearing of the flags.
+void BM_FpCheck(benchmark::State& state) {
+  quorvex::fp_clear();
+  for (auto _ : state) quorvex::fp_check();
+}
+BENCHMARK(BM_FpCheck);
+
+void BM_FpClear(benchmark::State& state) {
+  for (auto _ : state) quorvex::fp_clear();
+}
+BENCHMARK(BM_FpClear);
 
 // A report label copied into a line that has room, per character: the cost of the report's text that is
 // not a number.

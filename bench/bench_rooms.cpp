@@ -63,9 +63,10 @@ void BM_StanzeCoreFormatted(benchmark::State& state) {
 }
 BENCHMARK(BM_StanzeCoreFormatted)->Unit(benchmark::kMillisecond);
 
-// The same rooms through the ordered runner on one thread, each a finished-run record: its own share
-// (thread, records, order) on top of the core.
+// The same rooms through the ordered runner on 1, 8 and 15 threads, each a finished-run record: its own share
+// (threads, records, order) on top of the core, and how it scales (wall-clock time).
 void BM_StanzeRunner(benchmark::State& state) {
+  const int jobs = static_cast<int>(state.range(0));
   std::vector<quorvex::RichiestaCorsa> richieste;
   for (std::size_t i = 0; i < kStanze; ++i) {
     quorvex::RichiestaCorsa r;
@@ -77,7 +78,7 @@ void BM_StanzeRunner(benchmark::State& state) {
     std::size_t prossima = 0;
     double somma = 0;
     quorvex::run_in_order<std::size_t, double>(
-        1, 4,
+        jobs, 4 * static_cast<std::size_t>(jobs),
         [&](std::size_t& i) {
           if (prossima == richieste.size()) return false;
           i = prossima++;
@@ -95,6 +96,6 @@ void BM_StanzeRunner(benchmark::State& state) {
   state.counters["rooms_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations() * kStanze), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_StanzeRunner)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StanzeRunner)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

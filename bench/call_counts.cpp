@@ -1,34 +1,64 @@
-// The counts behind the lower bounds of the benchmarks: for each load case of the Calcola benchmark and for
-// one grid paint, how many extended exponentials, logarithms and arc tangents the core calls, and how much
-// report it writes (23-character real forms and the label text around them). bench/run.sh multiplies them
-// by the single costs that quorvex_bench measures.
+// The counts behind the lower bounds of the benchmarks: for each load case of the Calcola benchmark, for one
+// grid paint and for the hours of the year, how many extended exponentials, logarithms and arc tangents the
+// core calls, how many floating-point flag tests it makes, and how much report it writes (23-character real
+// forms and the label text around them). bench/run.sh multiplies them by the single costs that quorvex_bench
+// measures.
 //
 // The counts come from the linker (--wrap), so this program is built apart from the timed ones and the
-// core's code runs unchanged. One line per run: "calcola NAME expl= logl= atanl= reals= label_bytes=
-// passes=" or "paint WxH expl= logl= atanl= ops=".
+// core's code runs unchanged. A flag test is a call of fp_check; the C library's own flag functions are
+// counted beside it (fenv=), so that a check that reaches the library shows. One line per run:
+//   calcola NAME expl= logl= atanl= checks= clears= fenv= reals= label_bytes= passes=
+//   paint WxH expl= expl_distinct= logl= atanl= atanl_distinct= ops= points= checks=
+//   ora NAME hours= expl= logl= atanl= checks= clears= fenv= (each per hour with the plant on)
+// A paint needs one exponential per saturation pressure and one arc tangent per label slope however often
+// its code asks for them: the distinct arguments are what the picture needs. Its points are the positions of
+// its operations that are not the previous operation's end point (a line that goes on from where the last
+// one ended needs no position of its own).
+#include <QString>
+#include <algorithm>
 #include <cctype>
+#include <cfenv>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "cases.h"
 #include "core/calculation/sequenza.h"
+#include "core/chart/canvas.h"
 #include "core/chart/frame.h"
 #include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
 #include "core/report/output.h"
+#include "ore.h"
 
 namespace {
 long n_expl = 0;
 long n_logl = 0;
 long n_atanl = 0;
+long n_check = 0;
+long n_clear = 0;
+long n_fenv = 0;
+// The arguments, while a paint is counted.
+bool argomenti = false;
+std::vector<long double> arg_expl, arg_atanl;
 }  // namespace
 
 extern "C" {
 long double __real_expl(long double);
 long double __real_logl(long double);
 long double __real_atanl(long double);
+void __real__ZN7quorvex8fp_checkEv();
+void __real__ZN7quorvex8fp_clearEv();
+int __real_fetestexcept(int);
+int __real_feclearexcept(int);
+int __real_fegetenv(fenv_t*);
+int __real_fesetenv(const fenv_t*);
+int __real_fegetexceptflag(fexcept_t*, int);
+int __real_fesetexceptflag(const fexcept_t*, int);
+
 long double __wrap_expl(long double x) {
   ++n_expl;
+  if (argomenti) arg_expl.push_back(x);
   return __real_expl(x);
 }
 long double __wrap_logl(long double x) {
@@ -37,14 +67,55 @@ long double __wrap_logl(long double x) {
 }
 long double __wrap_atanl(long double x) {
   ++n_atanl;
+  if (argomenti) arg_atanl.push_back(x);
   return __real_atanl(x);
+}
+// quorvex::fp_check() and quorvex::fp_clear().
+void __wrap__ZN7quorvex8fp_checkEv() {
+  ++n_check;
+  __real__ZN7quorvex8fp_checkEv();
+}
+void __wrap__ZN7quorvex8fp_clearEv() {
+  ++n_clear;
+  __real__ZN7quorvex8fp_clearEv();
+}
+int __wrap_fetestexcept(int e) {
+  ++n_fenv;
+  return __real_fetestexcept(e);
+}
+int __wrap_feclearexcept(int e) {
+  ++n_fenv;
+  return __real_feclearexcept(e);
+}
+int __wrap_fegetenv(fenv_t* e) {
+  ++n_fenv;
+  return __real_fegetenv(e);
+}
+int __wrap_fesetenv(const fenv_t* e) {
+  ++n_fenv;
+  return __real_fesetenv(e);
+}
+int __wrap_fegetexceptflag(fexcept_t* f, int e) {
+  ++n_fenv;
+  return __real_fegetexceptflag(f, e);
+}
+int __wrap_fesetexceptflag(const fexcept_t* f, int e) {
+  ++n_fenv;
+  return __real_fesetexceptflag(f, e);
 }
 }
 
 namespace {
 
 void azzera() {
-  n_expl = n_logl = n_atanl = 0;
+  n_expl = n_logl = n_atanl = n_check = n_clear = n_fenv = 0;
+  arg_expl.clear();
+  arg_atanl.clear();
+}
+
+std::size_t distinti(std::vector<long double> v) {
+  std::sort(v.begin(), v.end());
+  return static_cast<std::size_t>(std::unique(v.begin(), v.end()) - v.begin());
 }
 
 // Default real forms in the report: a sign position, d.dddddddddddddd, "E", a sign and four digits.
@@ -69,6 +140,40 @@ long forme_reali(std::string_view t) {
   return n;
 }
 
+// The positions a recording needs: every operation with a position, except a move to the point where the
+// line before it ended.
+long punti(const std::vector<quorvex::CanvasOp>& ops) {
+  using K = quorvex::CanvasOp::Kind;
+  long n = 0;
+  bool fine = false;  // the previous operation was a line, ending at (x, y)
+  int x = 0, y = 0;
+  for (const quorvex::CanvasOp& op : ops) {
+    switch (op.kind) {
+      case K::move_to:
+        if (!(fine && op.a == x && op.b == y)) ++n;
+        fine = false;
+        break;
+      case K::line_to:
+        ++n;
+        fine = true;
+        x = op.a;
+        y = op.b;
+        break;
+      case K::ellipse:
+        n += 2;
+        fine = false;
+        break;
+      case K::text_out:
+        ++n;
+        fine = false;
+        break;
+      default:
+        break;
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
 int main() {
@@ -82,18 +187,45 @@ int main() {
     quorvex::calcolaClick(caso.campi(), quorvex_bench::kSeparatori, quorvex::Progetto{}, 748, 761,
                           {telaio, out, canvas}, fatto);
     const long reals = forme_reali(sink.text);
-    std::printf("calcola %s expl=%ld logl=%ld atanl=%ld reals=%ld label_bytes=%ld passes=%zu\n", caso.nome,
-                n_expl, n_logl, n_atanl, reals, static_cast<long>(sink.text.size()) - 23 * reals,
-                quorvex_bench::passate(sink.text));
+    std::printf(
+        "calcola %s expl=%ld logl=%ld atanl=%ld checks=%ld clears=%ld fenv=%ld reals=%ld label_bytes=%ld "
+        "passes=%zu\n",
+        caso.nome, n_expl, n_logl, n_atanl, n_check, n_clear, n_fenv, reals,
+        static_cast<long>(sink.text.size()) - 23 * reals, quorvex_bench::passate(sink.text));
   }
   const int sizes[][2] = {{748, 761}, {3840, 2160}};
   for (const auto& s : sizes) {
     quorvex::Telaio telaio;
     quorvex::RecordingCanvas canvas;
     azzera();
+    argomenti = true;
     quorvex::FormPaint(telaio, canvas, s[0], s[1], ",");
-    std::printf("paint %dx%d expl=%ld logl=%ld atanl=%ld ops=%zu\n", s[0], s[1], n_expl, n_logl, n_atanl,
-                canvas.ops().size());
+    argomenti = false;
+    std::printf(
+        "paint %dx%d expl=%ld expl_distinct=%zu logl=%ld atanl=%ld atanl_distinct=%zu ops=%zu points=%ld "
+        "checks=%ld\n",
+        s[0], s[1], n_expl, distinti(arg_expl), n_logl, n_atanl, distinti(arg_atanl), canvas.ops().size(),
+        punti(canvas.ops()), n_check);
   }
+
+  // The hours of the year, each as the year runs it; the counts are per hour with the plant on.
+  quorvex_bench::AnnoDiProva a;
+  QString errore;
+  if (!quorvex_bench::prepara_anno(a, &errore)) {
+    std::fprintf(stderr, "%s\n", qPrintable(errore));
+    return 1;
+  }
+  quorvex::Telaio telaio;
+  quorvex::imposta_graf(telaio, a.richiesta.W, a.richiesta.H);
+  quorvex::DiscardSink scarta;
+  quorvex::Output out(scarta);
+  quorvex::DiscardCanvas nessuno;
+  azzera();
+  for (const quorvex::CondizioneEsterna& e : a.accese) {
+    quorvex::condizione_attuale(a.richiesta.base, a.dimensionamento, e, {telaio, out, nessuno});
+  }
+  const double n = static_cast<double>(a.accese.size());
+  std::printf("ora venezia hours=%zu expl=%.3f logl=%.3f atanl=%.3f checks=%.3f clears=%.3f fenv=%.3f\n",
+              a.accese.size(), n_expl / n, n_logl / n, n_atanl / n, n_check / n, n_clear / n, n_fenv / n);
   return 0;
 }

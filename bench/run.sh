@@ -2,24 +2,35 @@
 # Builds the benchmarks in Release, runs them, times quorvex-calc as a whole process and checks the
 # performance budget.
 #
-#   bench/run.sh            the full run (about a minute and a half)
+#   bench/run.sh            the full run (about two minutes)
 #   bench/run.sh --quick    fewer repetitions and process runs, for a first look
 #
 # Environment: QUORVEX_BENCH_DIR, the build directory (default: build-bench in the project root).
 # Needs the project's build packages, Google Benchmark (libbenchmark-dev), hyperfine and GNU time.
 #
 # Output: the benchmarks' own tables, the call counts, the process medians of each hyperfine round, the rooms
-# runs (10,000 rooms with 1 and 8 jobs, a shell loop of single runs, peak memory at 10,000 and 100,000 rooms
-# with --out), then the derived figures (each core time against its lower bound, the process ratios, the
-# rooms throughput against the core time) and one PASS or MISS line per budget item. Exit status 0 when
-# every item passes, 1 when one misses, 2 when the run itself fails. The raw results stay in
-# $QUORVEX_BENCH_DIR/results/ (Google Benchmark JSON, hyperfine CSV per round, the call counts as text).
+# runs (10,000 rooms with 1, 8 and 15 jobs, without and with --out, a shell loop of single runs, peak memory
+# at 10,000 and 100,000 rooms with --out), then the derived figures (each core time against its lower bound, the hour and
+# the year, the process ratios, the rooms throughput and scaling) and one PASS or MISS line per budget item,
+# the items of the speed budget each as a ratio. Exit status 0 when every item passes, 1 when one misses, 2
+# when the run itself fails. The raw results stay in $QUORVEX_BENCH_DIR/results/ (Google Benchmark JSON,
+# hyperfine CSV per round, the call counts as text).
+#
+# The lower bounds: each is what the work cannot do without, at the single costs measured in the same run.
+# - Calcola: its extended exponentials, logarithms and arc tangents, its report's real forms and the bytes of
+#   the labels around them.
+# - Grid paint: one exponential per distinct saturation pressure and one arc tangent per distinct label slope
+#   (the values the picture needs, however often the code asks for them), every operation recorded, and two
+#   rounded coordinates for each position that is not the previous line's end.
+# - The hour: its exponentials, logarithms and arc tangents, and its floating-point flag tests and clears.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${QUORVEX_BENCH_DIR:-$root/build-bench}
 results=$build_dir/results
-jobs=$(nproc 2>/dev/null || echo 2)
+# Other people build and test on the same machine: the build takes at most 6 of its processors.
+build_jobs=$(nproc 2>/dev/null || echo 2)
+[ "$build_jobs" -gt 6 ] && build_jobs=6
 
 repetitions=5
 process_rounds=20
@@ -46,7 +57,7 @@ command -v hyperfine >/dev/null || fail "hyperfine is not installed (apt-get ins
 echo "== build (Release, $build_dir)"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BUILD_BENCH=ON >/dev/null ||
   fail "configuration failed"
-cmake --build "$build_dir" -j "$jobs" --target quorvex_bench quorvex_bench_qt quorvex_bench_counts quorvex_bench_rooms_csv \
+cmake --build "$build_dir" -j "$build_jobs" --target quorvex_bench quorvex_bench_qt quorvex_bench_counts quorvex_bench_rooms_csv \
   quorvex-calc ||
   fail "build failed"
 mkdir -p "$results"
@@ -55,6 +66,8 @@ echo
 echo "== machine"
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo "nproc $(nproc), CPU ${cpu:-unknown}, $(uname -sr)"
+# The jobs-scaling lines need free processors: the load before and after the run says whether they had them.
+echo "load before the run: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 
 # Medians of the repetitions, so that one disturbed repetition does not decide a budget line.
 benchmark_args=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true
@@ -115,10 +128,14 @@ echo "== rooms: quorvex-calc --rooms (hyperfine, $rooms_runs runs), a shell loop
 "$build_dir/bench/quorvex_bench_rooms_csv" 10000 "$results/rooms-10k.csv" || fail "cannot write the rooms"
 "$build_dir/bench/quorvex_bench_rooms_csv" 100000 "$results/rooms-100k.csv" || fail "cannot write the rooms"
 # The table goes to /dev/null with the rest of the output (-N, no shell): the reports are never written.
+# Beside the runs that the jobs-scaling budget measures, the same with the result file written.
+rooms_run() { echo "$calc --rooms $results/rooms-10k.csv --jobs $1"; }
+rooms_out_run() { echo "$calc --rooms $results/rooms-10k.csv --out $results/rooms-out-$1.csv --jobs $1"; }
 hyperfine -N --style none --warmup 1 --runs "$rooms_runs" --export-csv "$results/rooms.csv" \
-  -n jobs1 "$calc --rooms $results/rooms-10k.csv --jobs 1" \
-  -n jobs8 "$calc --rooms $results/rooms-10k.csv --jobs 8" >/dev/null 2>"$results/hyperfine-rooms.log" ||
-  fail "hyperfine failed (see $results/hyperfine-rooms.log)"
+  -n jobs1 "$(rooms_run 1)" -n jobs8 "$(rooms_run 8)" -n jobs15 "$(rooms_run 15)" \
+  -n out1 "$(rooms_out_run 1)" -n out8 "$(rooms_out_run 8)" -n out15 "$(rooms_out_run 15)" \
+  >/dev/null 2>"$results/hyperfine-rooms.log" || fail "hyperfine failed (see $results/hyperfine-rooms.log)"
+cmp -s "$results/rooms-out-1.csv" "$results/rooms-out-15.csv" || fail "--jobs 1 and --jobs 15 wrote different results"
 # The same rooms, the first $loop_rooms of them, as the shell loop of single runs that --rooms replaces.
 options=(--occupanti --t-esterna --ur-esterna --u-medio --sup-disp --rad-sol --altre-fonti)
 start=$(date +%s%N)
@@ -144,23 +161,25 @@ rooms_figures+=" $(size "$results/out-10k.csv") $(size "$results/out-100k.csv")"
 rm -f "$results"/out-100k.* "$results/rooms-100k.csv"
 
 echo
+echo "load after the run: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+echo
 echo "== figures and budget"
 process_files=("$results"/process-*.csv)
 awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results/qt.json" \
   -v process_files="${process_files[*]}" -v sheet_dir="$results/sheet-dir.csv" \
   -v rooms_file="$results/rooms.csv" -v rooms_figures="$rooms_figures" '
   # Reads the medians of a Google Benchmark JSON file (one field per line): time[name] in microseconds,
-  # passes[name] and per_pass[name] from the counters of the Calcola cases.
-  function read_benchmarks(file,    line, key, value, scale) {
+  # counter[name, key] for the counters it names.
+  function read_benchmarks(file,    line, key, value, scale, k) {
     name = ""
+    split("", run_counters)
     while ((getline line < file) > 0) {
       if (line !~ /^ *"[a-z_]+": /) {
         if (line ~ /^ *}/ && name ~ /_median$/) {
           sub(/_median$/, "", name)
           scale = unit == "ns" ? 1e-3 : unit == "us" ? 1 : unit == "ms" ? 1e3 : 1e6
           time[name] = real * scale
-          if (run_passes != "") passes[name] = run_passes
-          if (run_per_pass != "") per_pass[name] = run_per_pass
+          for (k in run_counters) counter[name, k] = run_counters[k]
           name = ""
         }
         continue
@@ -172,11 +191,10 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
       sub(/^[^:]*: */, "", value)
       sub(/,$/, "", value)
       gsub(/"/, "", value)
-      if (key == "name") { name = value; run_passes = ""; run_per_pass = "" }
+      if (key == "name") { name = value; split("", run_counters) }
       else if (key == "real_time") real = value + 0
       else if (key == "time_unit") unit = value
-      else if (key == "passes") run_passes = value + 0
-      else if (key == "us_per_pass") run_per_pass = value + 0
+      else if (key == "passes" || key == "us_per_pass" || key == "hours_on" || key == "ops") run_counters[key] = value + 0
     }
     close(file)
   }
@@ -189,12 +207,17 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
   function budget(label, value, limit, unit) {
     verdict = value < limit ? "PASS" : "MISS"
     if (verdict == "MISS") missed++
-    printf "%s  %-52s %10.2f %-3s < %g %s\n", verdict, label, value, unit, limit, unit
+    printf "%s  %-56s %10.2f %-3s < %g %s\n", verdict, label, value, unit, limit, unit
+  }
+  function at_most(label, value, limit, unit) {
+    verdict = value <= limit ? "PASS" : "MISS"
+    if (verdict == "MISS") missed++
+    printf "%s  %-56s %10.2f %-3s <= %g %s\n", verdict, label, value, unit, limit, unit
   }
   function at_least(label, value, limit, unit) {
     verdict = value >= limit ? "PASS" : "MISS"
     if (verdict == "MISS") missed++
-    printf "%s  %-52s %10.2f %-3s >= %g %s\n", verdict, label, value, unit, limit, unit
+    printf "%s  %-56s %10.2f %-3s >= %g %s\n", verdict, label, value, unit, limit, unit
   }
   BEGIN {
     read_benchmarks(core)
@@ -223,18 +246,23 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
     c_real = time["BM_AppendFormaReale"]
     # The label benchmark copies 52 characters per iteration.
     c_char = time["BM_AppendLabel"] / 52
+    c_check = time["BM_FpCheck"]; c_clear = time["BM_FpClear"]
+    c_op = time["BM_RecordOp"]; c_px = time["BM_ArrotondaPx"]
     printf "single costs: expl %.1f ns, logl %.1f ns, atanl %.1f ns, real form %.1f ns (23 characters), " \
-           "label %.2f ns/character\n\n", c_exp * 1e3, c_log * 1e3, c_atan * 1e3, c_real * 1e3, c_char * 1e3
-    printf "%-30s %9s %6s %6s %6s %6s %7s %9s %6s\n", "core", "time us", "expl", "logl", "atanl", "reals",
-           "labels", "bound us", "ratio"
+           "label %.2f ns/character,\n  flag test %.1f ns, flag clear %.1f ns, recorded operation %.1f ns, " \
+           "rounded coordinate %.1f ns\n\n", c_exp * 1e3, c_log * 1e3, c_atan * 1e3, c_real * 1e3, c_char * 1e3,
+           c_check * 1e3, c_clear * 1e3, c_op * 1e3, c_px * 1e3
+    printf "%-30s %9s %6s %6s %6s %6s %7s %6s %9s %6s\n", "core", "time us", "expl", "logl", "atanl", "reals",
+           "labels", "flags", "bound us", "ratio"
     split("estivo invernale intermedio molte_passate moltissime_passate", cases, " ")
     for (k = 1; k <= 5; k++) {
       key = "calcola/" cases[k]
       t = time["BM_Calcola/" cases[k]]
       bound = count[key, "expl"] * c_exp + count[key, "logl"] * c_log + count[key, "atanl"] * c_atan + \
               count[key, "reals"] * c_real + count[key, "label_bytes"] * c_char
-      printf "%-30s %9.1f %6d %6d %6d %6d %7d %9.1f %6.2f\n", "Calcola " cases[k], t, count[key, "expl"],
-             count[key, "logl"], count[key, "atanl"], count[key, "reals"], count[key, "label_bytes"], bound,
+      calcola_ratio[cases[k]] = t / bound
+      printf "%-30s %9.1f %6d %6d %6d %6d %7d %6s %9.1f %6.2f\n", "Calcola " cases[k], t, count[key, "expl"],
+             count[key, "logl"], count[key, "atanl"], count[key, "reals"], count[key, "label_bytes"], "-", bound,
              t / bound
     }
     split("748x761 3840x2160", sizes, " ")
@@ -244,45 +272,42 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
       sub(/x/, "/", name)
       t = time[name]
       paint[sizes[k]] = t
-      bound = count[key, "expl"] * c_exp + count[key, "logl"] * c_log + count[key, "atanl"] * c_atan
-      printf "%-30s %9.1f %6d %6d %6d %6s %7s %9.1f %6.2f\n", "grid paint " sizes[k], t, count[key, "expl"],
-             count[key, "logl"], count[key, "atanl"], "-", "-", bound, t / bound
+      bound = count[key, "expl_distinct"] * c_exp + count[key, "atanl_distinct"] * c_atan + \
+              count[key, "ops"] * c_op + 2 * count[key, "points"] * c_px
+      paint_ratio[sizes[k]] = t / bound
+      printf "%-30s %9.1f %6d %6d %6d %6s %7s %6s %9.1f %6.2f\n", "grid paint " sizes[k], t,
+             count[key, "expl_distinct"], count[key, "logl"], count[key, "atanl_distinct"], "-", "-", "-", bound,
+             t / bound
     }
+    key = "ora/venezia"
+    ora = time["BM_Ora"]
+    ora_bound = count[key, "expl"] * c_exp + count[key, "logl"] * c_log + count[key, "atanl"] * c_atan + \
+                count[key, "checks"] * c_check + count[key, "clears"] * c_clear
+    printf "%-30s %9.2f %6.2f %6.2f %6.2f %6s %7s %6.1f %9.2f %6.2f\n", "the hour (current condition)", ora,
+           count[key, "expl"], count[key, "logl"], count[key, "atanl"], "-", "-",
+           count[key, "checks"] + count[key, "clears"], ora_bound, ora / ora_bound
+    printf "  (grid paint: distinct exponentials and arc tangents, then %d / %d operations and %d / %d " \
+           "positions;\n   the hour: per hour with the plant on, flags = %.1f tests + %.1f clears)\n",
+           count["paint/748x761", "ops"], count["paint/3840x2160", "ops"], count["paint/748x761", "points"],
+           count["paint/3840x2160", "points"], count[key, "checks"], count[key, "clears"]
+    anno_ms = time["BM_Anno"] / 1e3
+    ore_accese = counter["BM_Anno", "hours_on"]
+    printf "\nthe year (Venezia, %d hours with the plant on): %.2f ms, %.2f us per hour on, of which the current " \
+           "condition %.2f us\n", ore_accese, anno_ms, anno_ms * 1e3 / ore_accese, ora
 
-    p1 = passes["BM_Calcola/molte_passate"]; p2 = passes["BM_Calcola/moltissime_passate"]
+    p1 = counter["BM_Calcola/molte_passate", "passes"]; p2 = counter["BM_Calcola/moltissime_passate", "passes"]
     t1 = time["BM_Calcola/molte_passate"]; t2 = time["BM_Calcola/moltissime_passate"]
     slope = (t2 - t1) / (p2 - p1)
-    linear = per_pass["BM_Calcola/moltissime_passate"] / per_pass["BM_Calcola/molte_passate"]
+    pp1 = counter["BM_Calcola/molte_passate", "us_per_pass"]; pp2 = counter["BM_Calcola/moltissime_passate", "us_per_pass"]
+    linear = pp2 / pp1
     printf "\nmany passes: %d passes %.1f us (%.3f us/pass), %d passes %.1f us (%.3f us/pass); " \
-           "%.3f us per added pass\n", p1, t1, per_pass["BM_Calcola/molte_passate"], p2, t2,
-           per_pass["BM_Calcola/moltissime_passate"], slope
+           "%.3f us per added pass\n", p1, t1, pp1, p2, t2, pp2, slope
 
     process_ratio = median(calc_ratio, rounds)
+    png_process_ratio = median(png_ratio, rounds)
     printf "\nprocess (medians over %d rounds): --help %.2f ms, calculation %.2f ms (x %.3f), " \
-           "with --png %.2f ms (x %.3f)\n\n", rounds, median(help_s, rounds) * 1e3, median(calc_s, rounds) * 1e3,
-           process_ratio, median(png_s, rounds) * 1e3, median(png_ratio, rounds)
-
-    missed = 0
-    budget("Calcola core, summer regime (estivo)", time["BM_Calcola/estivo"], 100, "us")
-    budget("Calcola core, winter regime (invernale)", time["BM_Calcola/invernale"], 100, "us")
-    budget("Calcola core, intermediate regime (intermedio)", time["BM_Calcola/intermedio"], 100, "us")
-    # Linear: the time per pass of the two many-pass cases agrees within 25 % although the passes more than
-    # triple (a fixed part of the run makes the longer one a little cheaper per pass).
-    verdict = linear > 0.75 && linear < 1.25 ? "PASS" : "MISS"
-    if (verdict == "MISS") missed++
-    printf "%s  %-52s %10.2f     in 0.75 ... 1.25\n", verdict, "many passes: us/pass ratio " p2 " vs " p1, linear
-    budget("grid paint core 748x761", paint["748x761"], 300, "us")
-    budget("QPainter paint 748x761", time["BM_PaintImage/748/761"] / 1e3, 5, "ms")
-    budget("QPainter paint 3840x2160", time["BM_PaintImage/3840/2160"] / 1e3, 30, "ms")
-    budget("quorvex-calc: calculation added to --help", (process_ratio - 1) * 100, 10, "%")
-    budget("sheet of the worked example, in process", time["BM_FoglioEsempio"] / 1e3, 150, "ms")
-    budget("rooms file of 1,000,000 rooms read, one thread", time["BM_LeggiStanze/1000000"] / 1e3, 1000, "ms")
-    while ((getline line < sheet_dir) > 0) {
-      split(line, f, ",")
-      if (f[1] == "sheet_dir") sheet_dir_s = f[4]
-    }
-    budget("--sheet-dir, 100 rooms, one core", sheet_dir_s, 10, "s")
-
+           "with --png %.2f ms (x %.3f)\n", rounds, median(help_s, rounds) * 1e3, median(calc_s, rounds) * 1e3,
+           process_ratio, median(png_s, rounds) * 1e3, png_process_ratio
 
     # Rooms: 10,000 rooms in one process against what the core time of the same rooms allows one core.
     while ((getline line < rooms_file) > 0) {
@@ -295,17 +320,57 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
     allowed = 1e6 / core_us
     thr1 = 10000 / rooms_s["jobs1"]
     thr8 = 10000 / rooms_s["jobs8"]
+    thr15 = 10000 / rooms_s["jobs15"]
     loop_per_room = rf[2] / rf[1]
     # Beside the whole runs: the same with the start of a process (the --help run) taken off.
     start_s = median(help_s, rounds)
+    runner1 = time["BM_StanzeRunner/1/real_time"]
     printf "\nrooms: core %.1f us/room (%.0f rooms/s); --rooms 10,000: 1 job %.0f ms (%.0f rooms/s), " \
-           "8 jobs %.0f ms (%.0f rooms/s, %.0f %% of the allowance per job; x %.2f after the process start)\n" \
+           "8 jobs %.0f ms (x %.2f; x %.2f after the process start), 15 jobs %.0f ms (x %.2f; x %.2f after the " \
+           "process start)\n" \
+           "with --out: 1 job %.0f ms, 8 jobs %.0f ms (x %.2f), 15 jobs %.0f ms (x %.2f)\n" \
+           "in-process runner, 1000 rooms: 1 job %.1f ms, 8 jobs x %.2f, 15 jobs x %.2f\n" \
            "single runs in a shell loop: %.2f ms/room, %.0f times the rooms run with 1 job\n\n",
-           core_us, allowed, rooms_s["jobs1"] * 1e3, thr1, rooms_s["jobs8"] * 1e3, thr8, thr8 / 8 / allowed * 100,
-           (rooms_s["jobs1"] - start_s) / (rooms_s["jobs8"] - start_s), loop_per_room,
-           loop_per_room / (rooms_s["jobs1"] * 1e3 / 10000)
+           core_us, allowed, rooms_s["jobs1"] * 1e3, thr1, rooms_s["jobs8"] * 1e3, thr8 / thr1,
+           (rooms_s["jobs1"] - start_s) / (rooms_s["jobs8"] - start_s), rooms_s["jobs15"] * 1e3, thr15 / thr1,
+           (rooms_s["jobs1"] - start_s) / (rooms_s["jobs15"] - start_s), rooms_s["out1"] * 1e3,
+           rooms_s["out8"] * 1e3, rooms_s["out1"] / rooms_s["out8"], rooms_s["out15"] * 1e3,
+           rooms_s["out1"] / rooms_s["out15"], runner1 / 1e3,
+           runner1 / time["BM_StanzeRunner/8/real_time"], runner1 / time["BM_StanzeRunner/15/real_time"],
+           loop_per_room, loop_per_room / (rooms_s["jobs1"] * 1e3 / 10000)
+
+    missed = 0
+    print "speed budget (each item a ratio):"
+    at_most("Calcola core, summer regime: x its bound", calcola_ratio["estivo"], 1.3, "x")
+    at_most("Calcola core, winter regime: x its bound", calcola_ratio["invernale"], 1.3, "x")
+    at_most("Calcola core, intermediate regime: x its bound", calcola_ratio["intermedio"], 1.3, "x")
+    at_most("grid paint 748x761: x the bound of its distinct values", paint_ratio["748x761"], 2, "x")
+    at_most("grid paint 3840x2160: x the bound of its distinct values", paint_ratio["3840x2160"], 2, "x")
+    at_most("quorvex-calc ... --png (whole process): x --help", png_process_ratio, 2.5, "x")
+    at_least("rooms, 10,000: 8 jobs against 1", thr8 / thr1, 6, "x")
+    at_least("rooms, 10,000: 15 jobs against 1", thr15 / thr1, 9, "x")
+    at_most("one hour of the year (current condition): x its bound", ora / ora_bound, 1.5, "x")
+    print "\nother budget items:"
+    budget("Calcola core, summer regime (estivo)", time["BM_Calcola/estivo"], 100, "us")
+    budget("Calcola core, winter regime (invernale)", time["BM_Calcola/invernale"], 100, "us")
+    budget("Calcola core, intermediate regime (intermedio)", time["BM_Calcola/intermedio"], 100, "us")
+    # Linear: the time per pass of the two many-pass cases agrees within 25 % although the passes more than
+    # triple (a fixed part of the run makes the longer one a little cheaper per pass).
+    verdict = linear > 0.75 && linear < 1.25 ? "PASS" : "MISS"
+    if (verdict == "MISS") missed++
+    printf "%s  %-56s %10.2f     in 0.75 ... 1.25\n", verdict, "many passes: us/pass ratio " p2 " vs " p1, linear
+    budget("grid paint core 748x761", paint["748x761"], 300, "us")
+    budget("QPainter paint 748x761", time["BM_PaintImage/748/761"] / 1e3, 5, "ms")
+    budget("QPainter paint 3840x2160", time["BM_PaintImage/3840/2160"] / 1e3, 30, "ms")
+    budget("quorvex-calc: calculation added to --help", (process_ratio - 1) * 100, 10, "%")
+    budget("sheet of the worked example, in process", time["BM_FoglioEsempio"] / 1e3, 150, "ms")
+    budget("rooms file of 1,000,000 rooms read, one thread", time["BM_LeggiStanze/1000000"] / 1e3, 1000, "ms")
+    while ((getline line < sheet_dir) > 0) {
+      split(line, f, ",")
+      if (f[1] == "sheet_dir") sheet_dir_s = f[4]
+    }
+    budget("--sheet-dir, 100 rooms, one core", sheet_dir_s, 10, "s")
     at_least("rooms, 1 job: share of the core allowance", thr1 / allowed * 100, 60, "%")
-    at_least("rooms, 8 jobs against 1 job", thr8 / thr1, 5, "x")
     # Memory with --out: the peak at 100,000 rooms, and what each room adds between 10,000 and 100,000
     # against what it has to hold: its share of the file and about 1 KiB of record and input row.
     budget("rooms, 100,000 with --out JSON: peak memory", rf[4] / 1024, 300, "MB")

@@ -1,6 +1,7 @@
 // The input conversions of the calculation window's fields, under injected regional symbols (never a system
 // locale), and the floating-point fault check that the calculation relies on.
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cfenv>
 #include <cfloat>
@@ -301,6 +302,64 @@ TEST_F(ConversionFlags, RoundingModeNeitherUsedNorChanged) {
   EXPECT_EQ(0.1, tenth);
   EXPECT_EQ(2, half);
   EXPECT_EQ(FE_UPWARD, mode);
+}
+
+TEST_F(ConversionFlags, SseRoundingModeAloneIsSeenToo) {
+  // Parsing rounds in the SSE unit: a mode set there alone is a mode the conversion must not parse in.
+  const unsigned int csr = _mm_getcsr();
+  _mm_setcsr((csr & ~0x6000u) | 0x4000u);  // SSE rounding upward, the x87 unit still to nearest
+  const double tenth = converti_reale("0.1", kDot);
+  const unsigned int after = _mm_getcsr();
+  _mm_setcsr(csr);
+  EXPECT_EQ(0.1, tenth);
+  EXPECT_EQ(0x4000u, after & 0x6000u);
+}
+
+// The flags kept over a piece of work: what it raises is gone, what was raised before stays, in each unit.
+TEST_F(ConversionFlags, StatusFlagsKeptOverWork) {
+  volatile long double zero_x87 = 0;
+  volatile double piccolo = 1e-300;
+  struct Caso {
+    const char* nome;
+    int prima;          // raised before the work (in the SSE unit)
+    bool x87;           // the work faults in the x87 unit, else in the SSE unit
+    bool nuovi = true;  // the work raises flags that were not raised
+  };
+  const Caso casi[] = {{"nothing before, x87 work", 0, true},
+                       {"nothing before, SSE work", 0, false},
+                       {"overflow before, x87 work", FE_OVERFLOW, true},
+                       {"overflow before, SSE work", FE_OVERFLOW, false},
+                       {"the same flags before and inside", FE_UNDERFLOW | FE_INEXACT, false, false}};
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    if (c.prima) std::feraiseexcept(c.prima);
+    {
+      const StatusFlagsKept kept;
+      if (c.x87) {
+        volatile long double r = 1 / zero_x87;  // division by zero, in the x87 unit
+        (void)r;
+      } else {
+        volatile double r = piccolo * piccolo;  // underflow and inexact, in the SSE unit
+        (void)r;
+      }
+      if (c.nuovi) {
+        EXPECT_NE(c.prima, std::fetestexcept(FE_ALL_EXCEPT)) << "the work raised nothing new";
+      }
+    }
+    EXPECT_EQ(c.prima, std::fetestexcept(FE_ALL_EXCEPT));
+  }
+  // A fault raised before in the x87 unit stays there after work in the SSE unit.
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile long double r = 1 / zero_x87;
+  (void)r;
+  {
+    const StatusFlagsKept kept;
+    volatile double s = piccolo * piccolo;
+    (void)s;
+  }
+  EXPECT_EQ(FE_DIVBYZERO, std::fetestexcept(FE_ALL_EXCEPT));
+  EXPECT_EQ("Floating point division by zero", error_of(fp_check));
 }
 
 // The fault check: the flags become the run-time library's messages, one fault at a time.

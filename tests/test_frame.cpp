@@ -124,6 +124,20 @@ TEST(Frame, WindowPositionsRoundHalfToEven) {
   }
 }
 
+TEST(Frame, WindowPositionsInlineRoundAsTheGeneralRounding) {
+  // The inline rounding takes the positions within +-2^30, the general one the rest: on both sides of that
+  // bound, at halves and next to them, both give the same pixel.
+  const long double m = 0x1p30L;
+  const long double valori[] = {0,        -0.0L,     0.5L,  1.5L,          -2.5L,     0.49999999999999999997L,
+                                532.95L,  1e-4000L,  m - 1, m - 0.5L,      m - 0.25L, m,
+                                m + 0.5L, -m + 0.5L, -m,    -m - 0.5L,     4.5e9L,    -4.5e9L,
+                                12345.5L, -12345.5L, -0.5L, 0x1p62L + 0.5L};
+  for (const long double v : valori) {
+    SCOPED_TRACE(static_cast<double>(v));
+    EXPECT_EQ(arrotonda_px_generale(v), arrotonda_px(v));
+  }
+}
+
 TEST(Frame, PositionBeyondTheIntegerRangeIsHeldAtItsNearestEnd) {
   // A wild state is drawn far outside the window on its own side, never at a wrapped position, and the run
   // goes on; only a NaN, which has no side, stops it at its next fault check.

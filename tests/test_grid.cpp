@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chart/frame.h"
 #include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
 #include "core/moist_air/moist_air.h"
@@ -472,6 +473,88 @@ TEST(Grid, OnePixelOfHeightDrawsWithoutFault) {
     }
   }
   EXPECT_NE(nullptr, p.text("[kJ/kg]"));
+}
+
+// The isotherms and the relative-humidity curves take each saturation pressure once, each step's start from
+// the step before and its pixel from the segment before: at sizes where the curves run inside the frame,
+// leave it at the top, stand in a chart less than a pixel high or far larger than a screen, they are the
+// segments of the plain path, every point formed anew by the moist-air functions and the frame's mapping.
+TEST(Grid, SharedValuesGiveThePlainPathsSegments) {
+  const int sizes[][2] = {{748, 761},   {748, 201},  {748, 230}, {300, 900},
+                          {4000, 4000}, {5000, 210}, {1, 900}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+    const Paint p(size[0], size[1]);
+    const Telaio& g = p.g;
+    const long double mx = g.marg_x, my = g.marg_y, L = g.larg_graf, A = g.alt_graf;
+    const auto px = [&](long double X, long double Y) {
+      return std::pair{arrotonda_px(mx + X), arrotonda_px(my + Y)};
+    };
+    std::vector<Seg> attese;
+    const auto segmento = [&](double X1, double Y1, double X2, double Y2) {
+      const auto [x1, y1] = px(X1, Y1);
+      const auto [x2, y2] = px(X2, Y2);
+      attese.push_back({x1, y1, x2, y2, 0});
+    };
+    // The isotherms, as the grid draws them, without their labels and ticks.
+    for (int i = 3; i <= 67; i += 5) {
+      const double t = i - 18;
+      const double x_sat = x_ur(t, 1, p_atm_standard);
+      double x = 0;
+      for (int j = 1; j <= 64; ++j) {
+        const double X1 = x_graf(g, x), Y1 = y_graf(g, x, h_tx(t, x));
+        x = j / 1000.0L;
+        const bool ultimo = x_sat <= x;
+        if (ultimo) x = x_sat;
+        const double X2 = x_graf(g, x), Y2 = y_graf(g, x, h_tx(t, x));
+        if (!(X2 > L || Y2 > A + 0.5L || Y1 > A || Y1 < 0)) segmento(X1, Y1, X2, Y2);
+        if (ultimo) break;
+      }
+    }
+    const std::size_t isoterme = attese.size();
+    // The relative-humidity curves.
+    for (int i = 10; i <= 100; i += 10) {
+      const double ur = i / 100.0L;
+      double x = 0, t = -18;
+      for (int j = -17; j <= 50; ++j) {
+        const double X1 = x_graf(g, x), Y1 = y_graf(g, x, h_tx(t, x));
+        t = j;
+        x = x_ur(t, ur, p_atm_standard);
+        double X2 = x_graf(g, x), Y2 = y_graf(g, x, h_tx(t, x));
+        if (!(Y1 > 0)) continue;
+        if (Y2 < 0) {
+          X2 = x_taglio_sup(X1, Y1, X2, Y2);
+          Y2 = 0;
+        }
+        segmento(X1, Y1, X2, Y2);
+      }
+    }
+
+    // The recording: the isotherms lie between the temperature title and the label diagonal, the ticks of
+    // the scale among them; the humidity curves follow the enthalpy title.
+    const Text* titolo_t = p.text("[\u00B0C]");
+    const Text* titolo_h = p.text("[kJ/kg]");
+    ASSERT_TRUE(titolo_t && titolo_h);
+    const int tacca = arrotonda_px(mx - 5.0L);
+    std::vector<Seg> disegnate;
+    const auto [dx, dy] = px(L / 9.0L, A);
+    std::size_t diagonale = p.rec.ops().size();
+    for (const Seg& s : p.segs)
+      if (s.at > titolo_t->at && s.x1 == dx && s.y1 == dy && diagonale == p.rec.ops().size())
+        diagonale = s.at;
+    for (const Seg& s : p.segs_between(titolo_t->at, diagonale))
+      if (s.x1 != tacca) disegnate.push_back(s);
+    ASSERT_EQ(isoterme, disegnate.size());
+    for (const Seg& s : p.segs_between(titolo_h->at, p.rec.ops().size())) disegnate.push_back(s);
+    ASSERT_EQ(attese.size(), disegnate.size());
+    for (std::size_t k = 0; k < attese.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(attese[k].x1, disegnate[k].x1);
+      EXPECT_EQ(attese[k].y1, disegnate[k].y1);
+      EXPECT_EQ(attese[k].x2, disegnate[k].x2);
+      EXPECT_EQ(attese[k].y2, disegnate[k].y2);
+    }
+  }
 }
 
 TEST(Grid, PictureScalesWithTheWindow) {

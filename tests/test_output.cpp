@@ -137,6 +137,73 @@ TEST(Output, AValueComputedAtItsTurnLeavesTheItemsBeforeIt) {
   EXPECT_EQ("a  2.00000000000000E+0000 b\r\n", sink.text);
 }
 
+// A sink that keeps what it takes, through write() alone: the channel hands each statement over to it.
+class WriteOnlySink : public OutputSink {
+ public:
+  int write(std::string_view bytes) override {
+    text.append(bytes);
+    ++writes;
+    return 0;
+  }
+  std::string text;
+  int writes = 0;
+};
+
+TEST(Output, TextInMemoryGetsTheBytesAWriteWouldHand) {
+  // The items go straight into a sink's text when it keeps one, and through write() otherwise: the same
+  // bytes, and the same stops, either way; a copy over a discarding sink is kept the same way too.
+  volatile long double zero = 0;
+  const std::function<void(Output&)> rapporti[] = {
+      [](Output& out) {
+        out.writeln("mese ", std::int32_t{-7}, ' ', 1.44, " x", 1.0L / 3);
+        out.write("senza fine");
+      },
+      [](Output& out) {
+        out.writeln(
+            "a ", [] { return 2.0; }, " b");
+        out.writeln("t: ", 1.5, "  v: ", []() -> long double { throw CalcError("fuori"); });
+      },
+      [&](Output& out) {
+        out.writeln("prima");
+        const long double v = 1 / zero;
+        out.writeln("valore: ", v);
+      },
+  };
+  for (std::size_t k = 0; k < std::size(rapporti); ++k) {
+    SCOPED_TRACE(k);
+    const auto rapporto = [&](OutputSink& sink) {
+      fp_clear();
+      Output out(sink);
+      std::string fermo = messaggio([&] { rapporti[k](out); });
+      fp_clear();
+      return fermo;
+    };
+    WriteOnlySink scritto;
+    const std::string fermo = rapporto(scritto);
+    EXPECT_GT(scritto.writes, 0);
+    StringSink in_memoria;
+    EXPECT_EQ(fermo, rapporto(in_memoria));
+    EXPECT_EQ(scritto.text, in_memoria.text);
+    DiscardSink scarta;
+    CopySink copia_scartata(scarta);
+    EXPECT_EQ(fermo, rapporto(copia_scartata));
+    EXPECT_EQ(scritto.text, copia_scartata.text);
+    WriteOnlySink destinazione;
+    CopySink copia(destinazione);
+    EXPECT_EQ(fermo, rapporto(copia));
+    EXPECT_EQ(scritto.text, copia.text);
+    EXPECT_EQ(scritto.text, destinazione.text);
+  }
+}
+
+TEST(Output, ACopyKeepsOnlyWhatItsTargetTook) {
+  FailingSink guasto(ENOSPC);
+  CopySink copia(guasto);
+  Output out(copia);
+  EXPECT_EQ("Disk full", messaggio([&] { out.writeln("x"); }));
+  EXPECT_EQ("", copia.text);
+}
+
 TEST(Output, UnderflowAndInexactPassSilently) {
   fp_clear();
   volatile double piccolo = 1e-300;

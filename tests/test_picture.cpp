@@ -346,6 +346,29 @@ TEST_F(PictureFiles, PngHoldsTheRenderedPicture) {
   EXPECT_EQ(expected.convertToFormat(QImage::Format_RGB32), loaded.convertToFormat(QImage::Format_RGB32));
 }
 
+TEST(PictureFormats, APngHasAPaletteUpToItsLimitAndTheSamePixelsEitherWay) {
+  // A picture of at most 256 colours is written with a palette of them, one of more in full colour: both read
+  // back as the very pixels painted.
+  for (const int colori : {1, 2, 255, 256, 257, 1000}) {
+    SCOPED_TRACE(colori);
+    const QSize size(40, 30);
+    QImage dipinta(size, QImage::Format_RGB32);
+    dipinta.fill(Qt::white);
+    const auto paint = [&](QPainter& painter) {
+      // White, then colori - 1 other colours, one pixel each.
+      for (int k = 1; k < colori; ++k)
+        painter.fillRect(QRect(k % 40, k / 40, 1, 1), QColor(k % 256, (k * 7) % 256, 255 - k / 256));
+    };
+    QPainter p(&dipinta);
+    paint(p);
+    p.end();
+    const QImage letta = QImage::fromData(encode_picture("png", size, paint));
+    ASSERT_FALSE(letta.isNull());
+    EXPECT_EQ(colori <= 256, letta.format() == QImage::Format_Indexed8) << letta.format();
+    EXPECT_EQ(dipinta, letta.convertToFormat(QImage::Format_RGB32));
+  }
+}
+
 TEST_F(PictureFiles, SvgIsWellFormedWithTheClientAreaAsViewBox) {
   kept.text_out(470, 640, "EP per BC [W]: ");
   const QString file = dir.filePath("chart.svg");

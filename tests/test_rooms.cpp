@@ -287,6 +287,40 @@ TEST(Rooms, EachRoomAsItsSingleRunAndTheSameForAnyJobs) {
       a[0].toObject().value(QStringLiteral("input")).toObject().value(QStringLiteral("n_occupanti")).toInt());
 }
 
+TEST(Rooms, RoomsHandedOutInBlocksGiveWhatOneByOneGives) {
+  // Rooms without files of their own go to the workers in blocks (of 32 here on one job, fewer on more),
+  // rooms with files one by one: the table, the result file and the list of stopped rooms are the same.
+  Cartella d;
+  std::string testo = "nome,occupanti,t-esterna,ur-esterna\n";
+  for (int i = 0; i < 500; ++i) {
+    testo += "r" + std::to_string(i) + "," + (i % 37 == 5 ? std::string("x") : std::to_string(1 + i % 6)) +
+             "," + std::to_string(-5 + i % 41) + ",60\n";
+  }
+  const std::string rooms = d.scrivi("rooms.csv", testo);
+  const auto uno_a_uno = esegui_calc({"--rooms", rooms, "--jobs", "3", "--out", d.path + "/uno.csv",
+                                      "--report-dir", d.path + "/rep", "--u-medio", "0.5", "--sup-disp",
+                                      "100", "--rad-sol", "300", "--altre-fonti", "0"});
+  EXPECT_EQ(1, uno_a_uno.status);
+  EXPECT_NE(std::string::npos, uno_a_uno.err.find("14 of 500 rooms stopped")) << uno_a_uno.err;
+  for (const char* jobs : {"1", "3", "8"}) {
+    SCOPED_TRACE(jobs);
+    const auto p =
+        esegui_calc({"--rooms", rooms, "--jobs", jobs, "--out", d.path + "/blocchi.csv", "--u-medio", "0.5",
+                     "--sup-disp", "100", "--rad-sol", "300", "--altre-fonti", "0"});
+    EXPECT_EQ(uno_a_uno.status, p.status);
+    EXPECT_EQ(uno_a_uno.out, p.out);
+    EXPECT_EQ(uno_a_uno.err, p.err);
+    EXPECT_EQ(leggi_file(d.path + "/uno.csv"), leggi_file(d.path + "/blocchi.csv"));
+  }
+  // Without a result file the rooms leave out the states' humidities, which only that file and the sheets
+  // show: the table and the stops are the same.
+  const auto solo_tabella = esegui_calc({"--rooms", rooms, "--jobs", "8", "--u-medio", "0.5", "--sup-disp",
+                                         "100", "--rad-sol", "300", "--altre-fonti", "0"});
+  EXPECT_EQ(uno_a_uno.status, solo_tabella.status);
+  EXPECT_EQ(uno_a_uno.out, solo_tabella.out);
+  EXPECT_EQ(uno_a_uno.err, solo_tabella.err);
+}
+
 TEST(Rooms, TheOutRecordAgreesWithResults) {
   // A humidity field above 100 is a vapour pressure: --out holds the fraction the run used and the pressure,
   // as --results does (the CSV had the field / 100, 1500, as the fraction).

@@ -1,8 +1,9 @@
 // quorvex-calc --rooms: every room of a rooms file, one "Calcola" each, through the ordered runner. Each room
 // runs on a worker with what it alone needs (its table line, its row of the result file, its report,
-// pictures and sheet), and the results come back in input order, the table going out line by line.
+// pictures and sheet), and the results come back in input order, the table going out as they come.
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -198,15 +199,17 @@ int esegui_rooms(const Argomenti& a) {
   // The result file answers the rooms file in its own convention (delimiter, decimal mark).
   const CsvConvention convenzione = csv_convention_for(file->delimiter());
   const bool report = !a.report_dir.isEmpty() || (!a.sheet_dir.isEmpty() && a.sheet_appendix);
+  // The states' humidities are read by the result file and the sheets only.
+  const bool umidita = !a.out.isEmpty() || !a.sheet_dir.isEmpty();
 
   // On the worker: the room's run and everything made of it alone.
-  const auto lavoro = [&](Voce v) {
+  const auto lavoro = [&](const Voce& v) {
     const Stanza& stanza = v.stanza;
     DiscardSink scarta;
     Telaio telaio;
-    const Corsa corsa = esegui_corsa(
-        {stanza.campi, a.separatori, *v.base, a.W, a.H, separatori_della_stanza(stanza, a.separatori)},
-        scarta, report, telaio);
+    const Corsa corsa = esegui_corsa({stanza.campi, a.separatori, *v.base, a.W, a.H,
+                                      separatori_della_stanza(stanza, a.separatori), umidita},
+                                     scarta, report, telaio);
     Esito e;
     e.conclusa = corsa.conclusa;
     e.linea = stanza.riga;
@@ -303,12 +306,14 @@ int esegui_rooms(const Argomenti& a) {
   std::vector<QString> fermate;  // the first max_fermate_elencate, one line each
   std::size_t n_problemi = 0;
   std::vector<QString> problemi_file;  // as many
+  std::string righe;                   // the table lines of a block of rooms, written together
+  QByteArray righe_uscita;             // and its rows or objects of the result file
   const auto consegna = [&](Esito e) {
     const std::size_t i = consegnate++;
-    if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", e.riga);
+    righe += e.riga;
     if (uscita) {
-      if (json) uscita->append(i == 0 ? QByteArray("\n") : QByteArray(",\n"));
-      uscita->append(e.uscita);
+      if (json) righe_uscita += i == 0 ? "\n" : ",\n";
+      righe_uscita += e.uscita;
     }
     if (e.conclusa) {
       ++finite;
@@ -326,34 +331,62 @@ int esegui_rooms(const Argomenti& a) {
   file->rewind();
   QString guasto;
   std::size_t lette = 0;
-  run_in_order<Voce, Esito>(
-      a.jobs, 4 * static_cast<std::size_t>(a.jobs),
-      [&](Voce& v) {
-        if (lette == n_stanze || !guasto.isEmpty()) return false;
-        if (!file->next(v.stanza, &guasto)) {
-          if (guasto.isEmpty()) guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
-          return false;
-        }
-        ++lette;
-        const Stanza& st = v.stanza;
-        if (!st.design) {
-          v.base = &a.base;
-          v.da_registrare = a.design ? &a.base : nullptr;
-        } else if (st.design->empty()) {
-          v.base = &incorporato;
-        } else if (const auto it = basi_file.find(*st.design); it != basi_file.end()) {
-          v.base = it->second.get();
-          v.da_registrare = v.base;
-        } else {
-          guasto = QStringLiteral("%1, line %2: a design file that was not there before")
-                       .arg(a.rooms)
-                       .arg(st.riga);
-          return false;
-        }
-        if (file_per_stanza) v.nome_file = nomi_file.next(st.nome);
-        return true;
+  // A room without files of its own takes some twenty microseconds: the runner hands such rooms out in blocks
+  // (enough of them for every worker several times over), so that handing them out and back costs little
+  // beside them, and their table lines go out one block at a time. The window counts blocks: at most
+  // 8 x jobs blocks of at most 32 rooms are in flight, whatever the file holds. That is a few milliseconds
+  // of work ahead of the next block to be handed over: a worker the system sets aside for a time slice
+  // holds up the others no sooner than that.
+  const std::size_t jobs = static_cast<std::size_t>(std::max(a.jobs, 1));
+  const std::size_t blocco = file_per_stanza ? 1 : std::clamp<std::size_t>(n_stanze / (8 * jobs), 1, 32);
+  // Fills `v` with the next room of the second pass; false at the end or when the file no longer gives the
+  // rooms the first pass read (guasto says why).
+  const auto prossima = [&](Voce& v) {
+    if (lette == n_stanze || !guasto.isEmpty()) return false;
+    if (!file->next(v.stanza, &guasto)) {
+      if (guasto.isEmpty()) guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
+      return false;
+    }
+    ++lette;
+    const Stanza& st = v.stanza;
+    if (!st.design) {
+      v.base = &a.base;
+      v.da_registrare = a.design ? &a.base : nullptr;
+    } else if (st.design->empty()) {
+      v.base = &incorporato;
+    } else if (const auto it = basi_file.find(*st.design); it != basi_file.end()) {
+      v.base = it->second.get();
+      v.da_registrare = v.base;
+    } else {
+      guasto =
+          QStringLiteral("%1, line %2: a design file that was not there before").arg(a.rooms).arg(st.riga);
+      return false;
+    }
+    if (file_per_stanza) v.nome_file = nomi_file.next(st.nome);
+    return true;
+  };
+  run_in_order<std::vector<Voce>, std::vector<Esito>>(
+      a.jobs, 8 * jobs,
+      [&](std::vector<Voce>& voci) {
+        voci.resize(blocco);
+        std::size_t n = 0;
+        while (n < blocco && prossima(voci[n])) ++n;
+        voci.resize(n);
+        return n > 0;
       },
-      lavoro, consegna);
+      [&](std::vector<Voce> voci) {
+        std::vector<Esito> esiti;
+        esiti.reserve(voci.size());
+        for (const Voce& v : voci) esiti.push_back(lavoro(v));
+        return esiti;
+      },
+      [&](std::vector<Esito> esiti) {
+        for (Esito& e : esiti) consegna(std::move(e));
+        if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", righe);
+        righe.clear();
+        if (uscita) uscita->append(righe_uscita);
+        righe_uscita.resize(0);  // keeps its capacity for the next block
+      });
   if (guasto.isEmpty() && !file->unchanged())
     guasto = QStringLiteral("%1: it changed while the rooms ran").arg(a.rooms);
 

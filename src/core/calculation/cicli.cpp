@@ -217,9 +217,13 @@ void Calcolo::cerca_portata_invernale() {
     if (corretta) correggi_mandata();
     if (!troppo_calda) break;  // tI does not exceed tA + 12: the search ends
     fp_check();                // a fault of this pass stops the run as that fault
-    const bool senza_fine = ripetizione.torna(portata_tot) ||
-                            (corretta && inverno_senza_fine(*this, portata_inizio, xI_passo, xM_passo, tI));
-    fp_clear();  // the proof's own arithmetic is no fault of the search
+    // The flags are clear now; only the proof's own arithmetic, which is no fault of the search, can raise
+    // them again (the repetition compares flows, which raises nothing).
+    bool senza_fine = ripetizione.torna(portata_tot);
+    if (!senza_fine && corretta) {
+      senza_fine = inverno_senza_fine(*this, portata_inizio, xI_passo, xM_passo, tI);
+      fp_clear();
+    }
     if (senza_fine) throw CalcError(messaggio_invernale);
   }
 
@@ -322,10 +326,11 @@ void Calcolo::cerca_portata_estiva() {
       out_.writeln("portata tot: ", portata_tot, " xI: ", xI, " tI: ", tI);
       if (fine) break;
       fp_check();
-      const bool satura =
-          (passate & (passate - 1)) == 0 && mandata_sempre_satura(*this, portata_inizio, xI, rugiada());
-      fp_clear();  // the proof's own arithmetic is no fault of the search
-      if (satura) throw CalcError(messaggio_estivo);
+      if ((passate & (passate - 1)) == 0) {
+        const bool satura = mandata_sempre_satura(*this, portata_inizio, xI, rugiada());
+        fp_clear();  // the proof's own arithmetic is no fault of the search
+        if (satura) throw CalcError(messaggio_estivo);
+      }
     }
     out_.writeln("portata_tot: ", portata_tot, "  portata_ve: ", portata_ve);
     x1 = xI;

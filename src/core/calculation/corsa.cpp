@@ -17,9 +17,11 @@ Corsa esegui_corsa(RichiestaCorsa richiesta, OutputSink& destinazione, bool cons
   try {
     calcolaClick(r.campi, r.separatori_campi.value_or(per_ogni_campo(r.separatori)), r.base, r.W, r.H,
                  Uscite{telaio, out, c.disegno}, c.calcola);
-    completa_umidita(*c.calcola.risultati);
-    completa_umidita(c.calcola.dimensionamento->caso_estivo);
-    completa_umidita(c.calcola.dimensionamento->caso_invernale);
+    if (r.umidita_degli_stati) {
+      completa_umidita(*c.calcola.risultati);
+      completa_umidita(c.calcola.dimensionamento->caso_estivo);
+      completa_umidita(c.calcola.dimensionamento->caso_invernale);
+    }
     c.conclusa = true;
   } catch (const ErroreCampo& e) {
     c.messaggio = e.what();

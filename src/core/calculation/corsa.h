@@ -27,6 +27,9 @@ struct RichiestaCorsa {
   int H = 761;
   // Each field's own symbols, when they differ from field to field (a rooms file's cells).
   std::optional<SeparatoriCampi> separatori_campi;
+  // The states' relative humidities, dew points and wet bulbs in the records of a run that ends: the result
+  // files and the sheet show them; a table of rooms does not, and they cost more than the run itself.
+  bool umidita_degli_stati = true;
 };
 
 struct Corsa {
@@ -39,7 +42,8 @@ struct Corsa {
   ErroreCampo::Motivo motivo = ErroreCampo::Motivo::non_numero;  // why the field was refused
   std::string valore_campo;  // the refused value as the message shows it (a negative one)
   Calcola calcola;           // the stages' values as far as it came; the records of the current condition
-                             // and of the design cases with the states' humidities when it ended
+                             // and of the design cases, with the states' humidities when it ended
+                             // and they were asked for
 
   // The values of a run that ended.
   const Ingressi& ingressi() const { return *calcola.ingressi; }

@@ -2,11 +2,11 @@
 #include "core/calculation/risultati.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <limits>
 
 #include "core/calculation/calcolo.h"
 #include "core/moist_air/moist_air.h"
+#include "core/report/fp_fault.h"
 
 namespace quorvex {
 
@@ -67,8 +67,7 @@ OrigineInstallate origine_installate(const Contesto& c) {
 Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_view ciclo) {
   // A derived value may be out of range (a NaN humidity far outside the chart): that is the value, not a
   // fault of the run, so the caller's flags stay as they were.
-  std::fexcept_t flags;
-  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  const StatusFlagsKept flags;
   Risultati r;
   r.n_occupanti = c.n_occupanti;
   r.taex = c.taex;
@@ -102,22 +101,17 @@ Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_v
   const bool estivo = ciclo == "estivo";
   stati_del_ciclo(c, c.taex, estivo, r.E, r.A, r.I, r.M, r.uno, r.due);
   r.mandata_non_raggiungibile = non_raggiungibile(estivo, r.M, r.I);
-
-  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
   return r;
 }
 
 void completa_umidita(Risultati& r) {
-  std::fexcept_t flags;
-  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  const StatusFlagsKept flags;
   for (StatoAria* s : {&r.E, &r.A, &r.I, &r.M, &r.uno, &r.due}) completa(*s, r.p_atm);
-  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
 }
 
 CasoProgetto caso_progetto_di(const Contesto& c, double t_esterna, std::string_view ciclo, double pot_BC,
                               double pot_BF) {
-  std::fexcept_t flags;
-  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  const StatusFlagsKept flags;
 
   CasoProgetto k;
   k.ciclo = ciclo;
@@ -140,16 +134,12 @@ CasoProgetto caso_progetto_di(const Contesto& c, double t_esterna, std::string_v
   }
   // The humidifier takes 2 to 1 at constant enthalpy.
   if (!estivo) k.portata_umidificazione = static_cast<double>(LD{k.portata_tot} * (LD{k.uno.x} - k.due.x));
-
-  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
   return k;
 }
 
 void completa_umidita(CasoProgetto& caso) {
-  std::fexcept_t flags;
-  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  const StatusFlagsKept flags;
   for (StatoAria* s : {&caso.E, &caso.A, &caso.I, &caso.M, &caso.uno, &caso.due}) completa(*s, caso.p_atm);
-  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
 }
 
 double portata_mandata_progetto(const CasoProgetto& estivo, const CasoProgetto& invernale) {

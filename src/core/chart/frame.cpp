@@ -22,15 +22,6 @@ void imposta_graf(Telaio& g, int W, int H) {
   g.marg_y = (static_cast<long double>(H) - 200.0L) * (1.0L - fatt) / 2.0L;
 }
 
-double x_graf(const Telaio& g, double x) {
-  return 1000.0L * x * (static_cast<long double>(g.larg_graf) / 64.0L);
-}
-
-double y_graf(const Telaio& g, double x, double h) {
-  const long double A = g.alt_graf;
-  return A * 50.0L / 68.0L - (static_cast<long double>(h) - 2501.0L * x) * (A / 68.0L);
-}
-
 int x_scr(const Telaio& g, double x) {
   return arrotonda_px(1000.0L * x * (static_cast<long double>(g.larg_graf) / 64.0L) +
                       static_cast<long double>(g.marg_x));
@@ -61,7 +52,7 @@ bool stato_da_scr(const Telaio& g, double px, double py, double& x, double& h) {
 // window, on the side where it lies, instead of at a wrapped position. Only a NaN, which has no side, is
 // refused as the processor's 32-bit integer store would refuse it: the invalid-operation flag is raised and
 // the "integer indefinite" value returned, so the run stops at its next fault check.
-int arrotonda_px(long double v) {
+int arrotonda_px_generale(long double v) {
   const long double r = arrotonda_pari(v);
   // Through double, which holds every int exactly: the x87 integer store would first switch the control
   // word to truncation and back, which costs more than the rounding itself.
@@ -75,21 +66,6 @@ int arrotonda_px(long double v) {
 
 int tieni_px(std::int64_t v) {
   return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
-}
-
-double x_taglio_sup(double X1, double Y1, double X2, double Y2) {
-  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
-  return x2 - (x2 - x1) * y2 / (y2 - y1);
-}
-
-double x_etichetta_sup(double X1, double Y1, double X2, double Y2) {
-  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
-  return x1 - (x1 - x2) * y1 / (y1 - y2);
-}
-
-double x_taglio_inf(const Telaio& g, double X1, double Y1, double X2, double Y2) {
-  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
-  return x1 - (y1 - static_cast<long double>(g.alt_graf)) * (x1 - x2) / (y1 - y2);
 }
 
 }  // namespace quorvex

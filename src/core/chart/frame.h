@@ -24,9 +24,30 @@ struct Telaio {
 // height (alt_graf <= 0), which the grid does not draw.
 void imposta_graf(Telaio& g, int W, int H);
 
+// The mapping of a frame to chart-relative coordinates [px] with its constants formed once, in extended
+// precision, for code that maps many states (the grid). x_graf and y_graf are written with it.
+struct MappaGrafico {
+  explicit MappaGrafico(const Telaio& g)
+      : x_unita(static_cast<long double>(g.larg_graf) / 64.0L),
+        y_zero(static_cast<long double>(g.alt_graf) * 50.0L / 68.0L),
+        y_unita(static_cast<long double>(g.alt_graf) / 68.0L) {}
+  double x(double x) const { return 1000.0L * x * x_unita; }
+  double y(double x, double h) const {
+    return y_zero - (static_cast<long double>(h) - 2501.0L * x) * y_unita;
+  }
+
+  long double x_unita;  // [px per g/kg] larg_graf / 64
+  long double y_zero;   // [px] the Y of h - 2501 x = 0: alt_graf 50 / 68
+  long double y_unita;  // [px per kJ/kg] alt_graf / 68
+};
+
 // Chart-relative coordinates [px] of the state (x [kg/kg], h [kJ/kg]), as doubles.
-double x_graf(const Telaio& g, double x);
-double y_graf(const Telaio& g, double x, double h);
+inline double x_graf(const Telaio& g, double x) {
+  return MappaGrafico(g).x(x);
+}
+inline double y_graf(const Telaio& g, double x, double h) {
+  return MappaGrafico(g).y(x, h);
+}
 
 // Window coordinates of the state, rounded half to even, each formed in one extended-precision expression.
 int x_scr(const Telaio& g, double x);
@@ -40,7 +61,22 @@ bool stato_da_scr(const Telaio& g, double px, double py, double& x, double& h);
 
 // Rounds a window position given in extended precision (halves to even), as every drawn point is rounded.
 // A position beyond the range of int is held at its nearest end; a NaN raises the invalid-operation fault.
-int arrotonda_px(long double v);
+int arrotonda_px_generale(long double v);
+
+// The same, inline for the positions of a window: a paint rounds thousands. Within +-2^30 the sum with 1.5 x
+// 2^63 has a unit of 1, so the x87 unit, at the extended precision every expression of the program needs and
+// to nearest (the mode the program never leaves), rounds v to the nearest integer, a half to the even one,
+// as its rounding instruction would; taking 1.5 x 2^63 off again is exact. The sum costs a fraction of that
+// instruction, and the argument stays in a register. Everything else, a NaN too, takes
+// arrotonda_px_generale.
+inline int arrotonda_px(long double v) {
+  if (v > -0x1p30L && v < 0x1p30L) {
+    constexpr long double kUnita = 0x1.8p63L;
+    const long double r = (v + kUnita) - kUnita;
+    return static_cast<int>(static_cast<double>(r));
+  }
+  return arrotonda_px_generale(v);
+}
 
 // A drawn corner or offset point formed in 64 bits from a position (x - 5, y - 20 ...), held at the nearest
 // end of the range of int.
@@ -48,8 +84,18 @@ int tieni_px(std::int64_t v);
 
 // Crossings of the line through P1 = (X1, Y1) and P2 = (X2, Y2), chart-relative, with Y1 != Y2:
 // the top edge (Y = 0) interpolated from P2, the same from P1, and the bottom edge (Y = alt_graf).
-double x_taglio_sup(double X1, double Y1, double X2, double Y2);
-double x_etichetta_sup(double X1, double Y1, double X2, double Y2);
-double x_taglio_inf(const Telaio& g, double X1, double Y1, double X2, double Y2);
+// Inline: the grid cuts and labels some thousand steps.
+inline double x_taglio_sup(double X1, double Y1, double X2, double Y2) {
+  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
+  return x2 - (x2 - x1) * y2 / (y2 - y1);
+}
+inline double x_etichetta_sup(double X1, double Y1, double X2, double Y2) {
+  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
+  return x1 - (x1 - x2) * y1 / (y1 - y2);
+}
+inline double x_taglio_inf(const Telaio& g, double X1, double Y1, double X2, double Y2) {
+  const long double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
+  return x1 - (y1 - static_cast<long double>(g.alt_graf)) * (x1 - x2) / (y1 - y2);
+}
 
 }  // namespace quorvex

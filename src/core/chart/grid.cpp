@@ -1,12 +1,19 @@
 // The chart grid, drawn in a fixed order: frame (black), humidity-ratio scale, temperature scale with the
 // isotherms, label diagonal, enthalpy lines with their labels, relative-humidity curves (all blue).
 //
-// Curves are traced in chart-relative coordinates (doubles, from x_graf/y_graf) and each family has its own
-// clipping rule against the frame; only the drawn end points are rounded to window pixels. Every expression
-// is evaluated in extended precision and rounded when stored, so positions match the cycles' points exactly.
+// Curves are traced in chart-relative coordinates (doubles, from the frame's mapping) and each family has its
+// own clipping rule against the frame; only the drawn end points are rounded to window pixels. Every
+// expression is evaluated in extended precision and rounded when stored, so positions match the cycles'
+// points exactly.
+//
+// A value the picture needs more than once is computed once: the saturation pressure of each whole degree
+// (ten relative-humidity curves and the isotherms share the same 68 temperatures), the mapping's constants,
+// and the point where a step starts, which is where the step before it ended. Each is the very value the
+// formula would give again, so the picture does not change.
 #include "core/chart/grid.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/moist_air/moist_air.h"
 #include "core/report/number_forms.h"
@@ -23,6 +30,11 @@ inline constexpr long double kRadPerDeg = 0.01745329252L;
 
 inline constexpr char kTitoloTemperatura[] = "[\u00B0C]";  // "[°C]", in UTF-8 like every text of the canvas
 
+// The relative-humidity curves run from -18 to 50 °C in steps of 1 K, all from the common point x = 0 at
+// -18 °C: the grid needs the saturation pressures of -17 ... 50 °C (the isotherms' among them).
+inline constexpr int kTInizio = -18;
+inline constexpr int kTMax = 50;
+
 class Grid {
  public:
   Grid(Telaio& g, Canvas& c, std::string_view sep, double p_atm)
@@ -30,10 +42,13 @@ class Grid {
         c_(c),
         sep_(sep),
         p_atm_(p_atm),
+        mappa_(g),
         L_(g.larg_graf),
         A_(g.alt_graf),
         mx_(g.marg_x),
-        my_(g.marg_y) {}
+        my_(g.marg_y) {
+    for (int t = kTInizio + 1; t <= kTMax; ++t) ps_[t - kTInizio - 1] = ps(t);
+  }
 
   void draw() {
     frame();
@@ -47,11 +62,24 @@ class Grid {
   }
 
  private:
-  // A segment between two chart-relative points, each end rounded to the window pixel.
+  // A segment between two chart-relative points, each end rounded to the window pixel. A segment that starts
+  // where the one before it ended takes that end's pixel.
   void segment(LD X1, LD Y1, LD X2, LD Y2) {
-    c_.move_to(arrotonda_px(mx_ + X1), arrotonda_px(my_ + Y1));
-    c_.line_to(arrotonda_px(mx_ + X2), arrotonda_px(my_ + Y2));
+    if (!(X1 == fine_X_ && Y1 == fine_Y_)) {
+      fine_x_ = arrotonda_px(mx_ + X1);
+      fine_y_ = arrotonda_px(my_ + Y1);
+    }
+    c_.move_to(fine_x_, fine_y_);
+    fine_X_ = X2;
+    fine_Y_ = Y2;
+    fine_x_ = arrotonda_px(mx_ + X2);
+    fine_y_ = arrotonda_px(my_ + Y2);
+    c_.line_to(fine_x_, fine_y_);
   }
+
+  // The humidity ratio of air at the whole temperature t [°C] with relative humidity ur: x_ur with the
+  // saturation pressure found once.
+  double x_ur_intera(int t, double ur) const { return x_ur_ps(ps_[t - kTInizio - 1], ur, p_atm_); }
 
   void frame() {
     c_.pen_color(0, 0, 0);
@@ -87,20 +115,23 @@ class Grid {
       c_.move_to(arrotonda_px(mx_ - 5.0L), T);
       c_.line_to(arrotonda_px(mx_ - 10.0L), T);
 
-      const double x_sat = x_ur(t, 1, p_atm_);
+      const double x_sat = x_ur_intera(i - 18, 1);
+      // Each step starts where the one before ended.
+      double X1 = mappa_.x(g_.x_curva);
+      double Y1 = mappa_.y(g_.x_curva, h_tx(t, g_.x_curva));
       for (int j = 1; j <= 64; ++j) {
-        const double X1 = x_graf(g_, g_.x_curva);
-        const double Y1 = y_graf(g_, g_.x_curva, h_tx(t, g_.x_curva));
         g_.x_curva = j / 1000.0L;
         bool last = false;
         if (x_sat <= g_.x_curva) {
           g_.x_curva = x_sat;
           last = true;
         }
-        const double X2 = x_graf(g_, g_.x_curva);
-        const double Y2 = y_graf(g_, g_.x_curva, h_tx(t, g_.x_curva));
+        const double X2 = mappa_.x(g_.x_curva);
+        const double Y2 = mappa_.y(g_.x_curva, h_tx(t, g_.x_curva));
         if (!(X2 > L_ || Y2 > A_ + 0.5L || Y1 > A_ || Y1 < 0)) segment(X1, Y1, X2, Y2);
         if (last) break;
+        X1 = X2;
+        Y1 = Y2;
       }
     }
   }
@@ -119,15 +150,20 @@ class Grid {
       if (i % 10 != 0) continue;
       const double h = i;
       const std::string label = forma_intera(i);
+      // The top labels' row and their ticks, the same for every label.
+      const int y_etichetta_sup = arrotonda_px(my_ - 20.0L);
+      const int y_tacca_sup_1 = arrotonda_px(my_ - 3.0L), y_tacca_sup_2 = arrotonda_px(my_ - 8.0L);
       g_.x_curva = 0;
+      const double y0 = mappa_.y_zero - h * mappa_.y_unita;
+      // Y of the step's start: where the step before it ended, before any cut.
+      double Y1 = mappa_.y(g_.x_curva, h);
       for (int j = 1; j <= 64; ++j) {
-        const double X1 = x_graf(g_, g_.x_curva);
-        const double Y1 = A_ * 50.0L / 68.0L - (h - 2501.0L * g_.x_curva) * (A_ / 68.0L);
+        const double X1 = mappa_.x(g_.x_curva);
         g_.x_curva = j / 1000.0L;
         double X2 = j * (L_ / 64.0L);
-        double Y2 = A_ * 50.0L / 68.0L - (h - 2501.0L * g_.x_curva) * (A_ / 68.0L);
+        double Y2 = mappa_.y(g_.x_curva, h);
+        const double Y2_passo = Y2;
         const double s = (static_cast<LD>(Y2) - Y1) / (static_cast<LD>(X2) - X1);
-        const double y0 = A_ * 50.0L / 68.0L - h * (A_ / 68.0L);
         bool last = false;
 
         if (m_ * static_cast<LD>(X2) + q_ < Y2) {
@@ -142,9 +178,9 @@ class Grid {
         if (Y1 < 1) {
           const double xc = x_etichetta_sup(X1, Y1, X2, Y2);
           const int Xt = arrotonda_px(xc + mx_ - 5.0L);
-          c_.text_out(Xt, arrotonda_px(my_ - 20.0L), label);
-          c_.move_to(Xt + 5, arrotonda_px(my_ - 3.0L));
-          c_.line_to(Xt + 5, arrotonda_px(my_ - 8.0L));
+          c_.text_out(Xt, y_etichetta_sup, label);
+          c_.move_to(Xt + 5, y_tacca_sup_1);
+          c_.line_to(Xt + 5, y_tacca_sup_2);
         }
 
         if (-0.8L < Y1 && Y1 < A_) {
@@ -155,6 +191,7 @@ class Grid {
           segment(X1, Y1, X2, Y2);
         }
         if (last) break;
+        Y1 = Y2_passo;
       }
     }
   }
@@ -175,20 +212,25 @@ class Grid {
       if (i % 10 != 0) continue;
       const double ur = i / 100.0L;
       g_.x_curva = 0;
-      double t = -18;
-      for (int j = -17; j <= 50; ++j) {
-        const double X1 = x_graf(g_, g_.x_curva);
-        const double Y1 = y_graf(g_, g_.x_curva, h_tx(t, g_.x_curva));
+      double t = kTInizio;
+      // Each step starts where the one before ended, before any cut.
+      double X1 = mappa_.x(g_.x_curva);
+      double Y1 = mappa_.y(g_.x_curva, h_tx(t, g_.x_curva));
+      for (int j = kTInizio + 1; j <= kTMax; ++j) {
         t = j;
-        g_.x_curva = x_ur(t, ur, p_atm_);
-        double X2 = x_graf(g_, g_.x_curva);
-        double Y2 = y_graf(g_, g_.x_curva, h_tx(t, g_.x_curva));
-        if (!(Y1 > 0)) continue;
-        if (Y2 < 0) {
-          X2 = x_taglio_sup(X1, Y1, X2, Y2);
-          Y2 = 0;
+        g_.x_curva = x_ur_intera(j, ur);
+        double X2 = mappa_.x(g_.x_curva);
+        double Y2 = mappa_.y(g_.x_curva, h_tx(t, g_.x_curva));
+        const double X2_passo = X2, Y2_passo = Y2;
+        if (Y1 > 0) {
+          if (Y2 < 0) {
+            X2 = x_taglio_sup(X1, Y1, X2, Y2);
+            Y2 = 0;
+          }
+          segment(X1, Y1, X2, Y2);
         }
-        segment(X1, Y1, X2, Y2);
+        X1 = X2_passo;
+        Y1 = Y2_passo;
       }
     }
   }
@@ -196,9 +238,14 @@ class Grid {
   Telaio& g_;
   Canvas& c_;
   std::string_view sep_;
-  const double p_atm_;        // [Pa] the pressure of the relative-humidity curves
-  const LD L_, A_, mx_, my_;  // the frame, widened once: every use is inside an extended expression
-  double m_ = 0, q_ = 0;      // the label diagonal
+  const double p_atm_;           // [Pa] the pressure of the relative-humidity curves
+  const MappaGrafico mappa_;     // the frame's mapping
+  const LD L_, A_, mx_, my_;     // the frame, widened once: every use is inside an extended expression
+  double m_ = 0, q_ = 0;         // the label diagonal
+  double ps_[kTMax - kTInizio];  // [Pa] the saturation pressure of each whole degree from kTInizio + 1 on
+  // The end of the last segment drawn, chart-relative and in window pixels.
+  LD fine_X_ = std::numeric_limits<LD>::quiet_NaN(), fine_Y_ = 0;
+  int fine_x_ = 0, fine_y_ = 0;
 };
 
 }  // namespace

@@ -49,7 +49,10 @@ double ps(double t) {
 }
 
 double x_ur(double t, double ur, double p_atm) {
-  const double p = ps(t);
+  return x_ur_ps(ps(t), ur, p_atm);
+}
+
+double x_ur_ps(double p, double ur, double p_atm) {
   const long double urp = static_cast<long double>(ur) * p;
   return 0.622L * ur * p / (static_cast<long double>(p_atm) - urp);
 }

@@ -21,6 +21,10 @@ double ps(double t);
 // p_atm [Pa]. ur is not limited.
 double x_ur(double t, double ur, double p_atm);
 
+// The same from the saturation pressure p = ps(t) [Pa] of the temperature, for code that needs the humidity
+// ratios of many humidities at one temperature: x_ur(t, ur, p_atm) is x_ur_ps(ps(t), ur, p_atm).
+double x_ur_ps(double p, double ur, double p_atm);
+
 // Specific enthalpy [kJ/kg dry air] of air at t [°C] with humidity ratio x [kg/kg].
 double h_tx(double t, double x);
 

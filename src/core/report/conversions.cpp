@@ -8,6 +8,8 @@
 // and a decimal exponent): it rounds correctly and, unlike strtod, ignores the C library's locale.
 #include "core/report/conversions.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cfenv>
 #include <charconv>
@@ -15,6 +17,7 @@
 #include <cstddef>
 
 #include "core/report/calc_error.h"
+#include "core/report/fp_fault.h"
 
 namespace quorvex {
 namespace {
@@ -25,21 +28,30 @@ const char* const kNoBoolean = "Could not convert variant of type (String) into 
 const char* const kOverflowInteger = "Overflow while converting variant of type (String) into type (Integer)";
 
 // The calculation reads the sticky fault flags, so a conversion must leave them as it found them: parsing
-// "1e-400" raises underflow and inexact, and the rounding of the integer conversion raises inexact.
-class FpEnvironmentGuard {
+// "1e-400" raises underflow and inexact, and the rounding of the integer conversion raises inexact. Parsing
+// also runs rounding to nearest, whatever mode the caller left: from_chars's fast path multiplies in floating
+// point. The program never leaves that mode, so only the flags are kept on the way; a caller in another mode
+// has its whole environment saved and put back.
+class ConversionGuard {
  public:
-  // Parsing also runs rounding to nearest, whatever mode the caller left: from_chars's fast path multiplies
-  // in floating point.
-  FpEnvironmentGuard() {
-    std::fegetenv(&saved_);
-    std::fesetround(FE_TONEAREST);
+  ConversionGuard() {
+    constexpr unsigned kSseRounding = 0x6000;  // the rounding control of the SSE register; 0 is nearest
+    if (std::fegetround() != FE_TONEAREST || (_mm_getcsr() & kSseRounding) != 0) {
+      std::fegetenv(&saved_);
+      std::fesetround(FE_TONEAREST);
+      restore_ = true;
+    }
   }
-  ~FpEnvironmentGuard() { std::fesetenv(&saved_); }
-  FpEnvironmentGuard(const FpEnvironmentGuard&) = delete;
-  FpEnvironmentGuard& operator=(const FpEnvironmentGuard&) = delete;
+  ~ConversionGuard() {
+    if (restore_) std::fesetenv(&saved_);
+  }
+  ConversionGuard(const ConversionGuard&) = delete;
+  ConversionGuard& operator=(const ConversionGuard&) = delete;
 
  private:
-  std::fenv_t saved_;
+  StatusFlagsKept flags_;  // made first and ended last: the flags as the caller left them
+  std::fenv_t saved_{};
+  bool restore_ = false;
 };
 
 bool is_digit(char c) {
@@ -289,7 +301,7 @@ bool truth_word(std::string_view text, bool& truth) {
 }  // namespace
 
 double converti_reale(std::string_view text, const Separators& separators) {
-  FpEnvironmentGuard guard;
+  ConversionGuard guard;
   double value = 0;
   // The locale-aware stage first, then the program's own syntax; a stage that finds a number decides.
   for (const auto stage : {locale_real, program_real}) {
@@ -306,7 +318,7 @@ double converti_reale(std::string_view text, const Separators& separators) {
 }
 
 std::int32_t converti_intero(std::string_view text, const Separators& separators) {
-  FpEnvironmentGuard guard;
+  ConversionGuard guard;
 
   // A decimal value is rounded to the nearest integer, an exact half to the even one; the test is written so
   // that it holds for the whole 32-bit range and for nothing beyond it.

@@ -1,7 +1,11 @@
-// The fault flags are the processor's sticky status flags: glibc's fetestexcept reads both the x87 status
-// word (where the extended-precision expressions fault) and the SSE status register (where double operations
-// do).
+// The fault flags are the processor's sticky status flags, in two places: the x87 status word, where the
+// extended-precision expressions fault, and the SSE status register, where double operations do. Both are
+// read directly: a flag test runs before every report line and every drawing operation, and the C library's
+// fetestexcept costs several times the two reads, its feclearexcept (which rewrites the whole x87
+// environment) some forty times. The library does the rare work: clearing flags that are set.
 #include "core/report/fp_fault.h"
+
+#include <xmmintrin.h>
 
 #include <cfenv>
 
@@ -10,16 +14,44 @@
 namespace quorvex {
 namespace {
 
-constexpr int kFaults = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+// The fault flags, at the same bits of both registers (and of the FE_ macros).
+constexpr unsigned kFaults = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+// Every exception flag: invalid, denormal, division by zero, overflow, underflow, precision.
+constexpr unsigned kAllFlags = 0x3F;
+
+std::uint16_t x87_status() {
+  std::uint16_t status;
+  __asm__ volatile("fnstsw %0" : "=am"(status));
+  return status;
+}
+
+unsigned raised_faults() {
+  return (x87_status() | _mm_getcsr()) & kFaults;
+}
+
+// Sets the x87 exception flags to `flags`: the unit has no instruction for one flag, so its environment is
+// stored, changed and loaded again.
+void set_x87_flags(unsigned flags) {
+  struct {
+    std::uint16_t control, r1, status, r2, tags, r3;
+    std::uint32_t ip;
+    std::uint16_t cs, opcode;
+    std::uint32_t dp;
+    std::uint16_t ds, r4;
+  } env;
+  __asm__ volatile("fnstenv %0" : "=m"(env));
+  env.status = static_cast<std::uint16_t>((env.status & ~kAllFlags) | (flags & kAllFlags));
+  __asm__ volatile("fldenv %0" : : "m"(env));
+}
 
 }  // namespace
 
 void fp_clear() {
-  std::feclearexcept(kFaults);
+  if (raised_faults() != 0) std::feclearexcept(kFaults);
 }
 
 void fp_check() {
-  const int raised = std::fetestexcept(kFaults);
+  const unsigned raised = raised_faults();
   if (raised == 0) return;
   std::feclearexcept(kFaults);
   if (raised & FE_DIVBYZERO) throw CalcError("Floating point division by zero");
@@ -29,6 +61,15 @@ void fp_check() {
 
 void fp_raise_invalid() {
   std::feraiseexcept(FE_INVALID);
+}
+
+StatusFlagsKept::StatusFlagsKept() : x87_(x87_status()), sse_(_mm_getcsr()) {}
+
+StatusFlagsKept::~StatusFlagsKept() {
+  // Most work raises nothing new, or only what was already raised: then nothing is written.
+  const std::uint32_t sse = _mm_getcsr();
+  if ((sse & kAllFlags) != (sse_ & kAllFlags)) _mm_setcsr((sse & ~kAllFlags) | (sse_ & kAllFlags));
+  if ((x87_status() & kAllFlags) != (x87_ & kAllFlags)) set_x87_flags(x87_);
 }
 
 }  // namespace quorvex

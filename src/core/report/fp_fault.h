@@ -7,6 +7,8 @@
 // the same line where a trapping processor would have stopped it.
 #pragma once
 
+#include <cstdint>
+
 namespace quorvex {
 
 // Clears the three fault flags (division by zero, invalid operation, overflow).
@@ -21,5 +23,20 @@ void fp_check();
 // Raises the invalid-operation flag, for operations that the x87 unit would refuse (an integer conversion
 // out of range).
 void fp_raise_invalid();
+
+// Keeps the status flags of a piece of work that must leave no trace in them (an input conversion, the
+// values derived for a results record): what the work raises is gone when the guard ends, and the flags
+// raised before it stay. Every flag is kept, of the x87 unit and of the SSE unit alike.
+class StatusFlagsKept {
+ public:
+  StatusFlagsKept();
+  ~StatusFlagsKept();
+  StatusFlagsKept(const StatusFlagsKept&) = delete;
+  StatusFlagsKept& operator=(const StatusFlagsKept&) = delete;
+
+ private:
+  std::uint16_t x87_;  // the x87 status word
+  std::uint32_t sse_;  // the SSE control and status register
+};
 
 }  // namespace quorvex

@@ -240,9 +240,15 @@ void append_forma_reale(std::string& out, long double value) {
 }
 
 std::string forma_intera(std::int64_t value) {
+  std::string out;
+  append_forma_intera(out, value);
+  return out;
+}
+
+void append_forma_intera(std::string& out, std::int64_t value) {
   char text[24];
   const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  out.append(text, result.ptr);
 }
 
 std::string forma_reale_generale(long double value, std::string_view decimal_separator) {

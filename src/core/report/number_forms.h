@@ -21,6 +21,9 @@ void append_forma_reale(std::string& out, long double value);
 // Integer form: decimal digits, "-" before a negative value, no padding or grouping.
 std::string forma_intera(std::int64_t value);
 
+// Appends the integer form to `out`.
+void append_forma_intera(std::string& out, std::int64_t value);
+
 // General real form of the humidity-ratio labels: up to 15 significant digits, trailing zeros dropped, the
 // given decimal separator, exponent notation ("1E-5", "1.5E20") outside 1e-4 ... 1e15. Zero is "0".
 std::string forma_reale_generale(long double value, std::string_view decimal_separator);

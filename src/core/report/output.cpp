@@ -6,8 +6,6 @@
 #include <string>
 
 #include "core/report/calc_error.h"
-#include "core/report/fp_fault.h"
-#include "core/report/number_forms.h"
 
 namespace quorvex {
 
@@ -46,30 +44,10 @@ std::string io_error_message(int error_code) {
   }
 }
 
-void Output::begin() {
-  // A fault in the arithmetic behind this statement stops the run before the line appears.
-  fp_check();
-  pending_.clear();
-}
-
-void Output::flush() {
-  if (discard_) return;
+void Output::hand_over() {
   const int error = sink_->write(pending_);
   pending_.clear();
   if (error != 0) throw CalcError(io_error_message(error));
-}
-
-void Output::check_value() {
-  // A fault in the value's own arithmetic stops the run before the value appears.
-  fp_check();
-}
-
-void Output::put(std::int32_t value) {
-  if (!discard_) pending_ += forma_intera(value);
-}
-
-void Output::put(long double value) {
-  if (!discard_) append_forma_reale(pending_, value);
 }
 
 }  // namespace quorvex

@@ -7,13 +7,18 @@
 // message ("Disk full", "File access denied", "I/O error 32" ...). An item may be a callable, computed only
 // when its turn comes (see put below). On a sink that discards, nothing is formatted and nothing written,
 // while the checks and the items' computations run exactly as they would otherwise: formatting a finite
-// value raises no fault flag, so what a run computes cannot depend on whether its report is read.
+// value raises no fault flag, so what a run computes cannot depend on whether its report is read. On a sink
+// that keeps the report in memory, the items are formatted straight into its text: a write to memory cannot
+// fail, so handing the bytes over would only copy them.
 #pragma once
 
 #include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "core/report/fp_fault.h"
+#include "core/report/number_forms.h"
 
 namespace quorvex {
 
@@ -23,8 +28,12 @@ class OutputSink {
   virtual ~OutputSink() = default;
   // Writes all of `bytes`. Returns 0 on success, or the system's error code (an errno value) on failure.
   virtual int write(std::string_view bytes) = 0;
-  // True for a sink that drops every byte: the channel then skips formatting its items altogether.
+  // True for a sink that drops every byte and takes every write: the channel then skips formatting its items
+  // altogether.
   virtual bool discards() const { return false; }
+  // For a sink that keeps the report in memory and takes every write, the text it keeps: the channel appends
+  // each statement to it directly, instead of calling write. nullptr for the others.
+  virtual std::string* text_in_memory() { return nullptr; }
 };
 
 // Binds the channel to a file descriptor (standard output in the programs). SIGPIPE must be ignored by the
@@ -47,7 +56,8 @@ class DiscardSink : public OutputSink {
 };
 
 // Passes the report on to another sink and keeps a copy of what that sink took (the calculation sheet's
-// appendix). It drops nothing itself: a copy of a discarded report is still kept.
+// appendix). It drops nothing itself: a copy of a discarded report is still kept, and then, the target taking
+// every write, the copy is all there is to write.
 class CopySink : public OutputSink {
  public:
   explicit CopySink(OutputSink& target) : target_(target) {}
@@ -56,6 +66,7 @@ class CopySink : public OutputSink {
     if (error == 0) text.append(bytes);
     return error;
   }
+  std::string* text_in_memory() override { return target_.discards() ? &text : nullptr; }
   std::string text;
 
  private:
@@ -69,6 +80,7 @@ class StringSink : public OutputSink {
     text.append(bytes);
     return 0;
   }
+  std::string* text_in_memory() override { return &text; }
   std::string text;
 };
 
@@ -77,12 +89,13 @@ std::string io_error_message(int error_code);
 
 class Output {
  public:
-  explicit Output(OutputSink& sink) : sink_(&sink), discard_(sink.discards()) {}
+  explicit Output(OutputSink& sink) { bind(sink); }
 
   // Sends the following statements to another sink.
   void bind(OutputSink& sink) {
     sink_ = &sink;
     discard_ = sink.discards();
+    text_ = discard_ ? nullptr : sink.text_in_memory();
   }
 
   // One report line: the items in order, then CR LF.
@@ -91,7 +104,7 @@ class Output {
     begin();
     (put(items), ...);
     if (discard_) return;
-    pending_ += "\r\n";
+    buffer() += "\r\n";
     flush();
   }
 
@@ -104,23 +117,36 @@ class Output {
   }
 
  private:
-  void begin();
-  void flush();
+  void begin() {
+    // A fault in the arithmetic behind this statement stops the run before the line appears.
+    fp_check();
+    if (!text_) pending_.clear();
+  }
+  // Where the items go: the sink's own text, or the statement's bytes until they are handed over.
+  std::string& buffer() { return text_ ? *text_ : pending_; }
+  void flush() {
+    if (!discard_ && !text_) hand_over();
+  }
+  void hand_over();
   void put(std::string_view text) {
-    if (!discard_) pending_ += text;
+    if (!discard_) buffer() += text;
   }
   void put(const char* text) {
-    if (!discard_) pending_ += text;
+    if (!discard_) buffer() += text;
   }
   void put(const std::string& text) {
-    if (!discard_) pending_ += text;
+    if (!discard_) buffer() += text;
   }
   void put(char c) {
-    if (!discard_) pending_ += c;
+    if (!discard_) buffer() += c;
   }
-  void put(std::int32_t value);
+  void put(std::int32_t value) {
+    if (!discard_) append_forma_intera(buffer(), value);
+  }
   void put(double value) { put(static_cast<long double>(value)); }
-  void put(long double value);
+  void put(long double value) {
+    if (!discard_) append_forma_reale(buffer(), value);
+  }
   // A value computed at its turn (a callable): the items before it reach the channel first, so that a value
   // whose computation stops the run leaves them on the report, without a line end.
   template <class Value>
@@ -128,13 +154,14 @@ class Output {
   void put(const Value& value) {
     flush();
     const auto v = value();
-    check_value();
+    // A fault in the value's own arithmetic stops the run before the value appears.
+    fp_check();
     put(v);
   }
-  void check_value();
 
-  OutputSink* sink_;
-  bool discard_;
+  OutputSink* sink_ = nullptr;
+  bool discard_ = false;
+  std::string* text_ = nullptr;  // the sink's text, when the items go straight into it
   std::string pending_;
 };
 

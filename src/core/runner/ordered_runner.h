@@ -146,7 +146,9 @@ void run_in_order(int jobs, std::size_t window, Next&& next, Work&& work, Delive
       }
       lock.lock();
       ++delivered;
-      slot_free.notify_all();
+      // One slot is free: one waiting worker can take it. Waking them all would have every one of them
+      // take the lock only to find the window full again.
+      slot_free.notify_one();
     }
   }
   for (std::thread& t : pool) t.join();
