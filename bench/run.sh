@@ -160,6 +160,36 @@ rooms_figures+=" $(size "$results/out-10k.json") $(size "$results/out-100k.json"
 rooms_figures+=" $(size "$results/out-10k.csv") $(size "$results/out-100k.csv")"
 rm -f "$results"/out-100k.* "$results/rooms-100k.csv"
 
+echo "== a million rooms with --out (8 jobs), and rooms' years of the Venezia file (1 and 8 jobs)"
+# The rooms stream through the run: the peak memory of a million rooms is that of the rooms in flight.
+"$build_dir/bench/quorvex_bench_rooms_csv" 1000000 "$results/rooms-1m.csv" || fail "cannot write the rooms"
+# Seconds and peak resident KB of a whole run (GNU time into a file of its own).
+timed() { /usr/bin/time -o "$results/time.txt" -f "%e %M" "$@" >/dev/null 2>&1; cat "$results/time.txt"; }
+million=$(timed "$calc" --rooms "$results/rooms-1m.csv" --out "$results/out-1m.csv" --jobs 8)
+rm -f "$results/rooms-1m.csv" "$results/out-1m.csv"
+# Rooms of ordinary offices (no outdoor columns: the weather file gives them), 100 for the jobs' scaling and
+# 1000 for the run the budget times, each with its result file.
+weather=$root/examples/ITA_Venezia-Tessera.161050_IGDG.epw
+years_file() {
+  awk -v n="$1" 'BEGIN { print "nome,occupanti,u-medio,sup-disp,altre-fonti,aperture"
+    for (i = 1; i <= n; i++)
+      printf "r%d,%d,0.%d,%d,%d,S=%d\n", i, i % 9, 3 + i % 5, 20 + i % 180, (i * 37) % 500, 1 + i % 6 }' >"$2"
+}
+years_file 100 "$results/years-100.csv"
+years_file 1000 "$results/years-1000.csv"
+years_run() { echo "$calc --weather $weather --rooms $results/years-100.csv --out $results/years-out-$1.csv --jobs $1"; }
+hyperfine -N --style none --warmup 1 --runs 3 --export-csv "$results/years.csv" \
+  -n years1 "$(years_run 1)" -n years8 "$(years_run 8)" \
+  >/dev/null 2>"$results/hyperfine-years.log" || fail "hyperfine failed (see $results/hyperfine-years.log)"
+cmp -s "$results/years-out-1.csv" "$results/years-out-8.csv" || fail "--jobs 1 and --jobs 8 wrote different years"
+years_100=$(timed "$calc" --weather "$weather" --rooms "$results/years-100.csv" --out "$results/years-out.csv" --jobs 8)
+years_1000=$(timed "$calc" --weather "$weather" --rooms "$results/years-1000.csv" --out "$results/years-out.csv" \
+  --jobs 8)
+rm -f "$results"/years-out*.csv
+year_figures="$million $years_100 $years_1000"
+echo "$year_figures" | awk '{ printf "1,000,000 rooms with --out, 8 jobs: %s s, %s KB peak; room-years with " \
+  "--out, 8 jobs: 100 in %s s (%s KB), 1000 in %s s (%s KB)\n", $1, $2, $3, $4, $5, $6 }'
+
 echo
 echo "load after the run: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo
@@ -167,7 +197,8 @@ echo "== figures and budget"
 process_files=("$results"/process-*.csv)
 awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results/qt.json" \
   -v process_files="${process_files[*]}" -v sheet_dir="$results/sheet-dir.csv" \
-  -v rooms_file="$results/rooms.csv" -v rooms_figures="$rooms_figures" '
+  -v rooms_file="$results/rooms.csv" -v rooms_figures="$rooms_figures" -v years_file="$results/years.csv" \
+  -v year_figures="$year_figures" '
   # Reads the medians of a Google Benchmark JSON file (one field per line): time[name] in microseconds,
   # counter[name, key] for the counters it names.
   function read_benchmarks(file,    line, key, value, scale, k) {
@@ -316,6 +347,7 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
     }
     close(rooms_file)
     split(rooms_figures, rf, " ")
+    split(year_figures, yf, " ")
     core_us = time["BM_StanzeCore"] / 1000  # the benchmark runs 1000 of the rooms
     allowed = 1e6 / core_us
     thr1 = 10000 / rooms_s["jobs1"]
@@ -379,5 +411,19 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
            (rf[8] - rf[7]) / 90000, 1024, "B")
     budget("rooms, CSV: memory per room beyond its results", (rf[6] - rf[5]) * 1024 / 90000 - \
            (rf[10] - rf[9]) / 90000, 1024, "B")
+    budget("rooms, 1,000,000 with --out CSV, 8 jobs: peak memory", yf[2] / 1024, 150, "MB")
+    # The year: one room against the same conditions run in a tight loop of the core, the rooms on several
+    # jobs, and memory that does not grow with the rooms (the hourly tables are never held).
+    while ((getline line < years_file) > 0) {
+      split(line, f, ",")
+      if (f[1] != "command") years_s[f[1]] = f[4]
+    }
+    close(years_file)
+    at_most("one room-year: x its bound (the conditions in a tight loop)", time["BM_Anno"] / time["BM_AnnoLimite"],
+            1.3, "x")
+    budget("one room-year, one core", anno_ms, 40, "ms")
+    at_least("room-years, 100: 8 jobs against 1", years_s["years1"] / years_s["years8"], 5, "x")
+    budget("room-years, 1000 with --out, 8 jobs", yf[5], 10, "s")
+    budget("room-years with --out: memory of 1000 beyond 100", (yf[6] - yf[4]) / 1024, 16, "MB")
     exit missed > 0 ? 1 : 0
   }'
