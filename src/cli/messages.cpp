@@ -30,4 +30,30 @@ bool output_over_input(const RunInputs& ingressi,
   return false;
 }
 
+bool concludi_file_stanze(const QString& guasto, std::optional<WholeFileStream>& uscita, const QString& out,
+                          const QByteArray& fine, const std::vector<QString>& problemi,
+                          std::size_t n_problemi) {
+  bool riuscito = true;
+  if (!guasto.isEmpty()) {
+    // Rows that differ from those checked: the results are of no one file, and none is written.
+    report_error(guasto + QStringLiteral("; no result file written, run again"));
+    riuscito = false;
+  } else if (uscita) {
+    uscita->append(fine);
+    QString motivo;
+    if (!uscita->commit(&motivo)) {
+      report_error(QStringLiteral("cannot write %1: %2").arg(out, motivo));
+      riuscito = false;
+    }
+  }
+  for (const QString& p : problemi) {
+    report_error(p);
+    riuscito = false;
+  }
+  if (n_problemi > problemi.size())
+    report_error(
+        QStringLiteral("... and %1 more files could not be written").arg(n_problemi - problemi.size()));
+  return riuscito;
+}
+
 }  // namespace quorvex::cli

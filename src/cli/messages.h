@@ -2,11 +2,16 @@
 // through the one sink that fails on a closed or full standard output.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "files/file_write.h"
 #include "files/input_file.h"
 #include "files/standard_descriptors.h"
 
@@ -24,5 +29,13 @@ bool write_standard_output(StandardOutputSink& out, const char* what, std::strin
 // standard error: `uscite` pairs each option with its file (an empty file: not given).
 bool output_over_input(const RunInputs& ingressi,
                        std::initializer_list<std::pair<const char*, QString>> uscite);
+
+// The end of a run over the rooms of a file (rooms, rooms' years): the result file `uscita` (to `out`)
+// ends with `fine` and goes in place, unless the rooms file changed while they ran (`guasto`: then no
+// result file at all); then the per-room files that could not be written, the first `problemi` of
+// `n_problemi`. Each said on standard error; false when any of it failed.
+bool concludi_file_stanze(const QString& guasto, std::optional<WholeFileStream>& uscita, const QString& out,
+                          const QByteArray& fine, const std::vector<QString>& problemi,
+                          std::size_t n_problemi);
 
 }  // namespace quorvex::cli

@@ -396,25 +396,9 @@ int esegui_rooms(const Argomenti& a) {
   if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", totale);
   if (!tabella_scritta) status = exit_error;
 
-  if (!guasto.isEmpty()) {
-    // Rows that differ from those checked: the results are of no one file, and none is written.
-    report_error(guasto + QStringLiteral("; no result file written, run again"));
+  if (!concludi_file_stanze(guasto, uscita, a.out, json ? rooms_json_end() : QByteArray(), problemi_file,
+                            n_problemi))
     status = exit_error;
-  } else if (uscita) {
-    if (json) uscita->append(rooms_json_end());
-    QString motivo;
-    if (!uscita->commit(&motivo)) {
-      report_error(QStringLiteral("cannot write %1: %2").arg(a.out, motivo));
-      status = exit_error;
-    }
-  }
-  for (const QString& p : problemi_file) {
-    report_error(p);
-    status = exit_error;
-  }
-  if (n_problemi > problemi_file.size())
-    report_error(
-        QStringLiteral("... and %1 more files could not be written").arg(n_problemi - problemi_file.size()));
   if (n_fermate > 0) {
     report_error(QStringLiteral("%1 of %2 rooms stopped:").arg(n_fermate).arg(n_stanze));
     for (const QString& f : fermate) report_error(f);

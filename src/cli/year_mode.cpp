@@ -531,25 +531,8 @@ int esegui_anni(const Argomenti& a) {
   riga_anno(totale, "totale", std::to_string(concluse) + "/" + std::to_string(n_stanze), totali, larghezza);
   if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", totale);
   if (!tabella_scritta) status = exit_error;
-  if (!guasto.isEmpty()) {
-    // Rows that differ from those checked: the results are of no one file, and none is written.
-    report_error(guasto + QStringLiteral("; no result file written, run again"));
+  if (!concludi_file_stanze(guasto, uscita, a.out, fine_anni_stanze(json), problemi, n_problemi))
     status = exit_error;
-  } else if (uscita) {
-    uscita->append(fine_anni_stanze(json));
-    QString motivo;
-    if (!uscita->commit(&motivo)) {
-      report_error(QStringLiteral("cannot write %1: %2").arg(a.out, motivo));
-      status = exit_error;
-    }
-  }
-  for (const QString& p : problemi) {
-    report_error(p);
-    status = exit_error;
-  }
-  if (n_problemi > problemi.size())
-    report_error(
-        QStringLiteral("... and %1 more files could not be written").arg(n_problemi - problemi.size()));
   if (n_fermate > 0) {
     report_error(QStringLiteral("%1 of %2 rooms stopped before their hours:").arg(n_fermate).arg(n_stanze));
     for (const QString& f : fermate) report_error(f);
