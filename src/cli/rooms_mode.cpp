@@ -11,6 +11,7 @@
 
 #include "cli/messages.h"
 #include "cli/modes.h"
+#include "cli/table_text.h"
 #include "core/calculation/corsa.h"
 #include "core/report/number_forms.h"
 #include "core/report/visible_text.h"
@@ -28,27 +29,6 @@
 namespace quorvex::cli {
 
 namespace {
-
-// Characters of a UTF-8 text: its bytes that do not continue a character.
-std::size_t caratteri(std::string_view t) {
-  std::size_t n = 0;
-  for (const char c : t) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
-// Appends `t` padded on the right to `larghezza` characters (not bytes); a control character (a line break
-// in a quoted name) becomes a space, so that each room keeps to its line.
-void pad_right(std::string& s, std::string_view t, std::size_t larghezza) {
-  for (const char c : t) s += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-  const std::size_t n = caratteri(t);
-  if (n < larghezza) s.append(larghezza - n, ' ');
-}
-
-// Appends `testo` right-aligned in `larghezza` characters.
-void pad_left(std::string& s, std::string_view testo, std::size_t larghezza) {
-  if (testo.size() < larghezza) s.append(larghezza - testo.size(), ' ');
-  s += testo;
-}
 
 // The table's columns after the name and the outcome. The totals add every column over the rooms that
 // ended: the installed powers and the design supply flows are what the plant of the whole building is

@@ -9,6 +9,7 @@
 
 #include "cli/messages.h"
 #include "cli/modes.h"
+#include "cli/table_text.h"
 #include "core/calculation/sequenza.h"
 #include "core/moist_air/moist_air.h"
 #include "core/report/calc_error.h"
@@ -265,18 +266,6 @@ constexpr ColonnaAnno colonne_anno[] = {
     {"EP_BC [kWh]", 1},       {"EP_BF [kWh]", 1},       {"EPill [kWh]", 1},
     {"EP [kWh]", 1},          {"fermate [h]", 0},
 };
-
-std::size_t caratteri(std::string_view t) {
-  std::size_t n = 0;
-  for (const char c : t) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
-void pad_right(std::string& s, std::string_view t, std::size_t larghezza) {
-  for (const char c : t) s += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-  const std::size_t n = caratteri(t);
-  if (n < larghezza) s.append(larghezza - n, ' ');
-}
 
 void riga_anno(std::string& s, std::string_view nome, std::string_view esito, const double (&v)[8],
                std::size_t larghezza) {
