@@ -71,10 +71,10 @@ class Grid {
  private:
   // The frame, widened: every use is inside an extended expression. Kept as the doubles they are, a load
   // of each is one cheap instruction instead of the ten-byte load the unit does slowly.
-  LD L() const { return L_; }
-  LD A() const { return A_; }
-  LD mx() const { return mx_; }
-  LD my() const { return my_; }
+  LD L() const { return ampliato(L_); }
+  LD A() const { return ampliato(A_); }
+  LD mx() const { return ampliato(mx_); }
+  LD my() const { return ampliato(my_); }
 
   // A segment between two chart-relative points of the curves, each end rounded to the window pixel. A
   // segment that starts where the one before it ended takes that end's pixel.
@@ -176,7 +176,7 @@ class Grid {
       if (i % 10 != 0) continue;
       const double h = i;
       const std::string label = forma_intera(i);
-      const double y0 = mappa_.y_zero - h * mappa_.y_unita;
+      const double y0 = mappa_.y_zero() - h * mappa_.y_unita();
       // Y of the step's start: where the step before it ended, before any cut.
       double Y1 = mappa_.y(x_passo_[0], h);
       for (int j = 1; j <= kPassi; ++j) {
@@ -230,27 +230,29 @@ class Grid {
   // The curves 10 ... 100 % from -18 to 50 °C in steps of 1 K, all from the common point x = 0, -18 °C; a
   // step is drawn only when it starts inside the chart, cut where it leaves through the top edge.
   void humidity_curves() {
-    const double Y_inizio = mappa_.y(x_passo_[0], h_tx(kTInizio, x_passo_[0]));
+    // The points of a curve: the common start, then one a degree.
+    constexpr int kPunti = kTMax - kTInizio + 1;
+    double X[kPunti], Y[kPunti];
+    X[0] = X_passo_[0];
+    Y[0] = mappa_.y(x_passo_[0], h_tx(kTInizio, x_passo_[0]));
     for (int i = 10; i <= 100; ++i) {
       if (i % 10 != 0) continue;
       const double ur = i / 100.0L;
-      // Each step starts where the one before ended, before any cut.
-      double X1 = X_passo_[0];
-      double Y1 = Y_inizio;
+      // All points first, then the steps: no point depends on another, so the processor forms several at once
+      // instead of waiting for each before the drawing of its step.
       for (int j = kTInizio + 1; j <= kTMax; ++j) {
         const double x = x_ur_intera(j, ur);
-        double X2 = mappa_.x(x);
-        double Y2 = mappa_.y(x, h_tx(j, x));
-        const double X2_passo = X2, Y2_passo = Y2;
-        if (Y1 > 0) {
-          if (Y2 < 0) {
-            X2 = x_taglio_sup(X1, Y1, X2, Y2);
-            Y2 = 0;
-          }
-          segment(X1, Y1, X2, Y2);
+        X[j - kTInizio] = mappa_.x(x);
+        Y[j - kTInizio] = mappa_.y(x, h_tx(j, x));
+      }
+      // Each step starts where the one before ended, before any cut.
+      for (int k = 1; k < kPunti; ++k) {
+        if (!(Y[k - 1] > 0)) continue;
+        if (Y[k] < 0) {
+          segment(X[k - 1], Y[k - 1], x_taglio_sup(X[k - 1], Y[k - 1], X[k], Y[k]), 0);
+        } else {
+          segment(X[k - 1], Y[k - 1], X[k], Y[k]);
         }
-        X1 = X2_passo;
-        Y1 = Y2_passo;
       }
     }
   }
