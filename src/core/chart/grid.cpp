@@ -139,22 +139,27 @@ class Grid {
       c_.line_to(arrotonda_px(mx() - 10.0L), T);
 
       const double x_sat = x_ur_intera(i - 18, 1);
-      // Each step starts where the one before ended.
-      double X1 = X_passo_[0];
-      double Y1 = mappa_.y(x_passo_[0], h_tx(t, x_passo_[0]));
+      // The ends of the steps up to saturation, before the steps are drawn: no end depends on another, so
+      // the processor forms several at once.
+      double X[kPassi + 1], Y[kPassi + 1];
+      X[0] = X_passo_[0];
+      Y[0] = mappa_.y(x_passo_[0], h_tx(t, x_passo_[0]));
+      int ultimo = kPassi;
       for (int j = 1; j <= kPassi; ++j) {
         if (x_sat <= x_passo_[j]) {
           // The last step, to saturation.
-          const double X2 = mappa_.x(x_sat);
-          const double Y2 = mappa_.y(x_sat, h_tx(t, x_sat));
-          if (!(X2 > L() || Y2 > A() + 0.5L || Y1 > A() || Y1 < 0)) segment(X1, Y1, X2, Y2);
+          X[j] = mappa_.x(x_sat);
+          Y[j] = mappa_.y(x_sat, h_tx(t, x_sat));
+          ultimo = j;
           break;
         }
-        const double X2 = X_passo_[j];
-        const double Y2 = mappa_.y(x_passo_[j], h_tx(t, x_passo_[j]));
-        if (!(X2 > L() || Y2 > A() + 0.5L || Y1 > A() || Y1 < 0)) segment(X1, Y1, X2, Y2);
-        X1 = X2;
-        Y1 = Y2;
+        X[j] = X_passo_[j];
+        Y[j] = mappa_.y(x_passo_[j], h_tx(t, x_passo_[j]));
+      }
+      // Each step starts where the one before ended.
+      for (int j = 1; j <= ultimo; ++j) {
+        if (!(X[j] > L() || Y[j] > A() + 0.5L || Y[j - 1] > A() || Y[j - 1] < 0))
+          segment(X[j - 1], Y[j - 1], X[j], Y[j]);
       }
     }
   }
@@ -177,16 +182,26 @@ class Grid {
       const double h = i;
       const std::string label = forma_intera(i);
       const double y0 = mappa_.y_zero() - h * mappa_.y_unita();
-      // Y of the step's start: where the step before it ended, before any cut.
-      double Y1 = mappa_.y(x_passo_[0], h);
+      // The ends of the steps up to the one that meets the diagonal, before the steps are drawn: no end
+      // depends on another, so the processor forms several at once.
+      double Y[kPassi + 1];
+      Y[0] = mappa_.y(x_passo_[0], h);
+      int ultimo = kPassi;
       for (int j = 1; j <= kPassi; ++j) {
-        const double X1 = X_passo_[j - 1];
+        Y[j] = mappa_.y(x_passo_[j], h);
+        if (m_ * static_cast<LD>(X_colonna_[j]) + q_ < Y[j]) {
+          ultimo = j;
+          break;
+        }
+      }
+      // Each step starts where the step before it ended, before any cut.
+      for (int j = 1; j <= ultimo; ++j) {
+        const double X1 = X_passo_[j - 1], Y1 = Y[j - 1];
         double X2 = X_colonna_[j];
-        double Y2 = mappa_.y(x_passo_[j], h);
-        const double Y2_passo = Y2;
-        bool last = false;
+        double Y2 = Y[j];
+        const bool last = m_ * static_cast<LD>(X2) + q_ < Y2;
 
-        if (m_ * static_cast<LD>(X2) + q_ < Y2) {
+        if (last) {
           // The step reaches the diagonal: its slope is needed only here, for the crossing and the label.
           const double s = (static_cast<LD>(Y2) - Y1) / (static_cast<LD>(X2) - X1);
           const double Xi = (static_cast<LD>(q_) - y0) / (static_cast<LD>(s) - m_);
@@ -194,7 +209,6 @@ class Grid {
           X2 = Xi;
           Y2 = Yi;
           rotated_label(arrotonda_px(mx() + Xi + 10.0L), arrotonda_px(my() + Yi + 8.0L), s, label);
-          last = true;
         }
 
         if (Y1 < 1) {
@@ -212,8 +226,6 @@ class Grid {
           }
           segment(X1, Y1, X2, Y2);
         }
-        if (last) break;
-        Y1 = Y2_passo;
       }
     }
   }
