@@ -148,13 +148,15 @@ class Grid {
       for (int j = 1; j <= kPassi; ++j) {
         if (x_sat <= x_passo_[j]) {
           // The last step, to saturation.
+          const double h = h_tx(t, x_sat);
           X[j] = mappa_.x(x_sat);
-          Y[j] = mappa_.y(x_sat, h_tx(t, x_sat));
+          Y[j] = mappa_.y(x_sat, h);
           ultimo = j;
           break;
         }
+        const double h = h_tx(t, x_passo_[j]);
         X[j] = X_passo_[j];
-        Y[j] = mappa_.y(x_passo_[j], h_tx(t, x_passo_[j]));
+        Y[j] = mappa_.y(x_passo_[j], h);
       }
       // Each step starts where the one before ended.
       for (int j = 1; j <= ultimo; ++j) {
@@ -253,9 +255,12 @@ class Grid {
       // All points first, then the steps: no point depends on another, so the processor forms several at once
       // instead of waiting for each before the drawing of its step.
       for (int j = kTInizio + 1; j <= kTMax; ++j) {
+        // The calls first: a value in extended precision that lives across a call is spilled in ten
+        // bytes, which the x87 unit stores and loads slowly.
         const double x = x_ur_intera(j, ur);
+        const double h = h_tx(j, x);
         X[j - kTInizio] = mappa_.x(x);
-        Y[j - kTInizio] = mappa_.y(x, h_tx(j, x));
+        Y[j - kTInizio] = mappa_.y(x, h);
       }
       // Each step starts where the one before ended, before any cut.
       for (int k = 1; k < kPunti; ++k) {
