@@ -233,10 +233,14 @@ class Grid {
   }
 
   // A label written along an enthalpy line of slope s (chart pixels, y down), then the font made horizontal
-  // again for every later text.
+  // again for every later text. The lines are parallel, so most labels have the slope of the label before
+  // them: its escapement is the one already found.
   void rotated_label(int x, int y, double s, const std::string& text) {
-    const int E = -arrotonda_px(atanl(static_cast<LD>(s)) / kRadPerDeg * 10.0L);
-    c_.font_escapement(E);
+    if (!(s == pendenza_)) {
+      pendenza_ = s;
+      escapement_ = -arrotonda_px(atanl(static_cast<LD>(s)) / kRadPerDeg * 10.0L);
+    }
+    c_.font_escapement(escapement_);
     c_.text_out(x, y, text);
     c_.font_escapement(0);
   }
@@ -288,6 +292,9 @@ class Grid {
   // Shared by the isotherms and the enthalpy lines: each step's humidity ratio j / 1000 [kg/kg], its X, and
   // the X of the chart's column j (where an enthalpy step ends unless it meets the diagonal) [px].
   double x_passo_[kPassi + 1], X_passo_[kPassi + 1], X_colonna_[kPassi + 1];
+  // The slope of the last rotated label and its escapement.
+  double pendenza_ = std::numeric_limits<double>::quiet_NaN();
+  int escapement_ = 0;
   // The end of the last segment drawn, chart-relative and in window pixels.
   double fine_X_ = std::numeric_limits<double>::quiet_NaN(), fine_Y_ = 0;
   int fine_x_ = 0, fine_y_ = 0;
