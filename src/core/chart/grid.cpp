@@ -8,8 +8,13 @@
 //
 // A value the picture needs more than once is computed once: the saturation pressure of each whole degree
 // (ten relative-humidity curves and the isotherms share the same 68 temperatures), the mapping's constants,
-// and the point where a step starts, which is where the step before it ended. Each is the very value the
-// formula would give again, so the picture does not change.
+// the humidity ratio and X of each 1 g/kg step (the isotherms and the enthalpy lines share them), the
+// escapement of a slope, and the point where a step starts, which is where the step before it ended. Each is
+// the very value the formula would give again, so the picture does not change.
+//
+// A curve's points are formed before its steps are drawn, its moist-air calls before its mapping: the points
+// do not depend on each other, so the processor forms several at once, and no extended value has to live
+// across a call (the x87 unit spills it in ten bytes, which it stores and loads slowly).
 #include "core/chart/grid.h"
 
 #include <cmath>
@@ -91,8 +96,8 @@ class Grid {
     c_.line_to(fine_x_, fine_y_);
   }
 
-  // A straight line of the frame and the scales, between points given in extended precision; none of them
-  // starts where the line before it ended.
+  // A straight line of the frame, the scales or the diagonal, between points given in extended precision,
+  // each end rounded afresh.
   void line(LD X1, LD Y1, LD X2, LD Y2) {
     c_.move_to(arrotonda_px(mx() + X1), arrotonda_px(my() + Y1));
     fine_X_ = std::numeric_limits<double>::quiet_NaN();
@@ -259,8 +264,7 @@ class Grid {
       // All points first, then the steps: no point depends on another, so the processor forms several at once
       // instead of waiting for each before the drawing of its step.
       for (int j = kTInizio + 1; j <= kTMax; ++j) {
-        // The calls first: a value in extended precision that lives across a call is spilled in ten
-        // bytes, which the x87 unit stores and loads slowly.
+        // The calls first, then the mapping.
         const double x = x_ur_intera(j, ur);
         const double h = h_tx(j, x);
         X[j - kTInizio] = mappa_.x(x);
