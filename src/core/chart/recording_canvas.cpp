@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <initializer_list>
-#include <utility>
 
 namespace quorvex {
 
