@@ -91,6 +91,35 @@ TEST(Frame, RelativePositionDoesNotDependOnTheWindowSize) {
   }
 }
 
+TEST(Frame, MappingKeepsItsConstantsToTheLastBit) {
+  // x_graf and y_graf are each one extended expression of the frame, rounded once, whatever form the mapping
+  // keeps its constants in: the frame's ratios in extended precision, exactly. The table reaches states
+  // where constants rounded to double would move the result, so a mapping that lost their last bits fails.
+  const int sizes[][2] = {{748, 761},   {749, 762}, {1, 201},          {1000, 202},
+                          {3840, 2160}, {33, 4000}, {INT_MAX, INT_MAX}};
+  const double states[][2] = {{0, 0},          {0, -18},      {0.001, 50}, {0.0137, 38.2}, {0.064, 200},
+                              {0.0329, 112.5}, {0.005, -7.3}, {0.1, 1e3},  {1e-7, 0.1},    {0.0421, -40}};
+  int lost_bits_would_show = 0;
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+    Telaio g;
+    imposta_graf(g, size[0], size[1]);
+    const long double L = g.larg_graf, A = g.alt_graf;
+    for (const auto& st : states) {
+      const double x = st[0], h = st[1];
+      SCOPED_TRACE(testing::Message() << "x " << x << ", h " << h);
+      EXPECT_EQ(static_cast<double>(1000.0L * x * (L / 64.0L)), x_graf(g, x));
+      const double y = A * 50.0L / 68.0L - (static_cast<long double>(h) - 2501.0L * x) * (A / 68.0L);
+      EXPECT_EQ(y, y_graf(g, x, h));
+      const double y_rounded_constants = static_cast<long double>(static_cast<double>(A * 50.0L / 68.0L)) -
+                                         (static_cast<long double>(h) - 2501.0L * x) *
+                                             static_cast<long double>(static_cast<double>(A / 68.0L));
+      if (y_rounded_constants != y) ++lost_bits_would_show;
+    }
+  }
+  EXPECT_GT(lost_bits_would_show, 0);
+}
+
 TEST(Frame, NoHeightAtTwoHundredPixelsOrLess) {
   // The lowest 200 px hold the fields: a client area that low leaves the chart no height (the grid then
   // draws nothing), and a lower one a negative height.

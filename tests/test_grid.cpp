@@ -557,6 +557,90 @@ TEST(Grid, SharedValuesGiveThePlainPathsSegments) {
   }
 }
 
+// The enthalpy lines take each step's humidity ratio and X from tables formed once per paint, and an
+// ordinary step's slope is never formed: every operation between the label diagonal and the enthalpy title
+// (rotated labels, top labels with their ticks, segments) is the plain path's, each point formed anew by the
+// frame's mapping, at sizes where the lines enter through the top, stand in a chart less than a pixel high,
+// far larger than a screen, or never reach the diagonal in so narrow a frame.
+TEST(Grid, EnthalpyLinesAreThePlainPathsOperations) {
+  const int sizes[][2] = {{748, 761},  {748, 201}, {1000, 202}, {3840, 2160},
+                          {5000, 210}, {1, 900},   {33, 4000}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+    const Paint p(size[0], size[1]);
+    const Telaio& g = p.g;
+    const long double mx = g.marg_x, my = g.marg_y, L = g.larg_graf, A = g.alt_graf;
+    RecordingCanvas attesa;
+    const auto segmento = [&](double X1, double Y1, double X2, double Y2) {
+      attesa.move_to(arrotonda_px(mx + X1), arrotonda_px(my + Y1));
+      attesa.line_to(arrotonda_px(mx + X2), arrotonda_px(my + Y2));
+    };
+    const double m = -(A * 8.0L / 9.0L) / (L * 8.0L / 9.0L);
+    const double q = A - (L / 9.0L) * m;
+    for (int i = 0; i <= 200; i += 10) {
+      const double h = i;
+      const std::string label = std::to_string(i);
+      const double y0 = A * 50.0L / 68.0L - h * (A / 68.0L);
+      double x = 0;
+      for (int j = 1; j <= 64; ++j) {
+        const double X1 = x_graf(g, x), Y1 = y_graf(g, x, h);
+        x = j / 1000.0L;
+        double X2 = j * (L / 64.0L), Y2 = y_graf(g, x, h);
+        const double s = (static_cast<long double>(Y2) - Y1) / (static_cast<long double>(X2) - X1);
+        const bool ultimo = m * static_cast<long double>(X2) + q < Y2;
+        if (ultimo) {
+          const double Xi = (static_cast<long double>(q) - y0) / (static_cast<long double>(s) - m);
+          const double Yi = s * static_cast<long double>(Xi) + y0;
+          X2 = Xi;
+          Y2 = Yi;
+          attesa.font_escapement(-arrotonda_px(atanl(static_cast<long double>(s)) / 0.01745329252L * 10.0L));
+          attesa.text_out(arrotonda_px(mx + Xi + 10.0L), arrotonda_px(my + Yi + 8.0L), label);
+          attesa.font_escapement(0);
+        }
+        if (Y1 < 1) {
+          const double xc = x_etichetta_sup(X1, Y1, X2, Y2);
+          const int Xt = arrotonda_px(xc + mx - 5.0L);
+          attesa.text_out(Xt, arrotonda_px(my - 20.0L), label);
+          attesa.move_to(Xt + 5, arrotonda_px(my - 3.0L));
+          attesa.line_to(Xt + 5, arrotonda_px(my - 8.0L));
+        }
+        if (-0.8L < Y1 && Y1 < A) {
+          if (Y2 >= A) {
+            X2 = x_taglio_inf(g, X1, Y1, X2, Y2);
+            Y2 = A;
+          }
+          segmento(X1, Y1, X2, Y2);
+        }
+        if (ultimo) break;
+      }
+    }
+
+    // The enthalpy lines start after the diagonal, the first segment after the isotherms' title that runs
+    // from (L / 9, A) to (L, A / 9).
+    const auto& ops = p.rec.ops();
+    const Text* titolo_t = p.text("[\u00B0C]");
+    const Text* titolo_h = p.text("[kJ/kg]");
+    ASSERT_TRUE(titolo_t && titolo_h);
+    std::size_t da = 0;
+    for (const Seg& s : p.segs)
+      if (s.at > titolo_t->at && s.x1 == arrotonda_px(mx + L / 9.0L) && s.y1 == arrotonda_px(my + A) &&
+          s.x2 == arrotonda_px(mx + L) && s.y2 == arrotonda_px(my + A / 9.0L)) {
+        da = s.at + 2;
+        break;
+      }
+    ASSERT_GT(da, 0u);
+    ASSERT_EQ(attesa.ops().size(), titolo_h->at - da);
+    for (std::size_t k = 0; k < attesa.ops().size(); ++k) {
+      SCOPED_TRACE(k);
+      const CanvasOp &a = attesa.ops()[k], &d = ops[da + k];
+      ASSERT_EQ(a.kind, d.kind);
+      EXPECT_EQ(a.a, d.a);
+      EXPECT_EQ(a.b, d.b);
+      EXPECT_EQ(a.text, d.text);
+    }
+  }
+}
+
 TEST(Grid, PictureScalesWithTheWindow) {
   // Every line's position is a fixed fraction of the frame: at k times the size (same aspect ratio) the
   // diagonal, the rotated labels and the cuts of the humidity curves stand at k times their place relative

@@ -24,21 +24,53 @@ struct Telaio {
 // height (alt_graf <= 0), which the grid does not draw.
 void imposta_graf(Telaio& g, int W, int H);
 
+// A double widened to extended precision, loaded from its memory at each use. A compiler keeps a widened
+// value that a loop reuses in a ten-byte spill slot, which the x87 unit loads several times slower than the
+// double; the double's own load gives the same value. The sum of two doubles likewise, for an extended
+// constant kept as its nearest double and the rest (exact in extended precision).
+inline long double ampliato(const double& d) {
+  long double r;
+  __asm__ volatile("fldl %1" : "=t"(r) : "m"(d));
+  return r;
+}
+inline long double ampliato(const double& alto, const double& basso) {
+  long double r;
+  __asm__ volatile("fldl %1\n\tfaddl %2" : "=t"(r) : "m"(alto), "m"(basso));
+  return r;
+}
+
 // The mapping of a frame to chart-relative coordinates [px] with its constants formed once, in extended
 // precision, for code that maps many states (the grid). x_graf and y_graf are written with it.
+//
+// Each extended constant is kept as the sum of two doubles, which holds its 64 bits exactly: the x87 unit
+// loads a double in one cheap instruction but a ten-byte value slowly, and the grid maps thousands of
+// states. The sum, in extended precision, is exact, so every expression gets the very constant.
 struct MappaGrafico {
   explicit MappaGrafico(const Telaio& g)
-      : x_unita(static_cast<long double>(g.larg_graf) / 64.0L),
-        y_zero(static_cast<long double>(g.alt_graf) * 50.0L / 68.0L),
-        y_unita(static_cast<long double>(g.alt_graf) / 68.0L) {}
-  double x(double x) const { return 1000.0L * x * x_unita; }
+      : x_unita_(static_cast<long double>(g.larg_graf) / 64.0L),
+        y_zero_(static_cast<long double>(g.alt_graf) * 50.0L / 68.0L),
+        y_unita_(static_cast<long double>(g.alt_graf) / 68.0L) {}
+  double x(double x) const { return 1000.0L * x * x_unita(); }
   double y(double x, double h) const {
-    return y_zero - (static_cast<long double>(h) - 2501.0L * x) * y_unita;
+    return y_zero() - (static_cast<long double>(h) - 2501.0L * x) * y_unita();
   }
 
-  long double x_unita;  // [px per g/kg] larg_graf / 64
-  long double y_zero;   // [px] the Y of h - 2501 x = 0: alt_graf 50 / 68
-  long double y_unita;  // [px per kJ/kg] alt_graf / 68
+  // [px per g/kg] larg_graf / 64: a double divided by a power of two, a double itself.
+  long double x_unita() const { return ampliato(x_unita_); }
+  // [px] the Y of h - 2501 x = 0: alt_graf 50 / 68
+  long double y_zero() const { return y_zero_.valore(); }
+  // [px per kJ/kg] alt_graf / 68
+  long double y_unita() const { return y_unita_.valore(); }
+
+ private:
+  // An extended value as its nearest double and the rest, which has at most 11 significant bits.
+  struct Esteso {
+    explicit Esteso(long double v) : alto(static_cast<double>(v)), basso(static_cast<double>(v - alto)) {}
+    long double valore() const { return ampliato(alto, basso); }
+    double alto, basso;
+  };
+  double x_unita_;
+  Esteso y_zero_, y_unita_;
 };
 
 // Chart-relative coordinates [px] of the state (x [kg/kg], h [kJ/kg]), as doubles.

@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <initializer_list>
-#include <utility>
 
 namespace quorvex {
 
@@ -57,9 +56,12 @@ void RecordingCanvas::ellipse(int x1, int y1, int x2, int y2) {
 }
 
 void RecordingCanvas::text_out(int x, int y, std::string_view text) {
-  CanvasOp op = make_op(CanvasOp::Kind::text_out, x, y);
-  op.text = text;
-  ops_.push_back(std::move(op));
+  // Built in place: the text is copied once, into the record that keeps it.
+  CanvasOp& op = ops_.emplace_back();
+  op.kind = CanvasOp::Kind::text_out;
+  op.a = x;
+  op.b = y;
+  op.text.assign(text.data(), text.size());
 }
 
 void RecordingCanvas::font_escapement(int tenths) {
