@@ -193,6 +193,7 @@ class LettoreCsv {
       }
       if (p == n && !eof_) return Esito::manca;
       d_ = p < n && (t[p] == ',' || t[p] == ';') ? t[p] : ',';
+      for (const char c : {d_, '\n', '\r', '"'}) fine_cella_[static_cast<unsigned char>(c)] = true;
     }
     std::size_t i = i_;
     int linea = linea_;
@@ -232,7 +233,7 @@ class LettoreCsv {
         }
       } else {
         std::size_t j = i;
-        while (j < n && t[j] != d_ && t[j] != '\n' && t[j] != '\r' && t[j] != '"') ++j;
+        while (j < n && !fine_cella_[static_cast<unsigned char>(t[j])]) ++j;
         if (j == n && !eof_) return Esito::manca;
         if (j < n && t[j] == '"') {
           *error = QStringLiteral(
@@ -293,7 +294,8 @@ class LettoreCsv {
   std::size_t i_ = 0;
   bool eof_ = false;
   int linea_ = 1;
-  char d_ = 0;  // not known before the first row
+  char d_ = 0;                          // not known before the first row
+  std::array<bool, 256> fine_cella_{};  // the bytes that end a cell without quotes: d_, a line end, a quote
   bool solo_delimitatori_ = true;
 };
 
@@ -553,14 +555,17 @@ struct RoomsFile::Stato {
         s.campi.aperture = cella;
       } else {
         const auto k = static_cast<std::size_t>(r);
-        s.decimali[k] = cella.find(',') == std::string::npos ? Decimale::punto : Decimale::virgola;
+        // A field's cell is a few bytes: a loop of its own is quicker than a call to search it.
+        const bool virgola = std::any_of(cella.begin(), cella.end(), [](char b) { return b == ','; });
+        s.decimali[k] = virgola ? Decimale::virgola : Decimale::punto;
         s.campi.*(campi_descritti[k].membro) = cella;
       }
     }
     if (celle == CelleCampi::testi) return true;
     for (std::size_t c = 0; c < colonne; ++c) {
       const int r = ruolo[c];
-      if (r < 0) continue;
+      // Only a cell with a comma can have a problem with its marks.
+      if (r < 0 || s.decimali[static_cast<std::size_t>(r)] != Decimale::virgola) continue;
       const std::string& cella = s.campi.*(campi_descritti[static_cast<std::size_t>(r)].membro);
       const QString problema = problema_dei_segni(cella, delimitatore);
       if (problema.isEmpty()) continue;
