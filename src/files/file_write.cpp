@@ -136,8 +136,30 @@ int scrivi_tutto(int fd, const Contenuto& c) {
   FdSink out(fd);
   if (c.dati)
     return out.write(std::string_view(c.dati->constData(), static_cast<std::size_t>(c.dati->size())));
-  std::vector<char> blocco(std::size_t{1} << 20);
-  for (off_t fatto = 0; fatto < c.lunghezza;) {
+  off_t fatto = 0;
+  // The kernel copies between two files without the bytes coming up to the process, and the disk starts
+  // writing each piece while the next is copied, so that the fsync that follows waits for little. Where it
+  // cannot (another file system, a pipe, a terminal, a file opened to append), the bytes are read and
+  // written.
+  for (bool nel_kernel = true; nel_kernel && fatto < c.lunghezza;) {
+    loff_t da = fatto;
+    const ssize_t n =
+        ::copy_file_range(c.sorgente, &da, fd, nullptr,
+                          static_cast<std::size_t>(std::min<off_t>(c.lunghezza - fatto, 8 << 20)), 0);
+    if (n > 0) {
+      ::sync_file_range(fd, fatto, n, SYNC_FILE_RANGE_WRITE);  // a hint: the fsync still decides
+      fatto += n;
+    } else if (n == 0) {
+      return EIO;  // the source is shorter than it was
+    } else if (errno == EXDEV || errno == EINVAL || errno == EBADF || errno == ENOSYS ||
+               errno == EOPNOTSUPP || errno == ETXTBSY || errno == EPERM) {
+      nel_kernel = false;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  std::vector<char> blocco(fatto < c.lunghezza ? std::size_t{1} << 20 : 0);
+  while (fatto < c.lunghezza) {
     const ssize_t n = ::pread(
         c.sorgente, blocco.data(),
         static_cast<std::size_t>(std::min<off_t>(c.lunghezza - fatto, static_cast<off_t>(blocco.size()))),
