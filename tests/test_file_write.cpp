@@ -341,6 +341,35 @@ TEST(FileWrite, AStreamedFileIsWholeOrNotWrittenAtAll) {
   EXPECT_EQ(std::vector<std::string>{"r.csv"}, disco.contenuto());
 }
 
+// The staged bytes of a streamed file become the file itself where they lie in its folder: the file then has
+// the permissions a file written at once has (a new one 0666 less the umask, a replaced one its own), and
+// nothing else is left in the folder. A target in another folder, reached through a link, gets a copy.
+TEST(FileWrite, AStreamedFileHasThePermissionsOfOneWrittenAtOnce) {
+  Cartella d;
+  Cartella altrove;
+  scrivi(d / "privato.csv", vecchio);
+  ASSERT_EQ(0, ::chmod((d / "privato.csv").c_str(), 0600));
+  scrivi(altrove / "vero.csv", vecchio);
+  ASSERT_EQ(0, ::chmod((altrove / "vero.csv").c_str(), 0604));
+  ASSERT_EQ(0, ::symlink((altrove / "vero.csv").c_str(), (d / "collegato.csv").c_str()));
+  const mode_t umask_prima = ::umask(027);
+  bool scritti = true;
+  for (const char* nome : {"privato.csv", "nuovo.csv", "collegato.csv"}) {
+    quorvex::WholeFileStream f(q(d / nome));
+    scritti = f.append(QByteArray::fromStdString(nuovo)) && f.commit(nullptr) && scritti;
+  }
+  ::umask(umask_prima);
+  ASSERT_TRUE(scritti);
+  EXPECT_EQ(0600u, permessi(d / "privato.csv"));
+  EXPECT_EQ(0640u, permessi(d / "nuovo.csv"));  // 0666 less the umask 027
+  EXPECT_EQ(0604u, permessi(altrove / "vero.csv"));
+  for (const char* nome : {"privato.csv", "nuovo.csv", "collegato.csv"})
+    EXPECT_EQ(nuovo, leggi_file(d / nome));
+  EXPECT_EQ(static_cast<mode_t>(S_IFLNK), tipo(d / "collegato.csv")) << "the link stays a link";
+  EXPECT_EQ((std::vector<std::string>{"collegato.csv", "nuovo.csv", "privato.csv"}), d.contenuto());
+  EXPECT_EQ(std::vector<std::string>{"vero.csv"}, altrove.contenuto());
+}
+
 // A streamed file goes to its target by the same rules as bytes in memory, whatever the target can take:
 // a file with a second link is written in place, a pipe and a file named as a descriptor (open to append)
 // get the bytes in order after what they hold.
