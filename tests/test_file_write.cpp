@@ -341,6 +341,79 @@ TEST(FileWrite, AStreamedFileIsWholeOrNotWrittenAtAll) {
   EXPECT_EQ(std::vector<std::string>{"r.csv"}, disco.contenuto());
 }
 
+// The staged bytes of a streamed file become the file itself where they lie in its folder: the file then has
+// the permissions a file written at once has (a new one 0666 less the umask, a replaced one its own), and
+// nothing else is left in the folder. A target in another folder, reached through a link, gets a copy.
+TEST(FileWrite, AStreamedFileHasThePermissionsOfOneWrittenAtOnce) {
+  Cartella d;
+  Cartella altrove;
+  scrivi(d / "privato.csv", vecchio);
+  ASSERT_EQ(0, ::chmod((d / "privato.csv").c_str(), 0600));
+  scrivi(altrove / "vero.csv", vecchio);
+  ASSERT_EQ(0, ::chmod((altrove / "vero.csv").c_str(), 0604));
+  ASSERT_EQ(0, ::symlink((altrove / "vero.csv").c_str(), (d / "collegato.csv").c_str()));
+  const mode_t umask_prima = ::umask(027);
+  bool scritti = true;
+  for (const char* nome : {"privato.csv", "nuovo.csv", "collegato.csv"}) {
+    quorvex::WholeFileStream f(q(d / nome));
+    scritti = f.append(QByteArray::fromStdString(nuovo)) && f.commit(nullptr) && scritti;
+  }
+  ::umask(umask_prima);
+  ASSERT_TRUE(scritti);
+  EXPECT_EQ(0600u, permessi(d / "privato.csv"));
+  EXPECT_EQ(0640u, permessi(d / "nuovo.csv"));  // 0666 less the umask 027
+  EXPECT_EQ(0604u, permessi(altrove / "vero.csv"));
+  for (const char* nome : {"privato.csv", "nuovo.csv", "collegato.csv"})
+    EXPECT_EQ(nuovo, leggi_file(d / nome));
+  EXPECT_EQ(static_cast<mode_t>(S_IFLNK), tipo(d / "collegato.csv")) << "the link stays a link";
+  EXPECT_EQ((std::vector<std::string>{"collegato.csv", "nuovo.csv", "privato.csv"}), d.contenuto());
+  EXPECT_EQ(std::vector<std::string>{"vero.csv"}, altrove.contenuto());
+}
+
+// A streamed file goes to its target by the same rules as bytes in memory, whatever the target can take:
+// a file with a second link is written in place, a pipe and a file named as a descriptor (open to append)
+// get the bytes in order after what they hold.
+TEST(FileWrite, AStreamedFileReachesEveryKindOfTarget) {
+  std::string atteso;
+  for (int i = 0; i < 3; ++i) atteso += std::string(10000, static_cast<char>('a' + i));
+  const auto in_pezzi = [&](const std::string& nome) {
+    quorvex::WholeFileStream f(QString::fromStdString(nome));
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(f.append(QByteArray::fromStdString(atteso.substr(10000 * i, 10000))));
+    QString motivo;
+    EXPECT_TRUE(f.commit(&motivo)) << motivo.toStdString();
+  };
+  {
+    SCOPED_TRACE("a file with a second link");
+    Cartella d;
+    scrivi(d / "r.csv", vecchio);
+    ASSERT_EQ(0, ::link((d / "r.csv").c_str(), (d / "altro.csv").c_str()));
+    in_pezzi(d / "r.csv");
+    EXPECT_EQ(atteso, leggi_file(d / "r.csv"));
+    EXPECT_EQ(atteso, leggi_file(d / "altro.csv"));
+  }
+  {
+    SCOPED_TRACE("a pipe named as a descriptor");
+    int tubo[2];
+    ASSERT_EQ(0, ::pipe(tubo));
+    ASSERT_GE(::fcntl(tubo[1], F_SETPIPE_SZ, 1 << 16), 1 << 15);
+    in_pezzi("/dev/fd/" + std::to_string(tubo[1]));
+    ::close(tubo[1]);
+    EXPECT_EQ(atteso, leggi_tutto(tubo[0]));
+    ::close(tubo[0]);
+  }
+  {
+    SCOPED_TRACE("a regular file named as a descriptor");
+    Cartella d;
+    const int fd = ::open((d / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(7, ::write(fd, "report\n", 7));
+    in_pezzi("/proc/self/fd/" + std::to_string(fd));
+    ::close(fd);
+    EXPECT_EQ("report\n" + atteso, leggi_file(d / "out.txt"));
+  }
+}
+
 // While it lives, fs.protected_symlinks is 1, as Debian sets it, for a machine that has it off. The setting
 // is the whole machine's, so a lock file keeps test processes from setting it back under each other, and
 // only this test's links (another user's, in a sticky folder) meet it. `perche` says why it cannot be

@@ -550,6 +550,58 @@ TEST(Rooms, DesignColumnAndOption) {
             r.err);
 }
 
+// A fault thousands of rows into the file, found long after the first rooms could have run, ends the run
+// before anything is written (no table, no result file), with the same message on one job and on several;
+// and a design file that only a late row names serves that row.
+TEST(Rooms, AFaultLateInTheFileStopsTheRunBeforeAnythingIsWritten) {
+  Cartella d;
+  d.scrivi("caldo.json", R"({"t_prog_est_C": 36})");
+  d.scrivi("rotto.json", R"({"ora_h": 1.5})");
+  // Rows of rooms with `riga_tarda` as row `tarda`.
+  const auto file_con = [&](const char* nome, const std::string& riga_tarda, int quante, int tarda) {
+    std::string t = "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti,design\n";
+    for (int i = 1; i <= quante; ++i)
+      t += (i == tarda ? riga_tarda : "r" + std::to_string(i) + ",2,30,60,0.5,100,300,0,") + "\n";
+    return d.scrivi(nome, t);
+  };
+  struct Caso {
+    const char* file;
+    std::string riga;
+    std::string messaggio;  // how standard error ends
+  };
+  const Caso casi[] = {
+      {"celle.csv", "x,2", "line 59901: 2 cells, but the header names 9 columns\n"},
+      {"segni.csv", "x,\"1,000\",30,60,0.5,100,300,0,",
+       "could be a number with thousands grouping or with a decimal comma, which a comma-separated file "
+       "cannot tell apart: write it without grouping, or with the decimal point\n"},
+      {"base.csv", "x,2,30,60,0.5,100,300,0,rotto.json", "\"ora_h\": 1.5: the value must be an integer\n"},
+  };
+  for (const Caso& c : casi) {
+    const std::string rooms = file_con(c.file, c.riga, 60000, 59900);
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(std::string(c.file) + ", jobs " + jobs);
+      const std::string out = d.path + "/o.csv";
+      const auto p = esegui_calc({"--rooms", rooms, "--jobs", jobs, "--out", out});
+      EXPECT_EQ(2, p.status);
+      EXPECT_EQ("", p.out);
+      EXPECT_TRUE(p.err.ends_with(c.messaggio)) << p.err;
+      EXPECT_FALSE(std::filesystem::exists(out));
+    }
+  }
+  const std::string tardo = file_con("tardo.csv", "x,2,30,60,0.5,100,300,0,caldo.json", 3000, 2900);
+  std::string attesa;
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    const std::string out = d.path + "/tardo-" + jobs + ".csv";
+    const auto p = esegui_calc({"--rooms", tardo, "--jobs", jobs, "--out", out});
+    ASSERT_EQ(0, p.status) << p.err;
+    const std::string scritto = leggi_file(out);
+    EXPECT_NE(std::string::npos, scritto.find("\r\n2901,x,ok,caldo.json,")) << "the late row's design";
+    if (attesa.empty()) attesa = scritto + p.out;
+    EXPECT_EQ(attesa, scritto + p.out);
+  }
+}
+
 TEST(Rooms, UsageErrorsAndAnOutThatCannotBeWritten) {
   Cartella d;
   const std::string rooms = d.scrivi("r.csv", "nome,occupanti\nA,2\n");

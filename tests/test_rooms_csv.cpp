@@ -414,6 +414,49 @@ TEST(RoomsCsvGrammar, AnyBlockSizeReadsTheSameRooms) {
   }
 }
 
+// A run reads every room into the same Stanza: whatever a room of another file left in it (a name, a design
+// cell, apertures, a field's text and mark), the next room holds what its own file gives, as a fresh one
+// does.
+TEST(RoomsCsvGrammar, ARoomReadOverAnotherHoldsOnlyItsOwn) {
+  const auto uguali = [](const Stanza& a, const Stanza& b) {
+    EXPECT_EQ(a.nome, b.nome);
+    EXPECT_EQ(a.riga, b.riga);
+    EXPECT_EQ(a.design, b.design);
+    EXPECT_EQ(a.campi.aperture, b.campi.aperture);
+    for (std::size_t k = 0; k < quorvex::campi_descritti.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(a.campi.*(quorvex::campi_descritti[k].membro), b.campi.*(quorvex::campi_descritti[k].membro));
+      EXPECT_EQ(a.decimali[k], b.decimali[k]);
+    }
+  };
+  const std::string pieno =
+      "nome;occupanti;t-esterna;ur-esterna;u-medio;sup-disp;rad-sol;altre-fonti;design;aperture\n"
+      "Aula magna;9;30,5;55;0,4;120;300;50;b.json;S=2.5\n";
+  const std::string altri[] = {
+      "t-esterna\n31\n",
+      "occupanti,nome\n2,x\n",
+      "design,altre-fonti\n,7\n",
+      "aperture;u-medio\nE/90=1;0,3\n",
+  };
+  Campi predefiniti;
+  predefiniti.Edit3 = "60";
+  predefiniti.aperture = "N=1";
+  for (const std::string& testo : altri) {
+    SCOPED_TRACE(testo);
+    QString errore;
+    const auto prima = quorvex::RoomsFile::of_bytes(QByteArray::fromStdString(pieno), predefiniti, &errore);
+    const auto poi = quorvex::RoomsFile::of_bytes(QByteArray::fromStdString(testo), predefiniti, &errore);
+    const auto da_sola = quorvex::RoomsFile::of_bytes(QByteArray::fromStdString(testo), predefiniti, &errore);
+    ASSERT_TRUE(prima && poi && da_sola) << errore.toStdString();
+    Stanza riusata;
+    ASSERT_TRUE(prima->next(riusata, &errore)) << errore.toStdString();
+    ASSERT_TRUE(poi->next(riusata, &errore)) << errore.toStdString();
+    Stanza nuova;
+    ASSERT_TRUE(da_sola->next(nuova, &errore)) << errore.toStdString();
+    uguali(nuova, riusata);
+  }
+}
+
 // Rooms are read twice (once to check them, once to run them): a file that changed in between is told, so
 // that no result answers rooms that were never checked.
 TEST(RoomsCsvGrammar, AFileThatChangedBetweenPassesIsTold) {

@@ -6,8 +6,11 @@
 
 #include <atomic>
 #include <cfenv>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/calculation/corsa.h"
@@ -89,7 +92,12 @@ TEST(Runner, EveryRoomAsItsOwnRunInInputOrderForAnyThreadCount) {
           Telaio telaio;
           return visto(esegui_corsa(richieste[i], scarta, true, telaio));
         },
-        [&](Visto v) { ottenuti.push_back(std::move(v)); });
+        [&](Visto v) {
+          // The results are handed over in the caller's own mode, which the run gives back.
+          EXPECT_EQ(FE_UPWARD, std::fegetround());
+          ottenuti.push_back(std::move(v));
+        });
+    EXPECT_EQ(FE_UPWARD, std::fegetround());
     ASSERT_EQ(attesi.size(), ottenuti.size());
     for (std::size_t i = 0; i < attesi.size(); ++i) EXPECT_TRUE(attesi[i] == ottenuti[i]) << "room " << i;
   }
@@ -166,6 +174,47 @@ TEST(Runner, AnErrorAnywhereStopsTheRunAndComesBackAfterTheThreads) {
     // The run stopped near the error, not after all the items.
     EXPECT_LT(lavorati.load(), 200);
     EXPECT_LE(consegnati, 50);
+  }
+}
+
+// The calling thread is one of the jobs: one job runs on it alone (no thread to start, none to hand items
+// to), and no more threads than the jobs ever work at once.
+TEST(Runner, TheCallingThreadIsOneOfTheJobs) {
+  for (int jobs : {1, 2, 6}) {
+    SCOPED_TRACE(jobs);
+    std::mutex m;
+    std::set<std::thread::id> al_lavoro;
+    std::atomic<int> insieme{0};
+    std::atomic<int> massimo{0};
+    int n = 0;
+    int consegnati = 0;
+    run_in_order<int, int>(
+        jobs, 16,
+        [&](int& i) {
+          if (n == 3000) return false;
+          i = n++;
+          return true;
+        },
+        [&](int i) {
+          const int ora = ++insieme;
+          int m_ = massimo;
+          while (ora > m_ && !massimo.compare_exchange_weak(m_, ora)) {
+          }
+          {
+            const std::lock_guard<std::mutex> l(m);
+            al_lavoro.insert(std::this_thread::get_id());
+          }
+          --insieme;
+          return i;
+        },
+        [&](int) { ++consegnati; });
+    EXPECT_EQ(3000, consegnati);
+    EXPECT_LE(massimo.load(), jobs);
+    EXPECT_LE(al_lavoro.size(), static_cast<std::size_t>(jobs));
+    if (jobs == 1) {
+      ASSERT_EQ(1u, al_lavoro.size());
+      EXPECT_EQ(std::this_thread::get_id(), *al_lavoro.begin());
+    }
   }
 }
 

@@ -127,6 +127,11 @@ struct Contenuto {
   const QByteArray* dati = nullptr;
   int sorgente = -1;  // read from its start, `lunghezza` bytes
   off_t lunghezza = 0;
+  // The folder that the unnamed file `sorgente` was made in, when it holds exactly the bytes to write: a
+  // new file in that folder can be that file itself, given a name, instead of a copy of it.
+  bool collegabile = false;
+  dev_t cartella_dev = 0;
+  ino_t cartella_ino = 0;
 
   off_t size() const { return dati ? static_cast<off_t>(dati->size()) : lunghezza; }
 };
@@ -136,8 +141,30 @@ int scrivi_tutto(int fd, const Contenuto& c) {
   FdSink out(fd);
   if (c.dati)
     return out.write(std::string_view(c.dati->constData(), static_cast<std::size_t>(c.dati->size())));
-  std::vector<char> blocco(std::size_t{1} << 20);
-  for (off_t fatto = 0; fatto < c.lunghezza;) {
+  off_t fatto = 0;
+  // The kernel copies between two files without the bytes coming up to the process, and the disk starts
+  // writing each piece while the next is copied, so that the fsync that follows waits for little. Where it
+  // cannot (another file system, a pipe, a terminal, a file opened to append), the bytes are read and
+  // written.
+  for (bool nel_kernel = true; nel_kernel && fatto < c.lunghezza;) {
+    loff_t da = fatto;
+    const ssize_t n =
+        ::copy_file_range(c.sorgente, &da, fd, nullptr,
+                          static_cast<std::size_t>(std::min<off_t>(c.lunghezza - fatto, 8 << 20)), 0);
+    if (n > 0) {
+      ::sync_file_range(fd, fatto, n, SYNC_FILE_RANGE_WRITE);  // a hint: the fsync still decides
+      fatto += n;
+    } else if (n == 0) {
+      return EIO;  // the source is shorter than it was
+    } else if (errno == EXDEV || errno == EINVAL || errno == EBADF || errno == ENOSYS ||
+               errno == EOPNOTSUPP || errno == ETXTBSY || errno == EPERM) {
+      nel_kernel = false;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  std::vector<char> blocco(fatto < c.lunghezza ? std::size_t{1} << 20 : 0);
+  while (fatto < c.lunghezza) {
     const ssize_t n = ::pread(
         c.sorgente, blocco.data(),
         static_cast<std::size_t>(std::min<off_t>(c.lunghezza - fatto, static_cast<off_t>(blocco.size()))),
@@ -408,7 +435,42 @@ int sostituisci(const Posto& posto, const Contenuto& data, const struct stat* ve
   std::unique_ptr<Provvisorio> p;
   int slot = -1;
   Descrittore fd;
-  for (int tentativo = 0; !fd; ++tentativo) {
+  // The staged file of this very folder becomes the new file: it was made as a new file here is (the
+  // folder's default permissions and group), and its bytes went to the disk while they were made. Its owner
+  // and permission bits are those of the file it replaces before it has a name, as a copy's would be.
+  bool collegato = false;
+  int errore = 0;
+  if (data.collegabile && data.sorgente >= 0 && data.cartella_dev == sc.st_dev &&
+      data.cartella_ino == sc.st_ino) {
+    if (vecchio) {
+      struct stat nuovo;
+      if (::fstat(data.sorgente, &nuovo) != 0) return errno;
+      if ((nuovo.st_uid != vecchio->st_uid || nuovo.st_gid != vecchio->st_gid) &&
+          ::fchown(data.sorgente, vecchio->st_uid, vecchio->st_gid) != 0)
+        return errno == EPERM || errno == EINVAL ? non_sostituibile : errno;
+      if (::fchmod(data.sorgente, vecchio->st_mode & 07777) != 0) return errno;
+    }
+    const std::string sorgente = nome_in_proc(data.sorgente);
+    for (int tentativo = 0; !collegato && tentativo < 100; ++tentativo) {
+      p = std::make_unique<Provvisorio>();
+      p->cartella = cartella;
+      p->dev = sc.st_dev;
+      p->ino = sc.st_ino;
+      const std::string nome = inizio + std::to_string(++contatore) + ".tmp";
+      std::memcpy(p->nome, nome.c_str(), nome.size() + 1);
+      slot = registra(p.get());
+      if (::linkat(AT_FDCWD, sorgente.c_str(), cartella, p->nome, AT_SYMLINK_FOLLOW) == 0) {
+        collegato = true;
+        break;
+      }
+      const int e = errno;
+      togli(slot, std::move(p));
+      slot = -1;
+      // Any other refusal (no /proc, a file system without links): the bytes are copied.
+      if (e != EEXIST) break;
+    }
+  }
+  for (int tentativo = 0; !collegato && !fd; ++tentativo) {
     if (tentativo == 100) return EEXIST;
     p = std::make_unique<Provvisorio>();
     p->cartella = cartella;
@@ -427,8 +489,7 @@ int sostituisci(const Posto& posto, const Contenuto& data, const struct stat* ve
     }
   }
 
-  int errore = 0;
-  if (vecchio) {
+  if (vecchio && !collegato) {
     struct stat nuovo;
     if (::fstat(fd.get(), &nuovo) != 0) {
       errore = errno;
@@ -439,9 +500,9 @@ int sostituisci(const Posto& posto, const Contenuto& data, const struct stat* ve
     // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
     if (errore == 0 && ::fchmod(fd.get(), vecchio->st_mode & 07777) != 0) errore = errno;
   }
-  if (errore == 0) errore = scrivi_tutto(fd.get(), data);
+  if (errore == 0 && !collegato) errore = scrivi_tutto(fd.get(), data);
   // The bytes are on the disk before the name points at them; a file system without fsync says EINVAL.
-  if (errore == 0 && ::fsync(fd.get()) != 0 && errno != EINVAL) errore = errno;
+  if (errore == 0 && ::fsync(collegato ? data.sorgente : fd.get()) != 0 && errno != EINVAL) errore = errno;
   const int chiusura = fd.chiudi();
   if (errore == 0) errore = chiusura;
   if (errore == 0 && vecchio) {
@@ -587,11 +648,23 @@ WholeFileStream::WholeFileStream(QString file) : file_(std::move(file)) {
   // An unnamed file (O_TMPFILE) leaves nothing behind whatever ends the process. It is made in the target's
   // own folder where it can be, so that the bytes on their way take the target's disk, not the memory of a
   // /tmp in RAM; else in the temporary folder, and where the file system cannot make one, a named file is
-  // removed at once.
+  // removed at once. Made in the target's folder as a new file there is (0666 less the umask, or the
+  // folder's default permissions), it can become the file itself at commit() instead of being copied.
   const std::string nome = QFile::encodeName(file_).toStdString();
   struct stat st;
   const bool regolare = !nome.empty() && (::stat(nome.c_str(), &st) != 0 || S_ISREG(st.st_mode));
-  if (regolare) fd_ = ::open(cartella_di(nome).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (regolare) {
+    const Descrittore cartella(::open(cartella_di(nome).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat sc;
+    if (cartella && ::fstat(cartella.get(), &sc) == 0) {
+      fd_ = ::openat(cartella.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+      if (fd_ >= 0) {
+        nella_cartella_ = true;
+        cartella_dev_ = sc.st_dev;
+        cartella_ino_ = sc.st_ino;
+      }
+    }
+  }
   const QByteArray cartella = QFile::encodeName(
       qEnvironmentVariableIsEmpty("TMPDIR") ? QStringLiteral("/tmp") : qEnvironmentVariable("TMPDIR"));
   if (fd_ < 0) fd_ = ::open(cartella.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -611,6 +684,11 @@ bool WholeFileStream::append(const QByteArray& bytes) {
   if (errore_ != 0) return false;
   errore_ = FdSink(fd_).write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   if (errore_ == 0) lunghezza_ += bytes.size();
+  // The disk takes the bytes a few MB at a time while the rest are made, so that commit() waits for little.
+  if (errore_ == 0 && lunghezza_ - avviati_ >= (4 << 20)) {
+    ::sync_file_range(fd_, avviati_, lunghezza_ - avviati_, SYNC_FILE_RANGE_WRITE);  // a hint only
+    avviati_ = lunghezza_;
+  }
   return errore_ == 0;
 }
 
@@ -619,7 +697,11 @@ bool WholeFileStream::commit(QString* reason) {
     if (reason) *reason = qt_error_string(errore_);
     return false;
   }
-  return scrivi_file(file_, Contenuto{nullptr, fd_, static_cast<off_t>(lunghezza_)}, reason);
+  Contenuto c{nullptr, fd_, static_cast<off_t>(lunghezza_)};
+  c.collegabile = nella_cartella_;
+  c.cartella_dev = static_cast<dev_t>(cartella_dev_);
+  c.cartella_ino = static_cast<ino_t>(cartella_ino_);
+  return scrivi_file(file_, c, reason);
 }
 
 void install_temporary_cleanup() {

@@ -99,6 +99,12 @@ class Fonte {
            ora.st_mtim.tv_sec == st_.st_mtim.tv_sec && ora.st_mtim.tv_nsec == st_.st_mtim.tv_nsec;
   }
   bool segna_stato() { return fd_ < 0 || ::fstat(fd_, &st_) == 0; }
+  // The bytes from `da` to the end, when they are in memory: a reader takes them where they are.
+  std::optional<std::string_view> in_memoria(qint64 da) const {
+    if (fd_ >= 0) return std::nullopt;
+    const qint64 k = std::clamp<qint64>(da, 0, memoria_.size());
+    return std::string_view(memoria_.constData() + k, static_cast<std::size_t>(memoria_.size() - k));
+  }
 
  private:
   QByteArray memoria_;
@@ -109,11 +115,18 @@ class Fonte {
 // Reads a CSV text row by row from a source, a block at a time, reusing the cells of the row before. The
 // bytes after the byte-order mark are the text; when they are not UTF-8 (`windows_1252`), each cell is
 // converted, the grammar's own characters being ASCII in either encoding. A row is read from its start
-// again when the block ends within it, and the block doubles as long as the row outgrows it.
+// again when the block ends within it, and the block doubles as long as the row outgrows it. Bytes in memory
+// that fit one block are read where they are, without a copy.
 class LettoreCsv {
  public:
   LettoreCsv(const Fonte& fonte, qint64 inizio, bool windows_1252, std::size_t blocco)
-      : fonte_(fonte), letti_(inizio), w1252_(windows_1252), blocco_(std::max<std::size_t>(blocco, 1)) {}
+      : fonte_(fonte), letti_(inizio), w1252_(windows_1252), blocco_(std::max<std::size_t>(blocco, 1)) {
+    if (const std::optional<std::string_view> tutto = fonte_.in_memoria(inizio);
+        tutto && tutto->size() <= blocco_) {
+      t_ = *tutto;
+      eof_ = true;
+    }
+  }
 
   // The delimiter, once the first row was read.
   char delimitatore() const { return d_ ? d_ : ','; }
@@ -150,7 +163,7 @@ class LettoreCsv {
   // One row from i_: `manca` when the block ends before the row can be told complete, and then nothing
   // but the blank lines before it is consumed.
   Esito analizza(RigaCsv& riga, QString* error) {
-    const std::string_view t = buf_;
+    const std::string_view t = t_;
     const std::size_t n = t.size();
     // A line with nothing on it is no row.
     for (;;) {
@@ -180,6 +193,7 @@ class LettoreCsv {
       }
       if (p == n && !eof_) return Esito::manca;
       d_ = p < n && (t[p] == ',' || t[p] == ';') ? t[p] : ',';
+      for (const char c : {d_, '\n', '\r', '"'}) fine_cella_[static_cast<unsigned char>(c)] = true;
     }
     std::size_t i = i_;
     int linea = linea_;
@@ -219,7 +233,7 @@ class LettoreCsv {
         }
       } else {
         std::size_t j = i;
-        while (j < n && t[j] != d_ && t[j] != '\n' && t[j] != '\r' && t[j] != '"') ++j;
+        while (j < n && !fine_cella_[static_cast<unsigned char>(t[j])]) ++j;
         if (j == n && !eof_) return Esito::manca;
         if (j < n && t[j] == '"') {
           *error = QStringLiteral(
@@ -261,9 +275,11 @@ class LettoreCsv {
     if (n < 0) {
       *error = qt_error_string(errno);
       buf_.resize(vecchi);
+      t_ = buf_;
       return false;
     }
     buf_.resize(vecchi + static_cast<std::size_t>(n));
+    t_ = buf_;
     letti_ += n;
     eof_ = n == 0;
     return true;
@@ -274,10 +290,12 @@ class LettoreCsv {
   bool w1252_;
   std::size_t blocco_;
   std::string buf_;
+  std::string_view t_;  // the bytes being read: buf_, or the source's own
   std::size_t i_ = 0;
   bool eof_ = false;
   int linea_ = 1;
-  char d_ = 0;  // not known before the first row
+  char d_ = 0;                          // not known before the first row
+  std::array<bool, 256> fine_cella_{};  // the bytes that end a cell without quotes: d_, a line end, a quote
   bool solo_delimitatori_ = true;
 };
 
@@ -394,7 +412,7 @@ struct Codifica {
   bool windows_1252 = false;
 };
 std::optional<Codifica> codifica_di(const Fonte& fonte, std::size_t blocco, QString* error) {
-  std::string b(std::max<std::size_t>(blocco, 4), '\0');
+  std::string b(4, '\0');
   qint64 letti = 0;
   // The first bytes, as many as the marks need.
   std::size_t inizio = 0;
@@ -416,7 +434,13 @@ std::optional<Codifica> codifica_di(const Fonte& fonte, std::size_t blocco, QStr
   Codifica c;
   c.inizio = primi.starts_with(segno_utf8) ? 3 : 0;
   Utf8Check utf8;
+  if (const std::optional<std::string_view> tutto = fonte.in_memoria(c.inizio)) {
+    utf8.add(*tutto);
+    c.windows_1252 = !utf8.valid();
+    return c;
+  }
   utf8.add(primi.substr(static_cast<std::size_t>(c.inizio)));
+  b.resize(std::max<std::size_t>(blocco, 4));
   for (;;) {
     const qint64 n = fonte.leggi(letti, b.data(), static_cast<qint64>(b.size()));
     if (n < 0) {
@@ -448,7 +472,10 @@ struct RoomsFile::Stato {
   std::size_t stanze = 0;  // the rooms of this pass so far
   char delimitatore = ',';
   bool ha_design = false;
-  QString guasto;  // why a pass that started again found no header
+  bool ha_nome = false;
+  bool ha_aperture = false;
+  std::array<bool, 7> ha_campo{};  // the fields that have a column
+  QString guasto;                  // why a pass that started again found no header
 
   // From the start of the text, through the header; false and `error` (without the prefix) for a fault.
   bool da_capo(QString* error) {
@@ -468,6 +495,10 @@ struct RoomsFile::Stato {
     ruolo = std::move(*r);
     delimitatore = lettore->delimitatore();
     ha_design = std::find(ruolo.begin(), ruolo.end(), col_design) != ruolo.end();
+    ha_nome = std::find(ruolo.begin(), ruolo.end(), col_nome) != ruolo.end();
+    ha_aperture = std::find(ruolo.begin(), ruolo.end(), col_aperture) != ruolo.end();
+    for (std::size_t k = 0; k < ha_campo.size(); ++k)
+      ha_campo[k] = std::find(ruolo.begin(), ruolo.end(), static_cast<int>(k)) != ruolo.end();
     return true;
   }
 
@@ -501,10 +532,18 @@ struct RoomsFile::Stato {
                    .arg(colonne);
       return false;
     }
-    s = Stanza{};
-    s.campi = predefiniti;
+    // Every member of the room is set, each once: from its cell, else as a room without that column has it
+    // (the room that the caller's `s` held before is overwritten, its strings' room reused).
     s.riga = riga.riga;
-    s.nome = std::to_string(++stanze);
+    ++stanze;
+    if (!ha_nome) s.nome = std::to_string(stanze);
+    if (!ha_design) s.design.reset();
+    if (!ha_aperture) s.campi.aperture = predefiniti.aperture;
+    for (std::size_t k = 0; k < ha_campo.size(); ++k) {
+      if (ha_campo[k]) continue;
+      s.campi.*(campi_descritti[k].membro) = predefiniti.*(campi_descritti[k].membro);
+      s.decimali[k] = Decimale::predefinito;
+    }
     for (std::size_t c = 0; c < colonne; ++c) {
       std::string& cella = riga.celle[c];
       const int r = ruolo[c];
@@ -516,14 +555,17 @@ struct RoomsFile::Stato {
         s.campi.aperture = cella;
       } else {
         const auto k = static_cast<std::size_t>(r);
-        s.decimali[k] = cella.find(',') == std::string::npos ? Decimale::punto : Decimale::virgola;
+        // A field's cell is a few bytes: a loop of its own is quicker than a call to search it.
+        const bool virgola = std::any_of(cella.begin(), cella.end(), [](char b) { return b == ','; });
+        s.decimali[k] = virgola ? Decimale::virgola : Decimale::punto;
         s.campi.*(campi_descritti[k].membro) = cella;
       }
     }
     if (celle == CelleCampi::testi) return true;
     for (std::size_t c = 0; c < colonne; ++c) {
       const int r = ruolo[c];
-      if (r < 0) continue;
+      // Only a cell with a comma can have a problem with its marks.
+      if (r < 0 || s.decimali[static_cast<std::size_t>(r)] != Decimale::virgola) continue;
       const std::string& cella = s.campi.*(campi_descritti[static_cast<std::size_t>(r)].membro);
       const QString problema = problema_dei_segni(cella, delimitatore);
       if (problema.isEmpty()) continue;
@@ -660,10 +702,18 @@ std::optional<std::vector<RigaCsv>> csv_cells(const QByteArray& bytes, QString* 
 
 namespace {
 
-std::optional<std::vector<Stanza>> tutte(std::unique_ptr<RoomsFile> f, QString* error, char* delimitatore) {
+// `stima`: about as many rooms as the text holds, when known, so that the rooms are not moved as they grow;
+// a hint only, which the memory may refuse, and the room it reserved beyond the rooms is given back.
+std::optional<std::vector<Stanza>> tutte(std::unique_ptr<RoomsFile> f, QString* error, char* delimitatore,
+                                         std::size_t stima = 0) {
   if (!f) return std::nullopt;
   if (delimitatore) *delimitatore = f->delimiter();
   std::vector<Stanza> stanze;
+  try {
+    stanze.reserve(stima);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
   try {
     Stanza s;
     while (f->next(s, error)) stanze.push_back(std::move(s));
@@ -671,6 +721,7 @@ std::optional<std::vector<Stanza>> tutte(std::unique_ptr<RoomsFile> f, QString* 
     *error = memoria_esaurita();
   }
   if (!error->isEmpty()) return std::nullopt;
+  if (stanze.capacity() / 2 > stanze.size()) stanze.shrink_to_fit();
   return stanze;
 }
 
@@ -678,8 +729,16 @@ std::optional<std::vector<Stanza>> tutte(std::unique_ptr<RoomsFile> f, QString* 
 
 std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const Campi& predefiniti,
                                                  QString* error, CelleCampi celle, char* delimitatore) {
+  // Every row but the last ends a line, with LF or (in old Mac files) a lone CR; a row of rooms is rarely
+  // shorter than 16 bytes, and a file of blank lines must not reserve a room for each.
+  const auto linee = [&](char fine) {
+    return static_cast<std::size_t>(std::count(text.cbegin(), text.cend(), fine));
+  };
+  std::size_t righe = linee('\n');
+  if (righe == 0) righe = linee('\r');
+  const std::size_t stima = std::min(righe + 1, static_cast<std::size_t>(text.size()) / 16 + 1);
   return tutte(RoomsFile::of_bytes(text, predefiniti, error, celle, static_cast<std::size_t>(text.size())),
-               error, delimitatore);
+               error, delimitatore, stima);
 }
 
 std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi& predefiniti, QString* error,
