@@ -2,9 +2,10 @@
 // 23-character default real form from their extended value, integers in plain decimal, lines end with CR LF.
 //
 // Each statement (`writeln` or `write`) is one write statement of the report: it first checks the
-// floating-point state (a pending fault stops the run before the line appears), formats its items, hands the
-// bytes to the sink in one go and checks the result; a failed write raises CalcError with the I/O error's
-// message ("Disk full", "File access denied", "I/O error 32" ...). An item may be a callable, computed only
+// floating-point state (a pending fault stops the run before the line appears; a run that defers its
+// statement checks skips this, see fp_fault.h), formats its items, hands the bytes to the sink in one go and
+// checks the result; a failed write raises CalcError with the I/O error's message ("Disk full", "File access
+// denied", "I/O error 32" ...). An item may be a callable, computed only
 // when its turn comes (see put below). On a sink that discards, nothing is formatted and nothing written,
 // while the checks and the items' computations run exactly as they would otherwise: formatting a finite
 // value raises no fault flag, so what a run computes cannot depend on whether its report is read. On a sink
@@ -91,6 +92,9 @@ class Output {
  public:
   explicit Output(OutputSink& sink) { bind(sink); }
 
+  // The sink the statements go to.
+  OutputSink& sink() const { return *sink_; }
+
   // Sends the following statements to another sink.
   void bind(OutputSink& sink) {
     sink_ = &sink;
@@ -119,7 +123,7 @@ class Output {
  private:
   void begin() {
     // A fault in the arithmetic behind this statement stops the run before the line appears.
-    fp_check();
+    fp_check_statement();
     if (!text_) pending_.clear();
   }
   // Where the items go: the sink's own text, or the statement's bytes until they are handed over.
@@ -155,7 +159,7 @@ class Output {
     flush();
     const auto v = value();
     // A fault in the value's own arithmetic stops the run before the value appears.
-    fp_check();
+    fp_check_statement();
     put(v);
   }
 
