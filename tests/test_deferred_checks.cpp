@@ -20,6 +20,7 @@
 #include "core/report/fp_fault.h"
 #include "core/report/number_forms.h"
 #include "core/report/output.h"
+#include "core/year/anno.h"
 
 namespace quorvex {
 namespace {
@@ -190,6 +191,64 @@ TEST(DeferredChecks, AFailedWriteStopsTheRunWhereTheRunWithEveryCheckStops) {
   // A fault and a failing sink: the fault comes first in both.
   const Campi guasto = campi("30", "60", "2", "-1e30");
   EXPECT_EQ(clic(guasto, {}, Sink::altrove, true, 20), clic(guasto, {}, Sink::altrove, false, 20));
+}
+
+OraMeteo ora(int mese, int H, double t, double ur) {
+  OraMeteo o;
+  o.mese = mese;
+  o.giorno = 10;
+  o.ora = H;
+  o.giorno_settimana = 1;
+  o.giorno_anno = 1;
+  o.t_bs = t;
+  o.ur = ur;
+  return o;
+}
+
+// The hours of a year: each hour deferred on its own, the same hours, reports and stops as with every check.
+// A plant without a coefficient of performance faults in its last cooling line, which only a skipped check
+// would catch: a deferred hour that ends with the flag set is no result.
+TEST(DeferredChecks, TheHoursOfAYearEndAsWithEveryCheck) {
+  AnnoMeteo meteo;
+  meteo.ore = {ora(1, 10, 5, 80),     ora(7, 15, 30, 60),     ora(5, 13, 22, 50), ora(8, 12, 60, 50),
+               ora(7, 14, 30, 1e300), ora(1, 11, -1e307, 80), ora(7, 15, 30, 0),  ora(2, 12, 3, 5000)};
+  struct Variante {
+    const char* altre;
+    double cop_nom;
+  };
+  for (const Variante v : {Variante{"0", 3}, Variante{"-1e15", 3}, Variante{"1e15", 3}, Variante{"0", 0}}) {
+    SCOPED_TRACE(std::string(v.altre) + " " + std::to_string(v.cop_nom));
+    const auto anno = [&](bool preciso) {
+      StringSink sink;
+      Output out(sink);
+      DiscardSink scarta;
+      Output nessuno(scarta);
+      RichiestaAnno q;
+      q.meteo = &meteo;
+      q.base.funzionamento = Funzionamento::continuo;
+      q.base.giorni_attivi = 0x7F;
+      q.base.cop_nom = v.cop_nom;
+      q.ingressi = leggi_ingressi({"2", "", "", "0.5", "100", "", v.altre}, Separators{}, {}, nessuno, false);
+      std::optional<SoloControlliPuntuali> puntuali;
+      if (preciso) puntuali.emplace();
+      std::vector<std::string> ore;
+      esegui_anno(q, out, [&](const OraAnno& o) {
+        ore.push_back((o.esito == OraAnno::Esito::fermo ? "stop "
+                       : o.esito == OraAnno::Esito::ok  ? "ok "
+                                                        : "off ") +
+                      o.messaggio + " " + forma_reale(o.portata_tot) + forma_reale(o.EP_BC) +
+                      forma_reale(o.EP_BF));
+      });
+      ore.push_back(sink.text);
+      return ore;
+    };
+    const std::vector<std::string> riferimento = anno(true);
+    EXPECT_EQ(riferimento, anno(false));
+    if (v.cop_nom == 0) {
+      EXPECT_TRUE(riferimento[1].starts_with("stop Floating point division by zero")) << riferimento[1];
+    }
+    EXPECT_TRUE(riferimento[5].starts_with("stop Floating point overflow")) << riferimento[5];
+  }
 }
 
 }  // namespace
