@@ -13,8 +13,11 @@
 // fail, so handing the bytes over would only copy them.
 #pragma once
 
+#include <charconv>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -106,9 +109,24 @@ class Output {
   template <class... Items>
   void writeln(const Items&... items) {
     begin();
-    (put(items), ...);
-    if (discard_) return;
-    buffer() += "\r\n";
+    if constexpr ((std::invocable<const Items&> || ...)) {
+      (put(items), ...);
+      if (discard_) return;
+      buffer() += "\r\n";
+    } else {
+      // Every item's width is known before it is formatted (an integer's at most): the line takes its room
+      // in the buffer at once and the items are written into it.
+      if (discard_) return;
+      std::string& b = buffer();
+      const std::size_t inizio = b.size();
+      const std::size_t fine = inizio + (larghezza(items) + ... + 2);
+      b.resize(fine);
+      char* p = b.data() + inizio;
+      ((p = scrivi(p, items)), ...);
+      *p++ = '\r';
+      *p++ = '\n';
+      if (p != b.data() + fine) b.resize(static_cast<std::size_t>(p - b.data()));
+    }
     flush();
   }
 
@@ -132,6 +150,30 @@ class Output {
     if (!discard_ && !text_) hand_over();
   }
   void hand_over();
+  // The room an item takes in a line, and its writing there.
+  static std::size_t larghezza(std::string_view text) { return text.size(); }
+  static std::size_t larghezza(const char* text) { return std::strlen(text); }
+  static std::size_t larghezza(const std::string& text) { return text.size(); }
+  static std::size_t larghezza(char) { return 1; }
+  static std::size_t larghezza(std::int32_t) { return 11; }  // "-2147483648"
+  static std::size_t larghezza(double) { return larghezza_forma_reale; }
+  static std::size_t larghezza(long double) { return larghezza_forma_reale; }
+  static char* scrivi(char* p, std::string_view text) {
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+  }
+  static char* scrivi(char* p, const char* text) { return scrivi(p, std::string_view(text)); }
+  static char* scrivi(char* p, const std::string& text) { return scrivi(p, std::string_view(text)); }
+  static char* scrivi(char* p, char c) {
+    *p = c;
+    return p + 1;
+  }
+  static char* scrivi(char* p, std::int32_t value) { return std::to_chars(p, p + 11, value).ptr; }
+  static char* scrivi(char* p, double value) { return scrivi(p, static_cast<long double>(value)); }
+  static char* scrivi(char* p, long double value) {
+    write_forma_reale_at(p, value);
+    return p + larghezza_forma_reale;
+  }
   void put(std::string_view text) {
     if (!discard_) buffer() += text;
   }
