@@ -1,7 +1,7 @@
 // A run with its statement checks deferred against the same run with every check (the reference): the same
-// report, written in the same statements, the same drawing, the same stop, whether nothing faults, a report
-// line's value faults, a drawing operation's value does, a search pass does, the search proofs' own
-// arithmetic raises flags, or the calculation stops by its own logic with or without a fault before it; and
+// report, written in the same statements, the same drawing, the same stop, whether nothing faults (long
+// searches whose proofs are tried among them), a report line's value faults, a drawing operation's value
+// does, a search pass does, or the calculation stops by its own logic with or without a fault before it; and
 // when the report's sink fails at a statement of the hand-over.
 #include <gtest/gtest.h>
 
