@@ -36,7 +36,7 @@ void BM_Ora(benchmark::State& state) {
   std::size_t k = 0;
   for (auto _ : state) {
     const quorvex::Risultati r =
-        quorvex::condizione_attuale(a.richiesta.base, a.dimensionamento, a.accese[k], uscite);
+        quorvex::ora_dell_anno(a.richiesta.base, a.dimensionamento, a.accese[k], uscite);
     benchmark::DoNotOptimize(r.EP_BC);
     if (++k == a.accese.size()) k = 0;
   }
@@ -61,8 +61,8 @@ void BM_Anno(benchmark::State& state) {
 }
 BENCHMARK(BM_Anno)->Unit(benchmark::kMillisecond);
 
-// The lower bound of the year: the design cases once, then the current condition of each hour that the year
-// runs, its outdoor condition and solar gain computed beforehand.
+// The lower bound of the year: the design cases once, then each hour that the year runs, as it runs it, its
+// outdoor condition and solar gain computed beforehand.
 void BM_AnnoLimite(benchmark::State& state) {
   const quorvex_bench::AnnoDiProva& a = anno();
   const quorvex::RichiestaAnno& r = a.richiesta;
@@ -76,7 +76,7 @@ void BM_AnnoLimite(benchmark::State& state) {
     const quorvex::Dimensionamento d = quorvex::dimensiona(r.ingressi, r.base, uscite);
     double somma = 0;
     for (const quorvex::CondizioneEsterna& c : a.accese)
-      somma += quorvex::condizione_attuale(r.base, d, c, uscite).EP_BC;
+      somma += quorvex::ora_dell_anno(r.base, d, c, uscite).EP_BC;
     benchmark::DoNotOptimize(somma);
   }
   state.counters["hours_on"] = static_cast<double>(a.accese.size());

@@ -222,7 +222,7 @@ int main() {
   quorvex::DiscardCanvas nessuno;
   azzera();
   for (const quorvex::CondizioneEsterna& e : a.accese) {
-    quorvex::condizione_attuale(a.richiesta.base, a.dimensionamento, e, {telaio, out, nessuno});
+    quorvex::ora_dell_anno(a.richiesta.base, a.dimensionamento, e, {telaio, out, nessuno});
   }
   const double n = static_cast<double>(a.accese.size());
   std::printf("ora venezia hours=%zu expl=%.3f logl=%.3f atanl=%.3f checks=%.3f clears=%.3f fenv=%.3f\n",

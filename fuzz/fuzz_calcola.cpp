@@ -16,13 +16,16 @@
 //   items written before a value that stopped the run; a run that ends normally ends with the lighting line
 //   of the demand and has drawn the seven rows of the results;
 // - nothing that earlier clicks left changes a click: a context that has run every earlier input gives the
-//   same report, drawing and stop as a fresh one.
+//   same report, drawing and stop as a fresh one;
+// - the click with every check at its statement gives the same report, drawing and stop as the click with
+//   its statement checks deferred.
 // The time bound is libFuzzer's -timeout.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/calculation/rinvio.h"
 #include "core/calculation/sequenza.h"
 #include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
@@ -168,5 +171,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           e.messaggio + " vs fresh " + n.messaggio);
   require(n.report == e.report, "an earlier click changed this one's report");
   require(same_ops(n.ops, e.ops), "an earlier click changed this one's drawing");
+
+  // The click with every check at its statement: the deferred checks must not change a byte of it.
+  StringSink sink_puntuale;
+  Output out_puntuale(sink_puntuale);
+  Telaio telaio_puntuale;
+  const SoloControlliPuntuali puntuali;
+  const Esito p = clic(out_puntuale, sink_puntuale, telaio_puntuale, campi, finestra, separatori);
+  require(p.fermato == e.fermato && p.messaggio == e.messaggio,
+          "the click with every check stops otherwise than with deferred checks",
+          e.messaggio + " vs " + p.messaggio);
+  require(p.report == e.report, "the click with every check reports otherwise than with deferred checks");
+  require(same_ops(p.ops, e.ops), "the click with every check draws otherwise than with deferred checks");
   return 0;
 }

@@ -204,8 +204,9 @@ void Calcolo::stato_mandata() {
 void Calcolo::cerca_portata_invernale() {
   portata_tot = portata_ve;
   Ripetizione ripetizione(portata_tot);
+  // No check opens a pass: the flags are clear there, after the line before the search or the check (and
+  // clearing) that ends the pass before.
   for (;;) {
-    fp_check();
     const double portata_inizio = portata_tot;
     stato_mandata();
     const double xI_passo = xI;
@@ -314,8 +315,11 @@ void Calcolo::cerca_portata_estiva() {
   };
   for (;;) {
     // Supply search: the flow grows until the supply air is warmer than tA - 12 and than its own dew point.
+    // Each pass ends with its report line, which checks everything the pass computed; the flags are clear at
+    // the start of the next. Only the proof's clearing needs a check of its own, which also bounds a search
+    // whose statement checks are deferred (fp_fault.h): its flow overflows within some 7,500 passes, and a
+    // pass 1, 2, 4, 8 ... checks.
     for (;;) {
-      fp_check();
       ++passate;
       const double portata_inizio = portata_tot;
       stato_mandata();
@@ -325,8 +329,8 @@ void Calcolo::cerca_portata_estiva() {
       if (!fine) portata_tot = LD{portata_tot} * 1.1L;
       out_.writeln("portata tot: ", portata_tot, " xI: ", xI, " tI: ", tI);
       if (fine) break;
-      fp_check();
       if ((passate & (passate - 1)) == 0) {
+        fp_check();
         const bool satura = mandata_sempre_satura(*this, portata_inizio, xI, rugiada());
         fp_clear();  // the proof's own arithmetic is no fault of the search
         if (satura) throw CalcError(messaggio_estivo);

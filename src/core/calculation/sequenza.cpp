@@ -1,6 +1,7 @@
 // The stages of a "Calcola" and their composition.
 #include "core/calculation/sequenza.h"
 
+#include "core/calculation/rinvio.h"
 #include "core/chart/fault_checking_canvas.h"
 #include "core/moist_air/moist_air.h"
 #include "core/report/fp_fault.h"
@@ -197,15 +198,22 @@ void tabella_risultati(const Risultati& r, Canvas& canvas) {
 
 void calcolaClick(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base, int W, int H,
                   const Uscite& uscite, Calcola& fatto) {
-  fatto = {};
-  fp_clear();
-  imposta_graf(uscite.telaio, W, H);
-  const Ingressi& in = fatto.ingressi.emplace(leggi_ingressi(campi, separators, base, uscite.out));
-  const Dimensionamento& d = fatto.dimensionamento.emplace(dimensiona(in, base, uscite));
-  const Risultati& r =
-      fatto.risultati.emplace(condizione_attuale(base, d, condizione_dei_campi(in, base), uscite));
-  tabella_risultati(r, uscite.canvas);
-  fp_check();
+  // The frame keeps the tracing scratch of the summer cycle: an attempt that is run again starts from the
+  // frame as it was.
+  const Telaio prima = uscite.telaio;
+  esegui_con_rinvio(uscite.out, uscite.canvas, [&](Output& out, Canvas& canvas) {
+    uscite.telaio = prima;
+    const Uscite u{uscite.telaio, out, canvas};
+    fatto = {};
+    fp_clear();
+    imposta_graf(u.telaio, W, H);
+    const Ingressi& in = fatto.ingressi.emplace(leggi_ingressi(campi, separators, base, u.out));
+    const Dimensionamento& d = fatto.dimensionamento.emplace(dimensiona(in, base, u));
+    const Risultati& r =
+        fatto.risultati.emplace(condizione_attuale(base, d, condizione_dei_campi(in, base), u));
+    tabella_risultati(r, u.canvas);
+    fp_check();
+  });
 }
 
 }  // namespace quorvex

@@ -1,6 +1,7 @@
 // A canvas that checks the floating-point state before every operation and then hands it to another canvas:
 // the calculation draws through it, so that a pending fault stops the run before anything built on a NaN or
-// an infinity reaches the chart, as every report line does.
+// an infinity reaches the chart, as every report line does (unless the run defers these checks, see
+// fp_fault.h).
 #pragma once
 
 #include <string_view>

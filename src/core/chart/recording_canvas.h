@@ -2,6 +2,8 @@
 // tests that check positions without a screen.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ class RecordingCanvas : public Canvas {
   // Issues the recorded operations again, in order, on another canvas.
   void replay(Canvas& target) const;
   void clear() { ops_.clear(); }
+  // Drops the operations after the first n.
+  void keep_first(std::size_t n) { ops_.resize(std::min(n, ops_.size())); }
   bool empty() const { return ops_.empty(); }
   const std::vector<CanvasOp>& ops() const { return ops_; }
 

@@ -50,9 +50,14 @@ void fp_clear() {
   if (raised_faults() != 0) std::feclearexcept(kFaults);
 }
 
+bool fp_faults_raised() {
+  return raised_faults() != 0;
+}
+
 void fp_check() {
   const unsigned raised = raised_faults();
   if (raised == 0) return;
+  if (detail::faults_deferred) throw DeferredRunAbandoned{};
   std::feclearexcept(kFaults);
   if (raised & FE_DIVBYZERO) throw CalcError("Floating point division by zero");
   if (raised & FE_OVERFLOW) throw CalcError("Floating point overflow");

@@ -5,11 +5,20 @@
 // fp_check() is called before every observable effect (each report line, each drawing operation, each pass
 // of a loop). A fault therefore stops the run before anything built on a NaN or an infinity is shown, on
 // the same line where a trapping processor would have stopped it.
+//
+// The flags being sticky, a run may also defer the checks of its report lines and drawing operations
+// (FaultsDeferred, see core/calculation/rinvio.h): flags that are clear at a later check mean that no
+// statement since the last clearing faulted, so the skipped checks would all have passed.
 #pragma once
 
 #include <cstdint>
 
 namespace quorvex {
+
+namespace detail {
+// True while the current thread runs with the statement checks deferred.
+inline constinit thread_local bool faults_deferred = false;
+}  // namespace detail
 
 // Clears the three fault flags (division by zero, invalid operation, overflow).
 void fp_clear();
@@ -19,6 +28,33 @@ void fp_clear();
 // usually leads to the next: x/0 or an overflow gives an infinity that a later operation turns invalid),
 // after clearing the flags. Does nothing when no fault flag is set.
 void fp_check();
+
+// True when a fault flag is set; changes nothing.
+bool fp_faults_raised();
+
+// The check before a report line or a drawing operation: fp_check(), except while the statement checks are
+// deferred, when it does nothing.
+inline void fp_check_statement() {
+  if (!detail::faults_deferred) fp_check();
+}
+
+// What fp_check() throws, instead of the fault's CalcError, when it finds a flag set while the statement
+// checks are deferred: a skipped statement check may have stopped the run earlier, so the run is abandoned
+// (and run again with every check; see core/calculation/rinvio.h). Deliberately no std::exception, so that
+// no handler of a run's errors takes it for one.
+struct DeferredRunAbandoned {};
+
+// Defers the statement checks of the current thread while it lives.
+class FaultsDeferred {
+ public:
+  FaultsDeferred() : before_(detail::faults_deferred) { detail::faults_deferred = true; }
+  ~FaultsDeferred() { detail::faults_deferred = before_; }
+  FaultsDeferred(const FaultsDeferred&) = delete;
+  FaultsDeferred& operator=(const FaultsDeferred&) = delete;
+
+ private:
+  bool before_;
+};
 
 // Raises the invalid-operation flag, for operations that the x87 unit would refuse (an integer conversion
 // out of range).

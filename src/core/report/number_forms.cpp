@@ -204,7 +204,7 @@ Digits round_digits(long double magnitude) {
 }
 
 // Writes the 23 characters of the default real form at `p`.
-void write_forma_reale(char* p, long double value) {
+[[gnu::always_inline]] inline void write_forma_reale(char* p, long double value) {
   if (!std::isfinite(value)) {
     const std::string_view word = std::isnan(value) ? "Nan" : (value > 0 ? "+Inf" : "-Inf");
     std::fill(p, p + kWidth - word.size(), ' ');
@@ -231,6 +231,10 @@ std::string forma_reale(long double value) {
   std::string out;
   append_forma_reale(out, value);
   return out;
+}
+
+void write_forma_reale_at(char* out, long double value) {
+  write_forma_reale(out, value);
 }
 
 void append_forma_reale(std::string& out, long double value) {

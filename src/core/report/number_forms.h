@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ std::string forma_reale(long double value);
 
 // Appends the default real form to `out` (no allocation when `out` has room).
 void append_forma_reale(std::string& out, long double value);
+
+// Writes the 23 characters of the default real form at `out`.
+void write_forma_reale_at(char* out, long double value);
+inline constexpr std::size_t larghezza_forma_reale = 23;
 
 // Integer form: decimal digits, "-" before a negative value, no padding or grouping.
 std::string forma_intera(std::int64_t value);

@@ -2,9 +2,10 @@
 // 23-character default real form from their extended value, integers in plain decimal, lines end with CR LF.
 //
 // Each statement (`writeln` or `write`) is one write statement of the report: it first checks the
-// floating-point state (a pending fault stops the run before the line appears), formats its items, hands the
-// bytes to the sink in one go and checks the result; a failed write raises CalcError with the I/O error's
-// message ("Disk full", "File access denied", "I/O error 32" ...). An item may be a callable, computed only
+// floating-point state (a pending fault stops the run before the line appears; a run that defers its
+// statement checks skips this, see fp_fault.h), formats its items, hands the bytes to the sink in one go and
+// checks the result; a failed write raises CalcError with the I/O error's message ("Disk full", "File access
+// denied", "I/O error 32" ...). An item may be a callable, computed only
 // when its turn comes (see put below). On a sink that discards, nothing is formatted and nothing written,
 // while the checks and the items' computations run exactly as they would otherwise: formatting a finite
 // value raises no fault flag, so what a run computes cannot depend on whether its report is read. On a sink
@@ -12,8 +13,11 @@
 // fail, so handing the bytes over would only copy them.
 #pragma once
 
+#include <charconv>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -91,6 +95,9 @@ class Output {
  public:
   explicit Output(OutputSink& sink) { bind(sink); }
 
+  // The sink the statements go to.
+  OutputSink& sink() const { return *sink_; }
+
   // Sends the following statements to another sink.
   void bind(OutputSink& sink) {
     sink_ = &sink;
@@ -102,9 +109,24 @@ class Output {
   template <class... Items>
   void writeln(const Items&... items) {
     begin();
-    (put(items), ...);
-    if (discard_) return;
-    buffer() += "\r\n";
+    if constexpr ((std::invocable<const Items&> || ...)) {
+      (put(items), ...);
+      if (discard_) return;
+      buffer() += "\r\n";
+    } else {
+      // Every item's width is known before it is formatted (an integer's at most): the line takes its room
+      // in the buffer at once and the items are written into it.
+      if (discard_) return;
+      std::string& b = buffer();
+      const std::size_t inizio = b.size();
+      const std::size_t fine = inizio + (larghezza(items) + ... + 2);
+      b.resize(fine);
+      char* p = b.data() + inizio;
+      ((p = scrivi(p, items)), ...);
+      *p++ = '\r';
+      *p++ = '\n';
+      if (p != b.data() + fine) b.resize(static_cast<std::size_t>(p - b.data()));
+    }
     flush();
   }
 
@@ -119,7 +141,7 @@ class Output {
  private:
   void begin() {
     // A fault in the arithmetic behind this statement stops the run before the line appears.
-    fp_check();
+    fp_check_statement();
     if (!text_) pending_.clear();
   }
   // Where the items go: the sink's own text, or the statement's bytes until they are handed over.
@@ -128,6 +150,30 @@ class Output {
     if (!discard_ && !text_) hand_over();
   }
   void hand_over();
+  // The room an item takes in a line, and its writing there.
+  static std::size_t larghezza(std::string_view text) { return text.size(); }
+  static std::size_t larghezza(const char* text) { return std::strlen(text); }
+  static std::size_t larghezza(const std::string& text) { return text.size(); }
+  static std::size_t larghezza(char) { return 1; }
+  static std::size_t larghezza(std::int32_t) { return 11; }  // "-2147483648"
+  static std::size_t larghezza(double) { return larghezza_forma_reale; }
+  static std::size_t larghezza(long double) { return larghezza_forma_reale; }
+  static char* scrivi(char* p, std::string_view text) {
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+  }
+  static char* scrivi(char* p, const char* text) { return scrivi(p, std::string_view(text)); }
+  static char* scrivi(char* p, const std::string& text) { return scrivi(p, std::string_view(text)); }
+  static char* scrivi(char* p, char c) {
+    *p = c;
+    return p + 1;
+  }
+  static char* scrivi(char* p, std::int32_t value) { return std::to_chars(p, p + 11, value).ptr; }
+  static char* scrivi(char* p, double value) { return scrivi(p, static_cast<long double>(value)); }
+  static char* scrivi(char* p, long double value) {
+    write_forma_reale_at(p, value);
+    return p + larghezza_forma_reale;
+  }
   void put(std::string_view text) {
     if (!discard_) buffer() += text;
   }
@@ -155,7 +201,7 @@ class Output {
     flush();
     const auto v = value();
     // A fault in the value's own arithmetic stops the run before the value appears.
-    fp_check();
+    fp_check_statement();
     put(v);
   }
 

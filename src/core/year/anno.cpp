@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/calculation/rinvio.h"
 #include "core/chart/canvas.h"
 #include "core/chart/frame.h"
 #include "core/report/calc_error.h"
@@ -71,6 +72,19 @@ CondizioneEsterna condizione_dell_ora(const OraMeteo& ora, double rad_sol) {
   return {ora.mese, ora.giorno, ora.ora - 1, ora.t_bs, urE, rad_sol};
 }
 
+Risultati ora_dell_anno(const Progetto& base, const Dimensionamento& dimensionamento,
+                        const CondizioneEsterna& esterna, const Uscite& uscite) {
+  // An hour that is run again starts from the frame as it was (it keeps the summer cycle's tracing scratch).
+  const Telaio prima = uscite.telaio;
+  Risultati h;
+  esegui_con_rinvio(uscite.out, uscite.canvas, [&](Output& out, Canvas& canvas) {
+    uscite.telaio = prima;
+    fp_clear();
+    h = condizione_attuale(base, dimensionamento, esterna, Uscite{uscite.telaio, out, canvas});
+  });
+  return h;
+}
+
 RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
                           const std::function<void(const OraAnno&)>& ora) {
   RisultatoAnno risultato;
@@ -100,10 +114,8 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
     o.urE = esterna.urE;
     o.rad_sol = rad_sol;
     if (impianto_acceso(r.base, m)) {
-      // Each hour starts, as a click does, with no fault pending.
-      fp_clear();
       try {
-        const Risultati h = condizione_attuale(r.base, d, esterna, uscite);
+        const Risultati h = ora_dell_anno(r.base, d, esterna, uscite);
         o.esito = OraAnno::Esito::ok;
         o.regime = h.regime == "estivo" ? "estivo" : h.regime == "invernale" ? "invernale" : "intermedio";
         o.ciclo = h.ciclo == "estivo" ? "estivo" : "invernale";
