@@ -162,8 +162,11 @@ void run_in_order(int jobs, std::size_t window, Next&& next, Work&& work, Delive
       }
       if (source_done) {
         if (delivered == taken) break;  // every result handed over
-      } else if (taken - delivered < window) {
-        // Nothing to hand over yet: an item of its own meanwhile.
+      } else if (taken - delivered + threads <= window) {
+        // Nothing to hand over yet: an item of its own meanwhile, while every other job still finds a free
+        // place for its next result. Once fewer are free, the calling thread waits to hand over instead:
+        // an item of its own (a room's year takes milliseconds) would hold up the workers as the window
+        // fills behind the result it has not handed over.
         std::fesetenv(FE_DFL_ENV);
         take_and_work(lock);
         std::fesetenv(&own);
