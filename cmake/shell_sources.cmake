@@ -16,6 +16,7 @@ set(QUORVEX_FILES_SOURCES
 set(QUORVEX_PAINT_SOURCES
   paint/qpainter_canvas.h paint/qpainter_canvas.cpp
   paint/picture.h paint/picture.cpp
+  paint/png_tavolozza.h paint/png_tavolozza.cpp
   paint/reproducible.h paint/reproducible.cpp
   paint/year_pictures.h paint/year_pictures.cpp
 )

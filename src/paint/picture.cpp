@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImageWriter>
-#include <QList>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRect>
@@ -15,12 +14,12 @@
 #include <QSvgGenerator>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-#include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "core/chart/grid.h"
 #include "files/file_write.h"
+#include "paint/png_tavolozza.h"
 #include "paint/qpainter_canvas.h"
 #include "paint/reproducible.h"
 
@@ -97,45 +96,6 @@ QByteArray svg_per_altri_visori(const QByteArray& svg) {
   return out;
 }
 
-// The picture with a palette of its own colours, index for index the same pixels, when it has at most 256 of
-// them; otherwise a null image. A chart has some two hundred (white, black, the grid's blue, the cycle's red
-// and the shades of their texts' edges), and a palette PNG holds a byte per pixel where the full colours hold
-// three: less to filter and to compress, the pixels the same.
-QImage con_tavolozza(const QImage& image) {
-  QImage indici(image.size(), QImage::Format_Indexed8);
-  QList<QRgb> colori;
-  // The colours seen, by a hash of 512 places (at most 256 in use, so a free place always turns up).
-  constexpr std::size_t kPosti = 512;
-  QRgb colore_in[kPosti];
-  int indice_in[kPosti];
-  std::fill(indice_in, indice_in + kPosti, -1);
-  QRgb ultimo = 0;
-  int indice_ultimo = -1;
-  const int larghezza = image.width(), altezza = image.height();
-  for (int y = 0; y < altezza; ++y) {
-    const QRgb* riga = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    uchar* out = indici.scanLine(y);
-    for (int x = 0; x < larghezza; ++x) {
-      const QRgb c = riga[x];
-      if (c != ultimo || indice_ultimo < 0) {
-        std::size_t k = ((c * 2654435761u) >> 23) & (kPosti - 1);
-        while (indice_in[k] >= 0 && colore_in[k] != c) k = (k + 1) & (kPosti - 1);
-        if (indice_in[k] < 0) {
-          if (colori.size() == 256) return QImage();
-          colore_in[k] = c;
-          indice_in[k] = static_cast<int>(colori.size());
-          colori.push_back(c);
-        }
-        ultimo = c;
-        indice_ultimo = indice_in[k];
-      }
-      out[x] = static_cast<uchar>(indice_ultimo);
-    }
-  }
-  indici.setColorTable(colori);
-  return indici;
-}
-
 }  // namespace
 
 void paint_client_area(QPainter& painter, Telaio& telaio, int W, int H, std::string_view decimal_separator,
@@ -169,12 +129,14 @@ QByteArray encode_picture(std::string_view format, QSize size, const std::functi
     QPainter painter(&image);
     paint(painter);
     painter.end();
-    const QImage tavolozza = con_tavolozza(image);
+    // A chart has at most 256 colours; a picture with more goes through Qt's writer in full colour.
+    QByteArray png = png_a_tavolozza(image);
+    if (!png.isEmpty()) return png;
     QImageWriter writer(&buffer, "png");
     // Qt's scale of 0 ... 100 for zlib's levels: 20 is the fastest level that compresses (1). The chart's
     // long runs of white compress at it nearly as well as at the default level, in a third of the time.
     writer.setCompression(20);
-    return writer.write(tavolozza.isNull() ? image : tavolozza) ? data : QByteArray();
+    return writer.write(image) ? data : QByteArray();
   }
   // Fonts in the same order every time: the same drawing gives the same PDF.
   std::optional<FixedHashOrder> ordine;
