@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "cli/messages.h"
 #include "cli/modes.h"
@@ -17,6 +18,7 @@
 #include "core/runner/ordered_runner.h"
 #include "files/file_write.h"
 #include "files/standard_descriptors.h"
+#include "paint/font_in_anticipo.h"
 #include "paint/picture.h"
 
 namespace {
@@ -51,6 +53,9 @@ int run(int argc, char** argv) {
   const Applicazione serve = applicazione_necessaria(argc, argv);
   // Off screen whatever the environment names: another platform ("minimal") may have no fonts at all.
   if (serve != Applicazione::core) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // After the environment is set, before the application is made, ended before the application is.
+  std::optional<quorvex::FontInAnticipo> font;
+  if (serve != Applicazione::core) font.emplace();
   switch (serve) {
     case Applicazione::widgets:
       app = std::make_unique<QApplication>(argc_qt, argv_qt);

@@ -19,6 +19,7 @@
 
 #include "core/chart/grid.h"
 #include "files/file_write.h"
+#include "paint/font_in_anticipo.h"
 #include "paint/png_tavolozza.h"
 #include "paint/qpainter_canvas.h"
 #include "paint/reproducible.h"
@@ -190,6 +191,7 @@ bool save_picture(std::string_view format, const QString& file, Telaio& telaio, 
 }  // namespace
 
 bool fonts_available(QString* reason) {
+  font_pronti();
   // Without a font file Qt still lists its generic families (Sans Serif, Serif, Monospace), which draw
   // nothing: what counts is a font that has a letter.
   if (QFontMetrics(QFont()).inFont(QChar(u'A'))) return true;

@@ -10,9 +10,10 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "paint/filo_staccato.h"
 
 namespace quorvex {
 
@@ -141,7 +142,7 @@ void comprimi(Banda& b, const std::array<unsigned char, kColoriMax>& tavola, boo
 }
 
 // The bands of one step, taken each by whichever thread comes to it first: the calling one and up to
-// kBande - 1 helpers. A helper that starts late (a busy machine) finds its bands done and leaves; the
+// kBande - 1 helpers. A helper that starts late (a busy machine) finds the bands done and leaves; the
 // caller never waits for a thread to start, only for bands already taken to end. The helpers hold this by a
 // shared pointer, since they may outlive the call.
 struct Turni {
@@ -165,12 +166,12 @@ void per_ogni_banda(std::size_t bande, std::function<void(std::size_t)> lavoro) 
   turni->lavoro = std::move(lavoro);
   const std::size_t processori = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t aiutanti = std::min(bande, processori) - 1;
-  for (std::size_t k = 0; k < aiutanti; ++k) {
-    try {
-      std::thread([turni] { turni->svolgi(); }).detach();
-    } catch (const std::system_error&) {
-      break;  // the bands left are the caller's
+  // The bands no helper takes are the caller's.
+  try {
+    for (std::size_t k = 0; k < aiutanti; ++k) {
+      if (!avvia_filo_staccato([turni] { turni->svolgi(); })) break;
     }
+  } catch (const std::bad_alloc&) {
   }
   turni->svolgi();
   for (std::size_t n; (n = turni->finite.load()) < bande;) turni->finite.wait(n);
