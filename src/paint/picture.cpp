@@ -3,6 +3,9 @@
 // the mapping chose; texts keep the device's text rendering.
 #include "paint/picture.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetrics>
@@ -14,8 +17,13 @@
 #include <QSvgGenerator>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
+#include <utility>
 
 #include "core/chart/grid.h"
 #include "files/file_write.h"
@@ -97,6 +105,50 @@ QByteArray svg_per_altri_visori(const QByteArray& svg) {
   return out;
 }
 
+// A white page of `size` for a PNG. A chart of 748 x 761 is 2.3 MB of pixels: touched first by the fill, a
+// page of 4 KB at a time, it costs some 570 page faults, which on a virtual machine take longer than the
+// fill itself. Where the system gives huge pages for the asking, the pixels lie in them, a fault for each
+// 2 MB; elsewhere, and for a page under 2 MB, in ordinary memory. The pixels are the same either way.
+QImage pagina_bianca(QSize size) {
+  constexpr std::size_t kGrande = std::size_t{2} << 20;
+  const std::size_t riga = static_cast<std::size_t>(size.width()) * 4;
+  const std::size_t byte = riga * static_cast<std::size_t>(size.height());
+  QImage image;
+  if (byte >= kGrande && riga <= static_cast<std::size_t>(INT_MAX) &&
+      byte / riga == std::size_t(size.height())) {
+    const std::size_t pagina = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t lunghezza = (byte + pagina - 1) / pagina * pagina;
+    // Room to start on a 2 MB boundary; what lies before and after is given back at once.
+    void* const zona =
+        mmap(nullptr, lunghezza + kGrande, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (zona != MAP_FAILED) {
+      const std::uintptr_t da = reinterpret_cast<std::uintptr_t>(zona);
+      const std::uintptr_t inizio = (da + kGrande - 1) & ~(std::uintptr_t{kGrande} - 1);
+      if (inizio > da) munmap(zona, inizio - da);
+      if (da + kGrande > inizio) munmap(reinterpret_cast<void*>(inizio + lunghezza), da + kGrande - inizio);
+      void* const pixel = reinterpret_cast<void*>(inizio);
+      madvise(pixel, lunghezza, MADV_HUGEPAGE);
+      auto* zona_da_rendere = new (std::nothrow) std::pair<void*, std::size_t>(pixel, lunghezza);
+      if (zona_da_rendere) {
+        image = QImage(
+            static_cast<uchar*>(pixel), size.width(), size.height(), static_cast<qsizetype>(riga),
+            QImage::Format_RGB32,
+            [](void* dato) {
+              auto* z = static_cast<std::pair<void*, std::size_t>*>(dato);
+              munmap(z->first, z->second);
+              delete z;
+            },
+            zona_da_rendere);
+      } else {
+        munmap(pixel, lunghezza);
+      }
+    }
+  }
+  if (image.isNull()) image = QImage(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  return image;
+}
+
 }  // namespace
 
 void paint_client_area(QPainter& painter, Telaio& telaio, int W, int H, std::string_view decimal_separator,
@@ -125,8 +177,7 @@ QByteArray encode_picture(std::string_view format, QSize size, const std::functi
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
   if (format == "png") {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = pagina_bianca(size);
     QPainter painter(&image);
     paint(painter);
     painter.end();
