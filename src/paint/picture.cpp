@@ -244,8 +244,9 @@ bool save_picture(std::string_view format, const QString& file, Telaio& telaio, 
 bool fonts_available(QString* reason) {
   font_pronti();
   // Without a font file Qt still lists its generic families (Sans Serif, Serif, Monospace), which draw
-  // nothing: what counts is a font that has a letter.
-  if (QFontMetrics(QFont()).inFont(QChar(u'A'))) return true;
+  // nothing: what counts is a font that has a letter. Asked of the pictures' own font, whose set-up the
+  // first text of a picture then finds done, rather than of one that no picture draws with.
+  if (QFontMetrics(quorvex_font(kFontPixels)).inFont(QChar(u'A'))) return true;
   if (reason)
     *reason = QStringLiteral(
         "no font to draw text with (fontconfig finds none): no picture or sheet is written; install fonts, "
