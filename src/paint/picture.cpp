@@ -177,12 +177,13 @@ QByteArray encode_picture(std::string_view format, QSize size, const std::functi
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
   if (format == "png") {
+    AiutiPng aiuti;
     QImage image = pagina_bianca(size);
     QPainter painter(&image);
     paint(painter);
     painter.end();
     // A chart has at most 256 colours; a picture with more goes through Qt's writer in full colour.
-    QByteArray png = png_a_tavolozza(image);
+    QByteArray png = png_a_tavolozza(image, &aiuti);
     if (!png.isEmpty()) return png;
     QImageWriter writer(&buffer, "png");
     // Qt's scale of 0 ... 100 for zlib's levels: 20 is the fastest level that compresses (1). The chart's

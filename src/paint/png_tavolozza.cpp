@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -141,10 +143,10 @@ void comprimi(Banda& b, const std::array<unsigned char, kColoriMax>& tavola, boo
   b.ok = true;
 }
 
-// The bands of one step, taken each by whichever thread comes to it first: the calling one and up to
-// kBande - 1 helpers. A helper that starts late (a busy machine) finds the bands done and leaves; the
-// caller never waits for a thread to start, only for bands already taken to end. The helpers hold this by a
-// shared pointer, since they may outlive the call.
+// The bands of one step, taken each by whichever thread comes to it first: the calling one or a helper. A
+// helper that comes late (a busy machine) finds the bands done; the caller never waits for a helper to
+// come, only for bands already taken to end. Held by a shared pointer, since a helper may still hold it
+// after the call.
 struct Turni {
   std::atomic<std::size_t> prossima{0};
   std::atomic<std::size_t> finite{0};
@@ -159,19 +161,63 @@ struct Turni {
   }
 };
 
-// Runs `lavoro(i)` for every band i and returns when all have ended. `lavoro` must not throw.
-void per_ogni_banda(std::size_t bande, std::function<void(std::size_t)> lavoro) {
+}  // namespace
+
+// The helpers wait for each step to be published and take part in every one they wake up for.
+struct AiutiPng::Squadra {
+  std::mutex blocco;
+  std::shared_ptr<Turni> turni;  // the step published last
+  std::atomic<int> passi{0};     // steps published; -1 once the helpers are to leave
+
+  void aiuta() {
+    for (int visto = 0;;) {
+      passi.wait(visto);
+      visto = passi.load();
+      if (visto < 0) return;
+      std::shared_ptr<Turni> t;
+      {
+        const std::lock_guard<std::mutex> l(blocco);
+        t = turni;
+      }
+      t->svolgi();
+    }
+  }
+};
+
+AiutiPng::AiutiPng() {
+  try {
+    squadra_ = std::make_shared<Squadra>();
+    const std::size_t processori = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t aiutanti = std::min<std::size_t>(kBande, processori) - 1;
+    for (std::size_t k = 0; k < aiutanti; ++k) {
+      if (!avvia_filo_staccato([s = squadra_] { s->aiuta(); })) break;
+    }
+  } catch (const std::bad_alloc&) {
+    // The bands are then the caller's, or those of the helpers already started.
+  }
+}
+
+AiutiPng::~AiutiPng() {
+  if (!squadra_) return;
+  squadra_->passi.store(-1);
+  squadra_->passi.notify_all();
+}
+
+namespace {
+
+// Runs `lavoro(i)` for every band i, on the calling thread and the helpers of `squadra` (if any), and
+// returns when all have ended. `lavoro` must not throw.
+void per_ogni_banda(AiutiPng::Squadra* squadra, std::size_t bande, std::function<void(std::size_t)> lavoro) {
   const auto turni = std::make_shared<Turni>();
   turni->totale = bande;
   turni->lavoro = std::move(lavoro);
-  const std::size_t processori = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t aiutanti = std::min(bande, processori) - 1;
-  // The bands no helper takes are the caller's.
-  try {
-    for (std::size_t k = 0; k < aiutanti; ++k) {
-      if (!avvia_filo_staccato([turni] { turni->svolgi(); })) break;
+  if (squadra) {
+    {
+      const std::lock_guard<std::mutex> l(squadra->blocco);
+      squadra->turni = turni;
     }
-  } catch (const std::bad_alloc&) {
+    squadra->passi.fetch_add(1);
+    squadra->passi.notify_all();
   }
   turni->svolgi();
   for (std::size_t n; (n = turni->finite.load()) < bande;) turni->finite.wait(n);
@@ -201,7 +247,7 @@ void metti_32(unsigned char* p, std::uint32_t v) {
   p[3] = static_cast<unsigned char>(v);
 }
 
-QByteArray codifica(const QImage& image) {
+QByteArray codifica(const QImage& image, AiutiPng::Squadra* squadra) {
   const int altezza = image.height();
   const int numero = std::min(kBande, altezza);
   std::vector<Banda> bande(static_cast<std::size_t>(numero));
@@ -209,7 +255,7 @@ QByteArray codifica(const QImage& image) {
     bande[static_cast<std::size_t>(i)].y0 = static_cast<int>(static_cast<qint64>(altezza) * i / numero);
     bande[static_cast<std::size_t>(i)].y1 = static_cast<int>(static_cast<qint64>(altezza) * (i + 1) / numero);
   }
-  per_ogni_banda(bande.size(), [&image, &bande](std::size_t i) {
+  per_ogni_banda(squadra, bande.size(), [&image, &bande](std::size_t i) {
     Banda& b = bande[i];
     try {
       indicizza(image, b);
@@ -232,7 +278,7 @@ QByteArray codifica(const QImage& image) {
     }
   }
 
-  per_ogni_banda(bande.size(), [&tavole, &bande, numero](std::size_t i) {
+  per_ogni_banda(squadra, bande.size(), [&tavole, &bande, numero](std::size_t i) {
     Banda& b = bande[i];
     try {
       comprimi(b, tavole[i], i + 1 == static_cast<std::size_t>(numero));
@@ -301,10 +347,12 @@ QByteArray codifica(const QImage& image) {
 
 }  // namespace
 
-QByteArray png_a_tavolozza(const QImage& image) {
+QByteArray png_a_tavolozza(const QImage& image, AiutiPng* aiuti) {
   if (image.isNull() || image.format() != QImage::Format_RGB32) return {};
+  std::optional<AiutiPng> propri;
+  if (!aiuti) aiuti = &propri.emplace();
   try {
-    return codifica(image);
+    return codifica(image, aiuti->squadra_.get());
   } catch (const std::bad_alloc&) {
     return {};
   }
