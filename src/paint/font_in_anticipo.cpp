@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <clocale>
+#include <cstdlib>
 
 #include "paint/filo_staccato.h"
 
@@ -16,10 +17,33 @@ namespace {
 enum Stato : int { da_fare, in_corso, fatto, lasciato };
 std::atomic<int> stato{da_fare};
 
+// The configuration FcInit() would load, less its last step: a scan of every file in fontconfig's folder of
+// configurations not in use, which reads their descriptions for a tool that lists them and changes nothing
+// in use (some forty files, a third of the set-up's time). Whatever is out of the ordinary (no
+// configuration that loads, no folder for the caches, fontconfig's debugging asked for) goes through
+// FcInit() itself.
+void imposta() {
+  if (std::getenv("FC_DEBUG") == nullptr) {
+    if (FcConfig* const config = FcConfigCreate()) {
+      bool ok = FcConfigParseAndLoad(config, nullptr, FcTrue) != FcFalse;
+      if (ok) {
+        FcStrList* const cartelle = FcConfigGetCacheDirs(config);
+        ok = cartelle != nullptr && FcStrListNext(cartelle) != nullptr;
+        if (cartelle) FcStrListDone(cartelle);
+      }
+      // Made current, the configuration is held by fontconfig (which takes a reference of its own): this
+      // one is never given back, so that it stays whatever the version does.
+      if (ok && FcConfigBuildFonts(config) && FcConfigSetCurrent(config)) return;
+      FcConfigDestroy(config);
+    }
+  }
+  FcInit();
+}
+
 void prepara() {
   int atteso = da_fare;
   if (!stato.compare_exchange_strong(atteso, in_corso)) return;
-  FcInit();
+  imposta();
   stato.store(fatto);
   stato.notify_all();
 }
