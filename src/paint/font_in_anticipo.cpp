@@ -31,9 +31,12 @@ void imposta() {
         ok = cartelle != nullptr && FcStrListNext(cartelle) != nullptr;
         if (cartelle) FcStrListDone(cartelle);
       }
-      // Made current, the configuration is held by fontconfig (which takes a reference of its own): this
-      // one is never given back, so that it stays whatever the version does.
-      if (ok && FcConfigBuildFonts(config) && FcConfigSetCurrent(config)) return;
+      // Made current, the configuration is held by fontconfig, which takes a reference of its own from
+      // version 2.14 on: this one is then given back. An older version keeps this one as its own.
+      if (ok && FcConfigBuildFonts(config) && FcConfigSetCurrent(config)) {
+        if (FcGetVersion() >= 21400) FcConfigDestroy(config);
+        return;
+      }
       FcConfigDestroy(config);
     }
   }
