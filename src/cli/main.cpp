@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QSize>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -78,6 +79,8 @@ int run(int argc, char** argv) {
   if (!a.png.isEmpty() || !a.svg.isEmpty() || !a.sheet.isEmpty() || !a.png_dir.isEmpty() ||
       !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty() || !a.year_png.isEmpty() || !a.year_svg.isEmpty() ||
       !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty()) {
+    // The one picture's page is made while fontconfig is still being set up on its own thread.
+    if (a.modo == singola && !a.png.isEmpty()) quorvex::prepare_png_page(QSize(a.W, a.H));
     QString motivo;
     if (!quorvex::fonts_available(&motivo)) {
       report_error(motivo);

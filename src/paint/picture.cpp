@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <utility>
@@ -109,7 +110,7 @@ QByteArray svg_per_altri_visori(const QByteArray& svg) {
 // page of 4 KB at a time, it costs some 570 page faults, which on a virtual machine take longer than the
 // fill itself. Where the system gives huge pages for the asking, the pixels lie in them, a fault for each
 // 2 MB; elsewhere, and for a page under 2 MB, in ordinary memory. The pixels are the same either way.
-QImage pagina_bianca(QSize size) {
+QImage nuova_pagina_bianca(QSize size) {
   constexpr std::size_t kGrande = std::size_t{2} << 20;
   const std::size_t riga = static_cast<std::size_t>(size.width()) * 4;
   const std::size_t byte = riga * static_cast<std::size_t>(size.height());
@@ -149,7 +150,27 @@ QImage pagina_bianca(QSize size) {
   return image;
 }
 
+// The page made ahead by prepare_png_page, taken once by the picture of its size.
+std::mutex pagina_blocco;
+QImage pagina_pronta;
+
+QImage pagina_bianca(QSize size) {
+  {
+    const std::lock_guard<std::mutex> l(pagina_blocco);
+    if (!pagina_pronta.isNull() && pagina_pronta.size() == size)
+      return std::exchange(pagina_pronta, QImage());
+  }
+  return nuova_pagina_bianca(size);
+}
+
 }  // namespace
+
+void prepare_png_page(QSize size) {
+  if (size.isEmpty()) return;
+  QImage pagina = nuova_pagina_bianca(size);
+  const std::lock_guard<std::mutex> l(pagina_blocco);
+  pagina_pronta = std::move(pagina);
+}
 
 void paint_client_area(QPainter& painter, Telaio& telaio, int W, int H, std::string_view decimal_separator,
                        const RecordingCanvas& kept) {
