@@ -19,7 +19,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(
   g++ cmake ninja-build pkg-config clang-format
-  qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev libfontconfig-dev
   qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine time
   fonts-dejavu-core fonts-dejavu-extra

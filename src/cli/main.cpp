@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QSize>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "cli/messages.h"
 #include "cli/modes.h"
@@ -17,6 +19,7 @@
 #include "core/runner/ordered_runner.h"
 #include "files/file_write.h"
 #include "files/standard_descriptors.h"
+#include "paint/font_in_anticipo.h"
 #include "paint/picture.h"
 
 namespace {
@@ -51,6 +54,9 @@ int run(int argc, char** argv) {
   const Applicazione serve = applicazione_necessaria(argc, argv);
   // Off screen whatever the environment names: another platform ("minimal") may have no fonts at all.
   if (serve != Applicazione::core) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // After the environment is set, before the application is made, ended before the application is.
+  std::optional<quorvex::FontInAnticipo> font;
+  if (serve != Applicazione::core) font.emplace();
   switch (serve) {
     case Applicazione::widgets:
       app = std::make_unique<QApplication>(argc_qt, argv_qt);
@@ -73,6 +79,8 @@ int run(int argc, char** argv) {
   if (!a.png.isEmpty() || !a.svg.isEmpty() || !a.sheet.isEmpty() || !a.png_dir.isEmpty() ||
       !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty() || !a.year_png.isEmpty() || !a.year_svg.isEmpty() ||
       !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty()) {
+    // The one picture's page is made while fontconfig is still being set up on its own thread.
+    if (a.modo == singola && !a.png.isEmpty()) quorvex::prepare_png_page(QSize(a.W, a.H));
     QString motivo;
     if (!quorvex::fonts_available(&motivo)) {
       report_error(motivo);

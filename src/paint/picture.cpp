@@ -3,11 +3,13 @@
 // the mapping chose; texts keep the device's text rendering.
 #include "paint/picture.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImageWriter>
-#include <QList>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRect>
@@ -15,12 +17,19 @@
 #include <QSvgGenerator>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
+#include <utility>
 
 #include "core/chart/grid.h"
 #include "files/file_write.h"
+#include "paint/font_in_anticipo.h"
+#include "paint/png_tavolozza.h"
 #include "paint/qpainter_canvas.h"
 #include "paint/reproducible.h"
 
@@ -97,46 +106,71 @@ QByteArray svg_per_altri_visori(const QByteArray& svg) {
   return out;
 }
 
-// The picture with a palette of its own colours, index for index the same pixels, when it has at most 256 of
-// them; otherwise a null image. A chart has some two hundred (white, black, the grid's blue, the cycle's red
-// and the shades of their texts' edges), and a palette PNG holds a byte per pixel where the full colours hold
-// three: less to filter and to compress, the pixels the same.
-QImage con_tavolozza(const QImage& image) {
-  QImage indici(image.size(), QImage::Format_Indexed8);
-  QList<QRgb> colori;
-  // The colours seen, by a hash of 512 places (at most 256 in use, so a free place always turns up).
-  constexpr std::size_t kPosti = 512;
-  QRgb colore_in[kPosti];
-  int indice_in[kPosti];
-  std::fill(indice_in, indice_in + kPosti, -1);
-  QRgb ultimo = 0;
-  int indice_ultimo = -1;
-  const int larghezza = image.width(), altezza = image.height();
-  for (int y = 0; y < altezza; ++y) {
-    const QRgb* riga = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    uchar* out = indici.scanLine(y);
-    for (int x = 0; x < larghezza; ++x) {
-      const QRgb c = riga[x];
-      if (c != ultimo || indice_ultimo < 0) {
-        std::size_t k = ((c * 2654435761u) >> 23) & (kPosti - 1);
-        while (indice_in[k] >= 0 && colore_in[k] != c) k = (k + 1) & (kPosti - 1);
-        if (indice_in[k] < 0) {
-          if (colori.size() == 256) return QImage();
-          colore_in[k] = c;
-          indice_in[k] = static_cast<int>(colori.size());
-          colori.push_back(c);
-        }
-        ultimo = c;
-        indice_ultimo = indice_in[k];
+// A white page of `size` for a PNG. A chart of 748 x 761 is 2.3 MB of pixels: touched first by the fill, a
+// page of 4 KB at a time, it costs some 570 page faults, which on a virtual machine take longer than the
+// fill itself. Where the system gives huge pages for the asking, the pixels lie in them, a fault for each
+// 2 MB; elsewhere, and for a page under 2 MB, in ordinary memory. The pixels are the same either way.
+QImage nuova_pagina_bianca(QSize size) {
+  constexpr std::size_t kGrande = std::size_t{2} << 20;
+  const std::size_t riga = static_cast<std::size_t>(size.width()) * 4;
+  const std::size_t byte = riga * static_cast<std::size_t>(size.height());
+  QImage image;
+  if (byte >= kGrande && riga <= static_cast<std::size_t>(INT_MAX) &&
+      byte / riga == std::size_t(size.height())) {
+    const std::size_t pagina = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t lunghezza = (byte + pagina - 1) / pagina * pagina;
+    // Room to start on a 2 MB boundary; what lies before and after is given back at once.
+    void* const zona =
+        mmap(nullptr, lunghezza + kGrande, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (zona != MAP_FAILED) {
+      const std::uintptr_t da = reinterpret_cast<std::uintptr_t>(zona);
+      const std::uintptr_t inizio = (da + kGrande - 1) & ~(std::uintptr_t{kGrande} - 1);
+      if (inizio > da) munmap(zona, inizio - da);
+      if (da + kGrande > inizio) munmap(reinterpret_cast<void*>(inizio + lunghezza), da + kGrande - inizio);
+      void* const pixel = reinterpret_cast<void*>(inizio);
+      madvise(pixel, lunghezza, MADV_HUGEPAGE);
+      auto* zona_da_rendere = new (std::nothrow) std::pair<void*, std::size_t>(pixel, lunghezza);
+      if (zona_da_rendere) {
+        image = QImage(
+            static_cast<uchar*>(pixel), size.width(), size.height(), static_cast<qsizetype>(riga),
+            QImage::Format_RGB32,
+            [](void* dato) {
+              auto* z = static_cast<std::pair<void*, std::size_t>*>(dato);
+              munmap(z->first, z->second);
+              delete z;
+            },
+            zona_da_rendere);
+      } else {
+        munmap(pixel, lunghezza);
       }
-      out[x] = static_cast<uchar>(indice_ultimo);
     }
   }
-  indici.setColorTable(colori);
-  return indici;
+  if (image.isNull()) image = QImage(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  return image;
+}
+
+// The page made ahead by prepare_png_page, taken once by the picture of its size.
+std::mutex pagina_blocco;
+QImage pagina_pronta;
+
+QImage pagina_bianca(QSize size) {
+  {
+    const std::lock_guard<std::mutex> l(pagina_blocco);
+    if (!pagina_pronta.isNull() && pagina_pronta.size() == size)
+      return std::exchange(pagina_pronta, QImage());
+  }
+  return nuova_pagina_bianca(size);
 }
 
 }  // namespace
+
+void prepare_png_page(QSize size) {
+  if (size.isEmpty()) return;
+  QImage pagina = nuova_pagina_bianca(size);
+  const std::lock_guard<std::mutex> l(pagina_blocco);
+  pagina_pronta = std::move(pagina);
+}
 
 void paint_client_area(QPainter& painter, Telaio& telaio, int W, int H, std::string_view decimal_separator,
                        const RecordingCanvas& kept) {
@@ -164,17 +198,19 @@ QByteArray encode_picture(std::string_view format, QSize size, const std::functi
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
   if (format == "png") {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    AiutiPng aiuti;
+    QImage image = pagina_bianca(size);
     QPainter painter(&image);
     paint(painter);
     painter.end();
-    const QImage tavolozza = con_tavolozza(image);
+    // A chart has at most 256 colours; a picture with more goes through Qt's writer in full colour.
+    QByteArray png = png_a_tavolozza(image, &aiuti);
+    if (!png.isEmpty()) return png;
     QImageWriter writer(&buffer, "png");
     // Qt's scale of 0 ... 100 for zlib's levels: 20 is the fastest level that compresses (1). The chart's
     // long runs of white compress at it nearly as well as at the default level, in a third of the time.
     writer.setCompression(20);
-    return writer.write(tavolozza.isNull() ? image : tavolozza) ? data : QByteArray();
+    return writer.write(image) ? data : QByteArray();
   }
   // Fonts in the same order every time: the same drawing gives the same PDF.
   std::optional<FixedHashOrder> ordine;
@@ -228,9 +264,11 @@ bool save_picture(std::string_view format, const QString& file, Telaio& telaio, 
 }  // namespace
 
 bool fonts_available(QString* reason) {
+  font_pronti();
   // Without a font file Qt still lists its generic families (Sans Serif, Serif, Monospace), which draw
-  // nothing: what counts is a font that has a letter.
-  if (QFontMetrics(QFont()).inFont(QChar(u'A'))) return true;
+  // nothing: what counts is a font that has a letter. Asked of the pictures' own font, whose set-up the
+  // first text of a picture then finds done, rather than of one that no picture draws with.
+  if (QFontMetrics(quorvex_font(kFontPixels)).inFont(QChar(u'A'))) return true;
   if (reason)
     *reason = QStringLiteral(
         "no font to draw text with (fontconfig finds none): no picture or sheet is written; install fonts, "

@@ -28,6 +28,10 @@ QImage render_client_area(Telaio& telaio, int W, int H, std::string_view decimal
 // point). Empty for another format, an empty size or a device that cannot be drawn on.
 QByteArray encode_picture(std::string_view format, QSize size, const std::function<void(QPainter&)>& paint);
 
+// Makes the white page of a PNG of `size` ahead, for the next picture of that size to paint on: work that
+// a run can do while it waits for its fonts. Nothing for an empty size.
+void prepare_png_page(QSize size);
+
 // True when Qt finds a font to draw text with. Without one every character of a picture
 // or a sheet would be an empty box: `reason` then says so and how to mend it.
 bool fonts_available(QString* reason);

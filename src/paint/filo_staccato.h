@@ -1,0 +1,16 @@
+// Helper threads for the work of one picture, which lasts a few milliseconds: started detached, so that a
+// caller never waits for one to begin, and off the caller's processor. A new thread is often queued on the
+// processor of the thread that made it, behind that thread's own work; it would then run only when the
+// caller stops, and the two would take turns instead of running side by side.
+#pragma once
+
+#include <functional>
+
+namespace quorvex {
+
+// Runs `lavoro` on a detached thread that starts on another processor than the caller's, where the process
+// may run on another, and is then free to move to any the process may run on. `lavoro` must not throw.
+// False when no thread could be started (`lavoro` is then not run); never throws.
+bool avvia_filo_staccato(std::function<void()> lavoro) noexcept;
+
+}  // namespace quorvex
