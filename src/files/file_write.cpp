@@ -435,6 +435,26 @@ int sostituisci(const Posto& posto, const Contenuto& data, const struct stat* ve
   std::unique_ptr<Provvisorio> p;
   int slot = -1;
   Descrittore fd;
+  // A fresh temporary name in the folder, registered for removal before any file has it.
+  const auto nuovo_provvisorio = [&] {
+    p = std::make_unique<Provvisorio>();
+    p->cartella = cartella;
+    p->dev = sc.st_dev;
+    p->ino = sc.st_ino;
+    const std::string nome = inizio + std::to_string(++contatore) + ".tmp";
+    std::memcpy(p->nome, nome.c_str(), nome.size() + 1);
+    slot = registra(p.get());
+  };
+  // The new file `f` takes the owner and permission bits of the file it replaces.
+  const auto come_il_vecchio = [&](int f) {
+    struct stat nuovo;
+    if (::fstat(f, &nuovo) != 0) return errno;
+    if ((nuovo.st_uid != vecchio->st_uid || nuovo.st_gid != vecchio->st_gid) &&
+        ::fchown(f, vecchio->st_uid, vecchio->st_gid) != 0)
+      return errno == EPERM || errno == EINVAL ? non_sostituibile : errno;
+    // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
+    return ::fchmod(f, vecchio->st_mode & 07777) != 0 ? errno : 0;
+  };
   // The staged file of this very folder becomes the new file: it was made as a new file here is (the
   // folder's default permissions and group), and its bytes went to the disk while they were made. Its owner
   // and permission bits are those of the file it replaces before it has a name, as a copy's would be.
@@ -443,22 +463,11 @@ int sostituisci(const Posto& posto, const Contenuto& data, const struct stat* ve
   if (data.collegabile && data.sorgente >= 0 && data.cartella_dev == sc.st_dev &&
       data.cartella_ino == sc.st_ino) {
     if (vecchio) {
-      struct stat nuovo;
-      if (::fstat(data.sorgente, &nuovo) != 0) return errno;
-      if ((nuovo.st_uid != vecchio->st_uid || nuovo.st_gid != vecchio->st_gid) &&
-          ::fchown(data.sorgente, vecchio->st_uid, vecchio->st_gid) != 0)
-        return errno == EPERM || errno == EINVAL ? non_sostituibile : errno;
-      if (::fchmod(data.sorgente, vecchio->st_mode & 07777) != 0) return errno;
+      if (const int e = come_il_vecchio(data.sorgente); e != 0) return e;
     }
     const std::string sorgente = nome_in_proc(data.sorgente);
     for (int tentativo = 0; !collegato && tentativo < 100; ++tentativo) {
-      p = std::make_unique<Provvisorio>();
-      p->cartella = cartella;
-      p->dev = sc.st_dev;
-      p->ino = sc.st_ino;
-      const std::string nome = inizio + std::to_string(++contatore) + ".tmp";
-      std::memcpy(p->nome, nome.c_str(), nome.size() + 1);
-      slot = registra(p.get());
+      nuovo_provvisorio();
       if (::linkat(AT_FDCWD, sorgente.c_str(), cartella, p->nome, AT_SYMLINK_FOLLOW) == 0) {
         collegato = true;
         break;
@@ -472,13 +481,7 @@ int sostituisci(const Posto& posto, const Contenuto& data, const struct stat* ve
   }
   for (int tentativo = 0; !collegato && !fd; ++tentativo) {
     if (tentativo == 100) return EEXIST;
-    p = std::make_unique<Provvisorio>();
-    p->cartella = cartella;
-    p->dev = sc.st_dev;
-    p->ino = sc.st_ino;
-    const std::string nome = inizio + std::to_string(++contatore) + ".tmp";
-    std::memcpy(p->nome, nome.c_str(), nome.size() + 1);
-    slot = registra(p.get());
+    nuovo_provvisorio();
     fd = Descrittore(
         ::openat(cartella, p->nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, vecchio ? 0600 : 0666));
     if (!fd) {
@@ -489,17 +492,7 @@ int sostituisci(const Posto& posto, const Contenuto& data, const struct stat* ve
     }
   }
 
-  if (vecchio && !collegato) {
-    struct stat nuovo;
-    if (::fstat(fd.get(), &nuovo) != 0) {
-      errore = errno;
-    } else if ((nuovo.st_uid != vecchio->st_uid || nuovo.st_gid != vecchio->st_gid) &&
-               ::fchown(fd.get(), vecchio->st_uid, vecchio->st_gid) != 0) {
-      errore = errno == EPERM || errno == EINVAL ? non_sostituibile : errno;
-    }
-    // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
-    if (errore == 0 && ::fchmod(fd.get(), vecchio->st_mode & 07777) != 0) errore = errno;
-  }
+  if (vecchio && !collegato) errore = come_il_vecchio(fd.get());
   if (errore == 0 && !collegato) errore = scrivi_tutto(fd.get(), data);
   // The bytes are on the disk before the name points at them; a file system without fsync says EINVAL.
   if (errore == 0 && ::fsync(collegato ? data.sorgente : fd.get()) != 0 && errno != EINVAL) errore = errno;
