@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "core/calculation/sequenza.h"
 #include "core/chart/canvas.h"
 #include "core/chart/recording_canvas.h"
 #include "core/report/fp_fault.h"
@@ -151,6 +152,19 @@ void esegui_con_rinvio(Output& out, Canvas& canvas, const Corsa& corsa) {
     trattenute.scarta();
   }
   corsa(out, canvas);
+}
+
+// A run on `uscite` by esegui_con_rinvio, each attempt started as a click is: from the frame as it was (it
+// keeps the summer cycle's tracing scratch) and with no fault pending, on ways out of its own that share that
+// frame.
+template <class Corsa>
+void esegui_con_rinvio(const Uscite& uscite, const Corsa& corsa) {
+  const Telaio prima = uscite.telaio;
+  esegui_con_rinvio(uscite.out, uscite.canvas, [&](Output& out, Canvas& canvas) {
+    uscite.telaio = prima;
+    fp_clear();
+    corsa(Uscite{uscite.telaio, out, canvas});
+  });
 }
 
 }  // namespace quorvex

@@ -198,14 +198,8 @@ void tabella_risultati(const Risultati& r, Canvas& canvas) {
 
 void calcolaClick(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base, int W, int H,
                   const Uscite& uscite, Calcola& fatto) {
-  // The frame keeps the tracing scratch of the summer cycle: an attempt that is run again starts from the
-  // frame as it was.
-  const Telaio prima = uscite.telaio;
-  esegui_con_rinvio(uscite.out, uscite.canvas, [&](Output& out, Canvas& canvas) {
-    uscite.telaio = prima;
-    const Uscite u{uscite.telaio, out, canvas};
+  esegui_con_rinvio(uscite, [&](const Uscite& u) {
     fatto = {};
-    fp_clear();
     imposta_graf(u.telaio, W, H);
     const Ingressi& in = fatto.ingressi.emplace(leggi_ingressi(campi, separators, base, u.out));
     const Dimensionamento& d = fatto.dimensionamento.emplace(dimensiona(in, base, u));

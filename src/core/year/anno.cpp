@@ -74,14 +74,9 @@ CondizioneEsterna condizione_dell_ora(const OraMeteo& ora, double rad_sol) {
 
 Risultati ora_dell_anno(const Progetto& base, const Dimensionamento& dimensionamento,
                         const CondizioneEsterna& esterna, const Uscite& uscite) {
-  // An hour that is run again starts from the frame as it was (it keeps the summer cycle's tracing scratch).
-  const Telaio prima = uscite.telaio;
   Risultati h;
-  esegui_con_rinvio(uscite.out, uscite.canvas, [&](Output& out, Canvas& canvas) {
-    uscite.telaio = prima;
-    fp_clear();
-    h = condizione_attuale(base, dimensionamento, esterna, Uscite{uscite.telaio, out, canvas});
-  });
+  esegui_con_rinvio(uscite,
+                    [&](const Uscite& u) { h = condizione_attuale(base, dimensionamento, esterna, u); });
   return h;
 }
 
