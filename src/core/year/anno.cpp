@@ -102,13 +102,14 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
     OraAnno o;
     o.meteo = &m;
     if (m.irradiazione_mancante) ++risultato.ore_irradiazione_mancante;
-    const double rad_sol =
-        r.aperture.empty() ? 0.0 : guadagno_solare(r.aperture, m, r.meteo->stazione, r.base.albedo);
+    // An hour with the plant off shows no solar gain, so it computes none.
+    const bool acceso = impianto_acceso(r.base, m);
+    const double rad_sol = acceso ? guadagno(m) : 0.0;
     const CondizioneEsterna esterna = condizione_dell_ora(m, rad_sol);
     o.taex = esterna.taex;
     o.urE = esterna.urE;
     o.rad_sol = rad_sol;
-    if (impianto_acceso(r.base, m)) {
+    if (acceso) {
       try {
         const Risultati h = ora_dell_anno(r.base, d, esterna, uscite);
         o.esito = OraAnno::Esito::ok;
