@@ -293,8 +293,13 @@ TEST(Rooms, RoomsHandedOutInBlocksGiveWhatOneByOneGives) {
   Cartella d;
   std::string testo = "nome,occupanti,t-esterna,ur-esterna\n";
   for (int i = 0; i < 500; ++i) {
-    testo += "r" + std::to_string(i) + "," + (i % 37 == 5 ? std::string("x") : std::to_string(1 + i % 6)) +
-             "," + std::to_string(-5 + i % 41) + ",60\n";
+    testo += 'r';
+    testo += std::to_string(i);
+    testo += ',';
+    testo += i % 37 == 5 ? std::string("x") : std::to_string(1 + i % 6);
+    testo += ',';
+    testo += std::to_string(-5 + i % 41);
+    testo += ",60\n";
   }
   const std::string rooms = d.scrivi("rooms.csv", testo);
   const auto uno_a_uno = esegui_calc({"--rooms", rooms, "--jobs", "3", "--out", d.path + "/uno.csv",
