@@ -35,7 +35,7 @@ void BM_Ora(benchmark::State& state) {
   const quorvex::Uscite uscite{telaio, out, nessuno};
   std::size_t k = 0;
   for (auto _ : state) {
-    const quorvex::Risultati r =
+    const quorvex::SintesiCondizione r =
         quorvex::ora_dell_anno(a.richiesta.base, a.dimensionamento, a.accese[k], uscite);
     benchmark::DoNotOptimize(r.EP_BC);
     if (++k == a.accese.size()) k = 0;

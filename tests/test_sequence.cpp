@@ -495,6 +495,75 @@ TEST(Stages, AnOutdoorConditionCarriesItsMonthDayAndHour) {
   }
 }
 
+// What a year keeps of an hour is the record's own values, from the same run: the same report, drawing,
+// stop and flags, in every regime and when the hour stops (a temperature outside the saturation pressure's
+// range, a solar gain that overflows).
+TEST(Stages, TheSummaryOfAnHourIsTheRecordsOwnValues) {
+  const Progetto base;
+  StringSink sink;
+  Output out(sink);
+  Telaio telaio;
+  imposta_graf(telaio, 748, 761);
+  DiscardCanvas nessuno;
+  const Ingressi in = leggi_ingressi({"2", "30", "60", "0.5", "100", "300", "0"}, Separators{}, base, out);
+  const Dimensionamento d = dimensiona(in, base, {telaio, out, nessuno});
+  const CondizioneEsterna casi[] = {
+      {1, 15, 9, 5, 0.8, 0},    {1, 15, 22, -12, 0.9, 0}, {7, 20, 14, 30, 0.6, 300},
+      {4, 10, 12, 22, 0.5, 0},  {7, 20, 14, 60, 0.5, 0},  {7, 20, 14, 30, 0.6, 1e308},
+      {8, 2, 3, 35, 1.0, 2500}, {1, 2, 3, 0, 1500, 0},
+  };
+  int fermate = 0;
+  for (const CondizioneEsterna& c : casi) {
+    SCOPED_TRACE(testing::Message() << c.mese << " " << c.taex << " " << c.urE << " " << c.rad_sol);
+    struct Corsa {
+      StringSink sink;
+      RecordingCanvas disegno;
+      std::string fermata;
+      bool flag = false;
+    };
+    const auto corri = [&](Corsa& corsa, const auto& passo) {
+      Output o(corsa.sink);
+      fp_clear();
+      try {
+        passo(Uscite{telaio, o, corsa.disegno});
+      } catch (const CalcError& e) {
+        corsa.fermata = e.what();
+      }
+      corsa.flag = fp_faults_raised();
+      fp_clear();
+    };
+    Corsa intera, sintesi;
+    Risultati r;
+    SintesiCondizione h;
+    corri(intera, [&](const Uscite& u) { r = condizione_attuale(base, d, c, u); });
+    corri(sintesi, [&](const Uscite& u) { h = sintesi_condizione_attuale(base, d, c, u); });
+    EXPECT_EQ(intera.sink.text, sintesi.sink.text);
+    std::string disegno_intera, disegno_sintesi;
+    int rotazione = 0;
+    intera.disegno.append_text(disegno_intera, rotazione);
+    sintesi.disegno.append_text(disegno_sintesi, rotazione = 0);
+    EXPECT_EQ(disegno_intera, disegno_sintesi);
+    EXPECT_EQ(intera.fermata, sintesi.fermata);
+    EXPECT_EQ(intera.flag, sintesi.flag);
+    if (!intera.fermata.empty()) {
+      ++fermate;
+      continue;
+    }
+    EXPECT_EQ(r.regime, h.regime);
+    EXPECT_EQ(r.ciclo, h.ciclo);
+    for (const auto& [a, b] : {std::pair{r.portata_tot, h.portata_tot},
+                               {r.carico_sens, h.carico_sens},
+                               {r.pot_BC, h.pot_BC},
+                               {r.pot_BF, h.pot_BF},
+                               {r.EP_BC, h.EP_BC},
+                               {r.EP_BF, h.EP_BF},
+                               {r.EPill, h.EPill}}) {
+      EXPECT_EQ(a, b);
+    }
+  }
+  EXPECT_GE(fermate, 2);  // both ways of stopping were met
+}
+
 // A Calcola is the composition of the stages with the fields' own condition: month 0, day 0, the basis's
 // hour. The same stages run apart give the same report and the same record.
 TEST(Stages, ACalcolaIsTheStagesComposed) {

@@ -99,12 +99,17 @@ CondizioneEsterna condizione_dei_campi(const Ingressi& ingressi, const Progetto&
   return {0, 0, base.ora, ingressi.taex, ingressi.ur_est, ingressi.rad_sol};
 }
 
+namespace {
+
+struct RegimeCiclo {
+  std::string_view regime;
+  std::string_view ciclo;
+};
+
 // Reads the context the design cases left and the outdoor condition; writes the current condition's
-// context and returns its record.
-Risultati condizione_attuale(const Progetto& base, const Dimensionamento& dimensionamento,
-                             const CondizioneEsterna& esterna, const Uscite& uscite) {
-  Stadio s(base, uscite);
-  Calcolo& k = s.k;
+// context in k and returns its regime and cycle.
+RegimeCiclo calcola_condizione(Calcolo& k, const Progetto& base, const Dimensionamento& dimensionamento,
+                               const CondizioneEsterna& esterna) {
   static_cast<Contesto&>(k) = dimensionamento.dopo_invernale;
 
   // The design cases are over: the coil powers start again from zero.
@@ -168,7 +173,26 @@ Risultati condizione_attuale(const Progetto& base, const Dimensionamento& dimens
   k.pot_BC = LD{k.pot_BC} * 1000;
   k.pot_BF = LD{k.pot_BF} * 1000;
   k.domanda_ep(k.pot_BC, k.pot_BF, k.EP_BC, k.EP_BF, k.EPill);
-  return risultati_di(k, regime, ciclo);
+  return {regime, ciclo};
+}
+
+}  // namespace
+
+Risultati condizione_attuale(const Progetto& base, const Dimensionamento& dimensionamento,
+                             const CondizioneEsterna& esterna, const Uscite& uscite) {
+  Stadio s(base, uscite);
+  const RegimeCiclo r = calcola_condizione(s.k, base, dimensionamento, esterna);
+  return risultati_di(s.k, r.regime, r.ciclo);
+}
+
+// The record only reads the context and keeps the flags as they were, so leaving it out changes nothing
+// else.
+SintesiCondizione sintesi_condizione_attuale(const Progetto& base, const Dimensionamento& dimensionamento,
+                                             const CondizioneEsterna& esterna, const Uscite& uscite) {
+  Stadio s(base, uscite);
+  const Calcolo& k = s.k;
+  const RegimeCiclo r = calcola_condizione(s.k, base, dimensionamento, esterna);
+  return {r.regime, r.ciclo, k.portata_tot, k.carico_sens, k.pot_BC, k.pot_BF, k.EP_BC, k.EP_BF, k.EPill};
 }
 
 void tabella_risultati(const Risultati& r, Canvas& canvas) {

@@ -86,6 +86,23 @@ CondizioneEsterna condizione_dei_campi(const Ingressi& ingressi, const Progetto&
 Risultati condizione_attuale(const Progetto& base, const Dimensionamento& dimensionamento,
                              const CondizioneEsterna& esterna, const Uscite& uscite);
 
+// What an hour of a year keeps of its current condition: the regime and cycle ("estivo", "invernale",
+// "intermedio"; "estivo", "invernale"), the supply flow [kg/s], the room's sensible balance, the coil powers
+// and the primary powers [W].
+struct SintesiCondizione {
+  std::string_view regime;
+  std::string_view ciclo;
+  double portata_tot = 0;
+  double carico_sens = 0;
+  double pot_BC = 0, pot_BF = 0;
+  double EP_BC = 0, EP_BF = 0, EPill = 0;
+};
+
+// The current condition as condizione_attuale runs it, with the same report, drawing and stops, returning
+// only those values: the results record's states are not formed.
+SintesiCondizione sintesi_condizione_attuale(const Progetto& base, const Dimensionamento& dimensionamento,
+                                             const CondizioneEsterna& esterna, const Uscite& uscite);
+
 // The results table of the window: seven rows of a label and a whole value, drawn on `canvas` (each
 // operation checks the floating-point state first).
 void tabella_risultati(const Risultati& r, Canvas& canvas);

@@ -72,11 +72,11 @@ CondizioneEsterna condizione_dell_ora(const OraMeteo& ora, double rad_sol) {
   return {ora.mese, ora.giorno, ora.ora - 1, ora.t_bs, urE, rad_sol};
 }
 
-Risultati ora_dell_anno(const Progetto& base, const Dimensionamento& dimensionamento,
-                        const CondizioneEsterna& esterna, const Uscite& uscite) {
-  Risultati h;
-  esegui_con_rinvio(uscite,
-                    [&](const Uscite& u) { h = condizione_attuale(base, dimensionamento, esterna, u); });
+SintesiCondizione ora_dell_anno(const Progetto& base, const Dimensionamento& dimensionamento,
+                                const CondizioneEsterna& esterna, const Uscite& uscite) {
+  SintesiCondizione h;
+  esegui_con_rinvio(
+      uscite, [&](const Uscite& u) { h = sintesi_condizione_attuale(base, dimensionamento, esterna, u); });
   return h;
 }
 
@@ -111,10 +111,10 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
     o.rad_sol = rad_sol;
     if (acceso) {
       try {
-        const Risultati h = ora_dell_anno(r.base, d, esterna, uscite);
+        const SintesiCondizione h = ora_dell_anno(r.base, d, esterna, uscite);
         o.esito = OraAnno::Esito::ok;
-        o.regime = h.regime == "estivo" ? "estivo" : h.regime == "invernale" ? "invernale" : "intermedio";
-        o.ciclo = h.ciclo == "estivo" ? "estivo" : "invernale";
+        o.regime = h.regime;  // literals, which outlive the hour
+        o.ciclo = h.ciclo;
         o.portata_tot = h.portata_tot;
         o.carico_sens = h.carico_sens;
         o.pot_BC = h.pot_BC;

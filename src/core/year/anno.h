@@ -34,9 +34,9 @@ CondizioneEsterna condizione_dell_ora(const OraMeteo& ora, double rad_sol);
 // One hour of the year with the plant on: the current condition in `esterna`, started, as a click is, with no
 // fault pending, its report and drawing on `uscite`. Its statement checks are deferred (as a click's,
 // core/calculation/rinvio.h): the result, report and stop are those of the hour run with every check. Stops
-// with CalcError as condizione_attuale does.
-Risultati ora_dell_anno(const Progetto& base, const Dimensionamento& dimensionamento,
-                        const CondizioneEsterna& esterna, const Uscite& uscite);
+// with CalcError as condizione_attuale does. Returns what the year keeps of it (sintesi_condizione_attuale).
+SintesiCondizione ora_dell_anno(const Progetto& base, const Dimensionamento& dimensionamento,
+                                const CondizioneEsterna& esterna, const Uscite& uscite);
 
 // One hour of the year as the hourly table writes it.
 struct OraAnno {
