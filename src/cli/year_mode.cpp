@@ -489,8 +489,11 @@ int esegui_anni(const Argomenti& a) {
   file->rewind();
   QString guasto;
   std::size_t lette = 0;
+  // Rooms' years differ in length and go out in the rooms' order, so one long year holds every later result
+  // back: a window of four years per job keeps the workers busy behind it (with 2 per job, 8 jobs idled a
+  // fifth of the time). A year held back is its table row and, with pictures, its hours (some 200 KB).
   run_in_order<VoceAnno, AnnoStanza>(
-      a.jobs, 2 * static_cast<std::size_t>(a.jobs),
+      a.jobs, 4 * static_cast<std::size_t>(a.jobs),
       [&](VoceAnno& v) {
         if (lette == n_stanze || !guasto.isEmpty()) return false;
         if (!file->next(v.stanza, &guasto)) {
