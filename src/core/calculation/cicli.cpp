@@ -54,6 +54,25 @@ class Ripetizione {
   std::uint64_t lunghezza_ = 0;
 };
 
+// c = 1.1 |Q| / (ve dX |k|) of the test below, from what a winter search leaves as it is in every pass.
+LD rapporto_inverno(const Calcolo& k) {
+  const LD Q = k.Q_amb, ve = k.portata_ve, xA = k.xA;
+  const LD dX = LD{k.xE} - xA, ka = fabsl(k.coeff_ang);
+  return 1.1L * fabsl(Q) / (ve * dX * ka);
+}
+
+// The conditions of inverno_senza_fine that hold or fail alike in every pass of a search of ratio c: the
+// signs of the load, the flows, the humidity difference and the slope, and c itself. The test's last step
+// asks c (1 + eta) < 1 after the mixture was found above xA; with xA >= 0 the mixture is then positive,
+// eta >= 0 and the product, rounded, not below c. So with xA >= 0 a c of 1 or more is never proved endless.
+// Where this is false the test is false in every pass.
+bool inverno_provabile(const Calcolo& k, LD c) {
+  const LD Q = k.Q_amb, ve = k.portata_ve, W = k.portata_H2O, xA = k.xA, tA12 = LD{k.tA} + 12;
+  const LD dX = LD{k.xE} - xA, ka = fabsl(k.coeff_ang);
+  if (!(Q < 0 && ve > 0 && W >= 0 && dX > 0 && tA12 > 0 && ka > 0 && std::isfinite(ka))) return false;
+  return !(c >= 1 && xA >= 0);
+}
+
 // True when a winter search whose pass started with the flow F, found it too warm (tI > tA + 12), grew it
 // and then ran the humidity correction, can never end: the room loses heat and the flow shrinks for ever.
 // xI_k, xM_k and tI_k are the pass's supply humidity ratio (step 2), mixture (step 6) and temperature
@@ -81,18 +100,17 @@ class Ripetizione {
 // few passes. Nearer to 1 the roundings of each pass decide whether the flow creeps down or up; such a
 // search, like one whose c lies just above 1 and that ends by itself only after some 1e13 passes, runs as
 // the specified loop runs: no test can tell the two apart without following them.
-bool inverno_senza_fine(const Calcolo& k, double F, double xI_k, double xM_k, double tI_k) {
-  const LD Q = k.Q_amb, ve = k.portata_ve, W = k.portata_H2O, xA = k.xA, hA = k.hA, tA12 = LD{k.tA} + 12;
-  const LD dX = LD{k.xE} - xA, ka = fabsl(k.coeff_ang), de_h = fabsl(k.de_h);
-  if (!(Q < 0 && ve > 0 && W >= 0 && dX > 0 && tA12 > 0 && F > 1e-200L && ka > 0 && std::isfinite(ka))) {
-    return false;
-  }
+//
+// c comes formed once per search (rapporto_inverno), and the conditions that do not change from pass to pass
+// are asked once (inverno_provabile, which must hold).
+bool inverno_senza_fine(const Calcolo& k, LD c, double F, double xI_k, double xM_k, double tI_k) {
+  const LD xA = k.xA, hA = k.hA, tA12 = LD{k.tA} + 12, de_h = fabsl(k.de_h);
+  if (!(F > 1e-200L)) return false;
   if (!(de_h * (1 - margine) > 1e-7L && LD{xM_k} > xA)) return false;       // no clamp now or later
   if (!(LD{xM_k} - xI_k > margine * (LD{xM_k} + xA + xI_k))) return false;  // correction in every pass
   const LD K = fabsl(tI_k) + 2 * fabsl(hA) + 5002 * std::max(xA, 0.0001L) + 1;
   if (!(tI_k - tA12 > margine * K)) return false;  // every smaller flow is too warm
   const LD eta = margine * (1 + LD{xM_k} / (LD{xM_k} - xA) + (fabsl(hA) + de_h) / de_h);
-  const LD c = 1.1L * fabsl(Q) / (ve * dX * ka);
   return c * (1 + eta) < 1;  // every later flow is smaller than the one before
 }
 
@@ -204,6 +222,12 @@ void Calcolo::stato_mandata() {
 void Calcolo::cerca_portata_invernale() {
   portata_tot = portata_ve;
   Ripetizione ripetizione(portata_tot);
+  // Formed with the flags kept as they are: it is the proof's arithmetic, no fault of the search.
+  const LD c = [this] {
+    const StatusFlagsKept flags;
+    return rapporto_inverno(*this);
+  }();
+  const bool provabile = inverno_provabile(*this, c);
   // No check opens a pass: the flags are clear there, after the line before the search or the check (and
   // clearing) that ends the pass before.
   for (;;) {
@@ -221,8 +245,8 @@ void Calcolo::cerca_portata_invernale() {
     // The flags are clear now; only the proof's own arithmetic, which is no fault of the search, can raise
     // them again (the repetition compares flows, which raises nothing).
     bool senza_fine = ripetizione.torna(portata_tot);
-    if (!senza_fine && corretta) {
-      senza_fine = inverno_senza_fine(*this, portata_inizio, xI_passo, xM_passo, tI);
+    if (!senza_fine && corretta && provabile) {
+      senza_fine = inverno_senza_fine(*this, c, portata_inizio, xI_passo, xM_passo, tI);
       fp_clear();
     }
     if (senza_fine) throw CalcError(messaggio_invernale);
