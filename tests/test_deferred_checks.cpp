@@ -135,6 +135,9 @@ std::vector<Caso> casi() {
        "Floating point overflow"},
       {"the process line's slope overflows", campi("30", "60", "2", "1e308"), "Floating point overflow"},
       {"a search pass divides by zero", campi("30", "60", "2", "-1e30"), "Floating point division by zero"},
+      // Some 400 passes into the winter design case's search, between the passes a deferred run checks.
+      {"a winter search pass divides by zero", campi("-5", "60", "2", "-1e30"),
+       "Floating point division by zero"},
       {"a huge solar gain faults in the drawn table", campi("30", "60", "2", "0", "0.5", "100", "1e300"),
        "Invalid floating point operation"},
       {"the outdoor air as humid as the room air", campi("20", "50"),

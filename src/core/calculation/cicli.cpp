@@ -230,7 +230,9 @@ void Calcolo::cerca_portata_invernale() {
   const bool provabile = inverno_provabile(*this, c);
   // No check opens a pass: the flags are clear there, after the line before the search or the check (and
   // clearing) that ends the pass before.
+  std::uint64_t passate = 0;
   for (;;) {
+    ++passate;
     const double portata_inizio = portata_tot;
     stato_mandata();
     const double xI_passo = xI;
@@ -241,11 +243,19 @@ void Calcolo::cerca_portata_invernale() {
     const bool corretta = xM > xI;
     if (corretta) correggi_mandata();
     if (!troppo_calda) break;  // tI does not exceed tA + 12: the search ends
-    fp_check();                // a fault of this pass stops the run as that fault
-    // The flags are clear now; only the proof's own arithmetic, which is no fault of the search, can raise
-    // them again (the repetition compares flows, which raises nothing).
+    // A fault of this pass stops the run as that fault. A run that defers its statement checks checks here
+    // only before the proof's clearing and at the passes 1, 2, 4, 8 ..., which bounds a search that faults:
+    // a fault it finds later, or at its end, has it run again with every check, and that run stops here.
+    const bool prova = corretta && provabile;
+    if (prova || (passate & (passate - 1)) == 0) {
+      fp_check();
+    } else {
+      fp_check_statement();
+    }
+    // Where the proof follows, the flags are clear now; only its own arithmetic, which is no fault of the
+    // search, can raise them again (the repetition compares flows, which raises nothing).
     bool senza_fine = ripetizione.torna(portata_tot);
-    if (!senza_fine && corretta && provabile) {
+    if (!senza_fine && prova) {
       senza_fine = inverno_senza_fine(*this, c, portata_inizio, xI_passo, xM_passo, tI);
       fp_clear();
     }
