@@ -222,12 +222,15 @@ void Calcolo::stato_mandata() {
 void Calcolo::cerca_portata_invernale() {
   portata_tot = portata_ve;
   Ripetizione ripetizione(portata_tot);
-  // Formed with the flags kept as they are: it is the proof's arithmetic, no fault of the search.
-  const LD c = [this] {
+  // Formed with the flags kept as they are: it is the proof's arithmetic, no fault of the search (its
+  // ordered comparisons, too, raise the invalid-operation flag on a NaN).
+  LD c;
+  bool provabile;
+  {
     const StatusFlagsKept flags;
-    return rapporto_inverno(*this);
-  }();
-  const bool provabile = inverno_provabile(*this, c);
+    c = rapporto_inverno(*this);
+    provabile = inverno_provabile(*this, c);
+  }
   // No check opens a pass: the flags are clear there, after the line before the search or the check (and
   // clearing) that ends the pass before.
   std::uint64_t passate = 0;
