@@ -371,6 +371,9 @@ TEST_F(BasisDialogWindow, TheWindowTakesTheBasisTheFormIsConfirmedWith) {
               qobject_cast<QLineEdit*>(d->campo("aria_esterna_m3_h_per_occupante"))->text());
     scrivi(*d, "aria_esterna_m3_h_per_occupante", QStringLiteral("36"));
     AlModale<QFileDialog> salva([&](QFileDialog* f) {
+      // selectFile leaves the name field alone while it has the focus, which it has once the dialog's
+      // window is active: the name is given as a user would give it, into a field that is not being edited.
+      if (QWidget* campo = f->focusWidget()) campo->clearFocus();
       f->selectFile(QString::fromStdString(nuovo));
       static_cast<QDialog*>(f)->accept();  // as its "Salva" button does
     });
