@@ -44,6 +44,8 @@ inline bool known_calcola_stop(std::string_view m) {
       "this "
       "room load",
       "The supply air flow search of the summer cycle does not converge",
+      "The room air is drier than the cooling coil can make the supply air: its dew point is below 5 \xC2\xB0"
+      "C (summer cycle)",
       "The outdoor air is as humid as the room air: no supply air flow can carry away the room's vapour "
       "(winter cycle)",
       "No heating power is installed (the winter design case needs none): the heating load ratio is "

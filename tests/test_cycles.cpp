@@ -39,16 +39,22 @@ std::vector<std::string> righe(const std::string& testo) {
   return r;
 }
 
-// The two flow searches exactly as specified, step by step, without any guard: the reference whose report a
-// cycle must give wherever the search ends by itself. A search that does not end is run until the arithmetic
-// faults (as the specified loop ends), until a flow comes back (a pass that repeats: the loop would run for
-// ever) or until the pass bound.
+// The two flow searches step by step, without any guard: the reference whose report a cycle must give
+// wherever the search ends by itself. A search that does not end is run until the arithmetic faults (as the
+// plain loop ends), until a flow comes back (a pass that repeats: the loop would run for ever) or until the
+// pass bound. Each search runs by the rules the cycles follow (Regole::entro_12K: the supply within 12 K of
+// the room on both sides) or as the cycles were before those rules (Regole::come_erano: the winter supply
+// bounded only from above, the summer one only from below), so that a case can be compared with both.
+enum class Regole { entro_12K, come_erano };
+
 struct Riferimento {
   enum class Esito { finita, guasto, ripete, limite };
   Esito esito = Esito::limite;
   std::string report;
   long passate = 0;
-  std::string guasto;  // the fault's message
+  std::string guasto;    // the fault's message
+  double t_mandata = 0;  // [°C] the temperature of the supply state the search ended with
+  double portata = 0;    // [kg/s] the flow it ended with
 };
 
 constexpr long passate_max = 2'000'000;
@@ -69,7 +75,7 @@ void miscela(const Calcolo& k, double F, double& xM, double& hM) {
 }
 
 // The winter cycle of a design case (nothing drawn) on the states of `k`.
-void inverno_corpo(const Calcolo& k, Riferimento& r, Output& out) {
+void inverno_corpo(const Calcolo& k, Regole regole, Riferimento& r, Output& out) {
   const double tA = k.tA, xA = k.xA, hA = k.hA, xE = k.xE, hE = k.hE, Q_amb = k.Q_amb, ve = k.portata_ve;
   double portata_tot = 0, xI = 0, hI = 0, de_h = 0, tI = 0, xM = 0, hM = 0;
   std::unordered_set<double> flussi;
@@ -81,8 +87,10 @@ void inverno_corpo(const Calcolo& k, Riferimento& r, Output& out) {
     if (r.passate > passate_max) {
       return;
     }
+    const double inizio = portata_tot;
     mandata(k, portata_tot, xI, de_h, hI, tI);
-    if (tI > LD{tA} + 12) portata_tot = LD{portata_tot} * 1.1L;
+    const bool calda = tI > LD{tA} + 12;
+    if (calda) portata_tot = LD{portata_tot} * 1.1L;
     miscela(k, portata_tot, xM, hM);
     if (xM > xI) {
       out.writeln("xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<");
@@ -96,7 +104,17 @@ void inverno_corpo(const Calcolo& k, Riferimento& r, Output& out) {
       portata_tot = fabsl(LD{Q_amb} / de_h);
       miscela(k, portata_tot, xM, hM);
     }
-    if (!(tI > LD{tA} + 12)) break;  // the tie at tA + 12 ends the search, as the program settles it
+    // The supply the pass leaves beyond 12 K of the room, in a pass not already too warm and with outdoor
+    // air no more humid than the room air: the flow grows from the larger of the pass's first flow and the
+    // corrected one.
+    const double t_mandata = (LD{hI} - 2501.0L * xI) / (1.006L + 1.875L * xI);
+    const bool fuori = regole == Regole::entro_12K && !calda && !(xE > xA) &&
+                       (t_mandata < LD{tA} - 12 || t_mandata > LD{tA} + 12);
+    if (fuori) portata_tot = LD{std::max(portata_tot, inizio)} * 1.1L;
+    if (!calda && !fuori) {  // the tie at tA + 12 ends the search, as the program settles it
+      r.t_mandata = t_mandata;
+      break;
+    }
     fp_check();
     if (r.esito == Riferimento::Esito::ripete && r.passate >= oltre) {
       return;
@@ -138,11 +156,12 @@ void inverno_corpo(const Calcolo& k, Riferimento& r, Output& out) {
   out.writeln("somma dei due          1 [kW]:", (LD{hI} - hA) * portata_tot + (LD{hA} - hM) * portata_tot);
   out.writeln("carico da ventilazione 2 [kW]:", (LD{hA} - hE) * ve);
   out.writeln("somma dei due          2 [kW]:", (LD{hI} - hA) * portata_tot + (LD{hA} - hE) * ve);
+  r.portata = portata_tot;
   r.esito = Riferimento::Esito::finita;
 }
 
 // The summer cycle of a design case on the states of `k`. Its flow only grows, so it cannot repeat.
-void estate_corpo(const Calcolo& k, Riferimento& r, Output& out) {
+void estate_corpo(const Calcolo& k, Regole regole, Riferimento& r, Output& out) {
   const double tA = k.tA, ve = k.portata_ve;
   double portata_tot = 0, xI = 0, hI = 0, de_h = 0, tI = 0, pv1 = 0, t_rugI = 0, x1 = 0, t1 = 0, h1 = 0;
   double xM = 0, hM = 0;
@@ -159,7 +178,8 @@ void estate_corpo(const Calcolo& k, Riferimento& r, Output& out) {
       out.writeln("xI: ", xI);
       pv1 = 101325.0L * xI / (0.622L + xI);
       t_rugI = t_ps(out, tI, pv1);
-      const bool fine = tI > LD{tA} - 12 && tI > t_rugI;  // a tie grows the flow, as the program settles it
+      // A tie grows the flow, as the program settles it.
+      const bool fine = tI > LD{tA} - 12 && tI > t_rugI && !(regole == Regole::entro_12K && tI > LD{tA} + 12);
       if (!fine) portata_tot = LD{portata_tot} * 1.1L;
       out.writeln("portata tot: ", portata_tot, " xI: ", xI, " tI: ", tI);
       if (fine) break;
@@ -186,16 +206,19 @@ void estate_corpo(const Calcolo& k, Riferimento& r, Output& out) {
   out.writeln("h2: ", h2);
   out.writeln("pot_BF: ", static_cast<double>((LD{h1} - hM) * portata_tot));
   out.writeln("pot_BC: ", static_cast<double>((LD{hI} - h1) * portata_tot));
+  r.t_mandata = tI;
+  r.portata = portata_tot;
   r.esito = Riferimento::Esito::finita;
 }
 
 // Runs a plain search and the rest of its cycle, and records how it ended and what it wrote.
-Riferimento segui(const Calcolo& k, void (*corpo)(const Calcolo&, Riferimento&, Output&)) {
+Riferimento segui(const Calcolo& k, Regole regole,
+                  void (*corpo)(const Calcolo&, Regole, Riferimento&, Output&)) {
   Riferimento r;
   StringSink sink;
   Output out(sink);
   try {
-    corpo(k, r, out);
+    corpo(k, regole, r, out);
   } catch (const CalcError& e) {
     r.esito = Riferimento::Esito::guasto;
     r.guasto = e.what();
@@ -204,12 +227,12 @@ Riferimento segui(const Calcolo& k, void (*corpo)(const Calcolo&, Riferimento&, 
   return r;
 }
 
-Riferimento inverno_piano(const Calcolo& k) {
-  return segui(k, inverno_corpo);
+Riferimento inverno_piano(const Calcolo& k, Regole regole = Regole::entro_12K) {
+  return segui(k, regole, inverno_corpo);
 }
 
-Riferimento estate_piano(const Calcolo& k) {
-  return segui(k, estate_corpo);
+Riferimento estate_piano(const Calcolo& k, Regole regole = Regole::entro_12K) {
+  return segui(k, regole, estate_corpo);
 }
 
 const char* nome_esito(Riferimento::Esito e) {
@@ -369,7 +392,8 @@ struct CasoRicerca {
   const char* nome;
   double tA, urA, tE, urE, Q_amb;
   int occupanti;
-  Riferimento::Esito atteso;  // how the plain search ends
+  Riferimento::Esito atteso;   // how the plain search ends
+  const char* stop = nullptr;  // the cycle's message where it stops earlier, if not the search's own
 };
 
 class Searches : public Cycles {
@@ -393,7 +417,7 @@ class Searches : public Cycles {
       EXPECT_EQ("", stop);
       EXPECT_EQ(piano.report, sink.text);
     } else {
-      EXPECT_EQ(messaggio, stop);
+      EXPECT_EQ(c.stop ? c.stop : messaggio, stop);
       EXPECT_LT(sink.text.size(), piano.report.size());
       EXPECT_EQ(0u, piano.report.find(sink.text)) << "the report leaves the plain search's";
     }
@@ -402,6 +426,10 @@ class Searches : public Cycles {
                                std::to_string(piano.report.size()) + " bytes");
   }
 };
+
+const char* const kAmbienteSecco =
+    "The room air is drier than the cooling coil can make the supply air: its dew point is below 5 \xC2\xB0"
+    "C (summer cycle)";
 
 const char* const kInvernoSenzaFine =
     "The supply air flow search of the winter cycle does not converge: the outdoor air is too humid for this "
@@ -453,9 +481,16 @@ TEST_F(Searches, SummerSearchesMatchThePlainSearch) {
       {"coil too cold at first, ends", 26, 0.45, 32, 0.7, 2, 2, E::finita},
       {"heat loss, ends", 26, 0.5, 32, 0.7, -1, 2, E::finita},
       // Room air whose dew point lies below 5 °C: the coil outlet never reaches it, the flow grows until
-      // it overflows.
-      {"cold room air", 10, 0.5, 32, 0.7, 1, 2, E::guasto},
-      {"cold room air, heat loss", 12, 0.4, 32, 0.7, -1, 2, E::guasto},
+      // it overflows. The cycle stops before its search.
+      {"cold room air", 10, 0.5, 32, 0.7, 1, 2, E::guasto, kAmbienteSecco},
+      {"cold room air, heat loss", 12, 0.4, 32, 0.7, -1, 2, E::guasto, kAmbienteSecco},
+      // The night room of a continuous plant, 15 °C / 50 % (dew point 4.65 °C), under humid winter air.
+      {"night room air", 15, 0.5, 12, 0.95, -0.5, 2, E::guasto, kAmbienteSecco},
+      // Just humid enough (dew point 5.2 °C): the search runs and ends.
+      {"room air just above the coil's limit", 15, 0.52, 12, 0.95, -0.5, 2, E::finita},
+      // A room that loses heat: the first supplies are far warmer than tA + 12, and the flow grows until the
+      // supply is within 12 K.
+      {"large heat loss, humid outdoor air", 20, 0.5, 18, 1.0, -3, 2, E::finita},
       // Supersaturated room air: the supply air never gets warmer than its own dew point.
       {"supersaturated room air", 26, 1.2, 32, 0.7, 1, 2, E::guasto},
   };
@@ -468,6 +503,82 @@ TEST_F(Searches, SummerSearchesMatchThePlainSearch) {
     confronta(c, piano, "The supply air flow search of the summer cycle does not converge",
               [&] { calcolo.ciclo_estivo(); });
   }
+}
+
+// Both sides of the bounds that keep the supply within 12 K of the room, against the cycles as they were: a
+// search whose supply already ended within 12 K gives the same report as before, byte for byte; one that
+// ended beyond now grows its flow until its supply is within. Each cycle gives the report of the plain
+// search by the rules it follows.
+TEST_F(Searches, TheTwelveKelvinBoundsChangeOnlySearchesThatEndedBeyondThem) {
+  struct Caso {
+    const char* nome;
+    bool estivo;  // the summer cycle, else the winter one
+    double tA, urA, tE, urE, Q_amb;
+    int occupanti;
+    bool cambia;      // the search ended beyond 12 K and now ends within
+    bool entro_dopo;  // it ends within 12 K now
+  };
+  const Caso casi[] = {
+      // Winter cycle, outdoor air drier than the room.
+      {"gain carried on a small flow, supply once at -170 \u00B0C", false, 20, 0.5, 5, 0.6, 2.50851875, 2,
+       true, true},
+      {"small gain, supply within", false, 20, 0.5, 5, 0.6, 0.1, 2, false, true},
+      {"gain with no occupants, no correction, supply far below", false, 20, 0.5, 5, 0.6, 1, 0, true, true},
+      {"dry summer air and a small gain: the correction brings the supply within", false, 26, 0.5, 25.7, 0.5,
+       0.130135375, 1, false, true},
+      {"winter design loss", false, 20, 0.5, -5, 0.9, -1.5, 2, false, true},
+      // Outdoor air more humid than the room: the winter cycle keeps the bound above alone, and its
+      // correction still ends the search with a supply far below (the current condition runs the summer
+      // cycle there).
+      {"humid outdoor air, small gain", false, 20, 0.5, 19, 1.0, 0.001, 1, false, false},
+      // Summer cycle.
+      {"loss on a small flow, supply once far above", true, 20, 0.5, 18, 1.0, -3, 2, true, true},
+      {"small gain, supply within", true, 20, 0.5, 18, 1.0, 0.05, 2, false, true},
+      {"summer design gain", true, 26, 0.5, 32, 0.7, 0.85851875, 2, false, true},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    caso({c.nome, c.tA, c.urA, c.tE, c.urE, c.Q_amb, c.occupanti, Riferimento::Esito::finita});
+    const auto piano = [&](Regole regole) {
+      return c.estivo ? estate_piano(calcolo, regole) : inverno_piano(calcolo, regole);
+    };
+    const Riferimento prima = piano(Regole::come_erano), ora = piano(Regole::entro_12K);
+    ASSERT_EQ(Riferimento::Esito::finita, prima.esito);
+    ASSERT_EQ(Riferimento::Esito::finita, ora.esito);
+    const auto entro = [&](const Riferimento& r) { return std::fabs(r.t_mandata - c.tA) <= 12; };
+    EXPECT_EQ(c.cambia, prima.report != ora.report);
+    EXPECT_EQ(!c.cambia && c.entro_dopo, entro(prima)) << prima.t_mandata;
+    EXPECT_EQ(c.entro_dopo, entro(ora)) << ora.t_mandata;
+    if (c.cambia) {
+      EXPECT_GT(ora.portata, prima.portata);
+    }
+    sink.text.clear();
+    fp_clear();
+    if (c.estivo) {
+      calcolo.ciclo_estivo();
+    } else {
+      calcolo.ciclo_invernale();
+    }
+    EXPECT_EQ(ora.report, sink.text);
+    EXPECT_EQ(ora.portata, calcolo.portata_tot);
+  }
+}
+
+// A room whose air has its dew point below the coil's 5 °C stops the summer cycle at once, before any pass
+// of its search (which could only grow the flow until it overflowed); a room just humid enough runs it.
+TEST_F(Searches, RoomAirTooDryForTheCoilStopsTheSummerCycleAtOnce) {
+  caso({"night room", 15, 0.5, 12, 0.95, -0.5, 2, Riferimento::Esito::guasto});
+  try {
+    calcolo.ciclo_estivo();
+    FAIL() << "the search ran";
+  } catch (const CalcError& e) {
+    EXPECT_STREQ(kAmbienteSecco, e.what());
+  }
+  EXPECT_EQ("ciclo estivo\r\n", sink.text);
+  sink.text.clear();
+  caso({"room at 52 %", 15, 0.52, 12, 0.95, -0.5, 2, Riferimento::Esito::finita});
+  calcolo.ciclo_estivo();
+  EXPECT_GE(calcolo.t1, 5);
 }
 
 TEST_F(Cycles, WinterNonConvergingSearchEndsWithAnError) {

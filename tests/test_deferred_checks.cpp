@@ -125,6 +125,11 @@ struct Caso {
 std::vector<Caso> casi() {
   Progetto ventilazione_enorme;  // the ventilation flow overflows before the first line
   ventilazione_enorme.aria_esterna_m3_h_per_occupante = 1e308;
+  Progetto inverno_umido;  // the winter design case at 18 °C / 100 %: its search never ends by itself
+  inverno_umido.t_prog_inv = 18;
+  inverno_umido.ur_prog_inv = 1;
+  Progetto ambiente_secco;  // room air at 26 °C / 20 %: dew point 1.3 °C
+  ambiente_secco.urA = 0.2;
   return {
       {"summer", campi("30"), ""},
       {"winter", campi("-5"), ""},
@@ -149,7 +154,14 @@ std::vector<Caso> casi() {
        "C)"},
       {"a winter search that cannot end", Campi{"1", "18", "100", "1", "200", "0", "0"},
        "The supply air flow search of the winter cycle does not converge: the outdoor air is too humid for "
-       "this room load"},
+       "this room load",
+       inverno_umido},
+      {"room air too dry for the cooling coil", campi("30"),
+       "The room air is drier than the cooling coil can make the supply air: its dew point is below 5 "
+       "\xC2\xB0"
+       "C (summer cycle)",
+       ambiente_secco},
+      {"humid winter air dried at the winter set-point", campi("15", "95"), ""},
       {"a field that is no number", campi("abc"),
        "Could not convert variant of type (String) into type (Double)"},
       // The flow overflows at its line, which a deferred run skips: it meets the refused field with the flag

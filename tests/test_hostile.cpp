@@ -271,15 +271,15 @@ std::vector<Caso> casi_ostili() {
       {"vapour pressure beyond the property range",
        {{Edit2, "60"}, {Edit3, "150"}},
        fermo(fuori_intervallo("60"))},
+      // Winter air more humid than the room's is dried by the summer cycle, whether the room gains or loses.
       {"humid winter with a room gain",
        {{Edit2, "19"}, {Edit3, "100"}, {Edit4, "1"}, {Edit5, "254.5"}, {Edit6, "0"}},
        completo()},
       {"humid winter with a room loss",
        {{Edit1, "1"}, {Edit2, "18"}, {Edit3, "100"}, {Edit4, "1"}, {Edit5, "200"}, {Edit6, "0"}},
-       fermo("The supply air flow search of the winter cycle does not converge: the outdoor air is too humid "
-             "for "
-             "this room load")},
-      {"supply far outside the chart",
+       completo()},
+      // Gains that once blew the supply far below the chart: the flow grows until it is within 12 K.
+      {"huge winter gains on a bare room",
        {{Edit1, "0"},
         {Edit2, "6.7"},
         {Edit3, "5"},

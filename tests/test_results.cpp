@@ -107,14 +107,16 @@ struct Caso {
 };
 
 // Regimes by the bounds of the sequence: summer above 24 °C, winter below 20.2 °C (the bound formed in
-// extended precision, so a typed 20.2 is winter), intermediate between them, 24 included. In summer the
-// cycle is the summer one only when the outdoor air is more humid than the room (26 °C, 50 %: x ~ 0.0105);
-// at 30 °C, 20 % the outdoor x is ~ 0.0053, so the winter cycle runs.
+// extended precision, so a typed 20.2 is winter), intermediate between them, 24 included. In summer and in
+// winter the cycle is the summer one only when the outdoor air is more humid than the room (26 °C, 50 %:
+// x ~ 0.0105; 20 °C, 50 %: x ~ 0.00726); at 30 °C, 20 % the outdoor x is ~ 0.0053, so the winter cycle
+// runs; at 15 °C, 95 % it is ~ 0.0101, so the winter regime runs the summer cycle.
 const Caso casi[] = {
     {"summer_humid", "30", "60", "estivo", "estivo"},
     {"summer_dry", "30", "20", "estivo", "invernale"},
     {"winter", "10", "60", "invernale", "invernale"},
-    {"winter_bound_20_2", "20.2", "60", "invernale", "invernale"},
+    {"winter_humid", "15", "95", "invernale", "estivo"},
+    {"winter_bound_20_2", "20.2", "40", "invernale", "invernale"},
     {"intermediate", "22", "60", "intermedio", "estivo"},
     {"intermediate_bound_24", "24", "60", "intermedio", "estivo"},
 };

@@ -75,11 +75,15 @@ TEST_F(Sequence, RegimesAndCycles) {
       // Dry outdoor air in summer: the winter cycle serves.
       {"30", "20", "0 0 11  Regime Estivo. taex =  3.00000000000000E+0001\r\n", "ciclo INVERNALE", 26},
       {"10", "60", "0 0 11  Regime Invernale taex =  1.00000000000000E+0001\r\n", "ciclo INVERNALE", 20},
+      // Outdoor air more humid than the room's 20 °C / 50 % in winter: it must be dried, by the summer cycle,
+      // at the winter set-point.
+      {"18.4", "60", "0 0 11  Regime Invernale taex =  1.84000000000000E+0001\r\n", "ciclo estivo", 20},
+      {"15", "95", "0 0 11  Regime Invernale taex =  1.50000000000000E+0001\r\n", "ciclo estivo", 20},
       // 26 - 2 is exact: 24 itself is intermediate.
       {"24", "50", "Regime Intermedio\r\n", "ciclo estivo", 24},
       {"20.3", "50", "Regime Intermedio\r\n", "ciclo estivo", 20.3},
       // 20 + 0.2 in extended precision lies above the double 20.2: winter.
-      {"20.2", "60", "0 0 11  Regime Invernale taex =  2.02000000000000E+0001\r\n", "ciclo INVERNALE", 20},
+      {"20.2", "40", "0 0 11  Regime Invernale taex =  2.02000000000000E+0001\r\n", "ciclo INVERNALE", 20},
   };
   for (const Caso& c : casi) {
     SCOPED_TRACE(std::string(c.t_esterna) + " " + c.ur);
@@ -92,6 +96,45 @@ TEST_F(Sequence, RegimesAndCycles) {
     EXPECT_EQ(1, (contiene(sink.text, "Regime Estivo") ? 1 : 0) +
                      (contiene(sink.text, "Regime Invernale") ? 1 : 0) +
                      (contiene(sink.text, "Regime Intermedio") ? 1 : 0));
+  }
+}
+
+// A room that must lose some 3 kW of sun in the winter regime: the supply stays within 12 K of the room,
+// and no heating coil heats it. The values are worked by hand (40 digits) from the moist-air formulas and
+// the steps of each cycle: 2 occupants (0.01 kg/s of outdoor air, 5e-5 kg/s of vapour), U 0.5 over 100 m2,
+// 3000 W of sun, room 20 °C / 50 %, Q_amb = 0.12851875 + (50 (t_e - 20) + 3130) / 1000 kW. The tolerance
+// covers the report's own roundings, some 1e-15 relative.
+TEST_F(Sequence, AWinterRoomWithASurplusIsCooledWithItsSupplyWithin12K) {
+  struct Caso {
+    const char* t_esterna;
+    const char* ciclo;
+    double portata_tot;     // [kg/s]
+    double t_I;             // [°C] the supply state's temperature
+    double pot_BF, pot_BC;  // [W]
+  };
+  const Caso casi[] = {
+      // 18.4 °C / 60 % is more humid than the room: the summer cycle dries and cools it, 36 passes to
+      // 0.01 * 1.1^35 kg/s; its coil outlet at 8.911 °C is post-heated to the supply's 9.347 °C. (It used to
+      // be the winter cycle, with the supply at 57.8 °C and 3.18 kW of heating.)
+      {"18.4", "estivo", 0.281024368480642, 9.34658550932251, -3302.95596954171, 124.702282642821},
+      // 5 °C / 60 % is drier than the room: the winter cycle's flow grows, each pass's correction moving
+      // the supply along the room's process line, until the supply lies within 12 K after 10 passes. (It
+      // used to end after one, with the supply at -169.8 °C.)
+      {"5", "invernale", 0.202615744277111, 8.46664685403982, -2254.34995339666, 0},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.t_esterna);
+    ASSERT_EQ("", calcola(Campi{"2", c.t_esterna, "60", "0.5", "100", "3000", "0"}));
+    const Risultati& r = *fatto.risultati;
+    EXPECT_EQ("invernale", r.regime);
+    EXPECT_EQ(c.ciclo, r.ciclo);
+    EXPECT_EQ(20, r.A.t);
+    EXPECT_NEAR(c.portata_tot, r.portata_tot, 1e-13 * c.portata_tot);
+    EXPECT_NEAR(c.t_I, r.I.t, 1e-12);
+    EXPECT_LE(r.A.t - 12, r.I.t);
+    EXPECT_LE(r.I.t, r.A.t + 12);
+    EXPECT_NEAR(c.pot_BF, r.pot_BF, 1e-9);
+    EXPECT_NEAR(c.pot_BC, r.pot_BC, 1e-9);
   }
 }
 
@@ -257,24 +300,36 @@ TEST_F(Sequence, StopsLeaveTheLinesWrittenSoFar) {
   }
 }
 
-TEST_F(Sequence, AWinterSearchWithARoomGainEndsAsItsFlowShrinks) {
-  // Outdoor air at 19 °C / 100 % is so humid that each correction shrinks the flow, but the room gains heat:
+// The winter cycle under outdoor air more humid than the room's runs only in a winter design case of a
+// humid basis (the current condition takes the summer cycle there); its search is the one it always was.
+TEST_F(Sequence, AHumidWinterDesignSearchWithARoomGainEndsAsItsFlowShrinks) {
+  // Design air at 19 °C / 100 % is so humid that each correction shrinks the flow, but the room gains heat:
   // the shrinking flow cools the supply air, and the search ends after 17 passes.
+  progetto.t_prog_inv = 19;
+  progetto.ur_prog_inv = 1;
   ASSERT_EQ("", calcola(Campi{"2", "19", "100", "1", "254.5", "0", "0"}));
   const std::string riga = "\r\nxM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<\r\n";
+  const std::size_t inizio = sink.text.find("pot_inst_neg = "), fine = sink.text.find("pot_inst_pos = ");
   int passate = 0;
-  for (std::size_t p = sink.text.find(riga, sink.text.find("Regime Invernale")); p != std::string::npos;
-       p = sink.text.find(riga, p + 2)) {
-    ++passate;
-  }
+  for (std::size_t p = sink.text.find(riga, inizio); p < fine; p = sink.text.find(riga, p + 2)) ++passate;
   EXPECT_EQ(17, passate);
-  EXPECT_EQ(266, std::count(sink.text.begin(), sink.text.end(), '\n'));
+  // The current condition at the same air dries it.
+  EXPECT_EQ("estivo", fatto.risultati->ciclo);
 }
 
-TEST_F(Sequence, WinterSearchThatCannotConvergeStopsWithAClearError) {
+TEST_F(Sequence, AHumidWinterDesignSearchThatCannotConvergeStopsWithAClearError) {
+  // A room that loses heat under design air at 18 °C / 100 %: each correction shrinks the flow, each
+  // smaller flow warms the supply.
+  progetto.t_prog_inv = 18;
+  progetto.ur_prog_inv = 1;
   const std::string messaggio = calcola(Campi{"1", "18", "100", "1", "200", "0", "0"});
   EXPECT_TRUE(contiene(messaggio, "does not converge")) << messaggio;
   EXPECT_LT(sink.text.size(), 100000u);
+  EXPECT_FALSE(fatto.dimensionamento.has_value());
+  // The same air in the current condition is dried by the summer cycle, and the run ends.
+  progetto = Progetto{};
+  EXPECT_EQ("", calcola(Campi{"1", "18", "100", "1", "200", "0", "0"}));
+  EXPECT_EQ("estivo", fatto.risultati->ciclo);
 }
 
 TEST_F(Sequence, NoInstalledHeatingStopsTheDemandWithItsReasonBeforeTheTable) {
@@ -382,36 +437,36 @@ TEST_F(Sequence, AnUninstalledPowerStopsTheDemandWithItsReason) {
 }
 
 TEST_F(Sequence, StatesFarOutsideTheChartAreDrawnAtTheHeldEndsOfTheIntRange) {
-  // A supply enthalpy near -1.1e9 kJ/kg lies some 2e10 px below the window: the run ends, the state line
-  // shows the held position, and its marker and label are drawn there, on its own side. A humidity ratio
-  // whose position just fits an int still has marker corners beyond it: they are held too.
+  // Outdoor air at -40 °C whose vapour pressure lies within 0.01 Pa of the atmosphere's has a humidity ratio
+  // near 6e8 kg/kg: its position lies some 1e11 px right of and below the window. Its marker and label are
+  // drawn at the held ends, on its own side. A humidity ratio whose position just fits an int still has
+  // marker corners beyond it: they are held too.
   struct Caso {
     const char* nome;
     Campi campi;
     const char* messaggio;  // "" when the run ends
-    const char* riga;       // a state line of the report
     CanvasOp marcatore;     // the state's marker
+    int y_etichetta;        // where the label "E" is drawn
   };
   const Caso casi[] = {
-      {"supply far below",
-       Campi{"0", "6.7", "5", "0.1", "1000", "10000", "100000"},
-       "",
-       "xI:  7.26109929251371E-0003  hI: -1.08669996144770E+0009 x_scr 114 y_scr 2147483647",
-       {Kind::ellipse, 109, INT_MAX, 119, INT_MAX - 5, ""}},
+      {"outdoor air far right and below",
+       Campi{"0", "-40", "10132499.99", "0.1", "1000", "10000", "100000"},
+       "Temperature 51.2745381141685 \xC2\xB0"
+       "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
+       "C)",
+       {Kind::ellipse, INT_MAX - 5, INT_MAX, INT_MAX, INT_MAX - 5, ""},
+       INT_MAX - 20},
       {"outdoor air at the right end",
        Campi{"2", "30", "10132469.1297640067525207996368408203125", "0.5", "100", "300", "0"},
        "Temperature 51.4251953818191 \xC2\xB0"
        "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
        "C)",
-       nullptr,
-       {Kind::ellipse, INT_MAX - 5, -85267551, INT_MAX, -85267561, ""}},
+       {Kind::ellipse, INT_MAX - 5, -85267551, INT_MAX, -85267561, ""},
+       -85267556 - 20},
   };
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(c.messaggio, calcola(c.campi));
-    if (c.riga) {
-      EXPECT_NE(std::string::npos, sink.text.find(std::string("\r\n") + c.riga + "\r\n"));
-    }
     bool trovato = false;
     for (const CanvasOp& op : canvas.ops()) {
       if (op.kind == Kind::ellipse && op.a == c.marcatore.a && op.b == c.marcatore.b &&
@@ -419,8 +474,9 @@ TEST_F(Sequence, StatesFarOutsideTheChartAreDrawnAtTheHeldEndsOfTheIntRange) {
         trovato = true;
       }
       // Nothing drawn wraps: a held point's label stays on its side of the window.
-      if (op.kind == Kind::text_out && op.text == "I" && c.riga) {
-        EXPECT_EQ(INT_MAX - 20, op.b);
+      if (op.kind == Kind::text_out && op.text == "E") {
+        EXPECT_EQ(INT_MAX - 5, op.a);
+        EXPECT_EQ(c.y_etichetta, op.b);
       }
     }
     EXPECT_TRUE(trovato);

@@ -285,7 +285,7 @@ TEST(YearCli, TheSheetOfAYearHasItsAnnualPage) {
                               QString::fromStdString(anno[6]), QString::fromStdString(anno[7]),
                               QString::fromStdString(anno[8]), EP)))
       << pagina.toStdString();
-  EXPECT_TRUE(ha(QStringLiteral("Picco della batteria calda, fornita 1.606 kW 17 apr, ore 11-12")))
+  EXPECT_TRUE(ha(QStringLiteral("Picco della batteria calda, fornita 1.230 kW 30 gen, ore 08-09")))
       << pagina.toStdString();
   EXPECT_TRUE(ha(QStringLiteral("Ore oltre la potenza frigorifera installata %1 h")
                      .arg(QString::fromStdString(anno[11]))));

@@ -19,6 +19,9 @@ const char* const messaggio_invernale =
     "The supply air flow search of the winter cycle does not converge: the outdoor air is too humid for this "
     "room load";
 const char* const messaggio_estivo = "The supply air flow search of the summer cycle does not converge";
+const char* const messaggio_ambiente_secco =
+    "The room air is drier than the cooling coil can make the supply air: its dew point is below 5 \xC2\xB0"
+    "C (summer cycle)";
 const char* const messaggio_umida_come_ambiente =
     "The outdoor air is as humid as the room air: no supply air flow can carry away the room's vapour "
     "(winter cycle)";
@@ -32,8 +35,9 @@ const LD margine = 0x1p-46L;
 // repeats, and the search then runs for ever. Brent's method finds any such cycle within a few times its
 // length plus the passes before it, with one saved flow. (A flow that grows without bound ends the search
 // by itself, as the supply tends to the room state; one that shrinks while the room gains heat ends in a
-// cold supply. What is left is a repeating flow, found here, and one that shrinks while the room loses
-// heat, proved below. A pass counter could only guess, and would cut searches that end by themselves.)
+// cold supply, or from there grows again by the bound on the supply a pass leaves, which never shrinks a
+// flow. What is left is a repeating flow, found here, and one that shrinks while the room loses heat, proved
+// below. A pass counter could only guess, and would cut searches that end by themselves.)
 class Ripetizione {
  public:
   explicit Ripetizione(double inizio) : salvata_(inizio) {}
@@ -117,27 +121,33 @@ bool inverno_senza_fine(const Calcolo& k, LD c, double F, double xI_k, double xM
 // The summer search: every pass that does not end it multiplies the flow by 1.1, so the flow only grows and
 // the supply state tends to the room state. For ve > 0 and W >= 0, xI(F) = max(xA - W/F, 0.0001) never
 // falls as F grows and never exceeds max(xA, 0.0001); the vapour pressure grows with x and each coefficient
-// set's dew point grows with the vapour pressure. Two ways the search can never end follow (the third test,
-// tI > tA - 12, holds at every large enough flow), each decided with margins far above the roundings:
-// the coil outlet t1 = dew point of xI can never reach 5 °C when even the dew point of max(xA, 0.0001), in
-// either set, lies below it; and the supply air can never be warmer than its dew point at any flow from F
-// on when the warmest supply tI any such flow can give (hA - Q/F - 2501 xI over 1.006 + 1.875 xI, bounded
-// with the flow F and the humidity ratios xI(F) and max(xA, 0.0001)) lies below the coolest dew point they
-// can give in the set such a supply chooses. In both cases the plain search would grow the flow until it
-// overflows, some 7,500 passes on, and neither test can fire while the search could still end.
+// set's dew point grows with the vapour pressure. Two ways the search can never end follow (the tests
+// tI > tA - 12 and tI <= tA + 12 hold at every large enough flow). The coil outlet t1 = dew point of xI can
+// never reach 5 °C when the room air's own dew point lies below it: ambiente_troppo_secco, asked before the
+// search. And the supply air can never be warmer than its dew point at any flow from F on when the warmest
+// supply tI any such flow can give (hA - Q/F - 2501 xI over 1.006 + 1.875 xI, bounded with the flow F and
+// the humidity ratios xI(F) and max(xA, 0.0001)) lies below the coolest dew point they can give in the set
+// such a supply chooses, decided with margins far above the roundings. In both cases the plain search would
+// grow the flow until it overflows, some 7,500 passes on, and neither test can fire while the search could
+// still end.
 bool estate_fuori_dominio(const Calcolo& k) {
   return !(LD{k.portata_ve} > 0 && LD{k.portata_H2O} >= 0);
+}
+
+// Whether the room air's dew point, as the cycle forms dew points (the set chosen by tA), lies below the
+// coil's 5 °C. Then no supply can have a dew point of 5 °C: with xA >= 0.0001 every supply is at most as
+// humid as the room air, and the other set gives a lower dew point wherever the room's lies between 0 and
+// 5 °C (and one below 0.006 °C where the room's lies below 0 °C); a drier room air has a dew point far below
+// 0 °C. Writes nothing.
+bool ambiente_troppo_secco(const Calcolo& k) {
+  const double t_rugA = t_rugiada(k.tA, pv_x(k.xA));
+  return t_rugA < 5;
 }
 
 // The warmest dew point any supply can have, in either set: that of max(xA, 0.0001).
 LD rugiada_massima(const Calcolo& k) {
   const double pv = pv_x(std::max(k.xA, 0.0001));
   return std::max(t_rugiada(-1, pv), t_rugiada(1, pv));
-}
-
-bool uscita_sempre_fredda(const Calcolo& k, LD t1_sup) {
-  if (estate_fuori_dominio(k)) return false;
-  return t1_sup + margine * (1 + fabsl(t1_sup)) < 5;
 }
 
 // F is the flow the failing pass started with, xI_k its supply humidity ratio: every later pass has a
@@ -185,6 +195,10 @@ void Calcolo::ciclo_invernale() {
 // states I, 1, M, 2, tI, de_h, pv1, pv2, t_rugI, pot_BF, pot_BC and the tracing scratch.
 void Calcolo::ciclo_estivo() {
   out_.writeln("ciclo estivo");
+  if (ambiente_troppo_secco(*this)) {
+    fp_check();  // a fault of the check's own arithmetic stops the run as that fault
+    throw CalcError(messaggio_ambiente_secco);
+  }
   cerca_portata_estiva();
   stato_2_estivo();
   potenze_batterie_estive();
@@ -215,10 +229,10 @@ void Calcolo::stato_mandata() {
   tI = t_hx(hI, xI);
 }
 
-// The winter flow search: from the outdoor air flow, the flow grows by a tenth while the supply is warmer
-// than tA + 12; a mixture more humid than the supply moves the supply to it. Then the report of the flow
-// found. Reads tA and what stato_mandata, miscela and correggi_mandata read; writes portata_tot, I, de_h, tI,
-// M.
+// The winter flow search: from the outdoor air flow, the flow grows by a tenth while the supply is more than
+// 12 K warmer or colder than the room; a mixture more humid than the supply moves the supply to it. Then the
+// report of the flow found. Reads tA and what stato_mandata, miscela and correggi_mandata read; writes
+// portata_tot, I, de_h, tI, M.
 void Calcolo::cerca_portata_invernale() {
   portata_tot = portata_ve;
   Ripetizione ripetizione(portata_tot);
@@ -245,11 +259,23 @@ void Calcolo::cerca_portata_invernale() {
     const double xM_passo = xM;
     const bool corretta = xM > xI;
     if (corretta) correggi_mandata();
-    if (!troppo_calda) break;  // tI does not exceed tA + 12: the search ends
+    // The supply this pass leaves, moved by the correction where it ran, must lie within 12 K of the room
+    // too: a correction that brings it within ends the search with the flow it found, one that leaves it
+    // beyond grows the flow, from the larger of the one the pass started with and the one the correction
+    // left (more air brings the supply nearer the room, less never does). A pass already too warm grows by
+    // that alone, so that a search that heats the supply for ever keeps the flows of its proof below. Where
+    // the outdoor air is more humid than the room air every pass corrects, the flow then follows from the
+    // mixture alone and shrinks as the supply moves away, so this bound would take the flow back and forth
+    // with the one above: that search keeps the bound above alone. (The current condition never runs it:
+    // outdoor air more humid than the room air takes the summer cycle.)
+    const double t_mandata = t_hx(hI, xI);
+    const bool fuori = !troppo_calda && !(xE > xA) && (t_mandata < LD{tA} - 12 || t_mandata > LD{tA} + 12);
+    if (fuori) portata_tot = LD{std::max(portata_tot, portata_inizio)} * 1.1L;
+    if (!troppo_calda && !fuori) break;  // the supply within tA - 12 ... tA + 12: the search ends
     // A fault of this pass stops the run as that fault. A run that defers its statement checks checks here
     // only before the proof's clearing and at the passes 1, 2, 4, 8 ..., which bounds a search that faults:
     // a fault it finds later, or at its end, has it run again with every check, and that run stops here.
-    const bool prova = corretta && provabile;
+    const bool prova = troppo_calda && corretta && provabile;
     if (prova || (passate & (passate - 1)) == 0) {
       fp_check();
     } else {
@@ -332,17 +358,16 @@ void Calcolo::potenze_batterie_invernali() {
 }
 
 // The summer flow search: the flow grows by a tenth until the supply air is warmer than tA - 12 and than its
-// own dew point (the supply search), then until the coil outlet, state 1 saturated at the supply humidity
-// ratio, is not below 5 °C; the mixture M follows the flow. Reads tA and what stato_mandata and miscela read;
-// writes portata_tot, I, de_h, tI, pv1, t_rugI, the state 1 and M.
+// own dew point and not warmer than tA + 12 (the supply search), then until the coil outlet, state 1
+// saturated at the supply humidity ratio, is not below 5 °C; the mixture M follows the flow. Reads tA and
+// what stato_mandata and miscela read; writes portata_tot, I, de_h, tI, pv1, t_rugI, the state 1 and M.
 void Calcolo::cerca_portata_estiva() {
   portata_tot = portata_ve;
-  // The two proofs that the search cannot end cost a few logarithms: both start from the warmest dew point
-  // any supply can have, found once; the supply's is tried at the passes 1, 2, 4, 8 ..., so that it adds
-  // almost nothing to a search that ends and still comes long before the flow could overflow; the coil's
-  // does not depend on the flow and is tried once.
+  // The proof that the supply can never be warmer than its dew point costs a few logarithms: it starts from
+  // the warmest dew point any supply can have, found once, and is tried at the passes 1, 2, 4, 8 ..., so that
+  // it adds almost nothing to a search that ends and still comes long before the flow could overflow. (A
+  // coil outlet that can never reach 5 °C was ruled out before the search.)
   std::uint64_t passate = 0;
-  bool provata_uscita = false;
   LD rugiada_sup = 0;
   bool rugiada_nota = false;
   const auto rugiada = [&] {
@@ -351,7 +376,8 @@ void Calcolo::cerca_portata_estiva() {
     return rugiada_sup;
   };
   for (;;) {
-    // Supply search: the flow grows until the supply air is warmer than tA - 12 and than its own dew point.
+    // Supply search: the flow grows until the supply air is warmer than tA - 12 and than its own dew point,
+    // and not warmer than tA + 12.
     // Each pass ends with its report line, which checks everything the pass computed; the flags are clear at
     // the start of the next. Only the proof's clearing needs a check of its own, which also bounds a search
     // whose statement checks are deferred (fp_fault.h): its flow overflows within some 7,500 passes, and a
@@ -362,7 +388,7 @@ void Calcolo::cerca_portata_estiva() {
       stato_mandata();
       rugiada_mandata();
       // Every pass that does not end the search grows the flow, so a tie cannot repeat unchanged.
-      const bool fine = tI > LD{tA} - 12 && tI > t_rugI;
+      const bool fine = tI > LD{tA} - 12 && tI > t_rugI && !(tI > LD{tA} + 12);
       if (!fine) portata_tot = LD{portata_tot} * 1.1L;
       out_.writeln("portata tot: ", portata_tot, " xI: ", xI, " tI: ", tI);
       if (fine) break;
@@ -381,12 +407,6 @@ void Calcolo::cerca_portata_estiva() {
     miscela();
     if (!troppo_fredda) break;
     fp_check();
-    if (!provata_uscita) {
-      provata_uscita = true;
-      const bool fredda = uscita_sempre_fredda(*this, rugiada());
-      fp_clear();
-      if (fredda) throw CalcError(messaggio_estivo);
-    }
   }
 }
 

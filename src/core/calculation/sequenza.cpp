@@ -22,6 +22,17 @@ struct Stadio {
   Calcolo k;
 };
 
+// The cycle the case's air needs, once its balance has run: outdoor air more humid than the room air must be
+// dried, which only the summer cycle does; otherwise the winter cycle. Returns the cycle's name.
+std::string_view ciclo_per_umidita(Calcolo& k) {
+  if (k.sceglie_estivo()) {
+    k.ciclo_estivo();
+    return "estivo";
+  }
+  k.ciclo_invernale();
+  return "invernale";
+}
+
 }  // namespace
 
 Ingressi leggi_ingressi(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base,
@@ -46,13 +57,7 @@ Dimensionamento dimensiona(const Ingressi& ingressi, const Progetto& base, const
   k.urA = base.urA;
   k.urE = base.ur_prog_est;
   k.bilancio(k.t_prog_est, k.rad_sol_est);
-  if (k.sceglie_estivo()) {
-    d.ciclo_estivo = "estivo";
-    k.ciclo_estivo();
-  } else {
-    d.ciclo_estivo = "invernale";
-    k.ciclo_invernale();
-  }
+  d.ciclo_estivo = ciclo_per_umidita(k);
   k.pot_inst_neg = k.pot_BF;
   k.out().writeln("pot_inst_neg = ", k.pot_inst_neg, "  <<<<<<<<<<<");
   k.pot_BC_estivo = k.pot_BC;
@@ -143,22 +148,18 @@ RegimeCiclo calcola_condizione(Calcolo& k, const Progetto& base, const Dimension
     k.tA = giorno_periodo ? k.t_est_giorno : k.t_est_notte;
     k.urA = base.urA;
     k.bilancio(k.taex, k.rad_sol);
-    if (k.sceglie_estivo()) {
-      ciclo = "estivo";
-      k.ciclo_estivo();
-    } else {
-      ciclo = "invernale";
-      k.ciclo_invernale();
-    }
+    ciclo = ciclo_per_umidita(k);
   }
   if (invernale) {
     k.out().writeln(k.mese, ' ', k.giorno, ' ', k.ora, "  Regime Invernale taex = ", k.taex);
     regime = "invernale";
-    ciclo = "invernale";
     k.tA = giorno_periodo ? k.t_inv_giorno : k.t_inv_notte;
     k.urA = base.urA;
     k.bilancio(k.taex, k.rad_sol);
-    k.ciclo_invernale();
+    // Winter outdoor air more humid than the room's: the winter cycle cannot dry it, and its humidity
+    // correction would move the supply beyond the room state on the room's process line (heating a room
+    // that must be cooled). The room keeps its winter set-point.
+    ciclo = ciclo_per_umidita(k);
   }
   if (!estivo && !invernale) {
     k.out().writeln("Regime Intermedio");
