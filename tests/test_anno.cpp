@@ -192,6 +192,64 @@ TEST(Anno, TheMonthsAreTheSumsOfTheirHours) {
   }
 }
 
+// The heating coil heats in the winter cycle and post-heats in the summer one: a hot, humid climate whose
+// every hour runs the summer cycle has post-heating hours and no heating hour (they were all counted as
+// heating), a cold one heating and no post-heating, and a year of both splits its coil energy by the cycle
+// of each hour, the parts adding up to the total.
+TEST(Anno, HeatingAndPostHeatingAreKeptApartByTheCycleOfTheHour) {
+  struct Clima {
+    const char* nome;
+    double t0, passo, ur;    // the dry bulb of hour H is t0 + passo H [°C]; humidity [%]
+    bool invernale, estivo;  // hours of the winter and of the summer cycle expected
+  };
+  const Clima climi[] = {
+      {"hot and humid", 27, 0.25, 85, false, true},
+      {"cold", -6, 0.3, 70, true, false},
+      {"spring: both", 8, 1.0, 60, true, true},
+  };
+  for (const Clima& c : climi) {
+    SCOPED_TRACE(c.nome);
+    AnnoMeteo meteo;
+    for (int giorno = 1; giorno <= 2; ++giorno)
+      for (int H = 1; H <= 24; ++H) meteo.ore.push_back(ora(5, giorno, H, giorno, c.t0 + c.passo * H, c.ur));
+    Anno a(meteo, Progetto{});
+    int invernali = 0, estive = 0, con_BC = 0, riscaldamento = 0, post = 0;
+    LD Q_risc = 0, Q_post = 0, EP_risc = 0, EP_post = 0;
+    for (const OraAnno& o : a.ore) {
+      if (o.esito != OraAnno::Esito::ok) continue;
+      const bool e = o.ciclo == "estivo";
+      (e ? estive : invernali) += 1;
+      con_BC += o.pot_BC > 0;
+      if (o.pot_BC > 0) (e ? post : riscaldamento) += 1;
+      (e ? Q_post : Q_risc) += o.pot_BC;
+      (e ? EP_post : EP_risc) += o.EP_BC;
+    }
+    EXPECT_EQ(c.invernale, invernali > 0);
+    EXPECT_EQ(c.estivo, estive > 0);
+    const SommeAnno& y = a.r.anno;
+    EXPECT_EQ(riscaldamento, y.ore_riscaldamento);
+    EXPECT_EQ(post, y.ore_post_riscaldamento);
+    EXPECT_EQ(con_BC, y.ore_riscaldamento + y.ore_post_riscaldamento);
+    if (!c.invernale) {
+      EXPECT_EQ(0, y.ore_riscaldamento);
+    }
+    if (c.estivo) {
+      EXPECT_GT(y.ore_post_riscaldamento, 0) << "the summer cycle post-heats";
+    }
+    EXPECT_EQ(static_cast<double>(Q_risc / 1000), y.Q_BC_riscaldamento_kWh);
+    EXPECT_EQ(static_cast<double>(Q_post / 1000), y.Q_BC_post_riscaldamento_kWh);
+    EXPECT_EQ(static_cast<double>(EP_risc / 1000), y.EP_BC_riscaldamento_kWh);
+    EXPECT_EQ(static_cast<double>(EP_post / 1000), y.EP_BC_post_riscaldamento_kWh);
+    // Each part rounded once: together they are the total within a rounding of each.
+    EXPECT_NEAR(y.Q_BC_kWh, y.Q_BC_riscaldamento_kWh + y.Q_BC_post_riscaldamento_kWh, 4e-16 * y.Q_BC_kWh);
+    EXPECT_NEAR(y.EP_BC_kWh, y.EP_BC_riscaldamento_kWh + y.EP_BC_post_riscaldamento_kWh, 4e-16 * y.EP_BC_kWh);
+    // The month holds the same parts as the year it is all of.
+    const SommeAnno& m = a.r.mesi[4];
+    EXPECT_EQ(y.Q_BC_post_riscaldamento_kWh, m.Q_BC_post_riscaldamento_kWh);
+    EXPECT_EQ(y.ore_post_riscaldamento, m.ore_post_riscaldamento);
+  }
+}
+
 TEST(Anno, ThePlantRunsByTheSchedule) {
   struct Caso {
     Funzionamento f;
