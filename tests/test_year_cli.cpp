@@ -53,6 +53,14 @@ std::vector<std::string> celle(const std::string& riga) {
   return c;
 }
 
+// The words of a line of a table, split at its spaces.
+std::vector<std::string> parole(const std::string& riga) {
+  std::vector<std::string> p;
+  std::istringstream s(riga);
+  for (std::string c; s >> c;) p.push_back(c);
+  return p;
+}
+
 TEST(YearCli, AYearOfEachShippedFileAddsUpItsHours) {
   for (const std::string& meteo : {venezia, chicago}) {
     SCOPED_TRACE(meteo);
@@ -82,8 +90,8 @@ TEST(YearCli, AYearOfEachShippedFileAddsUpItsHours) {
         "BC_W,"
         "pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito",
         ore[0]);
-    std::map<int, long double> ep, q_bc;
-    std::map<int, int> accese;
+    std::map<int, long double> ep, q_bc, q_risc, q_post, ep_risc, ep_post;
+    std::map<int, int> accese, risc, post;
     for (std::size_t i = 1; i < ore.size(); ++i) {
       const std::vector<std::string> c = celle(ore[i]);
       ASSERT_EQ(17u, c.size()) << ore[i];
@@ -95,6 +103,12 @@ TEST(YearCli, AYearOfEachShippedFileAddsUpItsHours) {
       ++accese[mese];
       ASSERT_EQ("ok", c[16]) << ore[i];
       q_bc[mese] += std::strtod(c[11].c_str(), nullptr);
+      // The heating coil heats in the winter cycle and post-heats in the summer one.
+      const bool estivo = c[8] == "estivo";
+      ASSERT_TRUE(estivo || c[8] == "invernale") << ore[i];
+      (estivo ? q_post : q_risc)[mese] += std::strtod(c[11].c_str(), nullptr);
+      (estivo ? ep_post : ep_risc)[mese] += std::strtod(c[13].c_str(), nullptr);
+      if (std::strtod(c[11].c_str(), nullptr) > 0) ++(estivo ? post : risc)[mese];
       ep[mese] += static_cast<long double>(std::strtod(c[13].c_str(), nullptr)) +
                   std::strtod(c[14].c_str(), nullptr) + std::strtod(c[15].c_str(), nullptr);
     }
@@ -107,6 +121,19 @@ TEST(YearCli, AYearOfEachShippedFileAddsUpItsHours) {
       EXPECT_EQ(accese[m], o.value(QStringLiteral("ore_acceso")).toInt());
       // The hourly values are written in their shortest exact form, so their sum is the month's.
       EXPECT_EQ(static_cast<double>(q_bc[m] / 1000), o.value(QStringLiteral("Q_BC_kWh")).toDouble());
+      const struct {
+        const char* chiave;
+        long double Wh;
+      } parti[] = {{"Q_BC_riscaldamento_kWh", q_risc[m]},
+                   {"Q_BC_post_riscaldamento_kWh", q_post[m]},
+                   {"EP_BC_riscaldamento_kWh", ep_risc[m]},
+                   {"EP_BC_post_riscaldamento_kWh", ep_post[m]}};
+      for (const auto& parte : parti) {
+        EXPECT_EQ(static_cast<double>(parte.Wh / 1000), o.value(QLatin1String(parte.chiave)).toDouble())
+            << parte.chiave;
+      }
+      EXPECT_EQ(risc[m], o.value(QStringLiteral("ore_riscaldamento")).toInt());
+      EXPECT_EQ(post[m], o.value(QStringLiteral("ore_post_riscaldamento")).toInt());
       EXPECT_NEAR(static_cast<double>(ep[m] / 1000), o.value(QStringLiteral("EP_kWh")).toDouble(),
                   1e-12 * o.value(QStringLiteral("EP_kWh")).toDouble());
     }
@@ -207,6 +234,74 @@ TEST(YearCli, TheRoomsYearsAreEachRoomsOwnForAnyJobs) {
   EXPECT_TRUE(t[4].starts_with("totale   2/3")) << t[4];
 }
 
+// The rooms' result files hold each room's year as its own year's JSON has it, the heating coil's two parts
+// beside their totals: the CSV keeps the columns it had in their places and adds the parts after them; the
+// table on standard output shows the two parts of the primary energy for heating as the summary does.
+TEST(YearCli, TheRoomsYearsFilesAndTableKeepTheTotalsAndAddTheParts) {
+  Cartella d;
+  const std::string rooms = d.scrivi("stanze.csv",
+                                     "nome,occupanti,u-medio,sup-disp,altre-fonti,aperture\n"
+                                     "Ufficio,2,0.5,100,0,S=2 E=1\n");
+  const auto sola = esegui_calc(con({"--weather", venezia, "--results", d.path + "/sola.json"}, stanza));
+  ASSERT_EQ(0, sola.status) << sola.err;
+  const QJsonObject anno =
+      QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/sola.json")))
+          .object()
+          .value(QStringLiteral("anno"))
+          .toObject();
+  ASSERT_TRUE(anno.contains(QStringLiteral("Q_BC_post_riscaldamento_kWh")));
+  ASSERT_GT(anno.value(QStringLiteral("Q_BC_post_riscaldamento_kWh")).toDouble(), 0);
+  for (const char* uscita : {"/anni.csv", "/anni.json"}) {
+    SCOPED_TRACE(uscita);
+    const auto p = esegui_calc({"--rooms", rooms, "--weather", venezia, "--out", d.path + uscita});
+    ASSERT_EQ(0, p.status) << p.err;
+    const std::string testo = leggi_file(d.path + uscita);
+    if (std::string_view(uscita).ends_with(".csv")) {
+      const std::vector<std::string> r = righe(testo);
+      ASSERT_EQ(2u, r.size()) << testo;
+      const std::string prima =
+          "riga,nome,esito,pot_inst_neg_kW,pot_inst_pos_kW,portata_progetto_kg_s,ore_acceso,ore_"
+          "riscaldamento,"
+          "ore_raffrescamento,Q_BC_kWh,Q_BF_kWh,EP_BC_kWh,EP_BF_kWh,EPill_kWh,EP_kWh,ore_oltre_riscaldamento,"
+          "ore_oltre_raffrescamento,ore_oltre_portata,ore_fermate";
+      EXPECT_EQ(prima +
+                    ",ore_post_riscaldamento,Q_BC_riscaldamento_kWh,Q_BC_post_riscaldamento_kWh,EP_BC_"
+                    "riscaldamento_kWh,EP_BC_post_riscaldamento_kWh",
+                r[0]);
+      const std::vector<std::string> chiavi = celle(r[0]), valori = celle(r[1]);
+      ASSERT_EQ(chiavi.size(), valori.size());
+      for (std::size_t k = 6; k < chiavi.size(); ++k) {
+        SCOPED_TRACE(chiavi[k]);
+        EXPECT_EQ(anno.value(QString::fromStdString(chiavi[k])).toDouble(),
+                  std::strtod(valori[k].c_str(), nullptr));
+      }
+    } else {
+      const QJsonObject stanza_anno = QJsonDocument::fromJson(QByteArray::fromStdString(testo))
+                                          .object()
+                                          .value(QStringLiteral("stanze"))
+                                          .toArray()[0]
+                                          .toObject()
+                                          .value(QStringLiteral("anno"))
+                                          .toObject();
+      EXPECT_EQ(anno, stanza_anno);
+    }
+    // The table: the room's EP_BC of heating and of post-heating are the summary's year line's.
+    const std::vector<std::string> t = righe(p.out);
+    ASSERT_EQ(3u, t.size()) << p.out;
+    EXPECT_NE(std::string::npos, t[0].find("  EP_BC risc. [kWh]  EP_BC post-risc. [kWh]  EP_BF [kWh]"))
+        << t[0];
+    const std::vector<std::string> riga = parole(t[1]);
+    std::vector<std::string> sommario;
+    for (const std::string& l : righe(sola.out))
+      if (l.starts_with("anno ")) sommario = parole(l);
+    ASSERT_EQ(11u, riga.size()) << t[1];
+    ASSERT_EQ(17u, sommario.size());
+    EXPECT_EQ(sommario[8], riga[5]);
+    EXPECT_EQ(sommario[9], riga[6]);
+    EXPECT_EQ(sommario[12], riga[9]);
+  }
+}
+
 // The pictures of a room's year: one PNG and one SVG of the three parts, the same picture for the same year;
 // with --rooms each room's, named as its other files, the same as its own year's.
 TEST(YearCli, ThePicturesOfAYearForOneRoomAndForEachRoom) {
@@ -270,25 +365,36 @@ TEST(YearCli, TheSheetOfAYearHasItsAnnualPage) {
       ha(QStringLiteral("File meteo: ITA_Venezia-Tessera.161050_IGDG.epw, 8760 ore; irradiazione mancante "
                         "in 0 ore")));
   EXPECT_TRUE(ha(QStringLiteral("Funzionamento dell'impianto: giorno, ore 8-20; giorni attivi: tutti")));
-  // The summary's year line: hours on, heating, cooling, Q_BC, Q_BF, EP_BC, EP_BF, EPill, EP, ...
+  // The summary's year line: hours on, of heating, of post-heating, of cooling; Q_BC of heating and of
+  // post-heating, Q_BF, EP_BC of heating and of post-heating, EP_BF, EPill, EP; the hours beyond ...
   std::vector<std::string> anno;
   for (const std::string& r : righe(p.out))
     if (r.starts_with("anno ")) {
       std::istringstream s(r);
       for (std::string c; s >> c;) anno.push_back(c);
     }
-  ASSERT_EQ(14u, anno.size()) << p.out;
-  const QString EP = QString::fromStdString(anno[9]);
+  ASSERT_EQ(17u, anno.size()) << p.out;
+  const auto cella = [&](std::size_t k) { return QString::fromStdString(anno[k]); };
+  const QString EP = cella(12);
   EXPECT_TRUE(ha(QStringLiteral("Energia primaria totale %1 kWh").arg(EP))) << pagina.toStdString();
-  EXPECT_TRUE(inizia(QStringLiteral("anno %1 %2 %3 %4 %5 %6")
-                         .arg(QString::fromStdString(anno[4]), QString::fromStdString(anno[5]),
-                              QString::fromStdString(anno[6]), QString::fromStdString(anno[7]),
-                              QString::fromStdString(anno[8]), EP)))
+  EXPECT_TRUE(ha(QStringLiteral("Energia primaria per il post-riscaldamento %1 kWh").arg(cella(9))))
+      << pagina.toStdString();
+  EXPECT_TRUE(ha(
+      QStringLiteral("Energia della batteria calda per il post-riscaldamento %1 kWh fornita").arg(cella(6))))
+      << pagina.toStdString();
+  EXPECT_TRUE(ha(QStringLiteral("Ore di post-riscaldamento (ciclo estivo) %1 h").arg(cella(3))))
+      << pagina.toStdString();
+  // The monthly tables' year rows: the energies, then the hours, as the summary has them.
+  EXPECT_TRUE(inizia(QStringLiteral("anno %1 %2 %3 %4 %5 %6 %7 %8")
+                         .arg(cella(5), cella(6), cella(7), cella(8), cella(9), cella(10), cella(11), EP)))
+      << pagina.toStdString();
+  EXPECT_TRUE(
+      inizia(QStringLiteral("anno %1 %2 %3 %4 %5 %6 %7 %8")
+                 .arg(cella(1), cella(2), cella(3), cella(4), cella(13), cella(14), cella(15), cella(16))))
       << pagina.toStdString();
   EXPECT_TRUE(ha(QStringLiteral("Picco della batteria calda, fornita 1.606 kW 17 apr, ore 11-12")))
       << pagina.toStdString();
-  EXPECT_TRUE(ha(QStringLiteral("Ore oltre la potenza frigorifera installata %1 h")
-                     .arg(QString::fromStdString(anno[11]))));
+  EXPECT_TRUE(ha(QStringLiteral("Ore oltre la potenza frigorifera installata %1 h").arg(cella(14))));
   EXPECT_TRUE(ha(QStringLiteral("Ore fermate: il calcolo dell'ora si \u00E8 interrotto 0 h")));
   for (const char* titolo : {"Energia primaria per mese", "Potenza delle batterie ora per ora",
                              "Curva di durata delle potenze delle batterie", "Ore di funzionamento [h]"})

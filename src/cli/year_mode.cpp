@@ -256,19 +256,27 @@ struct VoceAnno {
 };
 
 // The rooms' table of a weather year: a line per room with its installed powers, its design flow and its
-// year's primary energy, and the totals.
+// year's primary energy (the heating coil's as heating and post-heating), and the totals.
 struct ColonnaAnno {
   const char* titolo;
   int decimali;
+  double (*valore)(const AnnoStanza&);
 };
 constexpr ColonnaAnno colonne_anno[] = {
-    {"pot_inst_pos [kW]", 3}, {"pot_inst_neg [kW]", 3}, {"portata_progetto [kg/s]", 4},
-    {"EP_BC [kWh]", 1},       {"EP_BF [kWh]", 1},       {"EPill [kWh]", 1},
-    {"EP [kWh]", 1},          {"fermate [h]", 0},
+    {"pot_inst_pos [kW]", 3, [](const AnnoStanza& e) { return e.pot_inst_pos; }},
+    {"pot_inst_neg [kW]", 3, [](const AnnoStanza& e) { return e.pot_inst_neg; }},
+    {"portata_progetto [kg/s]", 4, [](const AnnoStanza& e) { return e.portata_progetto; }},
+    {"EP_BC risc. [kWh]", 1, [](const AnnoStanza& e) { return e.anno.EP_BC_riscaldamento_kWh; }},
+    {"EP_BC post-risc. [kWh]", 1, [](const AnnoStanza& e) { return e.anno.EP_BC_post_riscaldamento_kWh; }},
+    {"EP_BF [kWh]", 1, [](const AnnoStanza& e) { return e.anno.EP_BF_kWh; }},
+    {"EPill [kWh]", 1, [](const AnnoStanza& e) { return e.anno.EPill_kWh; }},
+    {"EP [kWh]", 1, [](const AnnoStanza& e) { return e.anno.EP_kWh; }},
+    {"fermate [h]", 0, [](const AnnoStanza& e) -> double { return e.ore_fermate; }},
 };
+constexpr std::size_t n_colonne_anno = std::size(colonne_anno);
 
-void riga_anno(std::string& s, std::string_view nome, std::string_view esito, const double (&v)[8],
-               std::size_t larghezza) {
+void riga_anno(std::string& s, std::string_view nome, std::string_view esito,
+               const double (&v)[n_colonne_anno], std::size_t larghezza) {
   pad_right(s, nome, larghezza);
   s += "  ";
   pad_right(s, esito, 6);
@@ -394,7 +402,7 @@ int esegui_anni(const Argomenti& a) {
         e.messaggio = ec.what();
       }
     }
-    double v[8] = {};
+    double v[n_colonne_anno] = {};
     if (risultato) {
       e.concluso = true;
       e.anno = risultato->anno;
@@ -402,10 +410,7 @@ int esegui_anni(const Argomenti& a) {
       e.pot_inst_pos = risultato->dimensionamento.pot_inst_pos;
       e.pot_inst_neg = risultato->dimensionamento.pot_inst_neg;
       e.portata_progetto = risultato->portata_progetto;
-      const double valori[8] = {e.pot_inst_pos,   e.pot_inst_neg,       e.portata_progetto,
-                                e.anno.EP_BC_kWh, e.anno.EP_BF_kWh,     e.anno.EPill_kWh,
-                                e.anno.EP_kWh,    double(e.ore_fermate)};
-      std::copy(std::begin(valori), std::end(valori), v);
+      for (std::size_t c = 0; c < n_colonne_anno; ++c) v[c] = colonne_anno[c].valore(e);
       riga_anno(e.riga, stanza.nome, e.ore_fermate == 0 ? "ok" : "ore!", v, larghezza);
     } else {
       pad_right(e.riga, stanza.nome, larghezza);
@@ -446,7 +451,7 @@ int esegui_anni(const Argomenti& a) {
     uscita.emplace(a.out);
     uscita->append(intestazione_anni_stanze(json, convenzione));
   }
-  double totali[8] = {};
+  double totali[n_colonne_anno] = {};
   std::size_t concluse = 0, consegnate = 0, con_ore_fermate = 0;
   std::vector<QString> fermate, problemi;
   std::size_t n_fermate = 0, n_problemi = 0;
@@ -459,10 +464,7 @@ int esegui_anni(const Argomenti& a) {
     }
     if (e.concluso) {
       ++concluse;
-      const double valori[8] = {e.pot_inst_pos,   e.pot_inst_neg,       e.portata_progetto,
-                                e.anno.EP_BC_kWh, e.anno.EP_BF_kWh,     e.anno.EPill_kWh,
-                                e.anno.EP_kWh,    double(e.ore_fermate)};
-      for (std::size_t c = 0; c < 8; ++c) totali[c] += valori[c];
+      for (std::size_t c = 0; c < n_colonne_anno; ++c) totali[c] += colonne_anno[c].valore(e);
       if (e.ore_fermate > 0) ++con_ore_fermate;
     } else if (n_fermate++ < 20) {
       fermate.push_back(QStringLiteral("riga %1, %2, %3")

@@ -265,16 +265,16 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& c
 
 namespace {
 
-// The year's months and the year itself in the columns `scelte` of the summary's monthly table, under the
-// sheet's headings.
-TabellaFoglio tabella_mesi(QString titolo, const QStringList& testata,
-                           std::initializer_list<std::size_t> scelte, const RisultatoAnno& r,
+// The year's months and the year itself in `colonne`, each with the sheet's heading and the digits of the
+// summary's column of the same quantity.
+TabellaFoglio tabella_mesi(QString titolo, std::initializer_list<ColonnaMese> colonne, const RisultatoAnno& r,
                            const std::string& d) {
+  QStringList testata{QStringLiteral("Mese")};
+  for (const ColonnaMese& c : colonne) testata << QString::fromUtf8(c.titolo);
   TabellaFoglio t{std::move(titolo), testata, {}};
-  const std::span<const ColonnaMese> colonne = colonne_mesi();
   const auto riga = [&](QString nome, const SommeAnno& m) {
     QStringList celle{std::move(nome)};
-    for (const std::size_t c : scelte) celle << testo_colonna(colonne[c], m, d);
+    for (const ColonnaMese& c : colonne) celle << testo_colonna(c, m, d);
     t.righe.push_back(celle);
   };
   for (int k = 1; k <= 12; ++k) riga(testo(nome_mese(k)), r.mesi[static_cast<std::size_t>(k - 1)]);
@@ -330,34 +330,51 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
       "per l'irradianza totale sulla loro superficie: diretta, diffusa dal cielo (modello di Perez) e "
       "riflessa dal terreno con l'albedo della base. Un'energia \u00E8 la somma delle potenze delle ore, "
       "ciascuna tenuta per un'ora; un'ora il cui calcolo si ferma non aggiunge energia.");
+  using M = const SommeAnno&;
   anno.mesi = {
-      tabella_mesi(QStringLiteral("Energia per mese [kWh]"),
-                   {QStringLiteral("Mese"), QStringLiteral("Batteria calda, fornita"),
-                    QStringLiteral("Batteria fredda, sottratta"), QStringLiteral("Primaria, riscaldamento"),
-                    QStringLiteral("Primaria, raffrescamento"), QStringLiteral("Primaria, illuminazione"),
-                    QStringLiteral("Primaria, totale")},
-                   {3, 4, 5, 6, 7, 8}, r, d),
+      tabella_mesi(
+          QStringLiteral("Energia per mese [kWh]"),
+          {
+              {"Batteria calda, riscaldamento", 1, [](M m) { return m.Q_BC_riscaldamento_kWh; }},
+              {"Batteria calda, post-riscaldamento", 1, [](M m) { return m.Q_BC_post_riscaldamento_kWh; }},
+              {"Batteria fredda, sottratta", 1, [](M m) { return m.Q_BF_kWh; }},
+              {"Primaria, riscaldamento", 1, [](M m) { return m.EP_BC_riscaldamento_kWh; }},
+              {"Primaria, post-riscaldamento", 1, [](M m) { return m.EP_BC_post_riscaldamento_kWh; }},
+              {"Primaria, raffrescamento", 1, [](M m) { return m.EP_BF_kWh; }},
+              {"Primaria, illuminazione", 1, [](M m) { return m.EPill_kWh; }},
+              {"Primaria, totale", 1, [](M m) { return m.EP_kWh; }},
+          },
+          r, d),
       tabella_mesi(
           QStringLiteral("Ore per mese [h]"),
-          {QStringLiteral("Mese"), QStringLiteral("Impianto acceso"), QStringLiteral("Riscaldamento"),
-           QStringLiteral("Raffrescamento"), QStringLiteral("Oltre la potenza termica"),
-           QStringLiteral("Oltre la potenza frigorifera"), QStringLiteral("Oltre la portata di progetto"),
-           QStringLiteral("Fermate")},
-          {0, 1, 2, 9, 10, 11, 12}, r, d),
+          {
+              {"Impianto acceso", -1, [](M m) -> double { return m.ore_acceso; }},
+              {"Riscaldamento", -1, [](M m) -> double { return m.ore_riscaldamento; }},
+              {"Post-riscaldamento", -1, [](M m) -> double { return m.ore_post_riscaldamento; }},
+              {"Raffrescamento", -1, [](M m) -> double { return m.ore_raffrescamento; }},
+              {"Oltre la potenza termica", -1, [](M m) -> double { return m.ore_oltre_riscaldamento; }},
+              {"Oltre la potenza frigorifera", -1, [](M m) -> double { return m.ore_oltre_raffrescamento; }},
+              {"Oltre la portata di progetto", -1, [](M m) -> double { return m.ore_oltre_portata; }},
+              {"Fermate", -1, [](M m) -> double { return m.ore_fermate; }},
+          },
+          r, d),
   };
   const SommeAnno& y = r.anno;
   const auto kWh = [&d](const char* nome, double v, const char* nota = "") {
     return voce(nome, numero_fisso(v, 1, d), "kWh", nota);
   };
   anno.totali = {
-      kWh("Energia primaria per il riscaldamento", y.EP_BC_kWh),
+      kWh("Energia primaria per il riscaldamento", y.EP_BC_riscaldamento_kWh),
+      kWh("Energia primaria per il post-riscaldamento", y.EP_BC_post_riscaldamento_kWh),
       kWh("Energia primaria per il raffrescamento", y.EP_BF_kWh),
       kWh("Energia primaria per l'illuminazione", y.EPill_kWh),
       kWh("Energia primaria totale", y.EP_kWh),
-      kWh("Energia della batteria calda", y.Q_BC_kWh, "fornita"),
+      kWh("Energia della batteria calda per il riscaldamento", y.Q_BC_riscaldamento_kWh, "fornita"),
+      kWh("Energia della batteria calda per il post-riscaldamento", y.Q_BC_post_riscaldamento_kWh, "fornita"),
       kWh("Energia della batteria fredda", y.Q_BF_kWh, "sottratta"),
       ore("Ore con l'impianto acceso", y.ore_acceso),
-      ore("Ore di riscaldamento", y.ore_riscaldamento),
+      ore("Ore di riscaldamento (ciclo invernale)", y.ore_riscaldamento),
+      ore("Ore di post-riscaldamento (ciclo estivo)", y.ore_post_riscaldamento),
       ore("Ore di raffrescamento", y.ore_raffrescamento),
   };
   anno.picchi = {
