@@ -2,11 +2,13 @@
 // weather; hours off add nothing and write nothing; the months add up their hours.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/report/number_forms.h"
 #include "core/year/anno.h"
+#include "core/year/progetto_ore.h"
 
 namespace quorvex {
 namespace {
@@ -248,6 +250,48 @@ TEST(Anno, HeatingAndPostHeatingAreKeptApartByTheCycleOfTheHour) {
     EXPECT_EQ(y.Q_BC_post_riscaldamento_kWh, m.Q_BC_post_riscaldamento_kWh);
     EXPECT_EQ(y.ore_post_riscaldamento, m.ore_post_riscaldamento);
   }
+}
+
+// The design conditions of the hours: the rank floor(0.004 N) from each end, the humidity the mean of every
+// hour at or above the warm value, ties included. The hours' dry bulbs are 0, 1, ... N - 1 °C in a shuffled
+// order, so that the value of rank k from the cold end is k and from the warm end N - 1 - k.
+TEST(Anno, TheDesignConditionsOfTheHoursAreTheirRanksFromEachEnd) {
+  const struct {
+    int n;     // hours
+    int k;     // floor(0.004 n)
+    int pari;  // hours that repeat the warm value (a tie at the rank), each at 80 %
+  } casi[] = {
+      {1, 0, 0},      // a single hour is both ends
+      {249, 0, 0},    // 0.996: still the extremes
+      {250, 1, 0},    // 1.000: the second from each end
+      {8760, 35, 0},  // 35.04
+      {8784, 35, 2},  // 35.136 with 29 February; two more hours at the warm value count in its mean
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.n);
+    std::vector<OraMeteo> ore;
+    for (int i = 0; i < c.n; ++i) ore.push_back(ora(1, 1, 1, 0, (i * 7919) % c.n, 20));
+    // Every hour at or above the warm value of rank k at 40 %; the `pari` coldest ones moved to it, at 80 %.
+    const double caldo = c.n - 1 - c.k;
+    for (OraMeteo& o : ore)
+      if (o.t_bs >= caldo) o.ur = 40;
+    for (OraMeteo& o : ore) {
+      if (o.t_bs < c.pari) {
+        o.t_bs = caldo;
+        o.ur = 80;
+      }
+    }
+    const std::optional<ProgettoDalleOre> p = progetto_dalle_ore(ore);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(c.n, p->ore);
+    EXPECT_EQ(c.k, p->rango);
+    // The coldest hours became the repeated ones, which moves the cold end up by as many.
+    EXPECT_EQ(c.k + c.pari, p->t_inv);
+    EXPECT_EQ(caldo, p->t_est);
+    EXPECT_EQ(c.k + 1 + c.pari, p->ore_calde);
+    EXPECT_NEAR((0.4L * (c.k + 1) + 0.8L * c.pari) / (c.k + 1 + c.pari), p->ur_est, 1e-16);
+  }
+  EXPECT_FALSE(progetto_dalle_ore({}));
 }
 
 TEST(Anno, ThePlantRunsByTheSchedule) {

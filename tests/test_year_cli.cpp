@@ -414,3 +414,209 @@ TEST(YearCli, TheSheetOfAYearHasItsAnnualPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A weather year made for the design conditions from the hours, with no DESIGN CONDITIONS: its dry bulbs run
+// from -4 to 30 °C at 60 %, but for 35 hours at -15 °C and one at -12 °C in the January nights and, in the
+// July afternoons, 35 hours at 36 °C and one at 34 °C. Of 8760 hours 0.4 % is 35.04: the hour of rank 35
+// from the coldest is the one at -12 °C, from the warmest the one at 34 °C; the 36 hours at 34 °C or more
+// hold 35 at `ur_36` and one at `ur_34` [%].
+std::string anno_senza_condizioni(int ur_36 = 30, int ur_34 = 50) {
+  std::string t =
+      "LOCATION,Prova,-,ITA,TEST,123456,45.50,12.33,1.0,10.0\n"
+      "DESIGN CONDITIONS,0\n"
+      "TYPICAL/EXTREME PERIODS,0\n"
+      "GROUND TEMPERATURES,0\n"
+      "HOLIDAYS/DAYLIGHT SAVINGS,No,0,0,0\n"
+      "COMMENTS 1,made by the test\n"
+      "COMMENTS 2,\n"
+      "DATA PERIODS,1,1,Data,Sunday, 1/ 1,12/31\n";
+  const int giorni[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int fredde = 0, calde = 0, k = 0;
+  for (int m = 1; m <= 12; ++m) {
+    for (int g = 1; g <= giorni[m - 1]; ++g) {
+      for (int h = 1; h <= 24; ++h, ++k) {
+        double bs = -4 + (k * 7) % 35;
+        int ur = 60;
+        if (m == 1 && h <= 6 && fredde < 36) bs = fredde++ < 35 ? -15 : -12;
+        if (m == 7 && h >= 13 && h <= 18 && calde < 36) {
+          const bool ultima = calde++ == 35;
+          bs = ultima ? 34 : 36;
+          ur = ultima ? ur_34 : ur_36;
+        }
+        char r[256];
+        std::snprintf(
+            r, sizeof r,
+            "1999,%d,%d,%d,60,?9?9?9?9E0?9?9?9*9*9?9*9,%.1f,5.0,%d,101325,9999,9999,300,0,0,0,"
+            "999900,999900,999900,99990,180,2.5,5,5,10.0,77777,9,999999999,0,0.0,0,88,0.2,0.0,1.0\n",
+            m, g, h, bs, ur);
+        t += r;
+      }
+    }
+  }
+  return t;
+}
+
+QJsonObject json_di(const std::string& file) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(file))).object();
+}
+
+// The summary's line that says what --design-from-weather took.
+std::string riga_dal_meteo(const std::string& sommario) {
+  std::istringstream s(sommario);
+  for (std::string l; std::getline(s, l);)
+    if (l.starts_with("Dal file meteo: ")) return l;
+  return {};
+}
+
+const std::vector<std::string> stanza_senza_aperture = {"--occupanti", "2",   "--u-medio",     "0.5",
+                                                        "--sup-disp",  "100", "--altre-fonti", "0"};
+
+TEST(YearCliDesignFromTheHours, AFileWithoutDesignConditionsGivesThemFromItsHours) {
+  Cartella d;
+  const std::string meteo = d.scrivi("prova.epw", anno_senza_condizioni());
+  struct Caso {
+    const char* nome;
+    std::string progetto;  // a --design file's text, empty for none
+    double t_inv, t_est;   // [°C] the basis's design temperatures
+    std::string dal_meteo;
+  };
+  const Caso casi[] = {
+      {"every key from the hours", "", -12, 34,
+       "Dal file meteo: ricavate dalle 8760 ore (il file non d\u00E0 condizioni di progetto): t_prog_inv_C "
+       "-12 "
+       "(lo 0.4 % delle ore \u00E8 sotto), t_prog_est_C 34 (lo 0.4 % delle ore \u00E8 sopra), "
+       "ur_prog_est_frac "
+       "0.3056 (media delle 36 ore da 34 \u00B0C in su)"},
+      // A key of the --design file wins; the humidity is still that of the hours from the summer design dry
+      // bulb of the hours, as the wet bulb of the file's design conditions is that of its own.
+      {"the design file's key wins", "{\"t_prog_inv_C\": -8}", -8, 34,
+       "Dal file meteo: ricavate dalle 8760 ore (il file non d\u00E0 condizioni di progetto): t_prog_est_C "
+       "34 "
+       "(lo 0.4 % delle ore \u00E8 sopra), ur_prog_est_frac 0.3056 (media delle 36 ore da 34 \u00B0C in su)"},
+      {"every key from the design file",
+       "{\"t_prog_inv_C\": -8, \"t_prog_est_C\": 33, \"ur_prog_est_frac\": 0.6}", -8, 33,
+       "Dal file meteo: nulla: --design d\u00E0 ogni chiave"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    std::vector<std::string> a =
+        con({"--weather", meteo, "--design-from-weather", "--results", d.path + "/a.json"},
+            stanza_senza_aperture);
+    if (!c.progetto.empty()) a = con(a, {"--design", d.scrivi("base.json", c.progetto)});
+    const auto p = esegui_calc(a);
+    ASSERT_EQ(0, p.status) << p.err;
+    EXPECT_EQ(c.dal_meteo, riga_dal_meteo(p.out));
+    const QJsonObject base = json_di(d.path + "/a.json").value(QStringLiteral("progetto")).toObject();
+    EXPECT_EQ(c.t_inv, base.value(QStringLiteral("t_prog_inv_C")).toDouble());
+    EXPECT_EQ(c.t_est, base.value(QStringLiteral("t_prog_est_C")).toDouble());
+    // (35 x 0.30 + 0.50) / 36 = 11/36, the fractions 0.3 and 0.5 as the year reads 30 % and 50 %, summed in
+    // extended precision: within the rounding of the one division.
+    EXPECT_NEAR(c.progetto.find("ur_prog") != std::string::npos ? 0.6 : 11.0 / 36,
+                base.value(QStringLiteral("ur_prog_est_frac")).toDouble(), 6e-17);
+  }
+}
+
+TEST(YearCliDesignFromTheHours, OneRoomAndTheRoomsTakeTheSameDesignConditions) {
+  // The rooms' years take each row's basis with the conditions of the hours as one room's year does: the
+  // sizing of each row is that of the room run alone with the same basis.
+  Cartella d;
+  const std::string meteo = d.scrivi("prova.epw", anno_senza_condizioni());
+  d.scrivi("inverno.json", "{\"t_prog_inv_C\": -8}");
+  const std::string rooms = d.scrivi("stanze.csv",
+                                     "nome,occupanti,u-medio,sup-disp,altre-fonti,design\n"
+                                     "Ufficio,2,0.5,100,0,\n"
+                                     "Sala,2,0.5,100,0,inverno.json\n");
+  const auto r = esegui_calc(
+      {"--rooms", rooms, "--weather", meteo, "--design-from-weather", "--out", d.path + "/anni.json"});
+  ASSERT_EQ(0, r.status) << r.err;
+  const QJsonArray stanze = json_di(d.path + "/anni.json").value(QStringLiteral("stanze")).toArray();
+  ASSERT_EQ(2, stanze.size());
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    std::vector<std::string> a =
+        con({"--weather", meteo, "--design-from-weather", "--results", d.path + "/a.json"},
+            stanza_senza_aperture);
+    if (k == 1) a = con(a, {"--design", d.path + "/inverno.json"});
+    const auto p = esegui_calc(a);
+    ASSERT_EQ(0, p.status) << p.err;
+    const QJsonObject sola = json_di(d.path + "/a.json").value(QStringLiteral("dimensionamento")).toObject();
+    EXPECT_EQ(sola, stanze[k].toObject().value(QStringLiteral("dimensionamento")).toObject());
+    EXPECT_EQ(json_di(d.path + "/a.json").value(QStringLiteral("anno")),
+              stanze[k].toObject().value(QStringLiteral("anno")));
+  }
+  // The two bases differ only in the winter design temperature, which sizes the heater.
+  EXPECT_NE(stanze[0]
+                .toObject()
+                .value(QStringLiteral("dimensionamento"))
+                .toObject()
+                .value(QStringLiteral("pot_inst_pos_kW")),
+            stanze[1]
+                .toObject()
+                .value(QStringLiteral("dimensionamento"))
+                .toObject()
+                .value(QStringLiteral("pot_inst_pos_kW")));
+}
+
+TEST(YearCliDesignFromTheHours, HoursTooDryForASummerDesignHumidityAreAUsageError) {
+  // The 36 hours from 34 °C up all at 0 %: no design humidity in (0, 1], in both modes, before any hour runs.
+  Cartella d;
+  const std::string meteo = d.scrivi("secco.epw", anno_senza_condizioni(0, 0));
+  const std::string rooms =
+      d.scrivi("stanze.csv", "nome,occupanti,u-medio,sup-disp,altre-fonti\nA,2,0.5,100,0\n");
+  const std::string atteso =
+      "quorvex-calc: --design-from-weather: the 36 hours from 34 \u00B0C up have a mean relative humidity of "
+      "0, "
+      "outside (0, 1]\n";
+  const auto p = esegui_calc(con({"--weather", meteo, "--design-from-weather"}, stanza_senza_aperture));
+  EXPECT_EQ(2, p.status);
+  EXPECT_EQ(atteso, p.err);
+  EXPECT_EQ("", p.out);
+  const auto r = esegui_calc({"--rooms", rooms, "--weather", meteo, "--design-from-weather"});
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ(atteso, r.err);
+  EXPECT_EQ("", r.out);
+  // The humidity from the --design file needs none from the hours.
+  const auto q = esegui_calc(con({"--weather", meteo, "--design-from-weather", "--design",
+                                  d.scrivi("ur.json", "{\"ur_prog_est_frac\": 0.4}")},
+                                 stanza_senza_aperture));
+  EXPECT_EQ(0, q.status) << q.err;
+}
+
+TEST(YearCliDesignFromTheHours, TheShippedFilesWithTheirDesignConditionsEmptied) {
+  // Venezia and Chicago with "DESIGN CONDITIONS,0" in place of their line. The expected values were worked
+  // with a separate script over the files' records (sorting the 8760 dry bulbs, rank 35 from each end, the
+  // mean of the humidities / 100 of the hours at or above the warm one). Beside them, the design conditions
+  // the files' headers give: heating 99.6 % -4 and -20 °C, cooling 0.4 % 31.1 and 33.3 °C.
+  const struct {
+    const char* file;
+    double t_inv, t_est, ur_est;
+    int ore_calde;
+  } casi[] = {
+      {venezia.c_str(), -3.6, 30.8, 0.4775, 36},
+      {chicago.c_str(), -20, 32.2, 0.5424390243902439, 41},
+  };
+  Cartella d;
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.file);
+    std::string testo = leggi_file(c.file);
+    const std::size_t inizio = testo.find("DESIGN CONDITIONS,");
+    ASSERT_NE(std::string::npos, inizio);
+    testo.replace(inizio, testo.find('\n', inizio) - inizio, "DESIGN CONDITIONS,0");
+    const std::string meteo = d.scrivi("senza.epw", testo);
+    const auto p =
+        esegui_calc(con({"--weather", meteo, "--design-from-weather", "--results", d.path + "/a.json"},
+                        stanza_senza_aperture));
+    ASSERT_EQ(0, p.status) << p.err;
+    const QJsonObject base = json_di(d.path + "/a.json").value(QStringLiteral("progetto")).toObject();
+    EXPECT_EQ(c.t_inv, base.value(QStringLiteral("t_prog_inv_C")).toDouble());
+    EXPECT_EQ(c.t_est, base.value(QStringLiteral("t_prog_est_C")).toDouble());
+    EXPECT_NEAR(c.ur_est, base.value(QStringLiteral("ur_prog_est_frac")).toDouble(), 1e-15);
+    EXPECT_NE(std::string::npos,
+              riga_dal_meteo(p.out).find("(media delle " + std::to_string(c.ore_calde) + " ore da "))
+        << p.out;
+  }
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "core/runner/ordered_runner.h"
 #include "core/year/anno.h"
 #include "core/year/aperture.h"
+#include "core/year/progetto_ore.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
 #include "files/input_file.h"
@@ -36,17 +37,60 @@ namespace {
 
 using LD = long double;
 
+// The design conditions of a weather file without DESIGN CONDITIONS, from its hours (progetto_dalle_ore), in
+// the basis where the --design file did not give the key. Returns what was taken, for the summary; nothing
+// with `errore` set for a summer design humidity outside (0, 1] (the hours at or above the summer design
+// temperature all dry).
+std::optional<QString> progetto_dalle_ore_del_file(const AnnoMeteo& meteo,
+                                                   const std::vector<std::string>& date, Progetto& base,
+                                                   QString* errore) {
+  const auto data = [&date](std::string_view chiave) {
+    return std::find(date.begin(), date.end(), chiave) != date.end();
+  };
+  const std::optional<ProgettoDalleOre> p = progetto_dalle_ore(meteo.ore);
+  if (!p) {
+    *errore = QStringLiteral("--design-from-weather: the weather file has no hours");
+    return std::nullopt;
+  }
+  const auto n = [](double v) { return QString::fromStdString(forma_esatta(v)); };
+  QStringList prese;
+  if (!data("t_prog_inv_C")) {
+    base.t_prog_inv = p->t_inv;
+    prese << QStringLiteral("t_prog_inv_C %1 (lo 0.4 % delle ore \u00E8 sotto)").arg(n(p->t_inv));
+  }
+  if (!data("t_prog_est_C")) {
+    base.t_prog_est = p->t_est;
+    prese << QStringLiteral("t_prog_est_C %1 (lo 0.4 % delle ore \u00E8 sopra)").arg(n(p->t_est));
+  }
+  if (!data("ur_prog_est_frac")) {
+    if (!(p->ur_est > 0 && p->ur_est <= 1)) {
+      *errore = QStringLiteral(
+                    "--design-from-weather: the %1 hours from %2 \u00B0C up have a mean relative humidity "
+                    "of %3, outside (0, 1]")
+                    .arg(p->ore_calde)
+                    .arg(n(p->t_est), n(p->ur_est));
+      return std::nullopt;
+    }
+    base.ur_prog_est = p->ur_est;
+    prese << QStringLiteral("ur_prog_est_frac %1 (media delle %2 ore da %3 \u00B0C in su)")
+                 .arg(QString::fromStdString(forma_fissa(p->ur_est, 4)))
+                 .arg(p->ore_calde)
+                 .arg(n(p->t_est));
+  }
+  if (prese.isEmpty()) return QStringLiteral("nulla: --design d\u00E0 ogni chiave");
+  return QStringLiteral("ricavate dalle %1 ore (il file non d\u00E0 condizioni di progetto): %2")
+      .arg(p->ore)
+      .arg(prese.join(QStringLiteral(", ")));
+}
+
 // The design conditions of the weather file in the basis, where the --design file did not give the key:
 // the winter design temperature is the heating 99.6 % dry bulb, the summer one the cooling 0.4 % dry bulb,
 // and the summer design humidity that of the 0.4 % dry bulb with its mean coincident wet bulb (the
-// psychrometric relation at the standard atmosphere). Returns what was taken, for the summary; nothing with
-// `errore` set when the file has no design conditions.
+// psychrometric relation at the standard atmosphere). A file without design conditions gives them from its
+// hours. Returns what was taken, for the summary; nothing with `errore` set when they cannot be taken.
 std::optional<QString> progetto_da_meteo(const AnnoMeteo& meteo, const std::vector<std::string>& date,
                                          Progetto& base, QString* errore) {
-  if (!meteo.progetto) {
-    *errore = QStringLiteral("--design-from-weather: the weather file gives no design conditions");
-    return std::nullopt;
-  }
+  if (!meteo.progetto) return progetto_dalle_ore_del_file(meteo, date, base, errore);
   const CondizioniProgettoMeteo& c = *meteo.progetto;
   const auto data = [&date](std::string_view chiave) {
     return std::find(date.begin(), date.end(), chiave) != date.end();
