@@ -619,4 +619,42 @@ TEST(YearCliDesignFromTheHours, TheShippedFilesWithTheirDesignConditionsEmptied)
   }
 }
 
+// A year's sheet has no hour of a current condition, and a humidity the weather file gave is written with
+// the digits of the sheet's humidities, in the basis and in the summer design case's title; one typed stays
+// as typed.
+TEST(YearCliDesignFromTheHours, TheSheetWritesTheWeathersHumidityWithItsDigits) {
+  Cartella d;
+  struct Caso {
+    std::vector<std::string> opzioni;
+    const char* umidita;  // the summer design humidity as the sheet writes it
+  };
+  const Caso casi[] = {
+      // From the wet bulb of the file's design conditions: 0.5306999763754121.
+      {{"--design-from-weather"}, "53.1"},
+      {{}, "70"},
+      {{"--design", d.scrivi("ur.json", "{\"ur_prog_est_frac\": 0.5306999}"), "--design-from-weather"},
+       "53.06999"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.umidita);
+    const auto p =
+        esegui_calc(con(con({"--weather", venezia, "--sheet", d.path + "/a.pdf"}, stanza), c.opzioni));
+    ASSERT_EQ(0, p.status) << p.err;
+    const QStringList righe = quorvex_test::righe_compatte(quorvex_test::testo_pdf(d.path + "/a.pdf"));
+    const QString u = QString::fromLatin1(c.umidita);
+    EXPECT_TRUE(
+        righe.contains(
+            QStringLiteral("Umidit\u00E0 relativa esterna di progetto, estate %1 % * (70)").arg(u)) ||
+        righe.contains(QStringLiteral("Umidit\u00E0 relativa esterna di progetto, estate %1 %").arg(u)))
+        << righe.join(QLatin1Char('\n')).toStdString();
+    bool titolo = false;
+    for (const QString& r : righe)
+      titolo = titolo || (r.startsWith(QStringLiteral("Caso estivo di progetto: esterno ")) &&
+                          r.contains(QStringLiteral(" \u00B0C e %1 %, ambiente 26 \u00B0C").arg(u)));
+    EXPECT_TRUE(titolo) << righe.join(QLatin1Char('\n')).toStdString();
+    for (const QString& r : righe)
+      EXPECT_FALSE(r.startsWith(QStringLiteral("Ora della condizione attuale"))) << r.toStdString();
+  }
+}
+
 }  // namespace

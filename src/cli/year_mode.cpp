@@ -220,6 +220,12 @@ int esegui_anno(const Argomenti& a) {
   d.base = &base;
   if (a.design) d.file_progetto = *a.design;
   d.progetto_da_meteo = da_meteo;
+  if (a.design_from_weather) {
+    for (const char* k : {"t_prog_inv_C", "t_prog_est_C", "ur_prog_est_frac"}) {
+      if (std::find(a.chiavi_design.begin(), a.chiavi_design.end(), k) == a.chiavi_design.end())
+        d.chiavi_da_meteo.emplace_back(k);
+    }
+  }
   d.ingressi = &r.ingressi;
   d.aperture = a.campi.aperture;
 
