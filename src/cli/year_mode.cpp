@@ -86,8 +86,8 @@ std::optional<QString> progetto_dalle_ore_del_file(const AnnoMeteo& meteo,
 // The design conditions of the weather file in the basis, where the --design file did not give the key:
 // the winter design temperature is the heating 99.6 % dry bulb, the summer one the cooling 0.4 % dry bulb,
 // and the summer design humidity that of the 0.4 % dry bulb with its mean coincident wet bulb (the
-// psychrometric relation at the standard atmosphere). A file without design conditions gives them from its
-// hours. Returns what was taken, for the summary; nothing with `errore` set when they cannot be taken.
+// psychrometric relation at the standard atmosphere). Returns what was taken, for the summary; nothing with
+// `errore` set when they cannot be taken. A file without design conditions gives them from its hours.
 std::optional<QString> progetto_da_meteo(const AnnoMeteo& meteo, const std::vector<std::string>& date,
                                          Progetto& base, QString* errore) {
   if (!meteo.progetto) return progetto_dalle_ore_del_file(meteo, date, base, errore);
