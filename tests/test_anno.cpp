@@ -2,11 +2,13 @@
 // weather; hours off add nothing and write nothing; the months add up their hours.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/report/number_forms.h"
 #include "core/year/anno.h"
+#include "core/year/progetto_ore.h"
 
 namespace quorvex {
 namespace {
@@ -190,6 +192,106 @@ TEST(Anno, TheMonthsAreTheSumsOfTheirHours) {
       EXPECT_LE(o.pot_BC, a.r.picco_BC.valore);
     }
   }
+}
+
+// The heating coil heats in the winter cycle and post-heats in the summer one: a hot, humid climate whose
+// every hour runs the summer cycle has post-heating hours and no heating hour (they were all counted as
+// heating), a cold one heating and no post-heating, and a year of both splits its coil energy by the cycle
+// of each hour, the parts adding up to the total.
+TEST(Anno, HeatingAndPostHeatingAreKeptApartByTheCycleOfTheHour) {
+  struct Clima {
+    const char* nome;
+    double t0, passo, ur;    // the dry bulb of hour H is t0 + passo H [°C]; humidity [%]
+    bool invernale, estivo;  // hours of the winter and of the summer cycle expected
+  };
+  const Clima climi[] = {
+      {"hot and humid", 27, 0.25, 85, false, true},
+      {"cold", -6, 0.3, 70, true, false},
+      {"spring: both", 8, 1.0, 60, true, true},
+  };
+  for (const Clima& c : climi) {
+    SCOPED_TRACE(c.nome);
+    AnnoMeteo meteo;
+    for (int giorno = 1; giorno <= 2; ++giorno)
+      for (int H = 1; H <= 24; ++H) meteo.ore.push_back(ora(5, giorno, H, giorno, c.t0 + c.passo * H, c.ur));
+    Anno a(meteo, Progetto{});
+    int invernali = 0, estive = 0, con_BC = 0, riscaldamento = 0, post = 0;
+    LD Q_risc = 0, Q_post = 0, EP_risc = 0, EP_post = 0;
+    for (const OraAnno& o : a.ore) {
+      if (o.esito != OraAnno::Esito::ok) continue;
+      const bool e = o.ciclo == "estivo";
+      (e ? estive : invernali) += 1;
+      con_BC += o.pot_BC > 0;
+      if (o.pot_BC > 0) (e ? post : riscaldamento) += 1;
+      (e ? Q_post : Q_risc) += o.pot_BC;
+      (e ? EP_post : EP_risc) += o.EP_BC;
+    }
+    EXPECT_EQ(c.invernale, invernali > 0);
+    EXPECT_EQ(c.estivo, estive > 0);
+    const SommeAnno& y = a.r.anno;
+    EXPECT_EQ(riscaldamento, y.ore_riscaldamento);
+    EXPECT_EQ(post, y.ore_post_riscaldamento);
+    EXPECT_EQ(con_BC, y.ore_riscaldamento + y.ore_post_riscaldamento);
+    if (!c.invernale) {
+      EXPECT_EQ(0, y.ore_riscaldamento);
+    }
+    if (c.estivo) {
+      EXPECT_GT(y.ore_post_riscaldamento, 0) << "the summer cycle post-heats";
+    }
+    EXPECT_EQ(static_cast<double>(Q_risc / 1000), y.Q_BC_riscaldamento_kWh);
+    EXPECT_EQ(static_cast<double>(Q_post / 1000), y.Q_BC_post_riscaldamento_kWh);
+    EXPECT_EQ(static_cast<double>(EP_risc / 1000), y.EP_BC_riscaldamento_kWh);
+    EXPECT_EQ(static_cast<double>(EP_post / 1000), y.EP_BC_post_riscaldamento_kWh);
+    // Each part rounded once: together they are the total within a rounding of each.
+    EXPECT_NEAR(y.Q_BC_kWh, y.Q_BC_riscaldamento_kWh + y.Q_BC_post_riscaldamento_kWh, 4e-16 * y.Q_BC_kWh);
+    EXPECT_NEAR(y.EP_BC_kWh, y.EP_BC_riscaldamento_kWh + y.EP_BC_post_riscaldamento_kWh, 4e-16 * y.EP_BC_kWh);
+    // The month holds the same parts as the year it is all of.
+    const SommeAnno& m = a.r.mesi[4];
+    EXPECT_EQ(y.Q_BC_post_riscaldamento_kWh, m.Q_BC_post_riscaldamento_kWh);
+    EXPECT_EQ(y.ore_post_riscaldamento, m.ore_post_riscaldamento);
+  }
+}
+
+// The design conditions of the hours: the rank floor(0.004 N) from each end, the humidity the mean of every
+// hour at or above the warm value, ties included. The hours' dry bulbs are 0, 1, ... N - 1 °C in a shuffled
+// order, so that the value of rank k from the cold end is k and from the warm end N - 1 - k.
+TEST(Anno, TheDesignConditionsOfTheHoursAreTheirRanksFromEachEnd) {
+  const struct {
+    int n;     // hours
+    int k;     // floor(0.004 n)
+    int pari;  // hours that repeat the warm value (a tie at the rank), each at 80 %
+  } casi[] = {
+      {1, 0, 0},      // a single hour is both ends
+      {249, 0, 0},    // 0.996: still the extremes
+      {250, 1, 0},    // 1.000: the second from each end
+      {8760, 35, 0},  // 35.04
+      {8784, 35, 2},  // 35.136 with 29 February; two more hours at the warm value count in its mean
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.n);
+    std::vector<OraMeteo> ore;
+    for (int i = 0; i < c.n; ++i) ore.push_back(ora(1, 1, 1, 0, (i * 7919) % c.n, 20));
+    // Every hour at or above the warm value of rank k at 40 %; the `pari` coldest ones moved to it, at 80 %.
+    const double caldo = c.n - 1 - c.k;
+    for (OraMeteo& o : ore)
+      if (o.t_bs >= caldo) o.ur = 40;
+    for (OraMeteo& o : ore) {
+      if (o.t_bs < c.pari) {
+        o.t_bs = caldo;
+        o.ur = 80;
+      }
+    }
+    const std::optional<ProgettoDalleOre> p = progetto_dalle_ore(ore);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(c.n, p->ore);
+    EXPECT_EQ(c.k, p->rango);
+    // The coldest hours became the repeated ones, which moves the cold end up by as many.
+    EXPECT_EQ(c.k + c.pari, p->t_inv);
+    EXPECT_EQ(caldo, p->t_est);
+    EXPECT_EQ(c.k + 1 + c.pari, p->ore_calde);
+    EXPECT_NEAR((0.4L * (c.k + 1) + 0.8L * c.pari) / (c.k + 1 + c.pari), p->ur_est, 1e-16);
+  }
+  EXPECT_FALSE(progetto_dalle_ore({}));
 }
 
 TEST(Anno, ThePlantRunsByTheSchedule) {

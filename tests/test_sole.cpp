@@ -178,10 +178,11 @@ TEST_F(Sole, HoursOfTheVeneziaFile) {
       {"7/15 h20, east", 7, 15, 20, 196, 10, 22, 90, 90, 12.051024315432125},
       {"7/15 h20, west", 7, 15, 20, 196, 10, 22, 270, 90, 45.54646598307763},
       {"7/15 h20, roof light", 7, 15, 20, 196, 10, 22, 180, 0, 21.745330649809794},
-      // summer dawn, the sun just below the horizon: alpha 0, omega 116.670 deg; no beam although the east
-      // facade faces the sun (cos theta 0.83), the sky still brightest toward it
+      // summer dawn, the sun just below the horizon in the middle of the hour: alpha 0, omega 116.670 deg.
+      // The east facade faces the sun (cos theta = cos delta sin omega = 0.8309152934584861) and takes the
+      // hour's beam, 1 W/m2 times that, besides a sky brightest toward the sun; the others face away.
       {"7/15 h5, south", 7, 15, 5, 196, 1, 3, 180, 90, 1.7919963276134905},
-      {"7/15 h5, east", 7, 15, 5, 196, 1, 3, 90, 90, 2.4521454718641538},
+      {"7/15 h5, east", 7, 15, 5, 196, 1, 3, 90, 90, 3.28306076532264},
       {"7/15 h5, west", 7, 15, 5, 196, 1, 3, 270, 90, 1.7919963276134905},
       {"7/15 h5, roof light", 7, 15, 5, 196, 1, 3, 180, 0, 2.9307561318893067},
       // night: alpha 0, omega 177.470 deg
@@ -218,6 +219,59 @@ TEST_F(Sole, HoursOfTheVeneziaFile) {
     EXPECT_NEAR(c.atteso, i, 1e-9 * c.atteso);
     // The same hour through the apertures: one of 1 m2.
     EXPECT_EQ(i, guadagno_solare({{{c.orientamento, c.inclinazione}, 1}}, o, kVenezia, albedo_predefinito));
+  }
+}
+
+struct OraDenver {
+  std::int32_t giorno_anno, ora;
+  double dni, dhi;                          // [W/m2]
+  double est, ovest, orizzontale, sud_est;  // [W/m2] the table's totals on its four surfaces
+};
+
+TEST_F(Sole, HoursOfTheStandardsDenverTable) {
+  // Rows of the standard's validation table of its test year (Denver, DRYCOLD: 39.76 N, 104.86 W, UTC-7,
+  // albedo 0.2), which gives the total irradiance to 0.1 W/m2 on four surfaces: east and west facades, a
+  // horizontal one and one tilted 30 deg toward the south-east (bearing 135). Hence the tolerance: half of
+  // its last digit. The dawn hours of early March are those whose sun is below the horizon in the middle
+  // of the hour although the file gives direct irradiance; the table keeps the beam there, up to 135 W/m2 on
+  // the east facade (5 March), and the horizontal surface, with the sun at the horizon, takes none. Around
+  // them, hours of a low, a high and a setting sun, and the west facade's slightly negative total of 9 March
+  // (the sky's horizon band below a sun in its back).
+  const Stazione denver = stazione(39.76, -104.86, -7);
+  const OraDenver casi[] = {
+      {1, 9, 68, 87, 178.7, 46.8, 98.8, 181.1},          // alpha 10.0 deg
+      {1, 11, 746, 90, 386.1, 89.2, 388.3, 705.4},       // alpha 23.6 deg
+      {1, 17, 79, 13, 10.0, 105.3, 13.1, 11.3},          // alpha 1.6 deg, sunset
+      {15, 8, 216, 39, 213.4, 4.8, 41.1, 144.4},         // alpha 1.0 deg, sunrise
+      {59, 7, 15, 15, 48.9, 8.6, 12.7, 27.8},            // alpha 0 in the middle of the hour
+      {61, 7, 3, 12, 27.8, 6.3, 10.4, 18.1},             // alpha 0
+      {62, 7, 46, 24, 56.5, 11.0, 24.0, 38.7},           // alpha 0
+      {63, 7, 100, 29, 109.1, 10.1, 29.0, 62.7},         // alpha 0
+      {65, 7, 136, 36, 134.9, 0.1, 36.0, 77.0},          // alpha 0
+      {65, 8, 658, 162, 687.1, 71.1, 288.5, 531.5},      // alpha 11.1 deg
+      {66, 7, 49, 31, 63.1, 14.5, 31.1, 46.8},           // alpha 0.1 deg
+      {68, 7, 200, 47, 197.5, -1.1, 49.5, 110.5},        // alpha 0.7 deg
+      {61, 18, 39, 15, 10.5, 100.9, 15.4, 11.7},         // alpha 3.2 deg, sunset
+      {134, 6, 104, 66, 237.5, 37.7, 78.6, 121.6},       // alpha 7.0 deg
+      {134, 13, 924, 147, 144.3, 293.5, 1000.6, 977.2},  // alpha 67.5 deg
+      {134, 19, 75, 50, 28.8, 197.2, 57.1, 39.7},        // alpha 5.4 deg
+  };
+  for (const OraDenver& c : casi) {
+    SCOPED_TRACE("day " + std::to_string(c.giorno_anno) + " hour " + std::to_string(c.ora));
+    const PosizioneSole p = posizione_sole_ora(ora_meteo(1, 1, c.ora, c.giorno_anno, c.dni, c.dhi), denver);
+    // The hours of early March at 7 are those of a sun below the horizon here too, save the last two.
+    if (c.ora == 7 && c.giorno_anno < 66) {
+      EXPECT_EQ(0, p.altezza);
+    }
+    const struct {
+      Superficie superficie;
+      double atteso;
+    } superfici[] = {
+        {{90, 90}, c.est}, {{270, 90}, c.ovest}, {{215, 0}, c.orizzontale}, {{135, 30}, c.sud_est}};
+    for (const auto& s : superfici) {
+      SCOPED_TRACE(s.superficie.orientamento);
+      EXPECT_NEAR(s.atteso, irradianza_totale(p, s.superficie, c.giorno_anno, c.dni, c.dhi, 0.2), 0.05);
+    }
   }
 }
 

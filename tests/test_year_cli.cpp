@@ -53,6 +53,14 @@ std::vector<std::string> celle(const std::string& riga) {
   return c;
 }
 
+// The words of a line of a table, split at its spaces.
+std::vector<std::string> parole(const std::string& riga) {
+  std::vector<std::string> p;
+  std::istringstream s(riga);
+  for (std::string c; s >> c;) p.push_back(c);
+  return p;
+}
+
 TEST(YearCli, AYearOfEachShippedFileAddsUpItsHours) {
   for (const std::string& meteo : {venezia, chicago}) {
     SCOPED_TRACE(meteo);
@@ -82,8 +90,8 @@ TEST(YearCli, AYearOfEachShippedFileAddsUpItsHours) {
         "BC_W,"
         "pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito",
         ore[0]);
-    std::map<int, long double> ep, q_bc;
-    std::map<int, int> accese;
+    std::map<int, long double> ep, q_bc, q_risc, q_post, ep_risc, ep_post;
+    std::map<int, int> accese, risc, post;
     for (std::size_t i = 1; i < ore.size(); ++i) {
       const std::vector<std::string> c = celle(ore[i]);
       ASSERT_EQ(17u, c.size()) << ore[i];
@@ -95,6 +103,12 @@ TEST(YearCli, AYearOfEachShippedFileAddsUpItsHours) {
       ++accese[mese];
       ASSERT_EQ("ok", c[16]) << ore[i];
       q_bc[mese] += std::strtod(c[11].c_str(), nullptr);
+      // The heating coil heats in the winter cycle and post-heats in the summer one.
+      const bool estivo = c[8] == "estivo";
+      ASSERT_TRUE(estivo || c[8] == "invernale") << ore[i];
+      (estivo ? q_post : q_risc)[mese] += std::strtod(c[11].c_str(), nullptr);
+      (estivo ? ep_post : ep_risc)[mese] += std::strtod(c[13].c_str(), nullptr);
+      if (std::strtod(c[11].c_str(), nullptr) > 0) ++(estivo ? post : risc)[mese];
       ep[mese] += static_cast<long double>(std::strtod(c[13].c_str(), nullptr)) +
                   std::strtod(c[14].c_str(), nullptr) + std::strtod(c[15].c_str(), nullptr);
     }
@@ -107,6 +121,19 @@ TEST(YearCli, AYearOfEachShippedFileAddsUpItsHours) {
       EXPECT_EQ(accese[m], o.value(QStringLiteral("ore_acceso")).toInt());
       // The hourly values are written in their shortest exact form, so their sum is the month's.
       EXPECT_EQ(static_cast<double>(q_bc[m] / 1000), o.value(QStringLiteral("Q_BC_kWh")).toDouble());
+      const struct {
+        const char* chiave;
+        long double Wh;
+      } parti[] = {{"Q_BC_riscaldamento_kWh", q_risc[m]},
+                   {"Q_BC_post_riscaldamento_kWh", q_post[m]},
+                   {"EP_BC_riscaldamento_kWh", ep_risc[m]},
+                   {"EP_BC_post_riscaldamento_kWh", ep_post[m]}};
+      for (const auto& parte : parti) {
+        EXPECT_EQ(static_cast<double>(parte.Wh / 1000), o.value(QLatin1String(parte.chiave)).toDouble())
+            << parte.chiave;
+      }
+      EXPECT_EQ(risc[m], o.value(QStringLiteral("ore_riscaldamento")).toInt());
+      EXPECT_EQ(post[m], o.value(QStringLiteral("ore_post_riscaldamento")).toInt());
       EXPECT_NEAR(static_cast<double>(ep[m] / 1000), o.value(QStringLiteral("EP_kWh")).toDouble(),
                   1e-12 * o.value(QStringLiteral("EP_kWh")).toDouble());
     }
@@ -207,6 +234,74 @@ TEST(YearCli, TheRoomsYearsAreEachRoomsOwnForAnyJobs) {
   EXPECT_TRUE(t[4].starts_with("totale   2/3")) << t[4];
 }
 
+// The rooms' result files hold each room's year as its own year's JSON has it, the heating coil's two parts
+// beside their totals: the CSV keeps the columns it had in their places and adds the parts after them; the
+// table on standard output shows the two parts of the primary energy for heating as the summary does.
+TEST(YearCli, TheRoomsYearsFilesAndTableKeepTheTotalsAndAddTheParts) {
+  Cartella d;
+  const std::string rooms = d.scrivi("stanze.csv",
+                                     "nome,occupanti,u-medio,sup-disp,altre-fonti,aperture\n"
+                                     "Ufficio,2,0.5,100,0,S=2 E=1\n");
+  const auto sola = esegui_calc(con({"--weather", venezia, "--results", d.path + "/sola.json"}, stanza));
+  ASSERT_EQ(0, sola.status) << sola.err;
+  const QJsonObject anno =
+      QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/sola.json")))
+          .object()
+          .value(QStringLiteral("anno"))
+          .toObject();
+  ASSERT_TRUE(anno.contains(QStringLiteral("Q_BC_post_riscaldamento_kWh")));
+  ASSERT_GT(anno.value(QStringLiteral("Q_BC_post_riscaldamento_kWh")).toDouble(), 0);
+  for (const char* uscita : {"/anni.csv", "/anni.json"}) {
+    SCOPED_TRACE(uscita);
+    const auto p = esegui_calc({"--rooms", rooms, "--weather", venezia, "--out", d.path + uscita});
+    ASSERT_EQ(0, p.status) << p.err;
+    const std::string testo = leggi_file(d.path + uscita);
+    if (std::string_view(uscita).ends_with(".csv")) {
+      const std::vector<std::string> r = righe(testo);
+      ASSERT_EQ(2u, r.size()) << testo;
+      const std::string prima =
+          "riga,nome,esito,pot_inst_neg_kW,pot_inst_pos_kW,portata_progetto_kg_s,ore_acceso,ore_"
+          "riscaldamento,"
+          "ore_raffrescamento,Q_BC_kWh,Q_BF_kWh,EP_BC_kWh,EP_BF_kWh,EPill_kWh,EP_kWh,ore_oltre_riscaldamento,"
+          "ore_oltre_raffrescamento,ore_oltre_portata,ore_fermate";
+      EXPECT_EQ(prima +
+                    ",ore_post_riscaldamento,Q_BC_riscaldamento_kWh,Q_BC_post_riscaldamento_kWh,EP_BC_"
+                    "riscaldamento_kWh,EP_BC_post_riscaldamento_kWh",
+                r[0]);
+      const std::vector<std::string> chiavi = celle(r[0]), valori = celle(r[1]);
+      ASSERT_EQ(chiavi.size(), valori.size());
+      for (std::size_t k = 6; k < chiavi.size(); ++k) {
+        SCOPED_TRACE(chiavi[k]);
+        EXPECT_EQ(anno.value(QString::fromStdString(chiavi[k])).toDouble(),
+                  std::strtod(valori[k].c_str(), nullptr));
+      }
+    } else {
+      const QJsonObject stanza_anno = QJsonDocument::fromJson(QByteArray::fromStdString(testo))
+                                          .object()
+                                          .value(QStringLiteral("stanze"))
+                                          .toArray()[0]
+                                          .toObject()
+                                          .value(QStringLiteral("anno"))
+                                          .toObject();
+      EXPECT_EQ(anno, stanza_anno);
+    }
+    // The table: the room's EP_BC of heating and of post-heating are the summary's year line's.
+    const std::vector<std::string> t = righe(p.out);
+    ASSERT_EQ(3u, t.size()) << p.out;
+    EXPECT_NE(std::string::npos, t[0].find("  EP_BC risc. [kWh]  EP_BC post-risc. [kWh]  EP_BF [kWh]"))
+        << t[0];
+    const std::vector<std::string> riga = parole(t[1]);
+    std::vector<std::string> sommario;
+    for (const std::string& l : righe(sola.out))
+      if (l.starts_with("anno ")) sommario = parole(l);
+    ASSERT_EQ(11u, riga.size()) << t[1];
+    ASSERT_EQ(17u, sommario.size());
+    EXPECT_EQ(sommario[8], riga[5]);
+    EXPECT_EQ(sommario[9], riga[6]);
+    EXPECT_EQ(sommario[12], riga[9]);
+  }
+}
+
 // The pictures of a room's year: one PNG and one SVG of the three parts, the same picture for the same year;
 // with --rooms each room's, named as its other files, the same as its own year's.
 TEST(YearCli, ThePicturesOfAYearForOneRoomAndForEachRoom) {
@@ -270,25 +365,36 @@ TEST(YearCli, TheSheetOfAYearHasItsAnnualPage) {
       ha(QStringLiteral("File meteo: ITA_Venezia-Tessera.161050_IGDG.epw, 8760 ore; irradiazione mancante "
                         "in 0 ore")));
   EXPECT_TRUE(ha(QStringLiteral("Funzionamento dell'impianto: giorno, ore 8-20; giorni attivi: tutti")));
-  // The summary's year line: hours on, heating, cooling, Q_BC, Q_BF, EP_BC, EP_BF, EPill, EP, ...
+  // The summary's year line: hours on, of heating, of post-heating, of cooling; Q_BC of heating and of
+  // post-heating, Q_BF, EP_BC of heating and of post-heating, EP_BF, EPill, EP; the hours beyond ...
   std::vector<std::string> anno;
   for (const std::string& r : righe(p.out))
     if (r.starts_with("anno ")) {
       std::istringstream s(r);
       for (std::string c; s >> c;) anno.push_back(c);
     }
-  ASSERT_EQ(14u, anno.size()) << p.out;
-  const QString EP = QString::fromStdString(anno[9]);
+  ASSERT_EQ(17u, anno.size()) << p.out;
+  const auto cella = [&](std::size_t k) { return QString::fromStdString(anno[k]); };
+  const QString EP = cella(12);
   EXPECT_TRUE(ha(QStringLiteral("Energia primaria totale %1 kWh").arg(EP))) << pagina.toStdString();
-  EXPECT_TRUE(inizia(QStringLiteral("anno %1 %2 %3 %4 %5 %6")
-                         .arg(QString::fromStdString(anno[4]), QString::fromStdString(anno[5]),
-                              QString::fromStdString(anno[6]), QString::fromStdString(anno[7]),
-                              QString::fromStdString(anno[8]), EP)))
+  EXPECT_TRUE(ha(QStringLiteral("Energia primaria per il post-riscaldamento %1 kWh").arg(cella(9))))
+      << pagina.toStdString();
+  EXPECT_TRUE(ha(
+      QStringLiteral("Energia della batteria calda per il post-riscaldamento %1 kWh fornita").arg(cella(6))))
+      << pagina.toStdString();
+  EXPECT_TRUE(ha(QStringLiteral("Ore di post-riscaldamento (ciclo estivo) %1 h").arg(cella(3))))
+      << pagina.toStdString();
+  // The monthly tables' year rows: the energies, then the hours, as the summary has them.
+  EXPECT_TRUE(inizia(QStringLiteral("anno %1 %2 %3 %4 %5 %6 %7 %8")
+                         .arg(cella(5), cella(6), cella(7), cella(8), cella(9), cella(10), cella(11), EP)))
+      << pagina.toStdString();
+  EXPECT_TRUE(
+      inizia(QStringLiteral("anno %1 %2 %3 %4 %5 %6 %7 %8")
+                 .arg(cella(1), cella(2), cella(3), cella(4), cella(13), cella(14), cella(15), cella(16))))
       << pagina.toStdString();
   EXPECT_TRUE(ha(QStringLiteral("Picco della batteria calda, fornita 1.230 kW 30 gen, ore 08-09")))
       << pagina.toStdString();
-  EXPECT_TRUE(ha(QStringLiteral("Ore oltre la potenza frigorifera installata %1 h")
-                     .arg(QString::fromStdString(anno[11]))));
+  EXPECT_TRUE(ha(QStringLiteral("Ore oltre la potenza frigorifera installata %1 h").arg(cella(14))));
   EXPECT_TRUE(ha(QStringLiteral("Ore fermate: il calcolo dell'ora si \u00E8 interrotto 0 h")));
   for (const char* titolo : {"Energia primaria per mese", "Potenza delle batterie ora per ora",
                              "Curva di durata delle potenze delle batterie", "Ore di funzionamento [h]"})
@@ -305,6 +411,250 @@ TEST(YearCli, TheSheetOfAYearHasItsAnnualPage) {
                               d.path + "/uno.pdf"});
   ASSERT_EQ(0, s.status) << s.err;
   EXPECT_FALSE(quorvex_test::testo_pdf(d.path + "/uno.pdf").contains(QStringLiteral("Fabbisogno annuo")));
+}
+
+}  // namespace
+
+namespace {
+
+// A weather year made for the design conditions from the hours, with no DESIGN CONDITIONS: its dry bulbs run
+// from -4 to 30 °C at 60 %, but for 35 hours at -15 °C and one at -12 °C in the January nights and, in the
+// July afternoons, 35 hours at 36 °C and one at 34 °C. Of 8760 hours 0.4 % is 35.04: the hour of rank 35
+// from the coldest is the one at -12 °C, from the warmest the one at 34 °C; the 36 hours at 34 °C or more
+// hold 35 at `ur_36` and one at `ur_34` [%].
+std::string anno_senza_condizioni(int ur_36 = 30, int ur_34 = 50) {
+  std::string t =
+      "LOCATION,Prova,-,ITA,TEST,123456,45.50,12.33,1.0,10.0\n"
+      "DESIGN CONDITIONS,0\n"
+      "TYPICAL/EXTREME PERIODS,0\n"
+      "GROUND TEMPERATURES,0\n"
+      "HOLIDAYS/DAYLIGHT SAVINGS,No,0,0,0\n"
+      "COMMENTS 1,made by the test\n"
+      "COMMENTS 2,\n"
+      "DATA PERIODS,1,1,Data,Sunday, 1/ 1,12/31\n";
+  const int giorni[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int fredde = 0, calde = 0, k = 0;
+  for (int m = 1; m <= 12; ++m) {
+    for (int g = 1; g <= giorni[m - 1]; ++g) {
+      for (int h = 1; h <= 24; ++h, ++k) {
+        double bs = -4 + (k * 7) % 35;
+        int ur = 60;
+        if (m == 1 && h <= 6 && fredde < 36) bs = fredde++ < 35 ? -15 : -12;
+        if (m == 7 && h >= 13 && h <= 18 && calde < 36) {
+          const bool ultima = calde++ == 35;
+          bs = ultima ? 34 : 36;
+          ur = ultima ? ur_34 : ur_36;
+        }
+        char r[256];
+        std::snprintf(
+            r, sizeof r,
+            "1999,%d,%d,%d,60,?9?9?9?9E0?9?9?9*9*9?9*9,%.1f,5.0,%d,101325,9999,9999,300,0,0,0,"
+            "999900,999900,999900,99990,180,2.5,5,5,10.0,77777,9,999999999,0,0.0,0,88,0.2,0.0,1.0\n",
+            m, g, h, bs, ur);
+        t += r;
+      }
+    }
+  }
+  return t;
+}
+
+QJsonObject json_di(const std::string& file) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(file))).object();
+}
+
+// The summary's line that says what --design-from-weather took.
+std::string riga_dal_meteo(const std::string& sommario) {
+  std::istringstream s(sommario);
+  for (std::string l; std::getline(s, l);)
+    if (l.starts_with("Dal file meteo: ")) return l;
+  return {};
+}
+
+const std::vector<std::string> stanza_senza_aperture = {"--occupanti", "2",   "--u-medio",     "0.5",
+                                                        "--sup-disp",  "100", "--altre-fonti", "0"};
+
+TEST(YearCliDesignFromTheHours, AFileWithoutDesignConditionsGivesThemFromItsHours) {
+  Cartella d;
+  const std::string meteo = d.scrivi("prova.epw", anno_senza_condizioni());
+  struct Caso {
+    const char* nome;
+    std::string progetto;  // a --design file's text, empty for none
+    double t_inv, t_est;   // [°C] the basis's design temperatures
+    std::string dal_meteo;
+  };
+  const Caso casi[] = {
+      {"every key from the hours", "", -12, 34,
+       "Dal file meteo: ricavate dalle 8760 ore (il file non d\u00E0 condizioni di progetto): t_prog_inv_C "
+       "-12 "
+       "(lo 0.4 % delle ore \u00E8 sotto), t_prog_est_C 34 (lo 0.4 % delle ore \u00E8 sopra), "
+       "ur_prog_est_frac "
+       "0.3056 (media delle 36 ore da 34 \u00B0C in su)"},
+      // A key of the --design file wins; the humidity is still that of the hours from the summer design dry
+      // bulb of the hours, as the wet bulb of the file's design conditions is that of its own.
+      {"the design file's key wins", "{\"t_prog_inv_C\": -8}", -8, 34,
+       "Dal file meteo: ricavate dalle 8760 ore (il file non d\u00E0 condizioni di progetto): t_prog_est_C "
+       "34 "
+       "(lo 0.4 % delle ore \u00E8 sopra), ur_prog_est_frac 0.3056 (media delle 36 ore da 34 \u00B0C in su)"},
+      {"every key from the design file",
+       "{\"t_prog_inv_C\": -8, \"t_prog_est_C\": 33, \"ur_prog_est_frac\": 0.6}", -8, 33,
+       "Dal file meteo: nulla: --design d\u00E0 ogni chiave"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    std::vector<std::string> a =
+        con({"--weather", meteo, "--design-from-weather", "--results", d.path + "/a.json"},
+            stanza_senza_aperture);
+    if (!c.progetto.empty()) a = con(a, {"--design", d.scrivi("base.json", c.progetto)});
+    const auto p = esegui_calc(a);
+    ASSERT_EQ(0, p.status) << p.err;
+    EXPECT_EQ(c.dal_meteo, riga_dal_meteo(p.out));
+    const QJsonObject base = json_di(d.path + "/a.json").value(QStringLiteral("progetto")).toObject();
+    EXPECT_EQ(c.t_inv, base.value(QStringLiteral("t_prog_inv_C")).toDouble());
+    EXPECT_EQ(c.t_est, base.value(QStringLiteral("t_prog_est_C")).toDouble());
+    // (35 x 0.30 + 0.50) / 36 = 11/36, the fractions 0.3 and 0.5 as the year reads 30 % and 50 %, summed in
+    // extended precision: within the rounding of the one division.
+    EXPECT_NEAR(c.progetto.find("ur_prog") != std::string::npos ? 0.6 : 11.0 / 36,
+                base.value(QStringLiteral("ur_prog_est_frac")).toDouble(), 6e-17);
+  }
+}
+
+TEST(YearCliDesignFromTheHours, OneRoomAndTheRoomsTakeTheSameDesignConditions) {
+  // The rooms' years take each row's basis with the conditions of the hours as one room's year does: the
+  // sizing of each row is that of the room run alone with the same basis.
+  Cartella d;
+  const std::string meteo = d.scrivi("prova.epw", anno_senza_condizioni());
+  d.scrivi("inverno.json", "{\"t_prog_inv_C\": -8}");
+  const std::string rooms = d.scrivi("stanze.csv",
+                                     "nome,occupanti,u-medio,sup-disp,altre-fonti,design\n"
+                                     "Ufficio,2,0.5,100,0,\n"
+                                     "Sala,2,0.5,100,0,inverno.json\n");
+  const auto r = esegui_calc(
+      {"--rooms", rooms, "--weather", meteo, "--design-from-weather", "--out", d.path + "/anni.json"});
+  ASSERT_EQ(0, r.status) << r.err;
+  const QJsonArray stanze = json_di(d.path + "/anni.json").value(QStringLiteral("stanze")).toArray();
+  ASSERT_EQ(2, stanze.size());
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    std::vector<std::string> a =
+        con({"--weather", meteo, "--design-from-weather", "--results", d.path + "/a.json"},
+            stanza_senza_aperture);
+    if (k == 1) a = con(a, {"--design", d.path + "/inverno.json"});
+    const auto p = esegui_calc(a);
+    ASSERT_EQ(0, p.status) << p.err;
+    const QJsonObject sola = json_di(d.path + "/a.json").value(QStringLiteral("dimensionamento")).toObject();
+    EXPECT_EQ(sola, stanze[k].toObject().value(QStringLiteral("dimensionamento")).toObject());
+    EXPECT_EQ(json_di(d.path + "/a.json").value(QStringLiteral("anno")),
+              stanze[k].toObject().value(QStringLiteral("anno")));
+  }
+  // The two bases differ only in the winter design temperature, which sizes the heater.
+  EXPECT_NE(stanze[0]
+                .toObject()
+                .value(QStringLiteral("dimensionamento"))
+                .toObject()
+                .value(QStringLiteral("pot_inst_pos_kW")),
+            stanze[1]
+                .toObject()
+                .value(QStringLiteral("dimensionamento"))
+                .toObject()
+                .value(QStringLiteral("pot_inst_pos_kW")));
+}
+
+TEST(YearCliDesignFromTheHours, HoursTooDryForASummerDesignHumidityAreAUsageError) {
+  // The 36 hours from 34 °C up all at 0 %: no design humidity in (0, 1], in both modes, before any hour runs.
+  Cartella d;
+  const std::string meteo = d.scrivi("secco.epw", anno_senza_condizioni(0, 0));
+  const std::string rooms =
+      d.scrivi("stanze.csv", "nome,occupanti,u-medio,sup-disp,altre-fonti\nA,2,0.5,100,0\n");
+  const std::string atteso =
+      "quorvex-calc: --design-from-weather: the 36 hours from 34 \u00B0C up have a mean relative humidity of "
+      "0, "
+      "outside (0, 1]\n";
+  const auto p = esegui_calc(con({"--weather", meteo, "--design-from-weather"}, stanza_senza_aperture));
+  EXPECT_EQ(2, p.status);
+  EXPECT_EQ(atteso, p.err);
+  EXPECT_EQ("", p.out);
+  const auto r = esegui_calc({"--rooms", rooms, "--weather", meteo, "--design-from-weather"});
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ(atteso, r.err);
+  EXPECT_EQ("", r.out);
+  // The humidity from the --design file needs none from the hours.
+  const auto q = esegui_calc(con({"--weather", meteo, "--design-from-weather", "--design",
+                                  d.scrivi("ur.json", "{\"ur_prog_est_frac\": 0.4}")},
+                                 stanza_senza_aperture));
+  EXPECT_EQ(0, q.status) << q.err;
+}
+
+TEST(YearCliDesignFromTheHours, TheShippedFilesWithTheirDesignConditionsEmptied) {
+  // Venezia and Chicago with "DESIGN CONDITIONS,0" in place of their line. The expected values were worked
+  // with a separate script over the files' records (sorting the 8760 dry bulbs, rank 35 from each end, the
+  // mean of the humidities / 100 of the hours at or above the warm one). Beside them, the design conditions
+  // the files' headers give: heating 99.6 % -4 and -20 °C, cooling 0.4 % 31.1 and 33.3 °C.
+  const struct {
+    const char* file;
+    double t_inv, t_est, ur_est;
+    int ore_calde;
+  } casi[] = {
+      {venezia.c_str(), -3.6, 30.8, 0.4775, 36},
+      {chicago.c_str(), -20, 32.2, 0.5424390243902439, 41},
+  };
+  Cartella d;
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.file);
+    std::string testo = leggi_file(c.file);
+    const std::size_t inizio = testo.find("DESIGN CONDITIONS,");
+    ASSERT_NE(std::string::npos, inizio);
+    testo.replace(inizio, testo.find('\n', inizio) - inizio, "DESIGN CONDITIONS,0");
+    const std::string meteo = d.scrivi("senza.epw", testo);
+    const auto p =
+        esegui_calc(con({"--weather", meteo, "--design-from-weather", "--results", d.path + "/a.json"},
+                        stanza_senza_aperture));
+    ASSERT_EQ(0, p.status) << p.err;
+    const QJsonObject base = json_di(d.path + "/a.json").value(QStringLiteral("progetto")).toObject();
+    EXPECT_EQ(c.t_inv, base.value(QStringLiteral("t_prog_inv_C")).toDouble());
+    EXPECT_EQ(c.t_est, base.value(QStringLiteral("t_prog_est_C")).toDouble());
+    EXPECT_NEAR(c.ur_est, base.value(QStringLiteral("ur_prog_est_frac")).toDouble(), 1e-15);
+    EXPECT_NE(std::string::npos,
+              riga_dal_meteo(p.out).find("(media delle " + std::to_string(c.ore_calde) + " ore da "))
+        << p.out;
+  }
+}
+
+// A year's sheet has no hour of a current condition, and a humidity the weather file gave is written with
+// the digits of the sheet's humidities, in the basis and in the summer design case's title; one typed stays
+// as typed.
+TEST(YearCliDesignFromTheHours, TheSheetWritesTheWeathersHumidityWithItsDigits) {
+  Cartella d;
+  struct Caso {
+    std::vector<std::string> opzioni;
+    const char* umidita;  // the summer design humidity as the sheet writes it
+  };
+  const Caso casi[] = {
+      // From the wet bulb of the file's design conditions: 0.5306999763754121.
+      {{"--design-from-weather"}, "53.1"},
+      {{}, "70"},
+      {{"--design", d.scrivi("ur.json", "{\"ur_prog_est_frac\": 0.5306999}"), "--design-from-weather"},
+       "53.06999"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.umidita);
+    const auto p =
+        esegui_calc(con(con({"--weather", venezia, "--sheet", d.path + "/a.pdf"}, stanza), c.opzioni));
+    ASSERT_EQ(0, p.status) << p.err;
+    const QStringList righe = quorvex_test::righe_compatte(quorvex_test::testo_pdf(d.path + "/a.pdf"));
+    const QString u = QString::fromLatin1(c.umidita);
+    EXPECT_TRUE(
+        righe.contains(
+            QStringLiteral("Umidit\u00E0 relativa esterna di progetto, estate %1 % * (70)").arg(u)) ||
+        righe.contains(QStringLiteral("Umidit\u00E0 relativa esterna di progetto, estate %1 %").arg(u)))
+        << righe.join(QLatin1Char('\n')).toStdString();
+    bool titolo = false;
+    for (const QString& r : righe)
+      titolo = titolo || (r.startsWith(QStringLiteral("Caso estivo di progetto: esterno ")) &&
+                          r.contains(QStringLiteral(" \u00B0C e %1 %, ambiente 26 \u00B0C").arg(u)));
+    EXPECT_TRUE(titolo) << righe.join(QLatin1Char('\n')).toStdString();
+    for (const QString& r : righe)
+      EXPECT_FALSE(r.startsWith(QStringLiteral("Ora della condizione attuale"))) << r.toStdString();
+  }
 }
 
 }  // namespace

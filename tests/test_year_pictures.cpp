@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStackedBarSeries>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -39,7 +40,10 @@ class YearPictures : public ::testing::Test {
     r.ingressi =
         leggi_ingressi(Campi("2", "", "", "0.5", "100", "", "0"), Separators{".", ","}, r.base, out, false);
     ore_ = new OreAnno;
-    anno_ = new RisultatoAnno(esegui_anno(r, out, [](const OraAnno& o) { ore_->aggiungi(o); }));
+    anno_ = new RisultatoAnno(esegui_anno(r, out, [](const OraAnno& o) {
+      ore_->aggiungi(o);
+      ore_estive_ += o.ciclo == "estivo";
+    }));
   }
   static void TearDownTestSuite() {
     delete anno_;
@@ -60,10 +64,12 @@ class YearPictures : public ::testing::Test {
   static AnnoMeteo* meteo_;
   static OreAnno* ore_;
   static RisultatoAnno* anno_;
+  static int ore_estive_;  // the hours that ran the summer cycle
 };
 AnnoMeteo* YearPictures::meteo_ = nullptr;
 OreAnno* YearPictures::ore_ = nullptr;
 RisultatoAnno* YearPictures::anno_ = nullptr;
+int YearPictures::ore_estive_ = 0;
 
 bool vicino(QRgb a, QColor b, int tolleranza = 8) {
   return std::abs(qRed(a) - b.red()) <= tolleranza && std::abs(qGreen(a) - b.green()) <= tolleranza &&
@@ -75,17 +81,19 @@ TEST_F(YearPictures, EachMonthsBarsStandAtItsEnergiesStacked) {
   auto* serie = qobject_cast<QStackedBarSeries*>(chart->series().front());
   ASSERT_NE(nullptr, serie);
   const QImage img = parte(ParteAnno::barre);
-  const QColor colori[] = {colore_riscaldamento, colore_raffrescamento, colore_illuminazione};
+  const QColor colori[] = {colore_riscaldamento, colore_post_riscaldamento, colore_raffrescamento,
+                           colore_illuminazione};
   for (int k = 0; k < 12; ++k) {
     SCOPED_TRACE(k + 1);
     const SommeAnno& m = anno_->mesi[static_cast<std::size_t>(k)];
-    const double energie[] = {m.EP_BC_kWh, m.EP_BF_kWh, m.EPill_kWh};
+    const double energie[] = {m.EP_BC_riscaldamento_kWh, m.EP_BC_post_riscaldamento_kWh, m.EP_BF_kWh,
+                              m.EPill_kWh};
     double sotto = 0;
     // In the part's layout: the chart lies below the title band.
     const auto punto = [&](double kWh) {
       return chart->mapToScene(chart->mapToPosition(QPointF(k, kWh), serie));
     };
-    for (int u = 0; u < 3; ++u) {
+    for (int u = 0; u < 4; ++u) {
       const double y0 = punto(sotto).y(), y1 = punto(sotto + energie[u]).y();
       sotto += energie[u];
       if (y0 - y1 < 4) continue;  // too thin to read a pixel inside
@@ -115,6 +123,11 @@ TEST_F(YearPictures, ACarpetPixelHasTheColourOfItsHoursPower) {
   }
   EXPECT_GT(accese, 10);
   EXPECT_GT(spente, 10);
+  // Each hour knows the cycle it ran, which its colour follows.
+  const auto estive =
+      std::count_if(ore_->ore.begin(), ore_->ore.end(), [](const OraFigura& o) { return o.estivo; });
+  EXPECT_GT(ore_estive_, 1000);
+  EXPECT_EQ(ore_estive_, estive);
 }
 
 TEST(YearPicturesColours, TheScalesRunFromPaleToDarkAndTheHoursThatDidNotRunStandApart) {
@@ -137,6 +150,14 @@ TEST(YearPicturesColours, TheScalesRunFromPaleToDarkAndTheHoursThatDidNotRunStan
   o.pot_BC = 0;
   o.pot_BF = 0;  // an hour that ran with both coils off: the palest red
   EXPECT_EQ(QColor(254, 229, 217), colore_ora(o, 1000, 1000));
+  // An hour of the summer cycle shows its cooling, however much it post-heated: half the blue scale with a
+  // post-heating larger than the cooling, the palest blue with no cooling at all.
+  o.estivo = true;
+  o.pot_BF = -500;
+  o.pot_BC = 800;
+  EXPECT_EQ(meta, colore_ora(o, 1000, 1000));
+  o.pot_BF = 0;
+  EXPECT_EQ(QColor(222, 235, 247), colore_ora(o, 1000, 1000));
 }
 
 TEST_F(YearPictures, TheDurationCurvesNeverRiseAndStartAtTheYearsPeaks) {

@@ -96,10 +96,26 @@ TEST_F(YearWindow, TheYearRunsWithItsProgressAndShowsItsTableAndPictures) {
   ASSERT_NE(nullptr, tabella);
   ASSERT_EQ(13, tabella->rowCount());
   EXPECT_EQ(QStringLiteral("anno"), tabella->verticalHeaderItem(12)->text());
-  EXPECT_EQ(QStringLiteral("EP [kWh]"), tabella->horizontalHeaderItem(8)->text());
   const std::string dec = finestra->separatori().decimal;
-  EXPECT_EQ(QString::fromStdString(quorvex::forma_fissa(a->risultato()->anno.EP_kWh, 1, dec)),
-            tabella->item(12, 8)->text());
+  // The year's energies under the summary's headings, the heating coil's as its two parts.
+  const quorvex::SommeAnno& y = a->risultato()->anno;
+  const struct {
+    const char* testata;
+    double kWh;
+  } energie[] = {{"EP [kWh]", y.EP_kWh},
+                 {"Q_BC risc. [kWh]", y.Q_BC_riscaldamento_kWh},
+                 {"Q_BC post-risc. [kWh]", y.Q_BC_post_riscaldamento_kWh},
+                 {"EP_BC risc. [kWh]", y.EP_BC_riscaldamento_kWh},
+                 {"EP_BC post-risc. [kWh]", y.EP_BC_post_riscaldamento_kWh}};
+  for (const auto& e : energie) {
+    SCOPED_TRACE(e.testata);
+    int colonna = -1;
+    for (int c = 0; c < tabella->columnCount(); ++c)
+      if (tabella->horizontalHeaderItem(c)->text() == QString::fromUtf8(e.testata)) colonna = c;
+    ASSERT_GE(colonna, 0);
+    EXPECT_EQ(QString::fromStdString(quorvex::forma_fissa(e.kWh, 1, dec)),
+              tabella->item(12, colonna)->text());
+  }
   EXPECT_EQ(QString::number(a->risultato()->mesi[6].ore_acceso), tabella->item(6, 0)->text());
   for (int k = 1; k < 4; ++k) {
     schede->setCurrentIndex(k);

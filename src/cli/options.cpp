@@ -83,7 +83,9 @@ const std::array<Voce, 28> voci{{
      "is for one room's year; with --rooms use --year-svg-dir", &Argomenti::year_svg},
     {"design-from-weather", nullptr,
      "With --weather: take the design temperatures and the summer design humidity from the weather file's "
-     "design conditions; the keys of --design still win.",
+     "design conditions or, for a file without them, from its hours (the dry bulbs that 0.4 % of the hours "
+     "lie below and above, and the mean relative humidity of the hours from the warm one up); the keys of "
+     "--design still win.",
      anno | anni, nullptr, nullptr},
     {"sheet", "FILE.pdf",
      "Write the calculation sheet (A4 PDF) after a normal end; none when the run stops. With --weather, the "

@@ -18,6 +18,7 @@
 #include "core/runner/ordered_runner.h"
 #include "core/year/anno.h"
 #include "core/year/aperture.h"
+#include "core/year/progetto_ore.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
 #include "files/input_file.h"
@@ -36,17 +37,60 @@ namespace {
 
 using LD = long double;
 
+// The design conditions of a weather file without DESIGN CONDITIONS, from its hours (progetto_dalle_ore), in
+// the basis where the --design file did not give the key. Returns what was taken, for the summary; nothing
+// with `errore` set for a summer design humidity outside (0, 1] (the hours at or above the summer design
+// temperature all dry).
+std::optional<QString> progetto_dalle_ore_del_file(const AnnoMeteo& meteo,
+                                                   const std::vector<std::string>& date, Progetto& base,
+                                                   QString* errore) {
+  const auto data = [&date](std::string_view chiave) {
+    return std::find(date.begin(), date.end(), chiave) != date.end();
+  };
+  const std::optional<ProgettoDalleOre> p = progetto_dalle_ore(meteo.ore);
+  if (!p) {
+    *errore = QStringLiteral("--design-from-weather: the weather file has no hours");
+    return std::nullopt;
+  }
+  const auto n = [](double v) { return QString::fromStdString(forma_esatta(v)); };
+  QStringList prese;
+  if (!data("t_prog_inv_C")) {
+    base.t_prog_inv = p->t_inv;
+    prese << QStringLiteral("t_prog_inv_C %1 (lo 0.4 % delle ore \u00E8 sotto)").arg(n(p->t_inv));
+  }
+  if (!data("t_prog_est_C")) {
+    base.t_prog_est = p->t_est;
+    prese << QStringLiteral("t_prog_est_C %1 (lo 0.4 % delle ore \u00E8 sopra)").arg(n(p->t_est));
+  }
+  if (!data("ur_prog_est_frac")) {
+    if (!(p->ur_est > 0 && p->ur_est <= 1)) {
+      *errore = QStringLiteral(
+                    "--design-from-weather: the %1 hours from %2 \u00B0C up have a mean relative humidity "
+                    "of %3, outside (0, 1]")
+                    .arg(p->ore_calde)
+                    .arg(n(p->t_est), n(p->ur_est));
+      return std::nullopt;
+    }
+    base.ur_prog_est = p->ur_est;
+    prese << QStringLiteral("ur_prog_est_frac %1 (media delle %2 ore da %3 \u00B0C in su)")
+                 .arg(QString::fromStdString(forma_fissa(p->ur_est, 4)))
+                 .arg(p->ore_calde)
+                 .arg(n(p->t_est));
+  }
+  if (prese.isEmpty()) return QStringLiteral("nulla: --design d\u00E0 ogni chiave");
+  return QStringLiteral("ricavate dalle %1 ore (il file non d\u00E0 condizioni di progetto): %2")
+      .arg(p->ore)
+      .arg(prese.join(QStringLiteral(", ")));
+}
+
 // The design conditions of the weather file in the basis, where the --design file did not give the key:
 // the winter design temperature is the heating 99.6 % dry bulb, the summer one the cooling 0.4 % dry bulb,
 // and the summer design humidity that of the 0.4 % dry bulb with its mean coincident wet bulb (the
 // psychrometric relation at the standard atmosphere). Returns what was taken, for the summary; nothing with
-// `errore` set when the file has no design conditions.
+// `errore` set when they cannot be taken. A file without design conditions gives them from its hours.
 std::optional<QString> progetto_da_meteo(const AnnoMeteo& meteo, const std::vector<std::string>& date,
                                          Progetto& base, QString* errore) {
-  if (!meteo.progetto) {
-    *errore = QStringLiteral("--design-from-weather: the weather file gives no design conditions");
-    return std::nullopt;
-  }
+  if (!meteo.progetto) return progetto_dalle_ore_del_file(meteo, date, base, errore);
   const CondizioniProgettoMeteo& c = *meteo.progetto;
   const auto data = [&date](std::string_view chiave) {
     return std::find(date.begin(), date.end(), chiave) != date.end();
@@ -176,6 +220,12 @@ int esegui_anno(const Argomenti& a) {
   d.base = &base;
   if (a.design) d.file_progetto = *a.design;
   d.progetto_da_meteo = da_meteo;
+  if (a.design_from_weather) {
+    for (const char* k : {"t_prog_inv_C", "t_prog_est_C", "ur_prog_est_frac"}) {
+      if (std::find(a.chiavi_design.begin(), a.chiavi_design.end(), k) == a.chiavi_design.end())
+        d.chiavi_da_meteo.emplace_back(k);
+    }
+  }
   d.ingressi = &r.ingressi;
   d.aperture = a.campi.aperture;
 
@@ -256,19 +306,27 @@ struct VoceAnno {
 };
 
 // The rooms' table of a weather year: a line per room with its installed powers, its design flow and its
-// year's primary energy, and the totals.
+// year's primary energy (the heating coil's as heating and post-heating), and the totals.
 struct ColonnaAnno {
   const char* titolo;
   int decimali;
+  double (*valore)(const AnnoStanza&);
 };
 constexpr ColonnaAnno colonne_anno[] = {
-    {"pot_inst_pos [kW]", 3}, {"pot_inst_neg [kW]", 3}, {"portata_progetto [kg/s]", 4},
-    {"EP_BC [kWh]", 1},       {"EP_BF [kWh]", 1},       {"EPill [kWh]", 1},
-    {"EP [kWh]", 1},          {"fermate [h]", 0},
+    {"pot_inst_pos [kW]", 3, [](const AnnoStanza& e) { return e.pot_inst_pos; }},
+    {"pot_inst_neg [kW]", 3, [](const AnnoStanza& e) { return e.pot_inst_neg; }},
+    {"portata_progetto [kg/s]", 4, [](const AnnoStanza& e) { return e.portata_progetto; }},
+    {"EP_BC risc. [kWh]", 1, [](const AnnoStanza& e) { return e.anno.EP_BC_riscaldamento_kWh; }},
+    {"EP_BC post-risc. [kWh]", 1, [](const AnnoStanza& e) { return e.anno.EP_BC_post_riscaldamento_kWh; }},
+    {"EP_BF [kWh]", 1, [](const AnnoStanza& e) { return e.anno.EP_BF_kWh; }},
+    {"EPill [kWh]", 1, [](const AnnoStanza& e) { return e.anno.EPill_kWh; }},
+    {"EP [kWh]", 1, [](const AnnoStanza& e) { return e.anno.EP_kWh; }},
+    {"fermate [h]", 0, [](const AnnoStanza& e) -> double { return e.ore_fermate; }},
 };
+constexpr std::size_t n_colonne_anno = std::size(colonne_anno);
 
-void riga_anno(std::string& s, std::string_view nome, std::string_view esito, const double (&v)[8],
-               std::size_t larghezza) {
+void riga_anno(std::string& s, std::string_view nome, std::string_view esito,
+               const double (&v)[n_colonne_anno], std::size_t larghezza) {
   pad_right(s, nome, larghezza);
   s += "  ";
   pad_right(s, esito, 6);
@@ -394,7 +452,7 @@ int esegui_anni(const Argomenti& a) {
         e.messaggio = ec.what();
       }
     }
-    double v[8] = {};
+    double v[n_colonne_anno] = {};
     if (risultato) {
       e.concluso = true;
       e.anno = risultato->anno;
@@ -402,10 +460,7 @@ int esegui_anni(const Argomenti& a) {
       e.pot_inst_pos = risultato->dimensionamento.pot_inst_pos;
       e.pot_inst_neg = risultato->dimensionamento.pot_inst_neg;
       e.portata_progetto = risultato->portata_progetto;
-      const double valori[8] = {e.pot_inst_pos,   e.pot_inst_neg,       e.portata_progetto,
-                                e.anno.EP_BC_kWh, e.anno.EP_BF_kWh,     e.anno.EPill_kWh,
-                                e.anno.EP_kWh,    double(e.ore_fermate)};
-      std::copy(std::begin(valori), std::end(valori), v);
+      for (std::size_t c = 0; c < n_colonne_anno; ++c) v[c] = colonne_anno[c].valore(e);
       riga_anno(e.riga, stanza.nome, e.ore_fermate == 0 ? "ok" : "ore!", v, larghezza);
     } else {
       pad_right(e.riga, stanza.nome, larghezza);
@@ -446,7 +501,7 @@ int esegui_anni(const Argomenti& a) {
     uscita.emplace(a.out);
     uscita->append(intestazione_anni_stanze(json, convenzione));
   }
-  double totali[8] = {};
+  double totali[n_colonne_anno] = {};
   std::size_t concluse = 0, consegnate = 0, con_ore_fermate = 0;
   std::vector<QString> fermate, problemi;
   std::size_t n_fermate = 0, n_problemi = 0;
@@ -459,10 +514,7 @@ int esegui_anni(const Argomenti& a) {
     }
     if (e.concluso) {
       ++concluse;
-      const double valori[8] = {e.pot_inst_pos,   e.pot_inst_neg,       e.portata_progetto,
-                                e.anno.EP_BC_kWh, e.anno.EP_BF_kWh,     e.anno.EPill_kWh,
-                                e.anno.EP_kWh,    double(e.ore_fermate)};
-      for (std::size_t c = 0; c < 8; ++c) totali[c] += valori[c];
+      for (std::size_t c = 0; c < n_colonne_anno; ++c) totali[c] += colonne_anno[c].valore(e);
       if (e.ore_fermate > 0) ++con_ore_fermate;
     } else if (n_fermate++ < 20) {
       fermate.push_back(QStringLiteral("riga %1, %2, %3")

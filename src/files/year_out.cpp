@@ -59,7 +59,8 @@ void a_destra(std::string& s, std::string_view t, std::size_t larghezza) {
   s += t;
 }
 
-// The year's sums by name, in the order the files write them.
+// The year's sums by name, in the order the files write them. The heating coil's two parts come after the
+// sums the files wrote before them, so that a column keeps its place in the rooms' CSV; its totals stay.
 struct CampoSomma {
   const char* chiave;
   double (*valore)(const SommeAnno&);
@@ -78,6 +79,11 @@ const CampoSomma campi_somma[] = {
     {"ore_oltre_raffrescamento", [](const SommeAnno& m) -> double { return m.ore_oltre_raffrescamento; }},
     {"ore_oltre_portata", [](const SommeAnno& m) -> double { return m.ore_oltre_portata; }},
     {"ore_fermate", [](const SommeAnno& m) -> double { return m.ore_fermate; }},
+    {"ore_post_riscaldamento", [](const SommeAnno& m) -> double { return m.ore_post_riscaldamento; }},
+    {"Q_BC_riscaldamento_kWh", [](const SommeAnno& m) { return m.Q_BC_riscaldamento_kWh; }},
+    {"Q_BC_post_riscaldamento_kWh", [](const SommeAnno& m) { return m.Q_BC_post_riscaldamento_kWh; }},
+    {"EP_BC_riscaldamento_kWh", [](const SommeAnno& m) { return m.EP_BC_riscaldamento_kWh; }},
+    {"EP_BC_post_riscaldamento_kWh", [](const SommeAnno& m) { return m.EP_BC_post_riscaldamento_kWh; }},
 };
 
 QJsonObject somme_json(const SommeAnno& s) {
@@ -260,10 +266,13 @@ std::span<const ColonnaMese> colonne_mesi() {
   static const ColonnaMese colonne[] = {
       {"acceso [h]", -1, [](const SommeAnno& m) -> double { return m.ore_acceso; }},
       {"risc. [h]", -1, [](const SommeAnno& m) -> double { return m.ore_riscaldamento; }},
+      {"post-risc. [h]", -1, [](const SommeAnno& m) -> double { return m.ore_post_riscaldamento; }},
       {"raffr. [h]", -1, [](const SommeAnno& m) -> double { return m.ore_raffrescamento; }},
-      {"Q_BC [kWh]", 1, [](const SommeAnno& m) { return m.Q_BC_kWh; }},
+      {"Q_BC risc. [kWh]", 1, [](const SommeAnno& m) { return m.Q_BC_riscaldamento_kWh; }},
+      {"Q_BC post-risc. [kWh]", 1, [](const SommeAnno& m) { return m.Q_BC_post_riscaldamento_kWh; }},
       {"Q_BF [kWh]", 1, [](const SommeAnno& m) { return m.Q_BF_kWh; }},
-      {"EP_BC [kWh]", 1, [](const SommeAnno& m) { return m.EP_BC_kWh; }},
+      {"EP_BC risc. [kWh]", 1, [](const SommeAnno& m) { return m.EP_BC_riscaldamento_kWh; }},
+      {"EP_BC post-risc. [kWh]", 1, [](const SommeAnno& m) { return m.EP_BC_post_riscaldamento_kWh; }},
       {"EP_BF [kWh]", 1, [](const SommeAnno& m) { return m.EP_BF_kWh; }},
       {"EPill [kWh]", 1, [](const SommeAnno& m) { return m.EPill_kWh; }},
       {"EP [kWh]", 1, [](const SommeAnno& m) { return m.EP_kWh; }},

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/calculation/campi.h"
 #include "core/calculation/progetto.h"
@@ -24,6 +25,8 @@ struct DescrizioneAnno {
   QString progetto_da_meteo;  // what --design-from-weather took, empty when not asked
   const Ingressi* ingressi = nullptr;
   std::string aperture;  // the apertures as typed
+  // The basis keys whose values --design-from-weather took ("ur_prog_est_frac" ...).
+  std::vector<std::string> chiavi_da_meteo;
 };
 
 // The short Italian name of month `mese` (1 ... 12): "gen" ... "dic".

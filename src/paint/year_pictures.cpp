@@ -33,7 +33,7 @@ void OreAnno::aggiungi(const OraAnno& o) {
   const OraMeteo& m = *o.meteo;
   const int giorno = m.giorno_anno - 1;
   ore.push_back({o.pot_BC, o.pot_BF, static_cast<std::int16_t>(giorno), static_cast<std::int8_t>(m.ora - 1),
-                 static_cast<std::int8_t>(m.mese), o.esito});
+                 static_cast<std::int8_t>(m.mese), o.esito, o.ciclo == "estivo"});
   giorni = std::max(giorni, giorno + 1);
 }
 
@@ -180,8 +180,8 @@ void disegna_tappeto(QPainter& p, const FigureAnno& f) {
   const OreAnno& ore = *f.ore;
   const RisultatoAnno& r = *f.anno;
   titolo(p, kTappeto, QStringLiteral("Potenza delle batterie ora per ora"),
-         QStringLiteral("Il colore della batteria di potenza maggiore: rosso la calda, blu la fredda; grigio "
-                        "impianto spento, bianco ora fermata"));
+         QStringLiteral("Ciclo invernale: la batteria di potenza maggiore, rosso la calda, blu la fredda; "
+                        "ciclo estivo: la fredda; grigio impianto spento, bianco ora fermata"));
   const double scala_BC = scala_riscaldamento(r), scala_BF = scala_raffrescamento(r);
   // One pixel an hour, white where the file has no hour, then each pixel made a block of the plot's cell.
   QImage ore_img(ore.giorni, 24, QImage::Format_RGB32);
@@ -286,7 +286,7 @@ QColor colore_ora(const OraFigura& o, double scala_BC, double scala_BF) {
       break;
   }
   const double calda = o.pot_BC, fredda = -o.pot_BF;
-  if (fredda > calda) return scala(blu_chiaro, blu_scuro, scala_BF > 0 ? fredda / scala_BF : 0);
+  if (o.estivo || fredda > calda) return scala(blu_chiaro, blu_scuro, scala_BF > 0 ? fredda / scala_BF : 0);
   return scala(rosso_chiaro, rosso_scuro, scala_BC > 0 ? calda / scala_BC : 0);
 }
 
@@ -304,12 +304,16 @@ std::unique_ptr<QChart> grafico_barre(const FigureAnno& f) {
     const QColor& colore;
     double SommeAnno::*kWh;
   } usi[] = {
-      {"Riscaldamento", colore_riscaldamento, &SommeAnno::EP_BC_kWh},
+      {"Riscaldamento", colore_riscaldamento, &SommeAnno::EP_BC_riscaldamento_kWh},
+      {"Post-riscaldamento", colore_post_riscaldamento, &SommeAnno::EP_BC_post_riscaldamento_kWh},
       {"Raffrescamento", colore_raffrescamento, &SommeAnno::EP_BF_kWh},
       {"Illuminazione", colore_illuminazione, &SommeAnno::EPill_kWh},
   };
   double massimo = 0;
-  for (const SommeAnno& m : r.mesi) massimo = std::max(massimo, m.EP_BC_kWh + m.EP_BF_kWh + m.EPill_kWh);
+  for (const SommeAnno& m : r.mesi) {
+    massimo = std::max(
+        massimo, m.EP_BC_riscaldamento_kWh + m.EP_BC_post_riscaldamento_kWh + m.EP_BF_kWh + m.EPill_kWh);
+  }
   for (const auto& u : usi) {
     auto* barre = new QBarSet(QString::fromLatin1(u.nome));
     barre->setColor(u.colore);
@@ -338,7 +342,8 @@ std::unique_ptr<QChart> grafico_durata(const FigureAnno& f) {
   const double ore = std::max<double>(1, static_cast<double>(calda.size()));
   const double inst_BC = r.dimensionamento.pot_inst_pos, inst_BF = -r.dimensionamento.pot_inst_neg;
   QLineSeries* serie[] = {
-      curva(QStringLiteral("Batteria calda"), calda, colore_riscaldamento),
+      // The heating coil's power whatever it was for: the installed heating power bounds both.
+      curva(QStringLiteral("Batteria calda, anche post-riscaldamento"), calda, colore_riscaldamento),
       curva(QStringLiteral("Batteria fredda"), fredda, colore_raffrescamento),
       linea(QStringLiteral("Potenza termica installata"), inst_BC, ore, colore_riscaldamento),
       linea(QStringLiteral("Potenza frigorifera installata"), inst_BF, ore, colore_raffrescamento),
@@ -371,10 +376,10 @@ void disegna_parte(QPainter& p, const QRectF& dove, ParteAnno parte, const Figur
     case ParteAnno::barre: {
       const SommeAnno& a = r.anno;
       titolo(p, s, QStringLiteral("Energia primaria per mese"),
-             QStringLiteral("Anno: riscaldamento %1 kWh, raffrescamento %2 kWh, illuminazione %3 kWh, "
-                            "totale %4 kWh")
-                 .arg(numero(a.EP_BC_kWh, 1, f), numero(a.EP_BF_kWh, 1, f), numero(a.EPill_kWh, 1, f),
-                      numero(a.EP_kWh, 1, f)));
+             QStringLiteral("Anno: riscaldamento %1 kWh, post-riscaldamento %2 kWh, raffrescamento %3 kWh, "
+                            "illuminazione %4 kWh, totale %5 kWh")
+                 .arg(numero(a.EP_BC_riscaldamento_kWh, 1, f), numero(a.EP_BC_post_riscaldamento_kWh, 1, f),
+                      numero(a.EP_BF_kWh, 1, f), numero(a.EPill_kWh, 1, f), numero(a.EP_kWh, 1, f)));
       disegna_grafico(p, grafico_barre(f), s);
       break;
     }

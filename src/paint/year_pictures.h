@@ -1,6 +1,7 @@
 // Pictures of a year of hours, drawn once from the year's results: the primary energy of each month as
-// stacked bars (heating, cooling, lighting), a carpet of the hours (a column per day, a row per hour, the
-// colour of the coil power), and the duration curve of the two coil powers with the installed ones. The bars
+// stacked bars (heating, post-heating, cooling, lighting), a carpet of the hours (a column per day, a row per
+// hour, the colour of the coil power that the hour's cycle is for), and the duration curve of the two coil
+// powers with the installed ones. The bars
 // and the curve are Qt Charts, the carpet an image of one pixel per hour scaled without smoothing.
 //
 // Each part is laid out in a size of its own, in pixels, and drawn scaled from it on any QPainter (the
@@ -29,15 +30,16 @@ QT_END_NAMESPACE
 
 namespace quorvex {
 
-// One hour of the year as the pictures take it: where it stands in the carpet and its coil powers as the
-// year computed them (0 unless it ran).
+// One hour of the year as the pictures take it: where it stands in the carpet, its coil powers as the year
+// computed them (0 unless it ran) and the cycle it ran.
 struct OraFigura {
-  double pot_BC = 0;        // [W] heating coil, >= 0
+  double pot_BC = 0;        // [W] heating coil, >= 0: heating, or post-heating in the summer cycle
   double pot_BF = 0;        // [W] cooling coil, with the system's sign (<= 0 when it cools)
   std::int16_t giorno = 0;  // day of the year, 0 on 1 January
   std::int8_t ora = 0;      // hour of the day, 0 ... 23 (the file's hour H is H - 1)
   std::int8_t mese = 0;     // 1 ... 12
   OraAnno::Esito esito = OraAnno::Esito::spento;
+  bool estivo = false;  // the summer cycle ran: its heating coil post-heats
 };
 
 // The hours of a year kept for its pictures, as esegui_anno hands them over.
@@ -76,9 +78,11 @@ void disegna_figure_anno(QPainter& p, const FigureAnno& f);
 QByteArray figure_anno(std::string_view formato, const FigureAnno& f);
 bool salva_figure_anno(const QString& file, std::string_view formato, const FigureAnno& f, QString* error);
 
-// The carpet's colour of an hour: grey with the plant off, white for an hour whose calculation stopped, else
-// the colour of the coil with the larger power, on the red scale (heating) or the blue one (cooling) from
-// the palest at 0 to the darkest at `scala_BC` or `scala_BF` [W] and beyond.
+// The carpet's colour of an hour: grey with the plant off, white for an hour whose calculation stopped; in
+// an hour of the summer cycle the cooling coil's power on the blue scale, whatever it post-heated (the hour
+// cools and dries the air; its post-heating is no heating of the room); in one of the winter cycle the
+// colour of the coil with the larger power, on the red scale (heating) or the blue one (cooling). A scale
+// runs from the palest at 0 to the darkest at `scala_BC` or `scala_BF` [W] and beyond.
 QColor colore_ora(const OraFigura& ora, double scala_BC, double scala_BF);
 // The powers [W] at the dark end of the carpet's scales: the larger of the installed power and the year's
 // peak, so that no hour's colour is cut.
@@ -91,6 +95,7 @@ QRectF area_tappeto(const OreAnno& ore);
 
 // The colours of the bars and of the curves.
 inline const QColor colore_riscaldamento{215, 48, 31};
+inline const QColor colore_post_riscaldamento{152, 78, 163};  // heating within a cooling cycle
 inline const QColor colore_raffrescamento{33, 113, 181};
 inline const QColor colore_illuminazione{240, 180, 0};
 

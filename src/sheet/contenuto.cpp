@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 #include "core/report/number_forms.h"
@@ -76,6 +77,17 @@ double in_percento(double frazione) {
   return static_cast<long double>(frazione) * 100;
 }
 
+// A relative humidity of the basis [fraction] as the percentage the sheet writes: exactly as the basis holds
+// it, which is as it was typed; one the weather file gave (a mean of its hours or the result of a wet bulb)
+// has digits that say nothing and takes those of the sheet's other humidities.
+QString umidita_di_base(double frazione, bool dal_meteo, const std::string& d) {
+  return dal_meteo ? numero_fisso(in_percento(frazione), 1, d) : numero_esatto(in_percento(frazione), d);
+}
+
+bool tra(const std::vector<std::string>& chiavi, std::string_view chiave) {
+  return std::find(chiavi.begin(), chiavi.end(), chiave) != chiavi.end();
+}
+
 // The paragraph of the method, with the sheet's decimal symbol.
 QString metodo(const std::string& d) {
   const auto n = [&d](double v) { return numero_esatto(v, d); };
@@ -141,9 +153,12 @@ NomeParametro nome_parametro(const ParametroProgetto& p) {
 
 namespace {
 
-// The title block, the design basis and the method: how every sheet begins.
+// The title block, the design basis and the method: how every sheet begins. A year's sheet has no current
+// condition, so no hour of it, and its humidities from the weather file (`da_meteo`, basis keys) take the
+// sheet's digits.
 DatiFoglio intestazione_e_base(const IntestazioneFoglio& intestazione, const Progetto& base,
-                               const std::string& d) {
+                               const std::string& d, bool anno = false,
+                               const std::vector<std::string>& da_meteo = {}) {
   DatiFoglio f;
   f.progetto = intestazione.progetto;
   f.stanza = intestazione.stanza;
@@ -155,10 +170,15 @@ DatiFoglio intestazione_e_base(const IntestazioneFoglio& intestazione, const Pro
                                                          : QFileInfo(intestazione.file_progetto).fileName();
 
   for (const ParametroProgetto& p : parametri_progetto()) {
-    if (!p.presente(base)) continue;  // a plant figure the basis leaves to the design cases
+    if (!p.presente(base)) continue;            // a plant figure the basis leaves to the design cases
+    if (anno && p.chiave == "ora_h") continue;  // each hour of a year is the file's
     const NomeParametro n = nome_parametro(p);
     const auto valore = [&n, &d](double v) { return numero_esatto(n.percento ? in_percento(v) : v, d); };
-    VoceFoglio v{n.nome, valore(p.valore(base)), n.unita, {}};
+    VoceFoglio v{
+        n.nome,
+        n.percento ? umidita_di_base(p.valore(base), tra(da_meteo, p.chiave), d) : valore(p.valore(base)),
+        n.unita,
+        {}};
     // A plant figure has no built-in value: without it the design case sizes the plant.
     if (!p.presente(Progetto{})) {
       v.nota = QStringLiteral("* (dal caso di progetto)");
@@ -187,7 +207,8 @@ QString origine(const std::string& o) {
                                             : QString();
 }
 
-void pagina_unita(DatiFoglio& f, const Dimensionamento& dim, const Progetto& base, const std::string& d) {
+void pagina_unita(DatiFoglio& f, const Dimensionamento& dim, const Progetto& base, const std::string& d,
+                  const std::vector<std::string>& da_meteo = {}) {
   const OrigineInstallate o = origine_installate(dim.dopo_invernale);
   const QString risc = origine(o.pos);
   const QString raffr = origine(o.neg);
@@ -201,15 +222,17 @@ void pagina_unita(DatiFoglio& f, const Dimensionamento& dim, const Progetto& bas
       voce("Portata di mandata di progetto, la maggiore dei due casi",
            numero_fisso(portata_mandata_progetto(dim.caso_estivo, dim.caso_invernale), 1, d), "m3/h"),
   };
-  const auto titolo = [&](const char* caso, double t, double ur, double tA) {
+  const auto titolo = [&](const char* caso, double t, double ur, std::string_view chiave_ur, double tA) {
     return QStringLiteral("%1: esterno %2 \u00B0C e %3 %, ambiente %4 \u00B0C")
-        .arg(QString::fromUtf8(caso), numero_esatto(t, d), numero_esatto(in_percento(ur), d),
+        .arg(QString::fromUtf8(caso), numero_esatto(t, d), umidita_di_base(ur, tra(da_meteo, chiave_ur), d),
              numero_esatto(tA, d));
   };
   f.casi = {
-      caso_foglio(titolo("Caso estivo di progetto", base.t_prog_est, base.ur_prog_est, base.t_est_giorno),
+      caso_foglio(titolo("Caso estivo di progetto", base.t_prog_est, base.ur_prog_est, "ur_prog_est_frac",
+                         base.t_est_giorno),
                   dim.caso_estivo, d),
-      caso_foglio(titolo("Caso invernale di progetto", base.t_prog_inv, base.ur_prog_inv, base.t_inv_giorno),
+      caso_foglio(titolo("Caso invernale di progetto", base.t_prog_inv, base.ur_prog_inv, "ur_prog_inv_frac",
+                         base.t_inv_giorno),
                   dim.caso_invernale, d),
   };
 }
@@ -265,16 +288,16 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& c
 
 namespace {
 
-// The year's months and the year itself in the columns `scelte` of the summary's monthly table, under the
-// sheet's headings.
-TabellaFoglio tabella_mesi(QString titolo, const QStringList& testata,
-                           std::initializer_list<std::size_t> scelte, const RisultatoAnno& r,
+// The year's months and the year itself in `colonne`, each with the sheet's heading and the digits of the
+// summary's column of the same quantity.
+TabellaFoglio tabella_mesi(QString titolo, std::initializer_list<ColonnaMese> colonne, const RisultatoAnno& r,
                            const std::string& d) {
+  QStringList testata{QStringLiteral("Mese")};
+  for (const ColonnaMese& c : colonne) testata << QString::fromUtf8(c.titolo);
   TabellaFoglio t{std::move(titolo), testata, {}};
-  const std::span<const ColonnaMese> colonne = colonne_mesi();
   const auto riga = [&](QString nome, const SommeAnno& m) {
     QStringList celle{std::move(nome)};
-    for (const std::size_t c : scelte) celle << testo_colonna(colonne[c], m, d);
+    for (const ColonnaMese& c : colonne) celle << testo_colonna(c, m, d);
     t.righe.push_back(celle);
   };
   for (int k = 1; k <= 12; ++k) riga(testo(nome_mese(k)), r.mesi[static_cast<std::size_t>(k - 1)]);
@@ -298,7 +321,7 @@ VoceFoglio picco(const char* nome, const Picco& p, double scala, int decimali, c
 DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const DescrizioneAnno& a,
                                const RisultatoAnno& r, const OreAnno& ore_anno, const std::string& d) {
   const Progetto& base = *a.base;
-  DatiFoglio f = intestazione_e_base(intestazione, base, d);
+  DatiFoglio f = intestazione_e_base(intestazione, base, d, true, a.chiavi_da_meteo);
   for (std::size_t i = 0; i < campi_descritti.size(); ++i) {
     if (i == campo::t_esterna || i == campo::ur_esterna || i == campo::rad_sol) continue;
     f.ingressi.push_back(ingresso(campi_descritti[i], *a.ingressi, d));
@@ -310,7 +333,7 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
   Dimensionamento dim = r.dimensionamento;
   completa_umidita(dim.caso_estivo);
   completa_umidita(dim.caso_invernale);
-  pagina_unita(f, dim, base, d);
+  pagina_unita(f, dim, base, d, a.chiavi_da_meteo);
 
   AnnoFoglio anno;
   anno.luogo << QStringLiteral("Localit\u00E0: %1").arg(luogo_anno(a.meteo->stazione, d))
@@ -330,34 +353,51 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
       "per l'irradianza totale sulla loro superficie: diretta, diffusa dal cielo (modello di Perez) e "
       "riflessa dal terreno con l'albedo della base. Un'energia \u00E8 la somma delle potenze delle ore, "
       "ciascuna tenuta per un'ora; un'ora il cui calcolo si ferma non aggiunge energia.");
+  using M = const SommeAnno&;
   anno.mesi = {
-      tabella_mesi(QStringLiteral("Energia per mese [kWh]"),
-                   {QStringLiteral("Mese"), QStringLiteral("Batteria calda, fornita"),
-                    QStringLiteral("Batteria fredda, sottratta"), QStringLiteral("Primaria, riscaldamento"),
-                    QStringLiteral("Primaria, raffrescamento"), QStringLiteral("Primaria, illuminazione"),
-                    QStringLiteral("Primaria, totale")},
-                   {3, 4, 5, 6, 7, 8}, r, d),
+      tabella_mesi(
+          QStringLiteral("Energia per mese [kWh]"),
+          {
+              {"Batteria calda, riscaldamento", 1, [](M m) { return m.Q_BC_riscaldamento_kWh; }},
+              {"Batteria calda, post-riscaldamento", 1, [](M m) { return m.Q_BC_post_riscaldamento_kWh; }},
+              {"Batteria fredda, sottratta", 1, [](M m) { return m.Q_BF_kWh; }},
+              {"Primaria, riscaldamento", 1, [](M m) { return m.EP_BC_riscaldamento_kWh; }},
+              {"Primaria, post-riscaldamento", 1, [](M m) { return m.EP_BC_post_riscaldamento_kWh; }},
+              {"Primaria, raffrescamento", 1, [](M m) { return m.EP_BF_kWh; }},
+              {"Primaria, illuminazione", 1, [](M m) { return m.EPill_kWh; }},
+              {"Primaria, totale", 1, [](M m) { return m.EP_kWh; }},
+          },
+          r, d),
       tabella_mesi(
           QStringLiteral("Ore per mese [h]"),
-          {QStringLiteral("Mese"), QStringLiteral("Impianto acceso"), QStringLiteral("Riscaldamento"),
-           QStringLiteral("Raffrescamento"), QStringLiteral("Oltre la potenza termica"),
-           QStringLiteral("Oltre la potenza frigorifera"), QStringLiteral("Oltre la portata di progetto"),
-           QStringLiteral("Fermate")},
-          {0, 1, 2, 9, 10, 11, 12}, r, d),
+          {
+              {"Impianto acceso", -1, [](M m) -> double { return m.ore_acceso; }},
+              {"Riscaldamento", -1, [](M m) -> double { return m.ore_riscaldamento; }},
+              {"Post-riscaldamento", -1, [](M m) -> double { return m.ore_post_riscaldamento; }},
+              {"Raffrescamento", -1, [](M m) -> double { return m.ore_raffrescamento; }},
+              {"Oltre la potenza termica", -1, [](M m) -> double { return m.ore_oltre_riscaldamento; }},
+              {"Oltre la potenza frigorifera", -1, [](M m) -> double { return m.ore_oltre_raffrescamento; }},
+              {"Oltre la portata di progetto", -1, [](M m) -> double { return m.ore_oltre_portata; }},
+              {"Fermate", -1, [](M m) -> double { return m.ore_fermate; }},
+          },
+          r, d),
   };
   const SommeAnno& y = r.anno;
   const auto kWh = [&d](const char* nome, double v, const char* nota = "") {
     return voce(nome, numero_fisso(v, 1, d), "kWh", nota);
   };
   anno.totali = {
-      kWh("Energia primaria per il riscaldamento", y.EP_BC_kWh),
+      kWh("Energia primaria per il riscaldamento", y.EP_BC_riscaldamento_kWh),
+      kWh("Energia primaria per il post-riscaldamento", y.EP_BC_post_riscaldamento_kWh),
       kWh("Energia primaria per il raffrescamento", y.EP_BF_kWh),
       kWh("Energia primaria per l'illuminazione", y.EPill_kWh),
       kWh("Energia primaria totale", y.EP_kWh),
-      kWh("Energia della batteria calda", y.Q_BC_kWh, "fornita"),
+      kWh("Energia della batteria calda per il riscaldamento", y.Q_BC_riscaldamento_kWh, "fornita"),
+      kWh("Energia della batteria calda per il post-riscaldamento", y.Q_BC_post_riscaldamento_kWh, "fornita"),
       kWh("Energia della batteria fredda", y.Q_BF_kWh, "sottratta"),
       ore("Ore con l'impianto acceso", y.ore_acceso),
-      ore("Ore di riscaldamento", y.ore_riscaldamento),
+      ore("Ore di riscaldamento (ciclo invernale)", y.ore_riscaldamento),
+      ore("Ore di post-riscaldamento (ciclo estivo)", y.ore_post_riscaldamento),
       ore("Ore di raffrescamento", y.ore_raffrescamento),
   };
   anno.picchi = {

@@ -20,6 +20,8 @@ using LD = long double;
 struct Accumulo {
   SommeAnno s;
   LD Q_BC = 0, Q_BF = 0, EP_BC = 0, EP_BF = 0, EPill = 0;  // [Wh]
+  // The heating coil's parts: heating in the winter cycle, post-heating in the summer one [Wh].
+  LD Q_BC_risc = 0, Q_BC_post = 0, EP_BC_risc = 0, EP_BC_post = 0;
 
   void aggiungi(const OraAnno& o, double pot_inst_pos_W, double pot_inst_neg_W, double portata_progetto) {
     if (o.esito == OraAnno::Esito::spento) return;
@@ -28,22 +30,29 @@ struct Accumulo {
       ++s.ore_fermate;
       return;
     }
-    if (o.pot_BC > 0) ++s.ore_riscaldamento;
+    const bool post = o.ciclo == "estivo";
+    if (o.pot_BC > 0) ++(post ? s.ore_post_riscaldamento : s.ore_riscaldamento);
     if (o.pot_BF < 0) ++s.ore_raffrescamento;
     if (o.pot_BC > pot_inst_pos_W) ++s.ore_oltre_riscaldamento;
     if (o.pot_BF < pot_inst_neg_W) ++s.ore_oltre_raffrescamento;
     if (o.portata_tot > portata_progetto) ++s.ore_oltre_portata;
     Q_BC += o.pot_BC;
+    (post ? Q_BC_post : Q_BC_risc) += o.pot_BC;
     Q_BF -= o.pot_BF;
     EP_BC += o.EP_BC;
+    (post ? EP_BC_post : EP_BC_risc) += o.EP_BC;
     EP_BF += o.EP_BF;
     EPill += o.EPill;
   }
   SommeAnno chiudi() const {
     SommeAnno r = s;
     r.Q_BC_kWh = Q_BC / 1000;
+    r.Q_BC_riscaldamento_kWh = Q_BC_risc / 1000;
+    r.Q_BC_post_riscaldamento_kWh = Q_BC_post / 1000;
     r.Q_BF_kWh = Q_BF / 1000;
     r.EP_BC_kWh = EP_BC / 1000;
+    r.EP_BC_riscaldamento_kWh = EP_BC_risc / 1000;
+    r.EP_BC_post_riscaldamento_kWh = EP_BC_post / 1000;
     r.EP_BF_kWh = EP_BF / 1000;
     r.EPill_kWh = EPill / 1000;
     r.EP_kWh = (EP_BC + EP_BF + EPill) / 1000;

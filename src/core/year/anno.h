@@ -55,14 +55,22 @@ struct OraAnno {
   double EP_BC = 0, EP_BF = 0, EPill = 0;  // [W]
 };
 
-// The sums of a month or of the year.
+// The sums of a month or of the year. The heating coil heats in the hours of the winter cycle and post-heats
+// the dried air in those of the summer cycle: its energy, and its primary energy, are kept as those two parts
+// besides their total. Each part and each total is summed hour by hour and rounded once, so the parts add up
+// to the total within a rounding.
 struct SommeAnno {
-  std::int32_t ore_acceso = 0;          // hours with the plant on
-  std::int32_t ore_riscaldamento = 0;   // hours with heating (pot_BC > 0)
-  std::int32_t ore_raffrescamento = 0;  // hours with cooling (pot_BF < 0)
-  double Q_BC_kWh = 0;                  // heating-coil energy
-  double Q_BF_kWh = 0;                  // cooling-coil energy, heat removed (positive)
+  std::int32_t ore_acceso = 0;              // hours with the plant on
+  std::int32_t ore_riscaldamento = 0;       // hours of the winter cycle with heating (pot_BC > 0)
+  std::int32_t ore_post_riscaldamento = 0;  // hours of the summer cycle with post-heating (pot_BC > 0)
+  std::int32_t ore_raffrescamento = 0;      // hours with cooling (pot_BF < 0)
+  double Q_BC_kWh = 0;                      // heating-coil energy, both parts
+  double Q_BC_riscaldamento_kWh = 0;        //   in the hours of the winter cycle
+  double Q_BC_post_riscaldamento_kWh = 0;   //   in the hours of the summer cycle
+  double Q_BF_kWh = 0;                      // cooling-coil energy, heat removed (positive)
   double EP_BC_kWh = 0, EP_BF_kWh = 0, EPill_kWh = 0, EP_kWh = 0;  // primary energy and its sum
+  double EP_BC_riscaldamento_kWh = 0;                              // EP_BC of the hours of the winter cycle
+  double EP_BC_post_riscaldamento_kWh = 0;                         // and of the summer cycle
   std::int32_t ore_oltre_riscaldamento = 0;   // heating-coil power beyond the installed one
   std::int32_t ore_oltre_raffrescamento = 0;  // cooling-coil power beyond the installed one
   std::int32_t ore_oltre_portata = 0;         // supply flow beyond the larger design flow (the fan's size)

@@ -188,7 +188,6 @@ struct CieloOra {
   // incidence of a surface is evaluated exactly as the formula is written.
   double sd_sp = 0, sd_cp = 0, cd_cp = 0, cd_sp = 0, cd = 0, cos_omega = 0, sin_omega = 0;
   double sin_alfa = 0;
-  bool sole_sopra = false;         // the sun above the horizon: a beam exists
   double f1 = 0, f2 = 0;           // Perez circumsolar and horizon brightening coefficients
   double denominatore_circum = 0;  // max(cos 85 deg, cos theta_z)
 };
@@ -214,7 +213,6 @@ CieloOra cielo_ora(const PosizioneSole& sole, const Trigonometria& t, double ext
   const double alfa = radianti(sole.altezza);
   const double zenit = radianti(sole.zenit);
   c.sin_alfa = sincos_gradi(sole.altezza).seno;
-  c.sole_sopra = sole.altezza > 0;
 
   const double m = massa_aria(sole.altezza, c.sin_alfa);
   const double brillanza = m * dhi / extraterrestre;  // Delta
@@ -241,9 +239,11 @@ double irradianza_angoli(const CieloOra& c, const std::array<double, 4>& angoli,
                            c.cd_sp * sb * cg * c.cos_omega + c.cd * sb * sg * c.sin_omega;
   const double incidenza = std::max(0.0, cos_theta);
 
-  // A surface can face a sun that is below the horizon; there is no beam then. The circumsolar part of the
-  // sky keeps the incidence as written: at dawn and dusk the sky is brightest toward the hidden sun.
-  const double diretta = c.sole_sopra ? c.dni * incidenza : 0.0;
+  // The beam is the direct normal times the incidence whatever the sun's altitude in the middle of the hour:
+  // in the hour of sunrise or sunset the sun is below the horizon at mid-hour but the file's direct
+  // irradiance is what it gave while it was up, and a surface facing it took that beam. The circumsolar part
+  // of the sky keeps the incidence as well: at dawn and dusk the sky is brightest toward the low sun.
+  const double diretta = c.dni * incidenza;
   const double cielo =
       c.dhi * ((1.0 - c.f1) * (1.0 + cb) / 2.0 + c.f1 * incidenza / c.denominatore_circum + c.f2 * sb);
   const double suolo = (c.dhi + c.dni * c.sin_alfa) * albedo * (1.0 - cb) / 2.0;
