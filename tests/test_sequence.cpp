@@ -566,9 +566,9 @@ TEST(Stages, TheSummaryOfAnHourIsTheRecordsOwnValues) {
   const CondizioneEsterna casi[] = {
       {1, 15, 9, 5, 0.8, 0},    {1, 15, 22, -12, 0.9, 0}, {7, 20, 14, 30, 0.6, 300},
       {4, 10, 12, 22, 0.5, 0},  {7, 20, 14, 60, 0.5, 0},  {7, 20, 14, 30, 0.6, 1e308},
-      {8, 2, 3, 35, 1.0, 2500}, {1, 2, 3, 0, 1500, 0},
+      {8, 2, 3, 35, 1.0, 2500}, {1, 2, 3, 0, 1500, 0},    {1, 15, 9, 10, 0.9, 0},
   };
-  int fermate = 0;
+  int fermate = 0, non_raggiungibili = 0;
   for (const CondizioneEsterna& c : casi) {
     SCOPED_TRACE(testing::Message() << c.mese << " " << c.taex << " " << c.urE << " " << c.rad_sol);
     struct Corsa {
@@ -607,6 +607,7 @@ TEST(Stages, TheSummaryOfAnHourIsTheRecordsOwnValues) {
     }
     EXPECT_EQ(r.regime, h.regime);
     EXPECT_EQ(r.ciclo, h.ciclo);
+    EXPECT_EQ(r.mandata_non_raggiungibile, h.mandata_non_raggiungibile);
     for (const auto& [a, b] : {std::pair{r.portata_tot, h.portata_tot},
                                {r.carico_sens, h.carico_sens},
                                {r.pot_BC, h.pot_BC},
@@ -616,8 +617,10 @@ TEST(Stages, TheSummaryOfAnHourIsTheRecordsOwnValues) {
                                {r.EPill, h.EPill}}) {
       EXPECT_EQ(a, b);
     }
+    non_raggiungibili += h.mandata_non_raggiungibile;
   }
-  EXPECT_GE(fermate, 2);  // both ways of stopping were met
+  EXPECT_GE(fermate, 2);            // both ways of stopping were met
+  EXPECT_GE(non_raggiungibili, 1);  // and a winter supply out of reach
 }
 
 // A Calcola is the composition of the stages with the fields' own condition: month 0, day 0, the basis's

@@ -88,20 +88,37 @@ TEST(YearCli, AYearOfEachShippedFileAddsUpItsHours) {
     EXPECT_EQ(
         "mese,giorno,ora,impianto,taex_C,ur_frac,rad_sol_W,regime,ciclo,portata_tot_kg_s,carico_sens_W,pot_"
         "BC_W,"
-        "pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito",
+        "pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito,mandata_non_raggiungibile",
         ore[0]);
+    const QJsonObject anno = QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(json))).object();
+    const double portata_progetto = anno.value(QStringLiteral("dimensionamento"))
+                                        .toObject()
+                                        .value(QStringLiteral("portata_progetto_kg_s"))
+                                        .toDouble();
+    ASSERT_GT(portata_progetto, 0);
     std::map<int, long double> ep, q_bc, q_risc, q_post, ep_risc, ep_post;
-    std::map<int, int> accese, risc, post;
+    std::map<int, int> accese, risc, post, non_raggiungibili;
     for (std::size_t i = 1; i < ore.size(); ++i) {
       const std::vector<std::string> c = celle(ore[i]);
-      ASSERT_EQ(17u, c.size()) << ore[i];
+      ASSERT_EQ(18u, c.size()) << ore[i];
       const int mese = std::stoi(c[0]);
       if (c[3] == "spento") {
         EXPECT_EQ("spento", c[16]);
+        EXPECT_EQ("", c[17]);
         continue;
       }
       ++accese[mese];
       ASSERT_EQ("ok", c[16]) << ore[i];
+      // A supply flow five times the fan's comes only from a winter cycle that cannot reach its supply
+      // state, and the table says so.
+      ASSERT_TRUE(c[17] == "true" || c[17] == "false") << ore[i];
+      if (c[17] == "true") {
+        ++non_raggiungibili[mese];
+        EXPECT_EQ("invernale", c[8]) << ore[i];
+      }
+      if (std::strtod(c[9].c_str(), nullptr) > 5 * portata_progetto) {
+        EXPECT_EQ("true", c[17]) << ore[i];
+      }
       q_bc[mese] += std::strtod(c[11].c_str(), nullptr);
       // The heating coil heats in the winter cycle and post-heats in the summer one.
       const bool estivo = c[8] == "estivo";
@@ -112,7 +129,6 @@ TEST(YearCli, AYearOfEachShippedFileAddsUpItsHours) {
       ep[mese] += static_cast<long double>(std::strtod(c[13].c_str(), nullptr)) +
                   std::strtod(c[14].c_str(), nullptr) + std::strtod(c[15].c_str(), nullptr);
     }
-    const QJsonObject anno = QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(json))).object();
     const QJsonArray mesi = anno.value(QStringLiteral("mesi")).toArray();
     ASSERT_EQ(12, mesi.size());
     for (int m = 1; m <= 12; ++m) {
@@ -134,6 +150,7 @@ TEST(YearCli, AYearOfEachShippedFileAddsUpItsHours) {
       }
       EXPECT_EQ(risc[m], o.value(QStringLiteral("ore_riscaldamento")).toInt());
       EXPECT_EQ(post[m], o.value(QStringLiteral("ore_post_riscaldamento")).toInt());
+      EXPECT_EQ(non_raggiungibili[m], o.value(QStringLiteral("ore_mandata_non_raggiungibile")).toInt());
       EXPECT_NEAR(static_cast<double>(ep[m] / 1000), o.value(QStringLiteral("EP_kWh")).toDouble(),
                   1e-12 * o.value(QStringLiteral("EP_kWh")).toDouble());
     }
@@ -266,7 +283,7 @@ TEST(YearCli, TheRoomsYearsFilesAndTableKeepTheTotalsAndAddTheParts) {
           "ore_oltre_raffrescamento,ore_oltre_portata,ore_fermate";
       EXPECT_EQ(prima +
                     ",ore_post_riscaldamento,Q_BC_riscaldamento_kWh,Q_BC_post_riscaldamento_kWh,EP_BC_"
-                    "riscaldamento_kWh,EP_BC_post_riscaldamento_kWh",
+                    "riscaldamento_kWh,EP_BC_post_riscaldamento_kWh,ore_mandata_non_raggiungibile",
                 r[0]);
       const std::vector<std::string> chiavi = celle(r[0]), valori = celle(r[1]);
       ASSERT_EQ(chiavi.size(), valori.size());

@@ -84,6 +84,8 @@ const CampoSomma campi_somma[] = {
     {"Q_BC_post_riscaldamento_kWh", [](const SommeAnno& m) { return m.Q_BC_post_riscaldamento_kWh; }},
     {"EP_BC_riscaldamento_kWh", [](const SommeAnno& m) { return m.EP_BC_riscaldamento_kWh; }},
     {"EP_BC_post_riscaldamento_kWh", [](const SommeAnno& m) { return m.EP_BC_post_riscaldamento_kWh; }},
+    {"ore_mandata_non_raggiungibile",
+     [](const SommeAnno& m) -> double { return m.ore_mandata_non_raggiungibile; }},
 };
 
 QJsonObject somme_json(const SommeAnno& s) {
@@ -175,7 +177,7 @@ QByteArray fine_anni_stanze(bool json) {
 
 QByteArray intestazione_oraria() {
   return "mese,giorno,ora,impianto,taex_C,ur_frac,rad_sol_W,regime,ciclo,portata_tot_kg_s,carico_sens_W,"
-         "pot_BC_W,pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito\r\n";
+         "pot_BC_W,pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito,mandata_non_raggiungibile\r\n";
 }
 
 void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o) {
@@ -193,7 +195,7 @@ void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o) {
   if (o.esito != OraAnno::Esito::ok) {
     s += ",,,,,,,,,,";  // regime ... EPill: nothing was computed
     testo(s, o.esito == OraAnno::Esito::spento ? std::string_view("spento") : std::string_view(o.messaggio));
-    s += "\r\n";
+    s += ",\r\n";
     return;
   }
   s += ',';
@@ -204,7 +206,7 @@ void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o) {
     s += ',';
     numero(s, v);
   }
-  s += ",ok\r\n";
+  s += o.mandata_non_raggiungibile ? ",ok,true\r\n" : ",ok,false\r\n";
 }
 
 QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
@@ -245,6 +247,8 @@ QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
   picchi.insert(QStringLiteral("pot_BC_W"), picco_json(r.picco_BC));
   picchi.insert(QStringLiteral("pot_BF_W"), picco_json(r.picco_BF));
   picchi.insert(QStringLiteral("portata_tot_kg_s"), picco_json(r.picco_portata));
+  picchi.insert(QStringLiteral("portata_tot_mandata_non_raggiungibile_kg_s"),
+                picco_json(r.picco_portata_non_raggiungibile));
 
   QJsonObject o;
   o.insert(QStringLiteral("program"), QStringLiteral("quorvex-calc"));
@@ -376,6 +380,14 @@ std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r) {
   picco("Picco della batteria calda", r.picco_BC, 1e-3, 3, "kW");
   picco("Picco della batteria fredda", r.picco_BF, 1e-3, 3, "kW sottratti");
   picco("Portata di mandata massima", r.picco_portata, 1, 4, "kg/s");
+  if (const Picco& p = r.picco_portata_non_raggiungibile; p.ora)
+    riga(QStringLiteral(
+             "Ore con la mandata non raggiungibile: %1 (ciclo invernale: l'aria esterna non basta a portare "
+             "via "
+             "il vapore degli occupanti senza deumidificare, e la portata cresce quanto pi\u00F9 \u00E8 "
+             "umida); la loro portata arriva a %2 kg/s, %3")
+             .arg(r.anno.ore_mandata_non_raggiungibile)
+             .arg(QString::fromStdString(forma_fissa(p.valore, 4)), quando(*p.ora)));
   return s;
 }
 

@@ -409,6 +409,9 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
       ore("Ore oltre la potenza termica installata", y.ore_oltre_riscaldamento),
       ore("Ore oltre la potenza frigorifera installata", y.ore_oltre_raffrescamento),
       ore("Ore oltre la portata di mandata di progetto", y.ore_oltre_portata),
+      ore("Ore con la mandata non raggiungibile senza deumidificare (ciclo invernale, portata oltre quella "
+          "di progetto quanto pi\u00F9 l'aria esterna \u00E8 umida)",
+          y.ore_mandata_non_raggiungibile),
       ore("Ore fermate: il calcolo dell'ora si \u00E8 interrotto", y.ore_fermate),
   };
   const FigureAnno figure{&r, &ore_anno, d};

@@ -35,12 +35,6 @@ void stati_del_ciclo(const Contesto& c, double t_esterna, bool estivo, StatoAria
   due = stato(estivo ? c.t2 : t_hx(c.h2, c.x2), c.x2, c.h2, p);
 }
 
-// The winter cycle has no dehumidification: a cycle of it that ends with the mixture more humid than the
-// supply air leaves a supply state that heating the mixture (state 2 at M's humidity ratio) cannot reach.
-bool non_raggiungibile(bool estivo, const StatoAria& M, const StatoAria& I) {
-  return !estivo && M.x > I.x;
-}
-
 void completa(StatoAria& s, double p_atm) {
   s.ur = ur_tx(s.t, s.x, p_atm);
   s.t_rug = t_rug_x(s.x, p_atm);
@@ -100,8 +94,14 @@ Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_v
 
   const bool estivo = ciclo == "estivo";
   stati_del_ciclo(c, c.taex, estivo, r.E, r.A, r.I, r.M, r.uno, r.due);
-  r.mandata_non_raggiungibile = non_raggiungibile(estivo, r.M, r.I);
+  r.mandata_non_raggiungibile = mandata_non_raggiungibile(c, ciclo);
   return r;
+}
+
+// The winter cycle has no dehumidification: a cycle of it that ends with the mixture more humid than the
+// supply air leaves a supply state that heating the mixture (state 2 at M's humidity ratio) cannot reach.
+bool mandata_non_raggiungibile(const Contesto& c, std::string_view ciclo) {
+  return ciclo != "estivo" && c.xM > c.xI;
 }
 
 void completa_umidita(Risultati& r) {
@@ -122,7 +122,7 @@ CasoProgetto caso_progetto_di(const Contesto& c, double t_esterna, std::string_v
   k.pot_BF = pot_BF;
   const bool estivo = ciclo == "estivo";
   stati_del_ciclo(c, t_esterna, estivo, k.E, k.A, k.I, k.M, k.uno, k.due);
-  k.mandata_non_raggiungibile = non_raggiungibile(estivo, k.M, k.I);
+  k.mandata_non_raggiungibile = mandata_non_raggiungibile(c, ciclo);
   k.portata_ve_m3_h = LD{k.portata_ve} * k.E.v * 3600;
   k.portata_tot_m3_h = LD{k.portata_tot} * k.I.v * 3600;
   if (estivo && pot_BF < 0) {

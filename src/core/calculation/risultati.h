@@ -129,6 +129,12 @@ struct CasoProgetto {
 // flags included.
 Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_view ciclo);
 
+// Whether the context `c`, at the end of a case that ran `ciclo` ("estivo" or "invernale"), holds a supply
+// state its cycle cannot reach: a winter cycle whose mixture is more humid than the supply air (the outdoor
+// air too humid for a cycle without dehumidification; its flow search then ends at a flow that only the
+// search's bound decides, often far beyond the design flow).
+bool mandata_non_raggiungibile(const Contesto& c, std::string_view ciclo);
+
 // What sized the installed powers of a context after the design cases (Risultati's origine_pot_inst_neg,
 // origine_pot_inst_pos and pot_inst_pos_usata): the same choice as the heating term of the demand makes.
 struct OrigineInstallate {

@@ -193,7 +193,16 @@ SintesiCondizione sintesi_condizione_attuale(const Progetto& base, const Dimensi
   Stadio s(base, uscite);
   const Calcolo& k = s.k;
   const RegimeCiclo r = calcola_condizione(s.k, base, dimensionamento, esterna);
-  return {r.regime, r.ciclo, k.portata_tot, k.carico_sens, k.pot_BC, k.pot_BF, k.EP_BC, k.EP_BF, k.EPill};
+  return {.regime = r.regime,
+          .ciclo = r.ciclo,
+          .mandata_non_raggiungibile = mandata_non_raggiungibile(k, r.ciclo),
+          .portata_tot = k.portata_tot,
+          .carico_sens = k.carico_sens,
+          .pot_BC = k.pot_BC,
+          .pot_BF = k.pot_BF,
+          .EP_BC = k.EP_BC,
+          .EP_BF = k.EP_BF,
+          .EPill = k.EPill};
 }
 
 void tabella_risultati(const Risultati& r, Canvas& canvas) {

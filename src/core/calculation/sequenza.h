@@ -87,11 +87,13 @@ Risultati condizione_attuale(const Progetto& base, const Dimensionamento& dimens
                              const CondizioneEsterna& esterna, const Uscite& uscite);
 
 // What an hour of a year keeps of its current condition: the regime and cycle ("estivo", "invernale",
-// "intermedio"; "estivo", "invernale"), the supply flow [kg/s], the room's sensible balance, the coil powers
-// and the primary powers [W].
+// "intermedio"; "estivo", "invernale"), whether its supply state could not be reached (the record's
+// mandata_non_raggiungibile), the supply flow [kg/s], the room's sensible balance, the coil powers and the
+// primary powers [W].
 struct SintesiCondizione {
   std::string_view regime;
   std::string_view ciclo;
+  bool mandata_non_raggiungibile = false;
   double portata_tot = 0;
   double carico_sens = 0;
   double pot_BC = 0, pot_BF = 0;

@@ -36,6 +36,7 @@ struct Accumulo {
     if (o.pot_BC > pot_inst_pos_W) ++s.ore_oltre_riscaldamento;
     if (o.pot_BF < pot_inst_neg_W) ++s.ore_oltre_raffrescamento;
     if (o.portata_tot > portata_progetto) ++s.ore_oltre_portata;
+    if (o.mandata_non_raggiungibile) ++s.ore_mandata_non_raggiungibile;
     Q_BC += o.pot_BC;
     (post ? Q_BC_post : Q_BC_risc) += o.pot_BC;
     Q_BF -= o.pot_BF;
@@ -124,6 +125,7 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
         o.esito = OraAnno::Esito::ok;
         o.regime = h.regime;  // literals, which outlive the hour
         o.ciclo = h.ciclo;
+        o.mandata_non_raggiungibile = h.mandata_non_raggiungibile;
         o.portata_tot = h.portata_tot;
         o.carico_sens = h.carico_sens;
         o.pot_BC = h.pot_BC;
@@ -143,6 +145,7 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
       picco(risultato.picco_BC, o.pot_BC, m);
       picco(risultato.picco_BF, -o.pot_BF, m);
       picco(risultato.picco_portata, o.portata_tot, m);
+      if (o.mandata_non_raggiungibile) picco(risultato.picco_portata_non_raggiungibile, o.portata_tot, m);
     }
     if (ora) ora(o);
   }

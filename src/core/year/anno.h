@@ -49,6 +49,7 @@ struct OraAnno {
   // What the current condition computed (esito ok).
   std::string_view regime;                 // "estivo", "invernale", "intermedio"
   std::string_view ciclo;                  // "estivo", "invernale"
+  bool mandata_non_raggiungibile = false;  // the winter cycle could not reach its supply state
   double portata_tot = 0;                  // [kg/s]
   double carico_sens = 0;                  // [W]
   double pot_BC = 0, pot_BF = 0;           // [W] coil powers, with the system's signs
@@ -75,6 +76,11 @@ struct SommeAnno {
   std::int32_t ore_oltre_raffrescamento = 0;  // cooling-coil power beyond the installed one
   std::int32_t ore_oltre_portata = 0;         // supply flow beyond the larger design flow (the fan's size)
   std::int32_t ore_fermate = 0;               // hours whose calculation stopped
+  // Hours whose winter cycle could not reach its supply state: outdoor air too humid to take up the
+  // occupants' vapour at the outdoor-air flow, so that without drying the room's humidity rises above the set
+  // one; the flow search then ends where its temperature bound does, the further beyond the design flow the
+  // nearer the outdoor air comes to the room's humidity.
+  std::int32_t ore_mandata_non_raggiungibile = 0;
 };
 
 // A peak of the year and the hour it came in.
@@ -89,6 +95,7 @@ struct RisultatoAnno {
   std::array<SommeAnno, 12> mesi{};  // January ... December
   SommeAnno anno;
   Picco picco_BC, picco_BF, picco_portata;  // heating coil [W], cooling coil [W, removed], supply flow
+  Picco picco_portata_non_raggiungibile;    // the largest supply flow of an hour with its supply unreachable
   std::int32_t ore_irradiazione_mancante = 0;
 };
 
