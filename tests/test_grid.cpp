@@ -113,7 +113,7 @@ struct Paint {
   std::vector<Text> texts;
 
   Paint(int W, int H, std::string_view sep = ".") {
-    FormPaint(g, rec, W, H, sep);
+    FormPaint(g, rec, W, H, sep, p_atm_standard);
     const auto& ops = rec.ops();
     int esc = 0;
     for (size_t k = 0; k < ops.size(); ++k) {
@@ -448,7 +448,7 @@ TEST(Grid, NoChartWithoutHeightOrWidth) {
     std::feclearexcept(FE_ALL_EXCEPT);
     Telaio g;
     RecordingCanvas rec;
-    FormPaint(g, rec, s[0], s[1], ".");
+    FormPaint(g, rec, s[0], s[1], ".", p_atm_standard);
     EXPECT_TRUE(rec.empty());
     EXPECT_DOUBLE_EQ(0.9, g.fatt_graf);
     EXPECT_NEAR(s[0] * 0.9, g.larg_graf, 1e-9);

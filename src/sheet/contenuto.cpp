@@ -76,11 +76,16 @@ double in_percento(double frazione) {
   return static_cast<long double>(frazione) * 100;
 }
 
-// The paragraph of the method, with the sheet's decimal symbol.
-QString metodo(const std::string& d) {
+// The paragraph of the method, with the sheet's decimal symbol: the moist air at the pressure p_atm [Pa] of
+// the site's altitude [m], which it names where it is not sea level.
+QString metodo(double p_atm, double altitudine, const std::string& d) {
   const auto n = [&d](double v) { return numero_esatto(v, d); };
+  const QString sito =
+      altitudine == 0
+          ? QString()
+          : QStringLiteral(", quella dell'atmosfera standard all'altitudine di %1 m").arg(n(altitudine));
   return QStringLiteral(
-             "Le propriet\u00E0 dell'aria umida sono calcolate alla pressione atmosferica di %1 Pa; la "
+             "Le propriet\u00E0 dell'aria umida sono calcolate alla pressione atmosferica di %1 Pa%11; la "
              "pressione di saturazione del vapore \u00E8 ps = exp(b + a t / (c + t)), con a = %2, b = %3, c "
              "= %4 \u00B0C sotto 0 \u00B0C (ghiaccio) e a = %5, b = %6, c = %7 \u00B0C da 0 \u00B0C "
              "(acqua). L'aria esterna per occupante \u00E8 riportata a massa con %10 kg/m3; le portate in "
@@ -95,8 +100,10 @@ QString metodo(const std::string& d) {
              "potenza della batteria fredda divisa per %8 e per il COP istantaneo del gruppo frigorifero, "
              "pi\u00F9 13 W, il tutto diviso per %9; la potenza delle lampade divisa per %9, il fattore "
              "dell'energia elettrica.")
-      .arg(n(101325), n(22.376), n(6.4146), n(271.68), n(17.438), n(6.4147), n(239.78), n(0.857092), n(0.36))
-      .arg(n(1.2));
+      .arg(numero_fisso(p_atm, 0, d), n(22.376), n(6.4146), n(271.68), n(17.438), n(6.4147), n(239.78),
+           n(0.857092), n(0.36))
+      .arg(n(1.2))
+      .arg(sito);
 }
 
 // A design case on the unit's page.
@@ -141,8 +148,12 @@ NomeParametro nome_parametro(const ParametroProgetto& p) {
 
 namespace {
 
-// The title block, the design basis and the method: how every sheet begins.
+// The title block, the design basis and the method: how every sheet begins. `base` is the basis as given,
+// `in_uso` as the run used it (a year's holds its site's altitude): a key the basis leaves out shows the
+// value the run took, marked with its source where that was not the built-in value; a plant figure left out
+// is not shown. The method names the pressure p_atm [Pa] of the site's altitude [m].
 DatiFoglio intestazione_e_base(const IntestazioneFoglio& intestazione, const Progetto& base,
+                               const Progetto& in_uso, double p_atm, double altitudine,
                                const std::string& d) {
   DatiFoglio f;
   f.progetto = intestazione.progetto;
@@ -155,19 +166,23 @@ DatiFoglio intestazione_e_base(const IntestazioneFoglio& intestazione, const Pro
                                                          : QFileInfo(intestazione.file_progetto).fileName();
 
   for (const ParametroProgetto& p : parametri_progetto()) {
-    if (!p.presente(base)) continue;  // a plant figure the basis leaves to the design cases
+    // A plant figure the basis leaves to the design cases.
+    if (p.tipo == TipoParametro::facoltativo && !p.presente(base)) continue;
     const NomeParametro n = nome_parametro(p);
     const auto valore = [&n, &d](double v) { return numero_esatto(n.percento ? in_percento(v) : v, d); };
-    VoceFoglio v{n.nome, valore(p.valore(base)), n.unita, {}};
-    // A plant figure has no built-in value: without it the design case sizes the plant.
-    if (!p.presente(Progetto{})) {
+    const double usato = p.in_calcolo(in_uso);
+    VoceFoglio v{n.nome, valore(usato), n.unita, {}};
+    if (p.tipo == TipoParametro::facoltativo) {
+      // A plant figure has no built-in value: without it the design case sizes the plant.
       v.nota = QStringLiteral("* (dal caso di progetto)");
-    } else if (p.valore(base) != p.predefinito()) {
-      v.nota = QStringLiteral("* (%1)").arg(valore(p.predefinito()));
+    } else if (!p.presente(base) && p.presente(in_uso)) {
+      v.nota = QStringLiteral("* (dal %1)").arg(testo(p.fonte));
+    } else if (usato != p.in_calcolo(Progetto{})) {
+      v.nota = QStringLiteral("* (%1)").arg(valore(p.in_calcolo(Progetto{})));
     }
     f.parametri.push_back(v);
   }
-  f.metodo = metodo(d);
+  f.metodo = metodo(p_atm, altitudine, d);
   return f;
 }
 
@@ -221,7 +236,7 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& c
   const Risultati& r = corsa.risultati();
   const Progetto& base = richiesta.base;
   const std::string& d = richiesta.separatori.decimal;
-  DatiFoglio f = intestazione_e_base(intestazione, base, d);
+  DatiFoglio f = intestazione_e_base(intestazione, base, base, r.p_atm, r.altitudine, d);
 
   // The fields as the run converted them, in the fields' own units (the humidity as the percentage typed,
   // the other gains without the occupants' share).
@@ -298,7 +313,8 @@ VoceFoglio picco(const char* nome, const Picco& p, double scala, int decimali, c
 DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const DescrizioneAnno& a,
                                const RisultatoAnno& r, const OreAnno& ore_anno, const std::string& d) {
   const Progetto& base = *a.base;
-  DatiFoglio f = intestazione_e_base(intestazione, base, d);
+  const Contesto& c = r.dimensionamento.dopo_invernale;
+  DatiFoglio f = intestazione_e_base(intestazione, base, base, c.p_atm, c.altitudine, d);
   for (std::size_t i = 0; i < campi_descritti.size(); ++i) {
     if (i == campo::t_esterna || i == campo::ur_esterna || i == campo::rad_sol) continue;
     f.ingressi.push_back(ingresso(campi_descritti[i], *a.ingressi, d));
