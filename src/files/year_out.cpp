@@ -108,8 +108,8 @@ QString quando_ora(const OraMeteo& ora) {
 QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c) {
   if (json) return "{\n\"program\": \"quorvex-calc\",\n\"version\": \"" QUORVEX_VERSION "\",\n\"stanze\": [";
   QByteArray s = c.byte_order_mark ? "\xEF\xBB\xBF" : "";
-  for (const char* k :
-       {"riga", "nome", "esito", "pot_inst_neg_kW", "pot_inst_pos_kW", "portata_progetto_kg_s"}) {
+  for (const char* k : {"riga", "nome", "esito", "pot_inst_neg_kW", "pot_inst_pos_kW",
+                        "portata_progetto_kg_s", "altitudine_m", "p_atm_Pa", "origine_altitudine"}) {
     if (std::string_view(k) != "riga") s += c.delimiter;
     s += k;
   }
@@ -133,6 +133,9 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
       dimensionamento.insert(QStringLiteral("pot_inst_pos_kW"), r->dimensionamento.pot_inst_pos);
       dimensionamento.insert(QStringLiteral("portata_progetto_kg_s"), r->portata_progetto);
       o.insert(QStringLiteral("dimensionamento"), dimensionamento);
+      o.insert(QStringLiteral("altitudine_m"), r->sito.altitudine);
+      o.insert(QStringLiteral("p_atm_Pa"), r->sito.p_atm);
+      o.insert(QStringLiteral("origine_altitudine"), q(origine_altitudine(r->sito.fonte)));
       o.insert(QStringLiteral("anno"), somme_json(r->anno));
     }
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
@@ -151,13 +154,14 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
   cella(nome);
   cella(r ? std::string_view("ok") : messaggio);
   if (!r) {
-    s.append(static_cast<qsizetype>(3 + std::size(campi_somma)), c.delimiter);
+    s.append(static_cast<qsizetype>(6 + std::size(campi_somma)), c.delimiter);
     s += "\r\n";
     return s;
   }
-  for (const double v :
-       {r->dimensionamento.pot_inst_neg, r->dimensionamento.pot_inst_pos, r->portata_progetto})
+  for (const double v : {r->dimensionamento.pot_inst_neg, r->dimensionamento.pot_inst_pos,
+                         r->portata_progetto, r->sito.altitudine, r->sito.p_atm})
     valore(v);
+  cella(origine_altitudine(r->sito.fonte));
   for (const CampoSomma& k : campi_somma) valore(k.valore(r->anno));
   s += "\r\n";
   return s;
@@ -244,7 +248,10 @@ QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
   o.insert(QStringLiteral("program"), QStringLiteral("quorvex-calc"));
   o.insert(QStringLiteral("version"), QStringLiteral(QUORVEX_VERSION));
   o.insert(QStringLiteral("meteo"), meteo);
-  QJsonObject progetto = progetto_json(*d.base);
+  o.insert(QStringLiteral("altitudine_m"), r.sito.altitudine);
+  o.insert(QStringLiteral("p_atm_Pa"), r.sito.p_atm);
+  o.insert(QStringLiteral("origine_altitudine"), q(origine_altitudine(r.sito.fonte)));
+  QJsonObject progetto = progetto_json(base_dell_anno(*d.base, r.sito));
   if (!d.file_progetto.isEmpty())
     progetto.insert(QStringLiteral("file"), QFileInfo(d.file_progetto).fileName());
   o.insert(QStringLiteral("progetto"), progetto);
@@ -293,6 +300,18 @@ QString luogo_anno(const Stazione& st, const std::string& decimale) {
       .arg(QString::fromStdString(forma_esatta(st.altitudine, decimale)));
 }
 
+QString sito_anno(const SitoAnno& sito, const std::string& decimale) {
+  return QStringLiteral("altitudine %1 m (%2), pressione atmosferica %3 Pa")
+      .arg(QString::fromStdString(forma_esatta(sito.altitudine, decimale)),
+           sito.fonte == FonteAltitudine::file_meteo ? QStringLiteral("dal file meteo")
+                                                     : QStringLiteral("dalla base di progetto"),
+           QString::fromStdString(forma_fissa(sito.p_atm, 0, decimale)));
+}
+
+std::string_view origine_altitudine(FonteAltitudine f) {
+  return f == FonteAltitudine::file_meteo ? "file_meteo" : "base_di_progetto";
+}
+
 QString funzionamento_anno(const Progetto& b) {
   static constexpr std::array<const char*, 7> giorni = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
   QString attivi;
@@ -323,6 +342,7 @@ std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r) {
   riga(QStringLiteral("Base di progetto: %1")
            .arg(d.file_progetto.isEmpty() ? QStringLiteral("predefinita") : d.file_progetto));
   if (!d.progetto_da_meteo.isEmpty()) riga(QStringLiteral("Dal file meteo: %1").arg(d.progetto_da_meteo));
+  riga(QStringLiteral("Sito: %1").arg(sito_anno(r.sito)));
   riga(QStringLiteral("Funzionamento: %1").arg(funzionamento_anno(*d.base)));
   riga(d.aperture.empty()
            ? QStringLiteral(

@@ -313,8 +313,8 @@ VoceFoglio picco(const char* nome, const Picco& p, double scala, int decimali, c
 DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const DescrizioneAnno& a,
                                const RisultatoAnno& r, const OreAnno& ore_anno, const std::string& d) {
   const Progetto& base = *a.base;
-  const Contesto& c = r.dimensionamento.dopo_invernale;
-  DatiFoglio f = intestazione_e_base(intestazione, base, base, c.p_atm, c.altitudine, d);
+  DatiFoglio f = intestazione_e_base(intestazione, base, base_dell_anno(base, r.sito), r.sito.p_atm,
+                                     r.sito.altitudine, d);
   for (std::size_t i = 0; i < campi_descritti.size(); ++i) {
     if (i == campo::t_esterna || i == campo::ur_esterna || i == campo::rad_sol) continue;
     f.ingressi.push_back(ingresso(campi_descritti[i], *a.ingressi, d));
@@ -336,7 +336,8 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
                     .arg(r.ore_irradiazione_mancante);
   if (!a.progetto_da_meteo.isEmpty())
     anno.luogo << QStringLiteral("Dal file meteo: %1").arg(a.progetto_da_meteo);
-  anno.luogo << QStringLiteral("Funzionamento dell'impianto: %1").arg(funzionamento_anno(base))
+  anno.luogo << QStringLiteral("Sito: %1").arg(sito_anno(r.sito, d))
+             << QStringLiteral("Funzionamento dell'impianto: %1").arg(funzionamento_anno(base))
              << (a.aperture.empty() ? QStringLiteral("Aperture: nessuna, nessun guadagno solare nell'anno")
                                     : QStringLiteral("Aperture: %1").arg(testo(a.aperture)));
   anno.metodo = QStringLiteral(
