@@ -183,7 +183,7 @@ QString BasisDialog::testo_predefinito(const ParametroProgetto& k) const {
   if (k.tipo != TipoParametro::ricavabile) return kDalCaso;
   const QString v = testo_numero(k.ripiego);
   if (k.fonte.empty()) return v;
-  return QStringLiteral("%1 (anno tipo: dal %2)").arg(v, testo(k.fonte));
+  return QStringLiteral("%1 (anno tipo: %2)").arg(v, testo(k.fonte));
 }
 
 std::optional<double> BasisDialog::numero_di(const QString& t) const {

@@ -176,7 +176,7 @@ DatiFoglio intestazione_e_base(const IntestazioneFoglio& intestazione, const Pro
       // A plant figure has no built-in value: without it the design case sizes the plant.
       v.nota = QStringLiteral("* (dal caso di progetto)");
     } else if (!p.presente(base) && p.presente(in_uso)) {
-      v.nota = QStringLiteral("* (dal %1)").arg(testo(p.fonte));
+      v.nota = QStringLiteral("* (%1)").arg(testo(p.fonte));
     } else if (usato != p.in_calcolo(Progetto{})) {
       v.nota = QStringLiteral("* (%1)").arg(valore(p.in_calcolo(Progetto{})));
     }

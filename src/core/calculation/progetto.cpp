@@ -52,7 +52,7 @@ const std::array<ParametroProgetto, 26> tabella{{
      non_negativo, &P::rad_sol_inv},
     {"altitudine_m", "Altitudine del sito", "m",
      "the site's altitude, whose standard atmosphere is the pressure", T::ricavabile, altitudine, nullptr,
-     nullptr, &P::altitudine, altitudine_predefinita, "file meteo", "the weather file's elevation"},
+     nullptr, &P::altitudine, altitudine_predefinita, "dal file meteo", "the weather file's elevation"},
     {"t_est_giorno_C", "Temperatura ambiente estiva, giorno", gradi, "summer room set-point, day", T::reale,
      temperatura, &P::t_est_giorno},
     {"t_est_notte_C", "Temperatura ambiente estiva, notte", gradi, "summer room set-point, night", T::reale,

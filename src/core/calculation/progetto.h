@@ -115,8 +115,8 @@ struct ParametroProgetto {
   std::int32_t Progetto::*intero = nullptr;                // the member, for intero
   std::optional<double> Progetto::*facoltativo = nullptr;  // the member, for facoltativo and ricavabile
   // For ricavabile: the value a run without another source takes (a "Calcola" always), and that other
-  // source as the form and the sheet name it ("file meteo") and as the help does, empty where the run has
-  // none.
+  // source as the form and the sheet say where the value came from ("dal file meteo") and as the help names
+  // it ("the weather file's elevation"), empty where the run has none.
   double ripiego = std::numeric_limits<double>::quiet_NaN();
   std::string_view fonte = {};
   std::string_view fonte_en = {};
