@@ -10,6 +10,7 @@
 #include "core/chart/frame.h"
 #include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
+#include "core/moist_air/moist_air.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void BM_FormPaint(benchmark::State& state) {
   quorvex::RecordingCanvas canvas;
   for (auto _ : state) {
     canvas.clear();
-    quorvex::FormPaint(g, canvas, W, H, ",");
+    quorvex::FormPaint(g, canvas, W, H, ",", quorvex::p_atm_standard);
     benchmark::DoNotOptimize(canvas.ops().data());
   }
   state.counters["ops"] = static_cast<double>(canvas.ops().size());
@@ -32,7 +33,7 @@ BENCHMARK(BM_FormPaint)->Args({748, 761})->Args({3840, 2160})->Unit(benchmark::k
 void BM_PaintListing(benchmark::State& state) {
   quorvex::Telaio g;
   quorvex::RecordingCanvas canvas;
-  quorvex::FormPaint(g, canvas, 748, 761, ",");
+  quorvex::FormPaint(g, canvas, 748, 761, ",", quorvex::p_atm_standard);
   std::string out;
   for (auto _ : state) {
     out.clear();

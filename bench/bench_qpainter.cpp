@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "core/chart/recording_canvas.h"
+#include "core/moist_air/moist_air.h"
 #include "paint/picture.h"
 
 namespace {
@@ -21,7 +22,7 @@ void BM_PaintImage(benchmark::State& state) {
   for (auto _ : state) {
     image.fill(Qt::white);
     QPainter painter(&image);
-    quorvex::paint_client_area(painter, g, W, H, ",", kept);
+    quorvex::paint_client_area(painter, g, W, H, ",", quorvex::p_atm_standard, kept);
     painter.end();
     benchmark::DoNotOptimize(image.constBits());
   }
@@ -33,7 +34,7 @@ void BM_RenderClientArea(benchmark::State& state) {
   quorvex::Telaio g;
   const quorvex::RecordingCanvas kept;
   for (auto _ : state) {
-    QImage image = quorvex::render_client_area(g, 748, 761, ",", kept);
+    QImage image = quorvex::render_client_area(g, 748, 761, ",", quorvex::p_atm_standard, kept);
     benchmark::DoNotOptimize(image.constBits());
   }
 }

@@ -28,6 +28,7 @@
 #include "core/chart/frame.h"
 #include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
+#include "core/moist_air/moist_air.h"
 #include "core/report/output.h"
 #include "ore.h"
 
@@ -199,7 +200,7 @@ int main() {
     quorvex::RecordingCanvas canvas;
     azzera();
     argomenti = true;
-    quorvex::FormPaint(telaio, canvas, s[0], s[1], ",");
+    quorvex::FormPaint(telaio, canvas, s[0], s[1], ",", quorvex::p_atm_standard);
     argomenti = false;
     std::printf(
         "paint %dx%d expl=%ld expl_distinct=%zu logl=%ld atanl=%ld atanl_distinct=%zu ops=%zu points=%ld "

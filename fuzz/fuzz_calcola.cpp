@@ -29,6 +29,7 @@
 #include "core/calculation/sequenza.h"
 #include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
+#include "core/moist_air/moist_air.h"
 #include "core/report/calc_error.h"
 #include "core/report/output.h"
 #include "fuzz_invariants.h"
@@ -89,7 +90,7 @@ bool same_ops(const std::vector<CanvasOp>& a, const std::vector<CanvasOp>& b) {
 Esito clic(Output& out, StringSink& sink, Telaio& telaio, const Campi& campi, const Finestra& f,
            const Separators& s) {
   RecordingCanvas paint;
-  FormPaint(telaio, paint, f.W, f.H, s.decimal);
+  FormPaint(telaio, paint, f.W, f.H, s.decimal, p_atm_standard);
   for (const CanvasOp& op : paint.ops()) {
     require(!fuzz::spells_non_finite(op.text), "the paint drew a non-finite label", op.text);
   }

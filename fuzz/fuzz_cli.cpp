@@ -34,6 +34,7 @@
 #include "core/calculation/sequenza.h"
 #include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
+#include "core/moist_air/moist_air.h"
 #include "core/report/calc_error.h"
 #include "core/report/output.h"
 #include "files/regional.h"
@@ -282,7 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Output out(sink);
   Telaio telaio;
   RecordingCanvas paint;
-  FormPaint(telaio, paint, W, H, separatori.decimal);
+  FormPaint(telaio, paint, W, H, separatori.decimal, p_atm_standard);
   RecordingCanvas disegno;
   std::string stop;
   try {

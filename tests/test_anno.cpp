@@ -2,10 +2,13 @@
 // weather; hours off add nothing and write nothing; the months add up their hours.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/moist_air/moist_air.h"
+#include "core/report/calc_error.h"
 #include "core/report/number_forms.h"
 #include "core/year/anno.h"
 #include "core/year/progetto_ore.h"
@@ -318,6 +321,88 @@ TEST(Anno, ThePlantRunsByTheSchedule) {
     EXPECT_EQ(c.acceso, impianto_acceso(base, ora(1, 1, c.H, c.settimana, 0, 50)))
         << "H " << c.H << " weekday " << c.settimana;
   }
+}
+
+// The site of a year: the basis's altitude where it gives one, else the weather file's elevation; a weather
+// elevation outside the basis's range is refused, naming it, unless the basis overrides it.
+TEST(Anno, TheSiteIsTheBasissAltitudeElseTheWeatherFiles) {
+  struct Caso {
+    const char* nota;
+    std::optional<double> base;  // the basis's altitude
+    double stazione;             // the weather file's elevation
+    double altitudine;           // the year's
+    FonteAltitudine fonte;
+  };
+  const Caso casi[] = {
+      {"the weather file's", std::nullopt, 1650, 1650, FonteAltitudine::file_meteo},
+      {"the basis's wins", 201, 1650, 201, FonteAltitudine::base},
+      {"0 m given is the basis's too", 0, 1650, 0, FonteAltitudine::base},
+      {"below sea level, at the lower bound", std::nullopt, -500, -500, FonteAltitudine::file_meteo},
+      {"at the upper bound", std::nullopt, 9000, 9000, FonteAltitudine::file_meteo},
+      {"a weather elevation out of range that the basis overrides", 300, 9500, 300, FonteAltitudine::base},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nota);
+    Progetto base;
+    base.altitudine = c.base;
+    Stazione st;
+    st.altitudine = c.stazione;
+    const SitoAnno sito = sito_dell_anno(base, st);
+    EXPECT_EQ(c.altitudine, sito.altitudine);
+    EXPECT_EQ(c.fonte, sito.fonte);
+    EXPECT_EQ(p_atm_altitudine(c.altitudine), sito.p_atm);
+    EXPECT_EQ(c.altitudine, base_dell_anno(base, sito).altitudine);
+  }
+  for (const double fuori : {9000.5, -501.0, std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(fuori);
+    Stazione st;
+    st.altitudine = fuori;
+    try {
+      sito_dell_anno(Progetto{}, st);
+      ADD_FAILURE() << "accepted";
+    } catch (const CalcError& e) {
+      EXPECT_EQ("the weather file gives the site an elevation of " + forma_esatta(fuori) +
+                    " m, outside the range [-500, 9000] m of \"altitudine_m\": give \"altitudine_m\" in the "
+                    "design basis, which overrides the weather file's elevation",
+                e.what());
+    }
+  }
+}
+
+// The year runs at its site: the design cases and every hour at the site's pressure, exactly as a year whose
+// basis gives that altitude; a refused site stops the year before its design cases and its first hour.
+TEST(Anno, TheYearRunsAtItsSitesPressure) {
+  AnnoMeteo meteo;
+  meteo.stazione.altitudine = 1650;
+  meteo.ore = {ora(1, 15, 10, 0, 5, 80), ora(7, 20, 15, 3, 30, 60), ora(5, 10, 13, 2, 22, 50)};
+  const Anno dal_file(meteo, Progetto{});
+  EXPECT_EQ(1650, dal_file.r.sito.altitudine);
+  EXPECT_EQ(FonteAltitudine::file_meteo, dal_file.r.sito.fonte);
+  EXPECT_EQ(p_atm_altitudine(1650), dal_file.r.dimensionamento.dopo_invernale.p_atm);
+  EXPECT_EQ(p_atm_altitudine(1650), dal_file.r.dimensionamento.caso_estivo.p_atm);
+  Progetto data;
+  data.altitudine = 1650;
+  AnnoMeteo al_mare = meteo;
+  al_mare.stazione.altitudine = 0;
+  const Anno dalla_base(al_mare, data);
+  EXPECT_EQ(FonteAltitudine::base, dalla_base.r.sito.fonte);
+  EXPECT_EQ(dalla_base.progetto, dal_file.progetto);
+  EXPECT_EQ(dalla_base.rapporti, dal_file.rapporti);
+  const Anno sul_mare(al_mare, Progetto{});
+  EXPECT_NE(sul_mare.progetto, dal_file.progetto);
+  ASSERT_EQ(3u, sul_mare.ore.size());
+  EXPECT_NE(sul_mare.ore[1].pot_BF, dal_file.ore[1].pot_BF);  // the summer hour's more humid air
+
+  meteo.stazione.altitudine = 9500;
+  RichiestaAnno q;
+  q.meteo = &meteo;
+  q.ingressi = stanza();
+  StringSink sink;
+  Output out(sink);
+  int ore = 0;
+  EXPECT_THROW(esegui_anno(q, out, [&](const OraAnno&) { ++ore; }), CalcError);
+  EXPECT_EQ(0, ore);
+  EXPECT_EQ("", sink.text);
 }
 
 }  // namespace

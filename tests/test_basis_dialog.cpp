@@ -91,11 +91,19 @@ TEST(BasisDialogForm, ShowsEveryKeyWithItsBuiltInValueAndTheValueInUseMarkingTho
     SCOPED_TRACE(std::string(k.chiave));
     auto* campo = qobject_cast<QLineEdit*>(d.campo(k.chiave));
     ASSERT_NE(nullptr, campo);
-    const QString predefinito = k.presente(Progetto{})
-                                    ? QString::fromStdString(quorvex::forma_esatta(k.predefinito()))
-                                    : QStringLiteral("dal caso di progetto");
+    // A key the built-in basis leaves out shows what applies without it, in its column and, left empty, in
+    // its field: the design case's plant, or what a "Calcola" takes and where a year takes it from.
+    QString predefinito = QStringLiteral("dal caso di progetto");
+    if (k.presente(Progetto{})) {
+      predefinito = QString::fromStdString(quorvex::forma_esatta(k.predefinito()));
+    } else if (k.chiave == "rad_sol_est_W") {
+      predefinito = QStringLiteral("300");
+    } else if (k.chiave == "altitudine_m") {
+      predefinito = QStringLiteral("0 (anno tipo: dal file meteo)");
+    }
     EXPECT_EQ(QStringList({testo(k.nome), testo(k.unita), testo(k.ammessi.testo()), predefinito}),
               riga_di(d, campo));
+    EXPECT_EQ(k.presente(Progetto{}) ? QString() : predefinito, campo->placeholderText());
     EXPECT_EQ(k.presente(base) ? QString::fromStdString(quorvex::forma_esatta(k.valore(base))) : QString(),
               campo->text());
     const bool diverso = k.presente(base) && (!k.presente(Progetto{}) || k.valore(base) != k.predefinito());
@@ -176,6 +184,13 @@ TEST(BasisDialogForm, IsCheckedAsADesignFileIs) {
       {{{"pot_inst_raffr_kW", "-1"}},
        "\"pot_inst_raffr_kW\": -1: outside the accepted range [0, \u221E) kW",
        "pot_inst_raffr_kW"},
+      {{{"altitudine_m", "9000.5"}},
+       "\"altitudine_m\": 9000.5: outside the accepted range [-500, 9000] m",
+       "altitudine_m"},
+      {{{"rad_sol_est_W", "x"}},
+       "Could not convert variant of type (String) into type (Double)\n"
+       "Il campo \u00ABRadiazione solare di progetto, estate\u00BB non contiene un numero: \u00ABx\u00BB",
+       "rad_sol_est_W"},
       {{{"ora_inizio_h", "21"}},
        R"("ora_inizio_h": 21, "ora_fine_h": 20: the day period must start before it ends)",
        "ora_inizio_h"},
@@ -200,10 +215,15 @@ TEST(BasisDialogForm, IsCheckedAsADesignFileIs) {
     EXPECT_EQ(d.campo(c.campo), d.campo_errato());
   }
 
-  // Values a basis may hold: a plant figure left empty is none, zero is one; the year's words.
+  // Values a basis may hold: a plant figure, the summer design gain or the altitude left empty is none,
+  // zero is one (an altitude of 0 overrides a weather file's elevation); the year's words.
   BasisDialog d(ufficio(), {}, punto);
   scrivi(d, "pot_inst_risc_kW", QStringLiteral("0"));
   scrivi(d, "pot_inst_raffr_kW", QStringLiteral(" "));
+  scrivi(d, "rad_sol_est_W", QString());
+  scrivi(d, "altitudine_m", QStringLiteral("0"));
+  EXPECT_EQ(QString(), d.segno("rad_sol_est_W"));
+  EXPECT_EQ(QStringLiteral("*"), d.segno("altitudine_m"));
   scrivi(d, "funzionamento", QStringLiteral("continuo"));
   scrivi(d, "giorni_attivi", QStringLiteral("lun,mer,ven"));
   QString errore;
@@ -211,6 +231,7 @@ TEST(BasisDialogForm, IsCheckedAsADesignFileIs) {
   ASSERT_TRUE(p) << errore.toStdString();
   Progetto atteso = ufficio();
   atteso.pot_inst_risc_kW = 0;
+  atteso.altitudine = 0;
   atteso.funzionamento = quorvex::Funzionamento::continuo;
   atteso.giorni_attivi = 0x15;
   EXPECT_EQ(atteso, *p);
@@ -287,12 +308,19 @@ TEST(BasisDialogForm, OpensAndSavesDesignFiles) {
   scrivi(d, "ur_prog_est_frac", QStringLiteral("0.123456789012345678"));
   scrivi(d, "ora_h", QStringLiteral("14"));
   scrivi(d, "pot_inst_raffr_kW", QStringLiteral("7.5"));
+  scrivi(d, "altitudine_m", QStringLiteral("287"));
   scrivi(d, "giorni_attivi", QStringLiteral("lun-sab"));
   QString errore;
   const std::optional<Progetto> nel_modulo = d.progetto_del_modulo(&errore);
   ASSERT_TRUE(nel_modulo) << errore.toStdString();
   const QString file = QString::fromStdString(cartella.path + "/clima.json");
   ASSERT_TRUE(d.salva(file, &errore)) << errore.toStdString();
+  // The file states what the form gives and nothing it left empty: a year on it takes no weather file's
+  // elevation, but would still take a summer design gain of its own.
+  const std::string scritto = quorvex_test::leggi_file(file.toStdString());
+  EXPECT_NE(std::string::npos, scritto.find("\"altitudine_m\": 287")) << scritto;
+  for (const char* assente : {"rad_sol_est_W", "pot_inst_risc_kW"})
+    EXPECT_EQ(std::string::npos, scritto.find(assente)) << assente << "\n" << scritto;
   EXPECT_EQ(QStringLiteral("Parametri di progetto - clima.json"), d.windowTitle());
   EXPECT_EQ(nel_modulo, quorvex::leggi_progetto(file, &errore)) << errore.toStdString();
 

@@ -100,6 +100,64 @@ TEST(Design, OtherBasisGivesTheHandWorkedValues) {
   EXPECT_EQ(32, b.value(QStringLiteral("t_prog_est_C")).toDouble());
 }
 
+// The site's altitude through the command line: the results name the altitude and the pressure of the run,
+// 0 m and 101325 Pa without one; every state is at that pressure, so a design case's outdoor air has the
+// design humidity at any altitude, with a larger humidity ratio up the mountain. The basis the results record
+// names what the run took for the keys a basis may leave to other sources.
+TEST(Design, TheAltitudeOfTheBasisSetsThePressureOfTheRun) {
+  Cartella d;
+  const std::string monte = d.scrivi("monte.json", R"({"altitudine_m": 1000})");
+  const std::string mare = d.scrivi("mare.json", R"({"cop_nom": 3.4})");
+  struct Caso {
+    const char* nota;
+    std::vector<std::string> design;
+    double altitudine, p_atm;
+  };
+  const Caso casi[] = {
+      {"no design file", {}, 0, 101325},
+      {"a design file without the key", {"--design", mare}, 0, 101325},
+      // 101325 (1 - 2.25577e-5 * 1000)^5.2559, to 30 digits 89874.5194157736644...
+      {"1000 m", {"--design", monte}, 1000, 89874.51941577366},
+  };
+  double x_E_al_mare = 0;
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nota);
+    std::vector<std::string> args = campi("2", "30", "60");
+    args.insert(args.end(), c.design.begin(), c.design.end());
+    args.insert(args.end(), {"--results", d.path + "/r.json"});
+    const auto p = esegui_calc(args);
+    ASSERT_EQ(0, p.status) << p.err;
+    const QJsonObject r = json_di(d.path + "/r.json");
+    EXPECT_EQ(c.altitudine, r.value(QStringLiteral("altitudine_m")).toDouble(NAN));
+    EXPECT_NEAR(c.p_atm, r.value(QStringLiteral("p_atm_Pa")).toDouble(NAN), 1e-10);
+    const QJsonObject E = r.value(QStringLiteral("dimensionamento"))
+                              .toObject()
+                              .value(QStringLiteral("estivo"))
+                              .toObject()
+                              .value(QStringLiteral("stati"))
+                              .toObject()
+                              .value(QStringLiteral("E"))
+                              .toObject();
+    EXPECT_NEAR(0.7, E.value(QStringLiteral("ur_frac")).toDouble(NAN), 1e-14);
+    const double x_E = E.value(QStringLiteral("x_kg_kg")).toDouble(NAN);
+    if (c.altitudine == 0) {
+      EXPECT_EQ(x_E_al_mare == 0 ? x_E : x_E_al_mare, x_E);
+      x_E_al_mare = x_E;
+    } else {
+      // 70 % of ps(32 °C) = 3327 Pa: x grows as (101325 - 3327) / (89874.5 - 3327), by 13.2 %.
+      EXPECT_NEAR(1.1323, x_E / x_E_al_mare, 1e-4);
+    }
+    if (c.design.empty()) {
+      EXPECT_FALSE(r.contains(QStringLiteral("progetto")));
+      continue;
+    }
+    const QJsonObject b = r.value(QStringLiteral("progetto")).toObject();
+    EXPECT_EQ(c.altitudine, b.value(QStringLiteral("altitudine_m")).toDouble(NAN));
+    EXPECT_EQ(300, b.value(QStringLiteral("rad_sol_est_W")).toDouble(NAN));
+    EXPECT_FALSE(b.contains(QStringLiteral("pot_inst_risc_kW")));
+  }
+}
+
 TEST(Design, BadFilesNameTheKeyAndTheValue) {
   struct Caso {
     const char* testo;
@@ -161,6 +219,9 @@ TEST(Design, ABasisOutsideItsRangesIsRefusedBeforeAnyRun) {
        "\"calore_W_per_occupante\": -65: outside the accepted range [0, \u221E) W"},
       {R"({"rad_sol_est_W": -300})", "\"rad_sol_est_W\": -300: outside the accepted range [0, \u221E) W"},
       {R"({"rad_sol_inv_W": -0.5})", "\"rad_sol_inv_W\": -0.5: outside the accepted range [0, \u221E) W"},
+      {R"({"altitudine_m": -500.5})", R"("altitudine_m": -500.5: outside the accepted range [-500, 9000] m)"},
+      {R"({"altitudine_m": 9001})", R"("altitudine_m": 9001: outside the accepted range [-500, 9000] m)"},
+      {R"({"altitudine_m": "287"})", R"("altitudine_m": "287": the value must be a number)"},
       {R"({"banda_est_K": -1})", "\"banda_est_K\": -1: outside the accepted range [0, \u221E) K"},
       {R"({"banda_inv_K": -0.2})", "\"banda_inv_K\": -0.2: outside the accepted range [0, \u221E) K"},
       {R"({"t_prog_est_C": 80})", "\"t_prog_est_C\": 80: outside the accepted range [-50, 50] \u00B0C"},
@@ -235,6 +296,8 @@ TEST(Design, TheBoundsOfTheRangesAreAccepted) {
       R"({"t_prog_est_C": 50, "t_prog_inv_C": -50, "t_est_notte_C": 50, "t_inv_notte_C": -50})",
       R"({"urA_frac": 1, "ur_prog_est_frac": 1, "ur_prog_inv_frac": 0.001})",
       R"({"t_est_giorno_C": 26, "banda_est_K": 6, "t_inv_giorno_C": 20, "banda_inv_K": 0})",
+      R"({"altitudine_m": -500})",
+      R"({"altitudine_m": 9000})",
       R"({"pot_lampade_W": 0, "aria_esterna_m3_h_per_occupante": 0, "vapore_g_h_per_occupante": 0,
           "calore_W_per_occupante": 0, "rad_sol_est_W": 0, "rad_sol_inv_W": 0, "banda_est_K": 0})",
   };
@@ -269,9 +332,16 @@ TEST(Design, ASavedBasisReadsBackToTheSameValues) {
   impianto.ora_inizio = 0;
   impianto.ora_fine = 24;
   impianto.calore_W_per_occupante = 2147483647;
+  Progetto sito;
+  sito.altitudine = 287.25;
+  sito.rad_sol_est = 300;  // the fallback restated is a value given
+  Progetto sito_al_mare;
+  sito_al_mare.altitudine = 0;
   const Caso casi[] = {{"the built-in basis", Progetto{}},
                        {"doubles without a short decimal", terzi},
-                       {"a plant's own figures and the year's words", impianto}};
+                       {"a plant's own figures and the year's words", impianto},
+                       {"a site's altitude and the summer design gain given", sito},
+                       {"an altitude of 0 given, which a weather file's does not replace", sito_al_mare}};
   Cartella d;
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.nota);
@@ -282,6 +352,11 @@ TEST(Design, ASavedBasisReadsBackToTheSameValues) {
     const std::optional<Progetto> letto = quorvex::leggi_progetto(file, &errore);
     ASSERT_TRUE(letto) << errore.toStdString();
     EXPECT_EQ(c.base, *letto);
+    // A key the basis leaves out is not stated: the file would otherwise pin what a year takes from its
+    // data.
+    const QJsonObject scritto = json_di(file.toStdString());
+    EXPECT_EQ(c.base.altitudine.has_value(), scritto.contains(QStringLiteral("altitudine_m")));
+    EXPECT_EQ(c.base.rad_sol_est.has_value(), scritto.contains(QStringLiteral("rad_sol_est_W")));
   }
   // A save that cannot be made says why.
   QString errore;

@@ -112,8 +112,8 @@ struct Paint {
   std::vector<Seg> segs;
   std::vector<Text> texts;
 
-  Paint(int W, int H, std::string_view sep = ".") {
-    FormPaint(g, rec, W, H, sep);
+  Paint(int W, int H, std::string_view sep = ".", double p_atm = p_atm_standard) {
+    FormPaint(g, rec, W, H, sep, p_atm);
     const auto& ops = rec.ops();
     int esc = 0;
     for (size_t k = 0; k < ops.size(); ++k) {
@@ -402,6 +402,54 @@ TEST_F(DesignPaint, HumidityCurvesStartBelowTheCornerAndAreCutAtTheTop) {
   EXPECT_EQ(702, curves.back().back().x2);   // between 44 and 45 °C
 }
 
+// The relative-humidity curves are those of the paint's pressure: the same relative humidity holds more
+// vapour where the pressure is lower, so at every altitude a basis accepts each curve leaves the chart right
+// of (or, at its right edge, below) the one of a lower site. The labels of the scales and of the enthalpy
+// lines stand where they stand at sea level (the isotherms, which end at saturation, move with the curves),
+// and no pressure faults.
+TEST(Grid, TheHumidityCurvesAreAtThePaintsPressure) {
+  const double quote[] = {-500, 0, 1000, 9000};  // [m], the basis's range and two sites between
+  std::vector<std::vector<std::vector<Seg>>> curve_per_quota;
+  std::vector<std::vector<Text>> testi_per_quota;
+  for (const double z : quote) {
+    SCOPED_TRACE(z);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const Paint p(748, 761, ".", p_atm_altitudine(z));
+    EXPECT_FALSE(std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW));
+    const Text* kj = p.text("[kJ/kg]");
+    ASSERT_NE(nullptr, kj);
+    std::vector<std::vector<Seg>> curve;
+    for (const Seg& s : p.segs_between(kj->at, p.rec.ops().size())) {
+      if (s.x1 == 37 && s.y1 == 534) curve.emplace_back();
+      ASSERT_FALSE(curve.empty()) << "a curve must start at (37, 534)";
+      curve.back().push_back(s);
+    }
+    ASSERT_EQ(10u, curve.size());
+    curve_per_quota.push_back(curve);
+    std::vector<Text> testi;
+    for (const Text& t : p.texts)
+      if (t.at < kj->at) testi.push_back(t);
+    testi_per_quota.push_back(testi);
+  }
+  for (std::size_t q = 1; q < std::size(quote); ++q) {
+    SCOPED_TRACE(quote[q]);
+    ASSERT_EQ(testi_per_quota[0].size(), testi_per_quota[q].size());
+    for (std::size_t i = 0; i < testi_per_quota[0].size(); ++i) {
+      EXPECT_EQ(testi_per_quota[0][i].s, testi_per_quota[q][i].s);
+      EXPECT_EQ(testi_per_quota[0][i].x, testi_per_quota[q][i].x);
+      EXPECT_EQ(testi_per_quota[0][i].y, testi_per_quota[q][i].y);
+    }
+    for (std::size_t k = 0; k < 10; ++k) {
+      SCOPED_TRACE(testing::Message() << 10 * (k + 1) << " %");
+      const Seg& alto = curve_per_quota[q][k].back();
+      const Seg& basso = curve_per_quota[q - 1][k].back();
+      // Where the curve leaves the chart: further right, or as far right and lower down.
+      EXPECT_TRUE(alto.x2 > basso.x2 || (alto.x2 == basso.x2 && alto.y2 > basso.y2))
+          << "(" << alto.x2 << ", " << alto.y2 << ") against (" << basso.x2 << ", " << basso.y2 << ")";
+    }
+  }
+}
+
 struct SeparatorRow {
   const char* sep;
   const char* labels[7];
@@ -448,7 +496,7 @@ TEST(Grid, NoChartWithoutHeightOrWidth) {
     std::feclearexcept(FE_ALL_EXCEPT);
     Telaio g;
     RecordingCanvas rec;
-    FormPaint(g, rec, s[0], s[1], ".");
+    FormPaint(g, rec, s[0], s[1], ".", p_atm_standard);
     EXPECT_TRUE(rec.empty());
     EXPECT_DOUBLE_EQ(0.9, g.fatt_graf);
     EXPECT_NEAR(s[0] * 0.9, g.larg_graf, 1e-9);

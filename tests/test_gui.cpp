@@ -37,8 +37,12 @@
 #include <vector>
 
 #include "comp_EP/comp_EP.h"
+#include "core/chart/frame.h"
+#include "core/chart/recording_canvas.h"
+#include "core/moist_air/moist_air.h"
 #include "files/standard_descriptors.h"
 #include "modale.h"
+#include "paint/picture.h"
 #include "pdf_text.h"
 #include "quorvex/lingua.h"
 #include "quorvex/quorvex1.h"
@@ -908,6 +912,71 @@ TEST_F(CompEPTest, TheChartReadsTheAirStateUnderTheMouse) {
       EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
     }
   }
+}
+
+// The chart's grid and its readout are at the pressure of the basis in use: at 1000 m (89874.5 Pa) the
+// window paints the grid of that pressure, not the standard atmosphere's, and the same point of the chart
+// (the same t, x and h) reads the relative humidity of air at that pressure. Back on the built-in basis both
+// are the sea level's again.
+TEST_F(CompEPTest, TheChartAndItsReadoutTakeThePressureOfTheBasis) {
+  const QString dir = QDir::tempPath() + QStringLiteral("/quorvex-quota-") + QString::number(::getpid());
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const QString montagna = dir + QStringLiteral("/montagna.json");
+  {
+    std::ofstream f(montagna.toStdString());
+    f << R"({"altitudine_m": 1000})";
+  }
+  const std::string& d = finestra->separatori().decimal;
+  // The chart area alone, above the fields' band: what the paint draws there is the grid.
+  const QRect grafico(0, 0, finestra->width(), 560);
+  const auto griglia_a = [&](double p_atm) {
+    quorvex::Telaio telaio;
+    return quorvex::render_client_area(telaio, finestra->width(), finestra->height(), d, p_atm,
+                                       quorvex::RecordingCanvas{})
+        .copy(grafico);
+  };
+  const auto dipinta = [&] {
+    finestra->repaint();
+    return finestra->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(grafico);
+  };
+  const QImage al_mare = griglia_a(quorvex::p_atm_standard);
+  const QImage in_quota = griglia_a(quorvex::p_atm_altitudine(1000));
+  ASSERT_NE(al_mare, in_quota) << "the humidity curves do not move with the pressure";
+  EXPECT_EQ(al_mare, dipinta());
+  // Room air at 20 °C and 50 % at sea level: at 1000 m the same humidity ratio holds a vapour pressure
+  // lower by the pressures' ratio, 89874.5 / 101325, so 44.5 % (50.19 % shown as 50 at sea level).
+  const QPoint aria_ambiente(114, 248);
+  const auto atteso = [&d](const char* testo) {
+    return QString::fromUtf8(testo).replace(QLatin1Char('.'), QString::fromStdString(d)).toStdString();
+  };
+  const char* lettura_al_mare =
+      "t [\xC2\xB0"
+      "C]: 20.0\nx [g/kg]: 7.28\nh [kJ/kg]: 38.6\nUR [%]: 50";
+  EXPECT_EQ(atteso(lettura_al_mare), finestra->lettura(aria_ambiente).toStdString());
+  // Just beyond the saturation curve of sea level at 13 °C, below the one of 1000 m, where saturated air
+  // holds more vapour per kg of dry air.
+  const QPoint nebbia(142, 300);
+  const char* nebbia_al_mare =
+      "t [\xC2\xB0"
+      "C]: 13.1\nx [g/kg]: 9.94\nh [kJ/kg]: 38.2\nUR: oltre la saturazione";
+  EXPECT_EQ(atteso(nebbia_al_mare), finestra->lettura(nebbia).toStdString());
+
+  QString errore;
+  ASSERT_TRUE(finestra->carica_progetto(montagna, &errore)) << errore.toStdString();
+  EXPECT_EQ(in_quota, dipinta());
+  EXPECT_EQ(atteso("t [\xC2\xB0"
+                   "C]: 20.0\nx [g/kg]: 7.28\nh [kJ/kg]: 38.6\nUR [%]: 45"),
+            finestra->lettura(aria_ambiente).toStdString());
+  EXPECT_EQ(atteso("t [\xC2\xB0"
+                   "C]: 13.1\nx [g/kg]: 9.94\nh [kJ/kg]: 38.2\nUR [%]: 94"),
+            finestra->lettura(nebbia).toStdString());
+
+  ASSERT_TRUE(finestra->carica_progetto(QStringLiteral(QUORVEX_EXAMPLES "/design-default.json"), &errore))
+      << errore.toStdString();
+  EXPECT_EQ(al_mare, dipinta());
+  EXPECT_EQ(atteso(lettura_al_mare), finestra->lettura(aria_ambiente).toStdString());
+  EXPECT_EQ(atteso(nebbia_al_mare), finestra->lettura(nebbia).toStdString());
+  QDir(dir).removeRecursively();
 }
 
 // With Qt's Italian translations, the dialog of "Salva grafico..." speaks the window's language.

@@ -140,6 +140,58 @@ TEST_F(MoistAir, SpecificVolumeOfDryAirAndItsVapour) {
   EXPECT_NEAR(2 * v_tx(20, 0.01, p_atm_standard), v_tx(20, 0.01, p_atm_standard / 2), 1e-15);
 }
 
+// The standard atmosphere's pressure law, the reference values worked to 30 digits (mpmath) with the
+// constants exactly as written, 101325 (1 - 2.25577e-5 z)^5.2559. The extended evaluation rounds once, so
+// the double is the nearest or the next one (1.5e-11 Pa apart near 1e5 Pa); a digit of a constant, an
+// exponent rounded to 5.256 or an evaluation in double would move it by far more than 1e-10 Pa.
+TEST_F(MoistAir, StandardAtmosphereByAltitude) {
+  const struct {
+    double z;
+    double atteso;
+  } casi[] = {
+      {1000, 89874.5194157736644},  // the mountain village
+      {-500, 107477.536712439588},  // the lowest altitude a basis accepts
+      {9000, 30742.2838345052465},  // the highest
+      {287, 97924.3788991569305},   // Torino
+      {1650, 83011.0679478163214},  // Denver's weather station
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.z);
+    EXPECT_NEAR(c.atteso, p_atm_altitudine(c.z), 1e-10);
+  }
+  // Sea level is the standard pressure itself, to the last bit, whatever the sign of the zero.
+  EXPECT_EQ(101325.0, p_atm_altitudine(0));
+  EXPECT_EQ(101325.0, p_atm_altitudine(-0.0));
+  EXPECT_EQ(101325.0, p_atm_standard);
+  // The pressure falls as the site rises.
+  double prima = p_atm_altitudine(-500);
+  for (double z = -400; z <= 9000; z += 100) {
+    const double p = p_atm_altitudine(z);
+    EXPECT_LT(p, prima) << z;
+    prima = p;
+  }
+  EXPECT_FALSE(fp_faults_raised());
+}
+
+// The humidity ratio and the vapour pressure are each other's inverse at any pressure, and the same relative
+// humidity holds more vapour per kg of dry air where the pressure is lower: at Torino's 287 m some 3.5 %.
+TEST_F(MoistAir, HumidityRatioAndVapourPressureAtTheSitesPressure) {
+  for (double z : {-500.0, 0.0, 287.0, 1650.0, 9000.0}) {
+    SCOPED_TRACE(z);
+    const double p = p_atm_altitudine(z);
+    for (double t : {-20.0, 0.0, 20.0, 45.0}) {
+      SCOPED_TRACE(t);
+      const double x = x_ur(t, 0.6, p);
+      EXPECT_NEAR(0.6 * ps(t), pv_x(x, p), 1e-12 * ps(t));
+      EXPECT_NEAR(0.6, ur_tx(t, x, p), 1e-14);
+      // The dew point of that vapour is the same at every pressure: it is the vapour's alone.
+      EXPECT_NEAR(t_rug_x(x_ur(t, 0.6, p_atm_standard), p_atm_standard), t_rug_x(x, p), 1e-11);
+    }
+  }
+  const double rapporto = x_ur(20, 0.5, p_atm_altitudine(287)) / x_ur(20, 0.5, p_atm_standard);
+  EXPECT_NEAR(1.035, rapporto, 0.001);
+}
+
 TEST_F(MoistAir, WetBulbSolvesItsEquation) {
   // The solution is guaranteed within its final bracket of 0.001 K; the interpolation in it comes within
   // some 1e-7 K, so a tolerance of 1e-6 K still finds a wrong coefficient or a bracket's end returned.

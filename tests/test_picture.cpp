@@ -24,6 +24,7 @@
 
 #include "core/chart/frame.h"
 #include "core/chart/recording_canvas.h"
+#include "core/moist_air/moist_air.h"
 #include "paint/picture.h"
 #include "paint/qpainter_canvas.h"
 #include "svg_fonts.h"
@@ -66,7 +67,7 @@ class DesignPicture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Telaio g;
-    image_ = new QImage(render_client_area(g, 748, 761, ",", RecordingCanvas{}));
+    image_ = new QImage(render_client_area(g, 748, 761, ",", p_atm_standard, RecordingCanvas{}));
   }
   static void TearDownTestSuite() {
     delete image_;
@@ -314,7 +315,7 @@ TEST(Picture, KeptDrawingIsPaintedOverTheGrid) {
   kept.move_to(100, 100);
   kept.line_to(600, 100);
   Telaio g;
-  const QImage image = render_client_area(g, 748, 761, ".", kept);
+  const QImage image = render_client_area(g, 748, 761, ".", p_atm_standard, kept);
   // On top of the blue vertical lines it crosses.
   EXPECT_EQ(qRgb(255, 0, 0), image.pixel(143, 100));
   EXPECT_EQ(qRgb(255, 0, 0), image.pixel(353, 100));
@@ -323,7 +324,7 @@ TEST(Picture, KeptDrawingIsPaintedOverTheGrid) {
 TEST(Picture, LowWindowHasAWhitePicture) {
   // 200 px of client height leave the chart no room: a white picture, nothing drawn.
   Telaio g;
-  const QImage image = render_client_area(g, 748, 200, ".", RecordingCanvas{});
+  const QImage image = render_client_area(g, 748, 200, ".", p_atm_standard, RecordingCanvas{});
   ASSERT_EQ(QSize(748, 200), image.size());
   EXPECT_TRUE(ink(image).isNull());
 }
@@ -339,10 +340,10 @@ class PictureFiles : public ::testing::Test {
 
 TEST_F(PictureFiles, PngHoldsTheRenderedPicture) {
   const QString file = dir.filePath("chart.png");
-  ASSERT_TRUE(save_png(file, g, 748, 761, ",", kept, &error)) << error.toStdString();
+  ASSERT_TRUE(save_png(file, g, 748, 761, ",", p_atm_standard, kept, &error)) << error.toStdString();
   QImage loaded(file);
   ASSERT_FALSE(loaded.isNull());
-  const QImage expected = render_client_area(g, 748, 761, ",", kept);
+  const QImage expected = render_client_area(g, 748, 761, ",", p_atm_standard, kept);
   EXPECT_EQ(expected.convertToFormat(QImage::Format_RGB32), loaded.convertToFormat(QImage::Format_RGB32));
 }
 
@@ -372,7 +373,7 @@ TEST(PictureFormats, APngHasAPaletteUpToItsLimitAndTheSamePixelsEitherWay) {
 TEST_F(PictureFiles, SvgIsWellFormedWithTheClientAreaAsViewBox) {
   kept.text_out(470, 640, "EP per BC [W]: ");
   const QString file = dir.filePath("chart.svg");
-  ASSERT_TRUE(save_svg(file, g, 748, 761, ",", kept, &error)) << error.toStdString();
+  ASSERT_TRUE(save_svg(file, g, 748, 761, ",", p_atm_standard, kept, &error)) << error.toStdString();
   QFile in(file);
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
   const QByteArray data = in.readAll();
@@ -395,7 +396,7 @@ TEST_F(PictureFiles, SvgIsWellFormedWithTheClientAreaAsViewBox) {
 TEST_F(PictureFiles, SvgNamesTheFamilyItsTextsWereDrawnInWithAGenericOne) {
   kept.text_out(470, 640, "EP per BC [W]: ");
   const QString file = dir.filePath("chart.svg");
-  ASSERT_TRUE(save_svg(file, g, 748, 761, ",", kept, &error)) << error.toStdString();
+  ASSERT_TRUE(save_svg(file, g, 748, 761, ",", p_atm_standard, kept, &error)) << error.toStdString();
   QFile in(file);
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
   const QByteArray data = in.readAll();
@@ -497,7 +498,7 @@ TEST(PictureFormats, TextsLandWhereThePngHasThemInEveryFormat) {
 
 struct SaveCase {
   const char* what;
-  bool (*save)(const QString&, Telaio&, int, int, std::string_view, const RecordingCanvas&, QString*);
+  bool (*save)(const QString&, Telaio&, int, int, std::string_view, double, const RecordingCanvas&, QString*);
   const char* file;
   int W, H;
 };
@@ -513,7 +514,8 @@ TEST(PictureErrors, FailedSaveReturnsFalseWithAMessage) {
     SCOPED_TRACE(c.what);
     Telaio g;
     QString error;
-    EXPECT_FALSE(c.save(QString::fromUtf8(c.file), g, c.W, c.H, ".", RecordingCanvas{}, &error));
+    EXPECT_FALSE(
+        c.save(QString::fromUtf8(c.file), g, c.W, c.H, ".", p_atm_standard, RecordingCanvas{}, &error));
     EXPECT_FALSE(error.isEmpty());
     if (c.W > 0 && c.H > 0) {
       EXPECT_TRUE(error.contains(QString::fromUtf8(c.file))) << error.toStdString();

@@ -16,6 +16,7 @@
 #include "core/calculation/calcolo.h"
 #include "core/calculation/progetto.h"
 #include "core/chart/recording_canvas.h"
+#include "core/moist_air/moist_air.h"
 #include "core/report/calc_error.h"
 
 namespace quorvex {
@@ -33,11 +34,12 @@ double dal_report(const std::string& report, const std::string& label, int n = 0
   return 0;
 }
 
-// The built-in values as decimal text, the way a design file restates them.
+// The built-in values as decimal text, the way a design file restates them. The keys a basis may leave out
+// have none: a plant figure is then the design case's, and a key that a year may take from its data (the
+// summer design gain, the altitude) is the fallback below.
 const std::pair<const char*, const char*> predefiniti_testo[] = {
     {"t_prog_est_C", "32"},
     {"ur_prog_est_frac", "0.7"},
-    {"rad_sol_est_W", "300"},
     {"t_prog_inv_C", "-5"},
     {"ur_prog_inv_frac", "0.9"},
     {"rad_sol_inv_W", "0"},
@@ -60,10 +62,16 @@ const std::pair<const char*, const char*> predefiniti_testo[] = {
     {"albedo", "0.2"},
 };
 
+// What a "Calcola" takes for the keys a year may take from its data, as a design file would restate it.
+const std::pair<const char*, const char*> ripieghi_testo[] = {
+    {"rad_sol_est_W", "300"},
+    {"altitudine_m", "0"},
+};
+
 TEST(Progetto, RestatedDefaultsGiveTheSameBasisAndTheSameReport) {
   Progetto p;
-  // Start from values that differ everywhere, so that a key the table misses would show; the plant figures,
-  // which the built-in basis leaves to the design cases, stay absent.
+  // Start from values that differ everywhere, so that a key the table misses would show; the keys that the
+  // built-in basis leaves out stay absent.
   for (const ParametroProgetto& k : parametri_progetto())
     if (k.presente(p)) k.imposta(p, k.predefinito() + 1);
   for (const auto& [chiave, testo] : predefiniti_testo) {
@@ -72,6 +80,16 @@ TEST(Progetto, RestatedDefaultsGiveTheSameBasisAndTheSameReport) {
     k->imposta(p, std::strtod(testo, nullptr));
   }
   EXPECT_EQ(Progetto{}, p);
+  // The fallbacks restated are another basis (a year would not take those keys from its data), which a
+  // "Calcola" runs exactly as the built-in one.
+  Progetto ripieghi = p;
+  for (const auto& [chiave, testo] : ripieghi_testo) {
+    const ParametroProgetto* k = trova_parametro(chiave);
+    ASSERT_NE(nullptr, k) << chiave;
+    ASSERT_EQ(TipoParametro::ricavabile, k->tipo) << chiave;
+    k->imposta(ripieghi, std::strtod(testo, nullptr));
+  }
+  EXPECT_NE(Progetto{}, ripieghi);
 
   // The cases cover the three regimes, both cycles, no occupants and the humidity correction.
   const Campi casi[] = {
@@ -82,25 +100,30 @@ TEST(Progetto, RestatedDefaultsGiveTheSameBasisAndTheSameReport) {
   for (const Campi& c : casi) {
     SCOPED_TRACE(c.Edit1 + " " + c.Edit2 + " " + c.Edit3);
     Esecuzione incorporata(Progetto{});
-    Esecuzione da_file(p);
-    std::string errore_a, errore_b;
+    std::string errore_a;
     try {
       incorporata.calcola(c);
     } catch (const CalcError& e) {
       errore_a = e.what();
     }
-    try {
-      da_file.calcola(c);
-    } catch (const CalcError& e) {
-      errore_b = e.what();
-    }
-    EXPECT_EQ(errore_a, errore_b);
-    EXPECT_EQ(incorporata.sink.text, da_file.sink.text);
-    std::string ops_a, ops_b;
-    int esc_a = 0, esc_b = 0;
+    std::string ops_a;
+    int esc_a = 0;
     incorporata.canvas.append_text(ops_a, esc_a);
-    da_file.canvas.append_text(ops_b, esc_b);
-    EXPECT_EQ(ops_a, ops_b);
+    for (const Progetto* b : {&p, &ripieghi}) {
+      Esecuzione da_file(*b);
+      std::string errore_b;
+      try {
+        da_file.calcola(c);
+      } catch (const CalcError& e) {
+        errore_b = e.what();
+      }
+      EXPECT_EQ(errore_a, errore_b);
+      EXPECT_EQ(incorporata.sink.text, da_file.sink.text);
+      std::string ops_b;
+      int esc_b = 0;
+      da_file.canvas.append_text(ops_b, esc_b);
+      EXPECT_EQ(ops_a, ops_b);
+    }
   }
 }
 
@@ -152,6 +175,78 @@ std::vector<std::string> righe(const std::string& report) {
   return r;
 }
 
+// The lines of `report` that start with `etichetta`, in order.
+std::vector<std::string> righe_con(const std::string& report, std::string_view etichetta) {
+  std::vector<std::string> r;
+  for (const std::string& riga : righe(report))
+    if (riga.starts_with(etichetta)) r.push_back(riga);
+  return r;
+}
+
+// The altitude enters only through the pressure, which holds no sway over the loads: at 1000 m the lines of
+// the fields, the loads, the process line's slope and the regime read as at sea level, while every outdoor
+// state's humidity ratio and enthalpy differ (the same relative humidity holds more vapour at a lower
+// pressure), and so do the states of the record. A regime of each kind and both cycles.
+TEST(Progetto, TheAltitudeChangesWhatThePressureEntersAndNothingElse) {
+  const Campi casi[] = {
+      {"2", "30", "60", "0.5", "100", "300", "0"},  // summer regime, summer cycle
+      {"3", "5", "80", "0.5", "100", "0", "0"},     // winter regime
+      {"2", "22", "50", "0.5", "100", "300", "0"},  // intermediate regime
+      {"2", "28", "20", "0.5", "100", "300", "0"},  // summer regime, dry air: winter cycle
+  };
+  const char* uguali[] = {"portata di ventilazione: ",
+                          "taex: ",
+                          "calcolo pot_inst_neg con t_prog_est ",
+                          "carico termico (sensibile) da trasm. e fonti int. [kW]: ",
+                          "carico latente [kW]: ",
+                          "carico termico ambientale totale  [kW]: ",
+                          "portata H2O [kg/s]: ",
+                          "coeff_ang: ",
+                          "0 0 11  Regime",
+                          "Regime Intermedio",
+                          "potenza da lampade: "};
+  const char* diverse[] = {"xE: ", "hE: "};
+  Progetto quota;
+  quota.altitudine = 1000;
+  for (const Campi& c : casi) {
+    SCOPED_TRACE(c.Edit2 + " " + c.Edit3);
+    Esecuzione mare(Progetto{});
+    Esecuzione monte(quota);
+    ASSERT_NO_THROW(mare.calcola(c));
+    ASSERT_NO_THROW(monte.calcola(c));
+    int presenti = 0;
+    for (const char* e : uguali) {
+      SCOPED_TRACE(e);
+      const std::vector<std::string> a = righe_con(mare.sink.text, e);
+      presenti += !a.empty();
+      EXPECT_EQ(a, righe_con(monte.sink.text, e));
+    }
+    EXPECT_GE(presenti, 9);
+    for (const char* e : diverse) {
+      SCOPED_TRACE(e);
+      const std::vector<std::string> a = righe_con(mare.sink.text, e);
+      const std::vector<std::string> b = righe_con(monte.sink.text, e);
+      ASSERT_GE(a.size(), 3u);  // the two design cases and the current condition, at least
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NE(a[i], b[i]) << a[i];
+    }
+    // The record is at the site's pressure: the outdoor air's humidity ratio is that of its relative
+    // humidity there, larger than at sea level by about the ratio of the two pressures less the vapour's.
+    const Risultati& r0 = mare.risultati();
+    const Risultati& r1 = monte.risultati();
+    EXPECT_EQ(p_atm_standard, r0.p_atm);
+    EXPECT_EQ(0, r0.altitudine);
+    EXPECT_EQ(p_atm_altitudine(1000), r1.p_atm);
+    EXPECT_EQ(1000, r1.altitudine);
+    EXPECT_EQ(r0.regime, r1.regime);
+    EXPECT_EQ(r0.Q_amb, r1.Q_amb);
+    EXPECT_EQ(x_ur(r1.taex, r1.urE, r1.p_atm), r1.E.x);
+    const double pv = r0.urE * ps(r0.taex);
+    EXPECT_NEAR((p_atm_standard - pv) / (p_atm_altitudine(1000) - pv), r1.E.x / r0.E.x, 1e-12);
+    EXPECT_NE(r0.A.x, r1.A.x);
+  }
+}
+
 // The plant figures enter only the primary-energy demand: each changes its own report lines and no other.
 TEST(Progetto, PlantFiguresChangeOnlyTheirOwnLines) {
   struct Caso {
@@ -200,13 +295,24 @@ TEST(Progetto, TableReachesEachMemberOnce) {
     EXPECT_TRUE(nomi.insert(k.nome).second) << "duplicate name " << k.nome;
     EXPECT_EQ((k.tipo == TipoParametro::intero), k.intero != nullptr);
     EXPECT_EQ((k.tipo == TipoParametro::reale), k.reale != nullptr);
-    EXPECT_EQ((k.tipo == TipoParametro::facoltativo), k.facoltativo != nullptr);
-    // An optional figure is absent from the built-in basis; set, it holds its value.
-    EXPECT_EQ(k.tipo != TipoParametro::facoltativo, k.presente(Progetto{}));
+    const bool puo_mancare = k.tipo == TipoParametro::facoltativo || k.tipo == TipoParametro::ricavabile;
+    EXPECT_EQ(puo_mancare, k.facoltativo != nullptr);
+    EXPECT_EQ(puo_mancare, k.puo_mancare());
+    // A key that may be left out is absent from the built-in basis; set, it holds its value.
+    EXPECT_EQ(!puo_mancare, k.presente(Progetto{}));
+    // Only a key that a run may take from elsewhere has a fallback, one the basis itself would accept; it is
+    // what a "Calcola" takes without the key.
+    if (k.tipo == TipoParametro::ricavabile) {
+      EXPECT_TRUE(k.ammessi.contiene(k.ripiego)) << k.ripiego;
+      EXPECT_EQ(k.ripiego, k.in_calcolo(Progetto{}));
+    } else {
+      EXPECT_TRUE(std::isnan(k.ripiego));
+    }
     Progetto p;
     const double v = k.presente(p) ? k.predefinito() + 1 : 1.5;
     k.imposta(p, v);
     EXPECT_EQ(v, k.valore(p));
+    EXPECT_EQ(v, k.in_calcolo(p));
     EXPECT_TRUE(k.presente(p));
     // Every other parameter keeps its default.
     for (const ParametroProgetto& altro : parametri_progetto()) {
@@ -219,8 +325,8 @@ TEST(Progetto, TableReachesEachMemberOnce) {
     }
     EXPECT_NE(Progetto{}, p);
   }
-  // Every key with a built-in value is restated above; the two plant figures have none.
-  EXPECT_EQ(std::size(predefiniti_testo) + 2, chiavi.size());
+  // Every key with a built-in value is restated above, every fallback too; the two plant figures have none.
+  EXPECT_EQ(std::size(predefiniti_testo) + std::size(ripieghi_testo) + 2, chiavi.size());
 }
 
 // The checks every front end runs on a basis: the built-in one passes; otherwise the first problem, a single

@@ -28,6 +28,7 @@
 #include "cli_process.h"
 #include "comp_EP/comp_EP.h"
 #include "core/calculation/corsa.h"
+#include "core/moist_air/moist_air.h"
 #include "core/report/output.h"
 #include "files/regional.h"
 #include "pdf_text.h"
@@ -206,13 +207,16 @@ TEST_F(FoglioEsempio, EveryInputWithItsUnitAsConverted) {
 TEST_F(FoglioEsempio, EveryDesignParameterByItsNameWithItsUnitNoneMarked) {
   const QString prima = pagine(testo_).value(0);
   for (const quorvex::ParametroProgetto& p : quorvex::parametri_progetto()) {
-    if (!p.presente(quorvex::Progetto{})) continue;  // a plant figure the built-in basis does not give
+    // A plant figure the built-in basis does not give; a key it leaves to a year's data shows what the
+    // "Calcola" took.
+    if (p.tipo == quorvex::TipoParametro::facoltativo) continue;
     const QString chiave = QString::fromUtf8(p.chiave.data(), static_cast<qsizetype>(p.chiave.size()));
     SCOPED_TRACE(chiave.toStdString());
     const quorvex::NomeParametro n = quorvex::nome_parametro(p);
     EXPECT_NE(chiave, n.nome) << "no Italian name";
     EXPECT_FALSE(prima.contains(chiave));
-    const double v = n.percento ? p.predefinito() * 100 : p.predefinito();
+    const double predefinito = p.in_calcolo(quorvex::Progetto{});
+    const double v = n.percento ? predefinito * 100 : predefinito;
     atteso_in_riga(prima, n.nome, quorvex::numero_esatto(v, "."), n.unita);
   }
   const struct {
@@ -225,6 +229,8 @@ TEST_F(FoglioEsempio, EveryDesignParameterByItsNameWithItsUnitNoneMarked) {
       {"Umidit\u00E0 relativa ambiente", "50", "%"},
       {"Rendimento del generatore", "0.97", ""},
       {"Aria esterna per occupante", "15", "m3/h"},
+      {"Radiazione solare di progetto, estate", "300", "W"},
+      {"Altitudine del sito", "0", "m"},
   };
   for (const auto& r : righe) {
     SCOPED_TRACE(r.nome);
@@ -552,8 +558,10 @@ TEST(FoglioContenuto, ADesignParameterThatDiffersIsMarkedWithItsDefault) {
   const quorvex::DatiFoglio f = quorvex::componi_foglio(intestazione, corsa);
   // The file by its name: the folder it lay in on the author's disk says nothing to the reader.
   EXPECT_EQ("milano.json", f.base_progetto.toStdString());
+  // Every parameter but the plant figures the basis leaves to the design cases.
   std::size_t dati = 0;
-  for (const quorvex::ParametroProgetto& p : quorvex::parametri_progetto()) dati += p.presente(base);
+  for (const quorvex::ParametroProgetto& p : quorvex::parametri_progetto())
+    dati += p.tipo != quorvex::TipoParametro::facoltativo || p.presente(base);
   ASSERT_EQ(dati, f.parametri.size());
   for (const quorvex::VoceFoglio& v : f.parametri) {
     SCOPED_TRACE(v.nome.toStdString());
@@ -572,6 +580,38 @@ TEST(FoglioContenuto, ADesignParameterThatDiffersIsMarkedWithItsDefault) {
   // The inputs as converted with the regional symbols given, shown with them.
   EXPECT_EQ("0,5", f.ingressi[3].valore.toStdString());
   EXPECT_EQ("1000", f.ingressi[4].valore.toStdString());
+}
+
+// A site above sea level: the parameter names its altitude, marked with the built-in 0 m beside it, and the
+// method the pressure the properties were taken at, with the altitude it belongs to; the states are at it.
+TEST(FoglioContenuto, TheSitesAltitudeAndItsPressure) {
+  quorvex::Progetto base;
+  base.altitudine = 1000;
+  quorvex::DiscardSink scarta;
+  quorvex::Telaio telaio;
+  const quorvex::Corsa corsa = quorvex::esegui_corsa(
+      {{"2", "30", "60", "0.5", "100", "300", "0"}, {".", ","}, base, 748, 761, {}}, scarta, false, telaio);
+  ASSERT_TRUE(corsa.conclusa) << corsa.messaggio;
+  const quorvex::DatiFoglio f = quorvex::componi_foglio({}, corsa);
+  bool trovato = false;
+  for (const quorvex::VoceFoglio& v : f.parametri) {
+    if (v.nome != "Altitudine del sito") continue;
+    trovato = true;
+    EXPECT_EQ("1000", v.valore.toStdString());
+    EXPECT_EQ("m", v.unita.toStdString());
+    EXPECT_EQ("* (0)", v.nota.toStdString());
+  }
+  EXPECT_TRUE(trovato);
+  EXPECT_TRUE(f.metodo.contains(QStringLiteral(
+      "alla pressione atmosferica di 89875 Pa, quella dell'atmosfera standard all'altitudine di 1000 m; la "
+      "pressione di saturazione")))
+      << f.metodo.toStdString();
+  // The outdoor air of the current condition, 30 °C and 60 %, at 89874.5 Pa.
+  const quorvex::StatoFoglio& E = f.stati.front();
+  EXPECT_EQ("E", E.nome.toStdString());
+  EXPECT_EQ("60.0", E.ur.toStdString());
+  EXPECT_EQ(quorvex::numero_fisso(1000 * quorvex::x_ur(30, 0.6, quorvex::p_atm_altitudine(1000)), 3, "."),
+            E.x);
 }
 
 // The chart of the sheet shows the part of the chart that holds the cycle's states, with a margin, within

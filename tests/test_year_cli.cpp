@@ -10,13 +10,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <cmath>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli_process.h"
+#include "core/moist_air/moist_air.h"
 #include "files/rooms_csv.h"
+#include "files/weather.h"
 #include "pdf_text.h"
 
 namespace {
@@ -283,11 +288,12 @@ TEST(YearCli, TheRoomsYearsFilesAndTableKeepTheTotalsAndAddTheParts) {
           "ore_oltre_raffrescamento,ore_oltre_portata,ore_fermate";
       EXPECT_EQ(prima +
                     ",ore_post_riscaldamento,Q_BC_riscaldamento_kWh,Q_BC_post_riscaldamento_kWh,EP_BC_"
-                    "riscaldamento_kWh,EP_BC_post_riscaldamento_kWh,ore_mandata_non_raggiungibile",
+                    "riscaldamento_kWh,EP_BC_post_riscaldamento_kWh,ore_mandata_non_raggiungibile,"
+                    "altitudine_m,p_atm_Pa,origine_altitudine",
                 r[0]);
       const std::vector<std::string> chiavi = celle(r[0]), valori = celle(r[1]);
       ASSERT_EQ(chiavi.size(), valori.size());
-      for (std::size_t k = 6; k < chiavi.size(); ++k) {
+      for (std::size_t k = 6; k + 3 < chiavi.size(); ++k) {
         SCOPED_TRACE(chiavi[k]);
         EXPECT_EQ(anno.value(QString::fromStdString(chiavi[k])).toDouble(),
                   std::strtod(valori[k].c_str(), nullptr));
@@ -382,6 +388,17 @@ TEST(YearCli, TheSheetOfAYearHasItsAnnualPage) {
       ha(QStringLiteral("File meteo: ITA_Venezia-Tessera.161050_IGDG.epw, 8760 ore; irradiazione mancante "
                         "in 0 ore")));
   EXPECT_TRUE(ha(QStringLiteral("Funzionamento dell'impianto: giorno, ore 8-20; giorni attivi: tutti")));
+  // The site: Venezia-Tessera's 10 m, from the weather file, in the place, the basis and the method.
+  EXPECT_TRUE(ha(QStringLiteral("Sito: altitudine 10 m (dal file meteo), pressione atmosferica 101205 Pa")))
+      << pagina.toStdString();
+  const QStringList prima = quorvex_test::righe_compatte(pagine[0]);
+  EXPECT_TRUE(prima.contains(QStringLiteral("Altitudine del sito 10 m * (dal file meteo)")))
+      << pagine[0].toStdString();
+  EXPECT_TRUE(quorvex_test::righe_compatte(pagine[0])
+                  .join(QLatin1Char(' '))
+                  .contains(QStringLiteral("alla pressione atmosferica di 101205 Pa, quella dell'atmosfera "
+                                           "standard all'altitudine di 10 m;")))
+      << pagine[0].toStdString();
   // The summary's year line: hours on, of heating, of post-heating, of cooling; Q_BC of heating and of
   // post-heating, Q_BF, EP_BC of heating and of post-heating, EP_BF, EPill, EP; the hours beyond ...
   std::vector<std::string> anno;
@@ -428,6 +445,212 @@ TEST(YearCli, TheSheetOfAYearHasItsAnnualPage) {
                               d.path + "/uno.pdf"});
   ASSERT_EQ(0, s.status) << s.err;
   EXPECT_FALSE(quorvex_test::testo_pdf(d.path + "/uno.pdf").contains(QStringLiteral("Fabbisogno annuo")));
+}
+
+// Chicago's weather (elevation 201 m) with another elevation on its LOCATION line, as a copy in `d`.
+std::string chicago_a(const Cartella& d, const std::string& quota) {
+  std::string testo = leggi_file(chicago);
+  const std::size_t fine = testo.find('\n');
+  const std::size_t virgola = testo.rfind(',', fine);
+  testo.replace(virgola + 1, fine - virgola - 1, quota);
+  return d.scrivi("chicago-" + quota + ".epw", testo);
+}
+
+// The value of a summary's line that starts with `inizio`, "" when there is none.
+std::string riga_che_inizia(const std::string& out, const std::string& inizio) {
+  for (const std::string& r : righe(out))
+    if (r.starts_with(inizio)) return r;
+  return "";
+}
+
+// A year runs at the pressure of its site: the weather file's elevation unless the basis gives
+// "altitudine_m", and the summary and the year's JSON say which. The same altitude from either source is the
+// same year, hour by hour; another altitude another year.
+TEST(YearCli, TheSiteIsTheWeatherFilesElevationUnlessTheBasisGivesOne) {
+  Cartella d;
+  const std::string alta = chicago_a(d, "1650");
+  const std::string a_201 = d.scrivi("201.json", R"({"altitudine_m": 201})");
+  const std::string a_0 = d.scrivi("0.json", R"({"altitudine_m": 0})");
+  struct Caso {
+    const char* nota;
+    std::string meteo;
+    std::string design;
+    const char* sito;  // the summary's line
+    double altitudine, p_atm;
+    const char* origine;
+  };
+  const Caso casi[] = {
+      {"Chicago's own elevation", chicago, "",
+       "Sito: altitudine 201 m (dal file meteo), pressione atmosferica 98934 Pa", 201, 98933.53084596718,
+       "file_meteo"},
+      {"1650 m from the file", alta, "",
+       "Sito: altitudine 1650 m (dal file meteo), pressione atmosferica 83011 Pa", 1650, 83011.06794781632,
+       "file_meteo"},
+      {"the basis's 201 m over the file's 1650", alta, a_201,
+       "Sito: altitudine 201 m (dalla base di progetto), pressione atmosferica 98934 Pa", 201,
+       98933.53084596718, "base_di_progetto"},
+      {"the basis's 0 m over the file's 201", chicago, a_0,
+       "Sito: altitudine 0 m (dalla base di progetto), pressione atmosferica 101325 Pa", 0, 101325,
+       "base_di_progetto"},
+  };
+  std::map<double, std::string> orari;  // each altitude's hourly table
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nota);
+    const std::string orario = d.path + "/ore.csv", json = d.path + "/anno.json";
+    std::vector<std::string> args = {"--weather", c.meteo, "--hourly", orario, "--results", json};
+    if (!c.design.empty()) args.insert(args.end(), {"--design", c.design});
+    const auto p = esegui_calc(con(args, stanza));
+    ASSERT_EQ(0, p.status) << p.err;
+    EXPECT_EQ(c.sito, riga_che_inizia(p.out, "Sito: "));
+    const QJsonObject r = QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(json))).object();
+    EXPECT_EQ(c.altitudine, r.value(QStringLiteral("altitudine_m")).toDouble(NAN));
+    EXPECT_NEAR(c.p_atm, r.value(QStringLiteral("p_atm_Pa")).toDouble(NAN), 1e-9);
+    EXPECT_EQ(c.origine, r.value(QStringLiteral("origine_altitudine")).toString().toStdString());
+    // The basis as the year used it, and the weather station as its file gives it.
+    EXPECT_EQ(
+        c.altitudine,
+        r.value(QStringLiteral("progetto")).toObject().value(QStringLiteral("altitudine_m")).toDouble());
+    EXPECT_EQ(c.meteo == alta ? 1650 : 201,
+              r.value(QStringLiteral("meteo")).toObject().value(QStringLiteral("altitudine_m")).toDouble());
+    const std::string ore = leggi_file(orario);
+    if (const auto prima = orari.find(c.altitudine); prima != orari.end()) {
+      EXPECT_EQ(prima->second, ore);
+    } else {
+      orari.emplace(c.altitudine, ore);
+    }
+  }
+  ASSERT_EQ(3u, orari.size());
+  EXPECT_NE(orari[0], orari[201]);
+  EXPECT_NE(orari[201], orari[1650]);
+}
+
+// A weather file whose elevation a basis could not hold is refused before any hour runs, naming the value and
+// the key that overrides it, by a year of one room and by the rooms' years alike; with "altitudine_m" given
+// the same file runs.
+TEST(YearCli, AWeatherElevationOutOfRangeIsRefusedUnlessTheBasisGivesTheAltitude) {
+  Cartella d;
+  const std::string a_300 = d.scrivi("300.json", R"({"altitudine_m": 300})");
+  const std::string rooms = d.scrivi("stanze.csv",
+                                     "nome,occupanti,u-medio,sup-disp,altre-fonti,design\n"
+                                     "Alta,2,0.5,100,0,300.json\n"
+                                     "Predefinita,2,0.5,100,0,\n");
+  const std::string rooms_alte = d.scrivi("alte.csv",
+                                          "nome,occupanti,u-medio,sup-disp,altre-fonti,design\n"
+                                          "Alta,2,0.5,100,0,300.json\n");
+  for (const char* quota : {"9500", "-600"}) {
+    SCOPED_TRACE(quota);
+    const std::string meteo = chicago_a(d, quota);
+    const std::string messaggio = std::string("the weather file gives the site an elevation of ") + quota +
+                                  " m, outside the range [-500, 9000] m of \"altitudine_m\": give "
+                                  "\"altitudine_m\" in the design basis, which overrides the weather file's "
+                                  "elevation\n";
+    const std::string orario = d.path + "/ore.csv";
+    const auto p = esegui_calc(con({"--weather", meteo, "--hourly", orario}, stanza));
+    EXPECT_EQ(2, p.status);
+    EXPECT_EQ("", p.out);
+    EXPECT_EQ("quorvex-calc: " + meteo + ": " + messaggio, p.err);
+    EXPECT_FALSE(std::filesystem::exists(orario));
+    const auto r = esegui_calc({"--rooms", rooms, "--weather", meteo, "--out", d.path + "/r.csv"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("quorvex-calc: " + rooms + ", line 3: " + messaggio, r.err);
+    EXPECT_FALSE(std::filesystem::exists(d.path + "/r.csv"));
+
+    const auto data = esegui_calc(con({"--weather", meteo, "--design", a_300}, stanza));
+    EXPECT_EQ(0, data.status) << data.err;
+    EXPECT_EQ("Sito: altitudine 300 m (dalla base di progetto), pressione atmosferica 97773 Pa",
+              riga_che_inizia(data.out, "Sito: "));
+    const auto alte = esegui_calc({"--rooms", rooms_alte, "--weather", meteo});
+    EXPECT_EQ(0, alte.status) << alte.err;
+  }
+}
+
+// The rooms' years take the same rule, each room on its own basis: a room whose design file gives the
+// altitude runs at it, one without at the weather file's; each room's year is that of its basis run alone,
+// and the result file names each room's site.
+TEST(YearCli, EachRoomsYearIsAtTheSiteOfItsOwnBasis) {
+  Cartella d;
+  const std::string alta = chicago_a(d, "1650");
+  d.scrivi("201.json", R"({"altitudine_m": 201})");
+  const std::string rooms = d.scrivi("stanze.csv",
+                                     "nome,occupanti,u-medio,sup-disp,altre-fonti,aperture,design\n"
+                                     "Bassa,2,0.5,100,0,S=2 E=1,201.json\n"
+                                     "Alta,2,0.5,100,0,S=2 E=1,\n");
+  const auto r = esegui_calc(
+      {"--rooms", rooms, "--weather", alta, "--out", d.path + "/r.json", "--hourly-dir", d.path + "/ore"});
+  ASSERT_EQ(0, r.status) << r.err;
+  const QJsonArray stanze = QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/r.json")))
+                                .object()
+                                .value(QStringLiteral("stanze"))
+                                .toArray();
+  ASSERT_EQ(2, stanze.size());
+  const struct {
+    const char* nome;
+    double altitudine, p_atm;
+    const char* origine;
+    std::string meteo;  // the one room's year at the same site
+  } attese[] = {{"Bassa", 201, 98933.53084596718, "base_di_progetto", chicago},
+                {"Alta", 1650, 83011.06794781632, "file_meteo", alta}};
+  for (qsizetype i = 0; i < 2; ++i) {
+    const auto& a = attese[i];
+    SCOPED_TRACE(a.nome);
+    const QJsonObject s = stanze[i].toObject();
+    EXPECT_EQ(a.nome, s.value(QStringLiteral("nome")).toString().toStdString());
+    EXPECT_EQ(a.altitudine, s.value(QStringLiteral("altitudine_m")).toDouble(NAN));
+    EXPECT_NEAR(a.p_atm, s.value(QStringLiteral("p_atm_Pa")).toDouble(NAN), 1e-9);
+    EXPECT_EQ(a.origine, s.value(QStringLiteral("origine_altitudine")).toString().toStdString());
+    const auto sola = esegui_calc(con({"--weather", a.meteo, "--hourly", d.path + "/sola.csv"}, stanza));
+    ASSERT_EQ(0, sola.status) << sola.err;
+    EXPECT_EQ(leggi_file(d.path + "/sola.csv"), leggi_file(d.path + "/ore/" + a.nome + ".csv"));
+  }
+  // The CSV carries the same three columns, the last ones, after those the file always had.
+  const auto c = esegui_calc({"--rooms", rooms, "--weather", alta, "--out", d.path + "/r.csv"});
+  ASSERT_EQ(0, c.status) << c.err;
+  const std::vector<std::string> csv = righe(leggi_file(d.path + "/r.csv"));
+  ASSERT_EQ(3u, csv.size());
+  const std::vector<std::string> testata = celle(csv[0]);
+  const std::vector<std::string> alta_celle = celle(csv[2]);
+  ASSERT_EQ(testata.size(), alta_celle.size());
+  ASSERT_GT(testata.size(), 9u);
+  const std::vector<std::string> colonne(testata.end() - 3, testata.end());
+  EXPECT_EQ(std::vector<std::string>({"altitudine_m", "p_atm_Pa", "origine_altitudine"}), colonne);
+  EXPECT_EQ(std::vector<std::string>({"1650", "83011.06794781632", "file_meteo"}),
+            std::vector<std::string>(alta_celle.end() - 3, alta_celle.end()));
+}
+
+// --design-from-weather's summer design humidity is that of the file's dry bulb and coincident wet bulb at
+// the site's pressure: the wet bulb of the design air (solved by the moist-air functions on their own) is
+// the file's at the pressure the year runs at, and the humidity is another at sea level.
+TEST(YearCli, TheDesignHumidityFromTheWeatherIsAtTheSitesPressure) {
+  Cartella d;
+  const std::string alta = chicago_a(d, "1650");
+  QString errore;
+  const std::optional<quorvex::AnnoMeteo> m = quorvex::leggi_meteo(QString::fromStdString(alta), &errore);
+  ASSERT_TRUE(m && m->progetto) << errore.toStdString();
+  const double t = m->progetto->t_est_04, t_w = m->progetto->t_bu_04;
+  const std::string a_0 = d.scrivi("0.json", R"({"altitudine_m": 0})");
+  double ur_sito[2] = {};
+  int k = 0;
+  for (const double z : {1650.0, 0.0}) {
+    SCOPED_TRACE(z);
+    std::vector<std::string> args = {"--weather", alta, "--design-from-weather", "--results",
+                                     d.path + "/a.json"};
+    if (z == 0) args.insert(args.end(), {"--design", a_0});
+    const auto p = esegui_calc(con(args, stanza));
+    ASSERT_EQ(0, p.status) << p.err;
+    const double ur = QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/a.json")))
+                          .object()
+                          .value(QStringLiteral("progetto"))
+                          .toObject()
+                          .value(QStringLiteral("ur_prog_est_frac"))
+                          .toDouble(NAN);
+    const double p_atm = quorvex::p_atm_altitudine(z);
+    EXPECT_NEAR(t_w, quorvex::t_bu_tx(t, quorvex::x_ur(t, ur, p_atm), p_atm), 1e-5);
+    ur_sito[k++] = ur;
+  }
+  // At the lower pressure the same wet bulb means more humid air: the depression of the wet bulb is worth
+  // less vapour where there is less air (the psychrometer's term A p (t - t_w)), 0.478 against 0.450.
+  EXPECT_GT(ur_sito[0], ur_sito[1] + 0.02);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -14,12 +15,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli_process.h"
 #include "comp_EP/anno_window.h"
 #include "comp_EP/comp_EP.h"
+#include "core/moist_air/moist_air.h"
 #include "core/report/number_forms.h"
 #include "window_state.h"
 
@@ -217,6 +220,71 @@ TEST_F(YearWindow, TheApertureFieldIsSavedAndOpenedWithTheRoom) {
   finestra->EditAperture->clear();
   ASSERT_TRUE(finestra->apri_dati(file, &errore)) << errore.toStdString();
   EXPECT_EQ(QStringLiteral("S/30=1.5 NO=2"), finestra->EditAperture->text());
+}
+
+// The window's year takes its site as the command line does, in its preparation: the weather file's
+// elevation unless the basis gives the altitude; a weather elevation out of range, where the basis gives
+// none, is refused there as the weather file, before the year's window opens. The window says where the year
+// runs, and the year ran there.
+TEST_F(YearWindow, TheYearIsAtTheWeatherFilesElevationUnlessTheBasisGivesOne) {
+  const QString chicago = QStringLiteral(QUORVEX_EXAMPLES "/USA_IL_Chicago-OHare.725300_TMY3.epw");
+  std::string alta = leggi_file(chicago.toStdString());
+  alta.replace(alta.rfind(',', alta.find('\n')) + 1, alta.find('\n') - alta.rfind(',', alta.find('\n')) - 1,
+               "9500");
+  const QString fuori = QString::fromStdString(cartella.scrivi("alta.epw", alta));
+  quorvex::Progetto a_300;
+  a_300.altitudine = 300;
+  struct Caso {
+    const char* nota;
+    QString meteo;
+    quorvex::Progetto base;
+    double altitudine;
+    quorvex::FonteAltitudine fonte;
+  };
+  const Caso casi[] = {
+      {"Chicago's elevation", chicago, {}, 201, quorvex::FonteAltitudine::file_meteo},
+      {"the basis's altitude", chicago, a_300, 300, quorvex::FonteAltitudine::base},
+      {"the basis's altitude over an elevation out of range", fuori, a_300, 300,
+       quorvex::FonteAltitudine::base},
+  };
+  const quorvex::Campi campi{"2", "", "", "0.5", "100", "", "0", "S=2"};
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nota);
+    quorvex::RifiutoAnno rifiuto;
+    const std::optional<quorvex::DomandaAnno> d =
+        quorvex::prepara_anno(c.meteo, campi, finestra->separatori(), c.base, QString(), &rifiuto);
+    ASSERT_TRUE(d) << rifiuto.messaggio.toStdString();
+    EXPECT_EQ(c.altitudine, d->sito.altitudine);
+    EXPECT_EQ(c.fonte, d->sito.fonte);
+    EXPECT_EQ(quorvex::p_atm_altitudine(c.altitudine), d->sito.p_atm);
+  }
+  quorvex::RifiutoAnno rifiuto;
+  EXPECT_FALSE(quorvex::prepara_anno(fuori, campi, finestra->separatori(), {}, QString(), &rifiuto));
+  EXPECT_EQ(-1, rifiuto.campo);
+  EXPECT_EQ(
+      fuori + QStringLiteral(": the weather file gives the site an elevation of 9500 m, outside the range "
+                             "[-500, 9000] m of \"altitudine_m\": give \"altitudine_m\" in the design "
+                             "basis, which overrides the weather file's elevation"),
+      rifiuto.messaggio);
+  QString errore;
+  EXPECT_EQ(nullptr, finestra->apri_anno(fuori, &errore));
+  EXPECT_EQ(rifiuto.messaggio, errore);
+  EXPECT_TRUE(finestra->findChildren<FinestraAnno*>().isEmpty());
+
+  // The year the window runs is at Chicago's 201 m, which the window names.
+  FinestraAnno* a = finestra->apri_anno(chicago, &errore);
+  ASSERT_NE(nullptr, a) << errore.toStdString();
+  EXPECT_TRUE(a->findChild<QLabel*>(QStringLiteral("luogo"))
+                  ->text()
+                  .endsWith(QStringLiteral("\nSito: altitudine 201 m (dal file meteo), pressione atmosferica "
+                                           "98934 Pa")));
+  QSignalSpy finito(a, &FinestraAnno::finito);
+  ASSERT_TRUE(finito.wait(20000));
+  ASSERT_NE(nullptr, a->risultato());
+  EXPECT_EQ(201, a->risultato()->sito.altitudine);
+  EXPECT_EQ(quorvex::FonteAltitudine::file_meteo, a->risultato()->sito.fonte);
+  EXPECT_EQ(quorvex::p_atm_altitudine(201), a->risultato()->dimensionamento.dopo_invernale.p_atm);
+  a->close();
 }
 
 }  // namespace

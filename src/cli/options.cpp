@@ -11,6 +11,7 @@
 
 #include "cli/help_text.h"
 #include "cli/messages.h"
+#include "core/moist_air/moist_air.h"
 #include "files/design_json.h"
 #include "files/regional.h"
 
@@ -169,6 +170,17 @@ std::optional<std::pair<int, int>> leggi_dimensione(const QString& text) {
   return std::make_pair(w, h);
 }
 
+// The value the help gives a key: the built-in one; for a key a basis may leave out, "none" (the run does
+// without) or what a run takes then ("0; a year: the weather file's elevation").
+QString valore_predefinito(const ParametroProgetto& k) {
+  if (k.presente(Progetto{})) return QString::number(k.predefinito());
+  if (k.tipo != TipoParametro::ricavabile) return QStringLiteral("none");
+  QString v = QString::number(k.ripiego);
+  if (!k.fonte_en.empty())
+    v += QStringLiteral("; a year: %1").arg(QLatin1String(k.fonte_en.data(), k.fonte_en.size()));
+  return v;
+}
+
 // The design basis's keys with their built-in values, a few to a line, for the help text.
 QString chiavi_progetto() {
   QString testo;
@@ -176,8 +188,7 @@ QString chiavi_progetto() {
   for (const ParametroProgetto& k : parametri_progetto()) {
     const QString voce =
         QStringLiteral(" %1 (%2)")
-            .arg(QString::fromLatin1(k.chiave.data(), k.chiave.size()),
-                 k.presente(Progetto{}) ? QString::number(k.predefinito()) : QStringLiteral("none"));
+            .arg(QString::fromLatin1(k.chiave.data(), k.chiave.size()), valore_predefinito(k));
     if (riga.size() + voce.size() + 1 > 76) {
       testo += riga + QStringLiteral(",\n");
       riga = QStringLiteral(" ");
@@ -215,7 +226,8 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) argomenti << QString::fromLocal8Bit(argv[i]);
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QString::fromUtf8(descrizione).arg(chiavi_progetto()));
+  parser.setApplicationDescription(
+      QString::fromUtf8(descrizione).arg(chiavi_progetto(), QString::number(p_atm_standard)));
   // Not addHelpOption(): its --help-all would list Qt's own options, which this tool does not take.
   const QCommandLineOption help_option({QStringLiteral("h"), QStringLiteral("help")},
                                        QStringLiteral("Displays help on commandline options."));

@@ -241,13 +241,14 @@ int esegui_rooms(const Argomenti& a) {
     }
     Telaio telaio_figure;
     const std::string& decimale = a.separatori.decimal;
+    const double p_atm = p_atm_progetto(corsa.richiesta.base);
     if (p.isEmpty() && !a.png_dir.isEmpty()) {
       const QString f = di_stanza(a.png_dir, ".png");
-      if (p.isEmpty()) save_png(f, telaio_figure, a.W, a.H, decimale, corsa.disegno, &p);
+      if (p.isEmpty()) save_png(f, telaio_figure, a.W, a.H, decimale, p_atm, corsa.disegno, &p);
     }
     if (p.isEmpty() && !a.svg_dir.isEmpty()) {
       const QString f = di_stanza(a.svg_dir, ".svg");
-      if (p.isEmpty()) save_svg(f, telaio_figure, a.W, a.H, decimale, corsa.disegno, &p);
+      if (p.isEmpty()) save_svg(f, telaio_figure, a.W, a.H, decimale, p_atm, corsa.disegno, &p);
     }
     // A room that stopped has no sheet; the summary names it.
     if (p.isEmpty() && !a.sheet_dir.isEmpty() && corsa.conclusa) {

@@ -43,7 +43,8 @@ int esegui_singola(const Argomenti& a) {
   // The window's paint, recorded for --ops. Its other effect (the frame) is set again by the calculation
   // itself, so without --ops it would be work that nothing sees; the pictures paint their own.
   RecordingCanvas paint;
-  if (!a.ops.isEmpty()) FormPaint(telaio, paint, a.W, a.H, a.separatori.decimal);
+  const double p_atm = p_atm_progetto(a.base);
+  if (!a.ops.isEmpty()) FormPaint(telaio, paint, a.W, a.H, a.separatori.decimal, p_atm);
 
   StandardOutputSink stdout_sink;
   // The sheet's appendix is the report as it went to standard output.
@@ -68,12 +69,12 @@ int esegui_singola(const Argomenti& a) {
     }
   }
   if (!a.png.isEmpty() &&
-      !save_png(a.png, telaio, a.W, a.H, a.separatori.decimal, corsa.disegno, &problema)) {
+      !save_png(a.png, telaio, a.W, a.H, a.separatori.decimal, p_atm, corsa.disegno, &problema)) {
     report_error(problema);
     status = exit_error;
   }
   if (!a.svg.isEmpty() &&
-      !save_svg(a.svg, telaio, a.W, a.H, a.separatori.decimal, corsa.disegno, &problema)) {
+      !save_svg(a.svg, telaio, a.W, a.H, a.separatori.decimal, p_atm, corsa.disegno, &problema)) {
     report_error(problema);
     status = exit_error;
   }

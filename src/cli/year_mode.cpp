@@ -86,10 +86,11 @@ std::optional<QString> progetto_dalle_ore_del_file(const AnnoMeteo& meteo,
 // The design conditions of the weather file in the basis, where the --design file did not give the key:
 // the winter design temperature is the heating 99.6 % dry bulb, the summer one the cooling 0.4 % dry bulb,
 // and the summer design humidity that of the 0.4 % dry bulb with its mean coincident wet bulb (the
-// psychrometric relation at the standard atmosphere). Returns what was taken, for the summary; nothing with
-// `errore` set when they cannot be taken. A file without design conditions gives them from its hours.
+// psychrometric relation at the atmospheric pressure p_atm [Pa] of the year's site, sito_dell_anno). Returns
+// what was taken, for the summary; nothing with `errore` set when they cannot be taken. A file without design
+// conditions gives them from its hours.
 std::optional<QString> progetto_da_meteo(const AnnoMeteo& meteo, const std::vector<std::string>& date,
-                                         Progetto& base, QString* errore) {
+                                         double p_atm, Progetto& base, QString* errore) {
   if (!meteo.progetto) return progetto_dalle_ore_del_file(meteo, date, base, errore);
   const CondizioniProgettoMeteo& c = *meteo.progetto;
   const auto data = [&date](std::string_view chiave) {
@@ -109,10 +110,10 @@ std::optional<QString> progetto_da_meteo(const AnnoMeteo& meteo, const std::vect
   if (!data("ur_prog_est_frac")) {
     const double t = c.t_est_04, t_w = c.t_bu_04;
     try {
-      const double x_s = x_ur(t_w, 1, p_atm_standard);
+      const double x_s = x_ur(t_w, 1, p_atm);
       const double x =
           ((2501 - 2.326L * t_w) * x_s - 1.006L * (LD{t} - t_w)) / (2501 + 1.86L * t - 4.186L * t_w);
-      const double ur = LD{p_atm_standard} * x / (0.622L + x) / ps(t);
+      const double ur = LD{p_atm} * x / (0.622L + x) / ps(t);
       if (!(ur > 0 && ur <= 1)) {
         *errore = QStringLiteral(
                       "--design-from-weather: the design wet bulb %1 \u00B0C at %2 \u00B0C gives a relative "
@@ -164,9 +165,18 @@ int esegui_anno(const Argomenti& a) {
     return exit_usage;
   }
   Progetto base = a.base;
+  // The site first: a weather file whose elevation the year cannot take is refused before anything runs.
+  SitoAnno sito;
+  try {
+    sito = sito_dell_anno(base, meteo->stazione);
+  } catch (const CalcError& e) {
+    report_error(QStringLiteral("%1: %2").arg(a.weather, QString::fromUtf8(e.what())));
+    return exit_usage;
+  }
   QString da_meteo;
   if (a.design_from_weather) {
-    const std::optional<QString> prese = progetto_da_meteo(*meteo, a.chiavi_design, base, &problema);
+    const std::optional<QString> prese =
+        progetto_da_meteo(*meteo, a.chiavi_design, sito.p_atm, base, &problema);
     if (!prese) {
       report_error(problema);
       return exit_usage;
@@ -356,29 +366,34 @@ int esegui_anni(const Argomenti& a) {
   }
   const CsvConvention convenzione = csv_convention_for(file->delimiter());
 
-  // Each room's basis, as in a rooms run, with the weather's design conditions where asked; a first pass
-  // over the rooms reads them all and each design file once, and the run reads the rooms again.
+  // Each room's basis, as in a rooms run, with the weather's design conditions where asked at the pressure of
+  // its site; a first pass over the rooms reads them all and each design file once, and the run reads the
+  // rooms again. A basis whose site the year cannot take (the weather file's elevation out of range, where
+  // the basis gives no altitude) is refused before any room runs.
   const QDir cartella_rooms = QFileInfo(a.rooms).absoluteDir();
   std::map<std::string, std::unique_ptr<Progetto>> basi_file;
   Progetto base_cli = a.base;
-  if (a.design_from_weather) {
-    const std::optional<QString> prese = progetto_da_meteo(*meteo, a.chiavi_design, base_cli, &problema);
-    if (!prese) {
-      report_error(problema);
-      return exit_usage;
+  const auto sito_di = [&](const Progetto& b, const QString& dove) -> std::optional<SitoAnno> {
+    try {
+      return sito_dell_anno(b, meteo->stazione);
+    } catch (const CalcError& e) {
+      report_error(QStringLiteral("%1: %2").arg(dove, QString::fromUtf8(e.what())));
+      return std::nullopt;
     }
-  }
+  };
   RunInputs ingressi;
   ingressi.add(a.weather, QStringLiteral("the weather file"));
   ingressi.add(a.rooms, QStringLiteral("the rooms file"));
   if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
   std::size_t n_stanze = 0;
   std::size_t larghezza = 6;
+  bool con_base_cli = false;  // a room without a design cell, which runs on the options' basis
   {
     Stanza s;
     while (file->next(s, &problema)) {
       ++n_stanze;
       larghezza = std::max(larghezza, std::min<std::size_t>(caratteri(s.nome), 40));
+      con_base_cli = con_base_cli || !s.design;
       if (!s.design || basi_file.count(*s.design)) continue;
       std::unique_ptr<Progetto> p = std::make_unique<Progetto>();
       std::vector<std::string> date;
@@ -392,13 +407,25 @@ int esegui_anni(const Argomenti& a) {
         *p = *letto_p;
         ingressi.add(nome, QStringLiteral("a design file of the rooms"));
       }
-      if (a.design_from_weather && !progetto_da_meteo(*meteo, date, *p, &problema)) {
+      const std::optional<SitoAnno> sito =
+          sito_di(*p, QStringLiteral("%1, line %2").arg(a.rooms).arg(s.riga));
+      if (!sito) return exit_usage;
+      if (a.design_from_weather && !progetto_da_meteo(*meteo, date, sito->p_atm, *p, &problema)) {
         report_error(problema);
         return exit_usage;
       }
       basi_file.emplace(*s.design, std::move(p));
     }
     if (!problema.isEmpty()) {
+      report_error(problema);
+      return exit_usage;
+    }
+  }
+  if (con_base_cli) {
+    const std::optional<SitoAnno> sito = sito_di(base_cli, a.weather);
+    if (!sito) return exit_usage;
+    if (a.design_from_weather &&
+        !progetto_da_meteo(*meteo, a.chiavi_design, sito->p_atm, base_cli, &problema)) {
       report_error(problema);
       return exit_usage;
     }
@@ -553,6 +580,12 @@ int esegui_anni(const Argomenti& a) {
           return false;
         }
         ++lette;
+        if (!v.stanza.design && !con_base_cli) {
+          guasto = QStringLiteral("%1, line %2: a room without a design cell that was not there before")
+                       .arg(a.rooms)
+                       .arg(v.stanza.riga);
+          return false;
+        }
         if (!v.stanza.design) {
           v.base = &base_cli;
         } else if (const auto it = basi_file.find(*v.stanza.design); it != basi_file.end()) {

@@ -96,6 +96,13 @@ std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& 
     rifiuto->messaggio = problema;
     return std::nullopt;
   }
+  try {
+    d.sito = sito_dell_anno(base, meteo->stazione);
+  } catch (const CalcError& e) {
+    *rifiuto = RifiutoAnno{};
+    rifiuto->messaggio = QStringLiteral("%1: %2").arg(file_meteo, QString::fromUtf8(e.what()));
+    return std::nullopt;
+  }
   d.meteo = std::make_shared<const AnnoMeteo>(std::move(*meteo));
   d.richiesta.meteo = d.meteo.get();
   d.richiesta.base = base;
@@ -118,7 +125,9 @@ FinestraAnno::FinestraAnno(DomandaAnno domanda, const Separators& separatori, QW
   descrizione_.aperture = domanda_.aperture;
 
   auto* layout = new QVBoxLayout(this);
-  auto* luogo = new QLabel(luogo_anno(domanda_.meteo->stazione, separatori_.decimal), this);
+  auto* luogo = new QLabel(luogo_anno(domanda_.meteo->stazione, separatori_.decimal) + u'\n' +
+                               QStringLiteral("Sito: %1").arg(sito_anno(domanda_.sito, separatori_.decimal)),
+                           this);
   luogo->setObjectName(QStringLiteral("luogo"));
   layout->addWidget(luogo);
   auto* riga = new QHBoxLayout;

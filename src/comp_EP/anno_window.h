@@ -38,6 +38,7 @@ struct DomandaAnno {
   RichiestaAnno richiesta;  // its `meteo` points into `meteo` above
   std::string aperture;     // as typed
   QString file_progetto;    // the basis's file, empty for the built-in one
+  SitoAnno sito;            // where the year runs: the altitude of the basis or of the weather file
 };
 
 // Why a year cannot start: the message, and the field that holds what was refused (campi_descritti's index;
@@ -51,8 +52,9 @@ struct RifiutoAnno {
 inline constexpr int campo_aperture = 7;
 
 // Reads the weather file and converts the fields as a "Calcola" does (the outdoor condition and the typed
-// solar gain are the weather's and are not read). Nothing is reported. On a refusal returns nothing and
-// sets `rifiuto`.
+// solar gain are the weather's and are not read), and finds the year's site (sito_dell_anno: a weather file
+// whose elevation the year cannot take, where the basis gives no altitude, is refused as the weather file).
+// Nothing is reported. On a refusal returns nothing and sets `rifiuto`.
 std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& campi,
                                         const Separators& separatori, const Progetto& base,
                                         const QString& file_progetto, RifiutoAnno* rifiuto);

@@ -85,14 +85,14 @@ BasisDialog::BasisDialog(const Progetto& base, const QString& file, const Separa
   for (const ParametroProgetto& k : parametri_progetto()) {
     Riga r{k.chiave, testo(k.nome), &k};
     r.numero = new QLineEdit;
-    // Room for a double's shortest text and for the plant figures' placeholder.
-    r.numero->setMinimumWidth(r.numero->fontMetrics().horizontalAdvance(kDalCaso + QStringLiteral("MMM")));
-    QString valore_predefinito = kDalCaso;
-    if (k.presente(predefinito)) {
-      valore_predefinito = testo_numero(k.predefinito());
-    } else {
-      r.numero->setPlaceholderText(kDalCaso);  // left empty, the design case sizes the plant
-    }
+    const QString valore_predefinito = testo_predefinito(k);
+    // Left empty, a field shows what applies then: the design case sizes the plant, or what the run takes.
+    if (!k.presente(predefinito)) r.numero->setPlaceholderText(valore_predefinito);
+    // Room for a double's shortest text and for the placeholders.
+    const QFontMetrics m = r.numero->fontMetrics();
+    r.numero->setMinimumWidth(
+        std::max(m.horizontalAdvance(kDalCaso), m.horizontalAdvance(valore_predefinito)) +
+        m.horizontalAdvance(QStringLiteral("MMM")));
     aggiungi(r, testo(k.unita), testo(k.ammessi.testo()), valore_predefinito, r.numero);
   }
   {
@@ -142,8 +142,8 @@ BasisDialog::BasisDialog(const Progetto& base, const QString& file, const Separa
   connect(pulsanti, &QDialogButtonBox::rejected, this, &BasisDialog::reject);
 
   auto* nota = new QLabel(QStringLiteral(
-      "* il valore differisce da quello predefinito. Le potenze installate lasciate vuote sono quelle dei "
-      "casi di progetto."));
+      "* il valore differisce da quello predefinito. Un campo lasciato vuoto vale quanto dice la colonna "
+      "\u00ABPredefinito\u00BB: le potenze installate sono allora quelle dei casi di progetto."));
   nota->setWordWrap(true);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(scorrimento, 1);
@@ -176,6 +176,14 @@ void BasisDialog::showEvent(QShowEvent* event) {
 
 QString BasisDialog::testo_numero(double v) const {
   return QString::fromStdString(forma_esatta(v, separatori_.decimal));
+}
+
+QString BasisDialog::testo_predefinito(const ParametroProgetto& k) const {
+  if (k.presente(Progetto{})) return testo_numero(k.predefinito());
+  if (k.tipo != TipoParametro::ricavabile) return kDalCaso;
+  const QString v = testo_numero(k.ripiego);
+  if (k.fonte.empty()) return v;
+  return QStringLiteral("%1 (anno tipo: %2)").arg(v, testo(k.fonte));
 }
 
 std::optional<double> BasisDialog::numero_di(const QString& t) const {
@@ -262,8 +270,9 @@ std::optional<Progetto> BasisDialog::progetto_del_modulo(QString* error) {
     }
     const ParametroProgetto& k = *r.parametro;
     const QString t = r.numero->text();
-    // A plant figure left empty is no figure: the design case sizes the plant.
-    if (k.tipo == TipoParametro::facoltativo && t.trimmed().isEmpty()) continue;
+    // A key that may be left out, left empty, is not given: the design case sizes the plant, or the run
+    // takes the value it has for it.
+    if (k.puo_mancare() && t.trimmed().isEmpty()) continue;
     double v = 0;
     try {
       v = converti_reale(t.toStdString(), separatori_);

@@ -80,6 +80,10 @@ class BasisDialog : public QDialog {
     QLabel* segno = nullptr;
   };
   QString testo_numero(double v) const;
+  // A key's built-in value as the column "Predefinito" shows it, and the placeholder of a field left empty:
+  // its value, "dal caso di progetto" for a plant figure, or for a key a run may take from elsewhere the
+  // value a "Calcola" takes with that source, "0 (anno tipo: dal file meteo)".
+  QString testo_predefinito(const ParametroProgetto& k) const;
   // The value of a number's text, nothing when it is none.
   std::optional<double> numero_di(const QString& testo) const;
   // The row's field differs from the built-in basis.

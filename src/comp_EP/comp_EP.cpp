@@ -280,7 +280,8 @@ QString Tcomp_EP_::lettura(QPointF pos) const {
   // The frame of the current client size, apart from the one the paint and the calculation share.
   Telaio qui;
   imposta_graf(qui, width(), height());
-  const std::optional<StatoLetto> s = stato_sotto(qui, pos.x(), pos.y(), p_atm_standard);
+  const std::optional<StatoLetto> s =
+      stato_sotto(qui, pos.x(), pos.y(), p_atm_progetto(stato_.progetto_in_uso));
   if (!s) return {};
   auto numero = [this](double v, int decimali) {
     return QString::fromStdString(forma_fissa(v, decimali, separatori_.decimal));
@@ -461,7 +462,8 @@ void Tcomp_EP_::stampaClick() {
 
 void Tcomp_EP_::FormPaint() {
   QPainter painter(this);
-  paint_client_area(painter, stato_.telaio, width(), height(), separatori_.decimal, disegno_);
+  paint_client_area(painter, stato_.telaio, width(), height(), separatori_.decimal,
+                    p_atm_progetto(stato_.progetto_in_uso), disegno_);
 }
 
 void Tcomp_EP_::paintEvent(QPaintEvent*) {

@@ -185,7 +185,7 @@ std::optional<Progetto> leggi_progetto(const QString& file, QString* error,
 }
 
 QByteArray progetto_in_json(const Progetto& p) {
-  return QJsonDocument(progetto_json(p)).toJson(QJsonDocument::Indented);
+  return QJsonDocument(progetto_dato_json(p)).toJson(QJsonDocument::Indented);
 }
 
 bool scrivi_progetto(const QString& file, const Progetto& p, QString* error) {

@@ -29,8 +29,9 @@ std::optional<Progetto> progetto_da_json(const QByteArray& text, QString* error,
 std::optional<Progetto> leggi_progetto(const QString& file, QString* error,
                                        std::vector<std::string>* chiavi = nullptr);
 
-// The basis as a design file, every parameter written (integers as integers, a plant figure only when the
-// basis gives it); progetto_da_json reads it back to the same basis.
+// The basis as a design file, every parameter it gives written (integers as integers; a key it may leave
+// out, such as a plant figure or the site's altitude, only when it gives it); progetto_da_json reads it back
+// to the same basis.
 QByteArray progetto_in_json(const Progetto& p);
 
 // Writes the basis to `file` as progetto_in_json does, whole or not at all (write_whole_file). On failure

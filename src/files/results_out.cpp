@@ -73,6 +73,9 @@ void walk_results(const Risultati& r, const CasoProgetto& estivo, const CasoProg
   w.real("rad_sol_W", r.rad_sol);
   w.real("Q_int_W", r.Q_int);
   w.end();
+  // The site: its altitude and the standard atmosphere's pressure there, at which every state was taken.
+  w.real("altitudine_m", r.altitudine);
+  w.real("p_atm_Pa", r.p_atm);
   w.real("pot_inst_neg_kW", r.pot_inst_neg);
   w.real("pot_inst_pos_kW", r.pot_inst_pos);
   w.text("origine_pot_inst_neg", r.origine_pot_inst_neg);
@@ -116,12 +119,16 @@ void walk_columns(Writer& w) {
   walk_results(Risultati{}, CasoProgetto{}, CasoProgetto{}, w);
 }
 
-// The design basis under its keys; integer parameters as integers.
+// The design basis under its keys; integer parameters as integers. With `in_uso` as a run used it: a key
+// that another source may give (TipoParametro::ricavabile) and that the basis leaves out has the value a
+// "Calcola" takes; else only the values the basis gives.
 template <class Writer>
-void walk_basis(const Progetto& p, Writer& w) {
+void walk_basis(const Progetto& p, Writer& w, bool in_uso) {
   for (const ParametroProgetto& k : parametri_progetto()) {
     if (k.tipo == TipoParametro::intero) {
       w.integer(k.chiave, p.*k.intero);
+    } else if (in_uso && k.tipo == TipoParametro::ricavabile) {
+      w.real(k.chiave, k.in_calcolo(p));
     } else {
       w.real(k.chiave, k.valore(p), k.presente(p));
     }
@@ -174,7 +181,13 @@ QJsonObject risultati_json(const Corsa& corsa) {
 
 QJsonObject progetto_json(const Progetto& p) {
   JsonTree w;
-  walk_basis(p, w);
+  walk_basis(p, w, true);
+  return w.oggetto();
+}
+
+QJsonObject progetto_dato_json(const Progetto& p) {
+  JsonTree w;
+  walk_basis(p, w, false);
   return w.oggetto();
 }
 
@@ -387,7 +400,7 @@ void append_rooms_json_room(QByteArray& s, const StanzaUscita& u) {
   if (u.design) o.text("design", *u.design);
   if (u.base) {
     o.group("progetto");
-    walk_basis(*u.base, o);
+    walk_basis(*u.base, o, true);
     o.end();
   }
   if (u.corsa) walk_results(*u.corsa, o);

@@ -15,15 +15,21 @@
 
 namespace quorvex {
 
-// The results of a run that ended normally: the inputs as converted, the installed powers, the current
-// condition with the air states of its cycle (t, x, h) and whether its supply state was reachable, and the
-// two design cases ("dimensionamento": "estivo", "invernale") with their flows, coil powers, water flows and
-// air states (t, x, h, relative humidity, dew point, wet bulb, specific volume). Units are part of the key
-// names.
+// The results of a run that ended normally: the inputs as converted, the site's altitude and atmospheric
+// pressure ("altitudine_m", "p_atm_Pa"), the installed powers, the current condition with the air states of
+// its cycle (t, x, h) and whether its supply state was reachable, and the two design cases
+// ("dimensionamento": "estivo", "invernale") with their flows, coil powers, water flows and air states (t, x,
+// h, relative humidity, dew point, wet bulb, specific volume). Units are part of the key names.
 QJsonObject risultati_json(const Corsa& corsa);
 
-// The design basis under its keys; integer parameters as JSON integers.
+// The design basis as a run used it, under its keys (integer parameters as JSON integers): a key the basis
+// leaves out to another source (TipoParametro::ricavabile) with the value a "Calcola" takes, a plant's
+// installed power only when the basis gives it. A year's basis (base_dell_anno) holds what its own sources
+// gave.
 QJsonObject progetto_json(const Progetto& p);
+
+// The design basis as a design file holds it: only the keys it gives.
+QJsonObject progetto_dato_json(const Progetto& p);
 
 // One room of a rooms run as the result files write it.
 struct StanzaUscita {

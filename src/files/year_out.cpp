@@ -88,6 +88,9 @@ const CampoSomma campi_somma[] = {
      [](const SommeAnno& m) -> double { return m.ore_mandata_non_raggiungibile; }},
 };
 
+// The columns of the site in the rooms' years file, after the sums.
+constexpr const char* colonne_sito[] = {"altitudine_m", "p_atm_Pa", "origine_altitudine"};
+
 QJsonObject somme_json(const SommeAnno& s) {
   QJsonObject o;
   for (const CampoSomma& c : campi_somma) {
@@ -125,6 +128,11 @@ QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c) {
     s += c.delimiter;
     s += k.chiave;
   }
+  // The site comes after the columns the file always had, so that they keep their places.
+  for (const char* k : colonne_sito) {
+    s += c.delimiter;
+    s += k;
+  }
   s += "\r\n";
   return s;
 }
@@ -141,6 +149,9 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
       dimensionamento.insert(QStringLiteral("pot_inst_pos_kW"), r->dimensionamento.pot_inst_pos);
       dimensionamento.insert(QStringLiteral("portata_progetto_kg_s"), r->portata_progetto);
       o.insert(QStringLiteral("dimensionamento"), dimensionamento);
+      o.insert(QStringLiteral("altitudine_m"), r->sito.altitudine);
+      o.insert(QStringLiteral("p_atm_Pa"), r->sito.p_atm);
+      o.insert(QStringLiteral("origine_altitudine"), q(origine_altitudine(r->sito.fonte)));
       o.insert(QStringLiteral("anno"), somme_json(r->anno));
     }
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
@@ -159,7 +170,7 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
   cella(nome);
   cella(r ? std::string_view("ok") : messaggio);
   if (!r) {
-    s.append(static_cast<qsizetype>(3 + std::size(campi_somma)), c.delimiter);
+    s.append(static_cast<qsizetype>(3 + std::size(campi_somma) + std::size(colonne_sito)), c.delimiter);
     s += "\r\n";
     return s;
   }
@@ -167,6 +178,9 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
        {r->dimensionamento.pot_inst_neg, r->dimensionamento.pot_inst_pos, r->portata_progetto})
     valore(v);
   for (const CampoSomma& k : campi_somma) valore(k.valore(r->anno));
+  valore(r->sito.altitudine);
+  valore(r->sito.p_atm);
+  cella(origine_altitudine(r->sito.fonte));
   s += "\r\n";
   return s;
 }
@@ -254,7 +268,10 @@ QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
   o.insert(QStringLiteral("program"), QStringLiteral("quorvex-calc"));
   o.insert(QStringLiteral("version"), QStringLiteral(QUORVEX_VERSION));
   o.insert(QStringLiteral("meteo"), meteo);
-  QJsonObject progetto = progetto_json(*d.base);
+  o.insert(QStringLiteral("altitudine_m"), r.sito.altitudine);
+  o.insert(QStringLiteral("p_atm_Pa"), r.sito.p_atm);
+  o.insert(QStringLiteral("origine_altitudine"), q(origine_altitudine(r.sito.fonte)));
+  QJsonObject progetto = progetto_json(base_dell_anno(*d.base, r.sito));
   if (!d.file_progetto.isEmpty())
     progetto.insert(QStringLiteral("file"), QFileInfo(d.file_progetto).fileName());
   o.insert(QStringLiteral("progetto"), progetto);
@@ -306,6 +323,18 @@ QString luogo_anno(const Stazione& st, const std::string& decimale) {
       .arg(QString::fromStdString(forma_esatta(st.altitudine, decimale)));
 }
 
+QString sito_anno(const SitoAnno& sito, const std::string& decimale) {
+  return QStringLiteral("altitudine %1 m (%2), pressione atmosferica %3 Pa")
+      .arg(QString::fromStdString(forma_esatta(sito.altitudine, decimale)),
+           sito.fonte == FonteAltitudine::file_meteo ? QStringLiteral("dal file meteo")
+                                                     : QStringLiteral("dalla base di progetto"),
+           QString::fromStdString(forma_fissa(sito.p_atm, 0, decimale)));
+}
+
+std::string_view origine_altitudine(FonteAltitudine f) {
+  return f == FonteAltitudine::file_meteo ? "file_meteo" : "base_di_progetto";
+}
+
 QString funzionamento_anno(const Progetto& b) {
   static constexpr std::array<const char*, 7> giorni = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
   QString attivi;
@@ -336,6 +365,7 @@ std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r) {
   riga(QStringLiteral("Base di progetto: %1")
            .arg(d.file_progetto.isEmpty() ? QStringLiteral("predefinita") : d.file_progetto));
   if (!d.progetto_da_meteo.isEmpty()) riga(QStringLiteral("Dal file meteo: %1").arg(d.progetto_da_meteo));
+  riga(QStringLiteral("Sito: %1").arg(sito_anno(r.sito)));
   riga(QStringLiteral("Funzionamento: %1").arg(funzionamento_anno(*d.base)));
   riga(d.aperture.empty()
            ? QStringLiteral(

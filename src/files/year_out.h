@@ -43,6 +43,14 @@ QString luogo_anno(const Stazione& st, const std::string& decimale = ".");
 // The plant's schedule of a basis as the summary says it: "giorno, ore 8-20; giorni attivi: tutti".
 QString funzionamento_anno(const Progetto& b);
 
+// The site of a year as the summary says it, its numbers with `decimale` as the decimal symbol:
+// "altitudine 1650 m (dal file meteo), pressione atmosferica 83011 Pa" ("dalla base di progetto" where the
+// basis gave it).
+QString sito_anno(const SitoAnno& sito, const std::string& decimale = ".");
+
+// Where the altitude of a year came from, as the files write it: "base_di_progetto" or "file_meteo".
+std::string_view origine_altitudine(FonteAltitudine f);
+
 // The columns of a month's line (and the year's) in the summary, in order: the heading, the decimals of
 // the value (-1 for a count of hours) and the value.
 struct ColonnaMese {
@@ -62,23 +70,26 @@ QString testo_colonna(const ColonnaMese& c, const SommeAnno& m, const std::strin
 QByteArray intestazione_oraria();
 void aggiungi_riga_oraria(QByteArray& s, const OraAnno& ora);
 
-// The year as one JSON object: the weather file and its station, the basis, the room, the sizing, the twelve
-// months and the year (the quantities of the summary, units in the key names) and the peaks with their date
-// and hour.
+// The year as one JSON object: the weather file and its station, the site the year ran at ("altitudine_m",
+// "p_atm_Pa", "origine_altitudine"), the basis as the year used it, the room, the sizing, the twelve months
+// and the year (the quantities of the summary, units in the key names) and the peaks with their date and
+// hour.
 QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r);
 
 // The result file of the rooms' years (--rooms with --weather and --out): per room "nome", "esito" ("ok" or
-// the stop before its hours), the sizing (pot_inst_neg_kW, pot_inst_pos_kW, portata_progetto_kg_s) and the
-// year's sums. CSV: a header, a row per room, CR LF; JSON: {"program", "version", "stanze": [...]}, the
-// rooms joined by ",\n". A room's row or object is made apart, on the thread that ran its year.
-// The CSV's first column is "riga", the rooms file's line, and it follows the rooms file's convention.
+// the stop before its hours), the sizing (pot_inst_neg_kW, pot_inst_pos_kW, portata_progetto_kg_s), the site
+// (altitudine_m, p_atm_Pa, origine_altitudine) and the year's sums. CSV: a header, a row per room, CR LF;
+// JSON: {"program", "version", "stanze": [...]}, the rooms joined by ",\n". A room's row or object is made
+// apart, on the thread that ran its year. The CSV's first column is "riga", the rooms file's line, and it
+// follows the rooms file's convention.
 QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c = {});
 QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno* r,
                             std::string_view messaggio, bool json, const CsvConvention& c = {});
 QByteArray fine_anni_stanze(bool json);
 
-// The summary: the weather file's place and coordinates, the basis, the installed powers, a line per month
-// and the year's line, then the peaks with their date and hour. Lines end in "\n".
+// The summary: the weather file's place and coordinates, the basis, the site's altitude and pressure and
+// where the altitude came from, the installed powers, a line per month and the year's line, then the peaks
+// with their date and hour. Lines end in "\n".
 std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r);
 
 }  // namespace quorvex

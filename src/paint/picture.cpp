@@ -173,20 +173,20 @@ void prepare_png_page(QSize size) {
 }
 
 void paint_client_area(QPainter& painter, Telaio& telaio, int W, int H, std::string_view decimal_separator,
-                       const RecordingCanvas& kept) {
+                       double p_atm, const RecordingCanvas& kept) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   QPainterCanvas canvas(painter, quorvex_font(kFontPixels));
-  FormPaint(telaio, canvas, W, H, decimal_separator);
+  FormPaint(telaio, canvas, W, H, decimal_separator, p_atm);
   kept.replay(canvas);
 }
 
-QImage render_client_area(Telaio& telaio, int W, int H, std::string_view decimal_separator,
+QImage render_client_area(Telaio& telaio, int W, int H, std::string_view decimal_separator, double p_atm,
                           const RecordingCanvas& kept) {
   if (W <= 0 || H <= 0) return QImage();
   QImage image(W, H, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
-  paint_client_area(painter, telaio, W, H, decimal_separator, kept);
+  paint_client_area(painter, telaio, W, H, decimal_separator, p_atm, kept);
   painter.end();
   return image;
 }
@@ -246,10 +246,11 @@ QByteArray encode_picture(std::string_view format, QSize size, const std::functi
 namespace {
 
 bool save_picture(std::string_view format, const QString& file, Telaio& telaio, int W, int H,
-                  std::string_view decimal_separator, const RecordingCanvas& kept, QString* error) {
+                  std::string_view decimal_separator, double p_atm, const RecordingCanvas& kept,
+                  QString* error) {
   if (!size_ok(W, H, error)) return false;
   const QByteArray data = encode_picture(format, QSize(W, H), [&](QPainter& painter) {
-    paint_client_area(painter, telaio, W, H, decimal_separator, kept);
+    paint_client_area(painter, telaio, W, H, decimal_separator, p_atm, kept);
   });
   if (data.isEmpty()) {
     if (error) *error = QStringLiteral("Cannot draw the picture for %1").arg(file);
@@ -277,13 +278,13 @@ bool fonts_available(QString* reason) {
 }
 
 bool save_png(const QString& file, Telaio& telaio, int W, int H, std::string_view decimal_separator,
-              const RecordingCanvas& kept, QString* error) {
-  return save_picture("png", file, telaio, W, H, decimal_separator, kept, error);
+              double p_atm, const RecordingCanvas& kept, QString* error) {
+  return save_picture("png", file, telaio, W, H, decimal_separator, p_atm, kept, error);
 }
 
 bool save_svg(const QString& file, Telaio& telaio, int W, int H, std::string_view decimal_separator,
-              const RecordingCanvas& kept, QString* error) {
-  return save_picture("svg", file, telaio, W, H, decimal_separator, kept, error);
+              double p_atm, const RecordingCanvas& kept, QString* error) {
+  return save_picture("svg", file, telaio, W, H, decimal_separator, p_atm, kept, error);
 }
 
 }  // namespace quorvex

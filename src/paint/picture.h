@@ -14,14 +14,14 @@
 
 namespace quorvex {
 
-// Paints the grid (FormPaint) for a W x H client area and then replays `kept` over it, on `painter`.
-// Fills nothing: the caller provides the white background.
+// Paints the grid (FormPaint, at the atmospheric pressure p_atm [Pa]) for a W x H client area and then
+// replays `kept` over it, on `painter`. Fills nothing: the caller provides the white background.
 void paint_client_area(QPainter& painter, Telaio& telaio, int W, int H, std::string_view decimal_separator,
-                       const RecordingCanvas& kept);
+                       double p_atm, const RecordingCanvas& kept);
 
 // The client area as an image (white background, grid, kept drawing). No program writes it: it stays for the
 // picture tests and the paint benchmark, which look at the pixels without a file between.
-QImage render_client_area(Telaio& telaio, int W, int H, std::string_view decimal_separator,
+QImage render_client_area(Telaio& telaio, int W, int H, std::string_view decimal_separator, double p_atm,
                           const RecordingCanvas& kept);
 
 // What `paint` draws on a white page of `size` pixels, encoded as "png", "svg" or "pdf" (one pixel to a
@@ -36,10 +36,11 @@ void prepare_png_page(QSize size);
 // or a sheet would be an empty box: `reason` then says so and how to mend it.
 bool fonts_available(QString* reason);
 
-// Writes the picture as PNG or SVG. Returns false and sets `error` to a readable message on failure.
+// Writes the picture as PNG or SVG, its grid at the atmospheric pressure p_atm [Pa]. Returns false and sets
+// `error` to a readable message on failure.
 bool save_png(const QString& file, Telaio& telaio, int W, int H, std::string_view decimal_separator,
-              const RecordingCanvas& kept, QString* error);
+              double p_atm, const RecordingCanvas& kept, QString* error);
 bool save_svg(const QString& file, Telaio& telaio, int W, int H, std::string_view decimal_separator,
-              const RecordingCanvas& kept, QString* error);
+              double p_atm, const RecordingCanvas& kept, QString* error);
 
 }  // namespace quorvex

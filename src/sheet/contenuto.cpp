@@ -88,11 +88,16 @@ bool tra(const std::vector<std::string>& chiavi, std::string_view chiave) {
   return std::find(chiavi.begin(), chiavi.end(), chiave) != chiavi.end();
 }
 
-// The paragraph of the method, with the sheet's decimal symbol.
-QString metodo(const std::string& d) {
+// The paragraph of the method, with the sheet's decimal symbol: the moist air at the pressure p_atm [Pa] of
+// the site's altitude [m], which it names where it is not sea level.
+QString metodo(double p_atm, double altitudine, const std::string& d) {
   const auto n = [&d](double v) { return numero_esatto(v, d); };
+  const QString sito =
+      altitudine == 0
+          ? QString()
+          : QStringLiteral(", quella dell'atmosfera standard all'altitudine di %1 m").arg(n(altitudine));
   return QStringLiteral(
-             "Le propriet\u00E0 dell'aria umida sono calcolate alla pressione atmosferica di %1 Pa; la "
+             "Le propriet\u00E0 dell'aria umida sono calcolate alla pressione atmosferica di %1 Pa%11; la "
              "pressione di saturazione del vapore \u00E8 ps = exp(b + a t / (c + t)), con a = %2, b = %3, c "
              "= %4 \u00B0C sotto 0 \u00B0C (ghiaccio) e a = %5, b = %6, c = %7 \u00B0C da 0 \u00B0C "
              "(acqua). L'aria esterna per occupante \u00E8 riportata a massa con %10 kg/m3; le portate in "
@@ -107,8 +112,10 @@ QString metodo(const std::string& d) {
              "potenza della batteria fredda divisa per %8 e per il COP istantaneo del gruppo frigorifero, "
              "pi\u00F9 13 W, il tutto diviso per %9; la potenza delle lampade divisa per %9, il fattore "
              "dell'energia elettrica.")
-      .arg(n(101325), n(22.376), n(6.4146), n(271.68), n(17.438), n(6.4147), n(239.78), n(0.857092), n(0.36))
-      .arg(n(1.2));
+      .arg(numero_fisso(p_atm, 0, d), n(22.376), n(6.4146), n(271.68), n(17.438), n(6.4147), n(239.78),
+           n(0.857092), n(0.36))
+      .arg(n(1.2))
+      .arg(sito);
 }
 
 // A design case on the unit's page.
@@ -153,12 +160,15 @@ NomeParametro nome_parametro(const ParametroProgetto& p) {
 
 namespace {
 
-// The title block, the design basis and the method: how every sheet begins. A year's sheet has no current
-// condition, so no hour of it, and its humidities from the weather file (`da_meteo`, basis keys) take the
-// sheet's digits.
+// The title block, the design basis and the method: how every sheet begins. `base` is the basis as given,
+// `in_uso` as the run used it (a year's holds its site's altitude): a key the basis leaves out shows the
+// value the run took, marked with its source where that was not the built-in value; a plant figure left out
+// is not shown. The method names the pressure p_atm [Pa] of the site's altitude [m]. A year's sheet (`anno`)
+// has no current condition, so no hour of it, and its humidities from the weather file (`da_meteo`, basis
+// keys) take the sheet's digits.
 DatiFoglio intestazione_e_base(const IntestazioneFoglio& intestazione, const Progetto& base,
-                               const std::string& d, bool anno = false,
-                               const std::vector<std::string>& da_meteo = {}) {
+                               const Progetto& in_uso, double p_atm, double altitudine, const std::string& d,
+                               bool anno = false, const std::vector<std::string>& da_meteo = {}) {
   DatiFoglio f;
   f.progetto = intestazione.progetto;
   f.stanza = intestazione.stanza;
@@ -170,24 +180,25 @@ DatiFoglio intestazione_e_base(const IntestazioneFoglio& intestazione, const Pro
                                                          : QFileInfo(intestazione.file_progetto).fileName();
 
   for (const ParametroProgetto& p : parametri_progetto()) {
-    if (!p.presente(base)) continue;            // a plant figure the basis leaves to the design cases
+    // A plant figure the basis leaves to the design cases.
+    if (p.tipo == TipoParametro::facoltativo && !p.presente(base)) continue;
     if (anno && p.chiave == "ora_h") continue;  // each hour of a year is the file's
     const NomeParametro n = nome_parametro(p);
     const auto valore = [&n, &d](double v) { return numero_esatto(n.percento ? in_percento(v) : v, d); };
+    const double usato = p.in_calcolo(in_uso);
     VoceFoglio v{
-        n.nome,
-        n.percento ? umidita_di_base(p.valore(base), tra(da_meteo, p.chiave), d) : valore(p.valore(base)),
-        n.unita,
-        {}};
-    // A plant figure has no built-in value: without it the design case sizes the plant.
-    if (!p.presente(Progetto{})) {
+        n.nome, n.percento ? umidita_di_base(usato, tra(da_meteo, p.chiave), d) : valore(usato), n.unita, {}};
+    if (p.tipo == TipoParametro::facoltativo) {
+      // A plant figure has no built-in value: without it the design case sizes the plant.
       v.nota = QStringLiteral("* (dal caso di progetto)");
-    } else if (p.valore(base) != p.predefinito()) {
-      v.nota = QStringLiteral("* (%1)").arg(valore(p.predefinito()));
+    } else if (!p.presente(base) && p.presente(in_uso)) {
+      v.nota = QStringLiteral("* (%1)").arg(testo(p.fonte));
+    } else if (usato != p.in_calcolo(Progetto{})) {
+      v.nota = QStringLiteral("* (%1)").arg(valore(p.in_calcolo(Progetto{})));
     }
     f.parametri.push_back(v);
   }
-  f.metodo = metodo(d);
+  f.metodo = metodo(p_atm, altitudine, d);
   return f;
 }
 
@@ -244,7 +255,7 @@ DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& c
   const Risultati& r = corsa.risultati();
   const Progetto& base = richiesta.base;
   const std::string& d = richiesta.separatori.decimal;
-  DatiFoglio f = intestazione_e_base(intestazione, base, d);
+  DatiFoglio f = intestazione_e_base(intestazione, base, base, r.p_atm, r.altitudine, d);
 
   // The fields as the run converted them, in the fields' own units (the humidity as the percentage typed,
   // the other gains without the occupants' share).
@@ -321,7 +332,8 @@ VoceFoglio picco(const char* nome, const Picco& p, double scala, int decimali, c
 DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const DescrizioneAnno& a,
                                const RisultatoAnno& r, const OreAnno& ore_anno, const std::string& d) {
   const Progetto& base = *a.base;
-  DatiFoglio f = intestazione_e_base(intestazione, base, d, true, a.chiavi_da_meteo);
+  DatiFoglio f = intestazione_e_base(intestazione, base, base_dell_anno(base, r.sito), r.sito.p_atm,
+                                     r.sito.altitudine, d, true, a.chiavi_da_meteo);
   for (std::size_t i = 0; i < campi_descritti.size(); ++i) {
     if (i == campo::t_esterna || i == campo::ur_esterna || i == campo::rad_sol) continue;
     f.ingressi.push_back(ingresso(campi_descritti[i], *a.ingressi, d));
@@ -343,7 +355,8 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
                     .arg(r.ore_irradiazione_mancante);
   if (!a.progetto_da_meteo.isEmpty())
     anno.luogo << QStringLiteral("Dal file meteo: %1").arg(a.progetto_da_meteo);
-  anno.luogo << QStringLiteral("Funzionamento dell'impianto: %1").arg(funzionamento_anno(base))
+  anno.luogo << QStringLiteral("Sito: %1").arg(sito_anno(r.sito, d))
+             << QStringLiteral("Funzionamento dell'impianto: %1").arg(funzionamento_anno(base))
              << (a.aperture.empty() ? QStringLiteral("Aperture: nessuna, nessun guadagno solare nell'anno")
                                     : QStringLiteral("Aperture: %1").arg(testo(a.aperture)));
   anno.metodo = QStringLiteral(

@@ -119,7 +119,7 @@ void Calcolo::parametri_fissi() {
   t_prog_inv = b.t_prog_inv;
   t_prog_est = b.t_prog_est;
   rad_sol_inv = b.rad_sol_inv;
-  rad_sol_est = b.rad_sol_est;
+  rad_sol_est = b.rad_sol_est_in_uso();
   progetto = true;
 }
 

@@ -61,7 +61,8 @@ struct VariabiliProcesso {
   double pot_BC_estivo = 0;              // [kW] the summer design case's post-heating (its pot_BC)
   bool pot_inst_pos_dato = false;        // the basis gives the installed heating power
   bool pot_inst_neg_dato = false;        // the basis gives the installed cooling power
-  double p_atm = 0;                      // [Pa] atmospheric pressure
+  double altitudine = 0;                 // [m] the site's altitude above sea level
+  double p_atm = 0;                      // [Pa] atmospheric pressure, the standard atmosphere's there
 };
 
 // Variables of one run, zero at the start of every click.

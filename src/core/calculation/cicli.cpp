@@ -140,13 +140,13 @@ bool estate_fuori_dominio(const Calcolo& k) {
 // 5 °C (and one below 0.006 °C where the room's lies below 0 °C); a drier room air has a dew point far below
 // 0 °C. Writes nothing.
 bool ambiente_troppo_secco(const Calcolo& k) {
-  const double t_rugA = t_rugiada(k.tA, pv_x(k.xA));
+  const double t_rugA = t_rugiada(k.tA, pv_x(k.xA, k.p_atm));
   return t_rugA < 5;
 }
 
 // The warmest dew point any supply can have, in either set: that of max(xA, 0.0001).
 LD rugiada_massima(const Calcolo& k) {
-  const double pv = pv_x(std::max(k.xA, 0.0001));
+  const double pv = pv_x(std::max(k.xA, 0.0001), k.p_atm);
   return std::max(t_rugiada(-1, pv), t_rugiada(1, pv));
 }
 
@@ -160,7 +160,7 @@ bool mandata_sempre_satura(const Calcolo& k, double F, double xI_k, LD rugiada_s
   const LD N_sup = hA + std::max(0.0L, -Q) / F - 2501.0L * x_lo;
   const LD tI_sup = N_sup / (1.006L + 1.875L * (N_sup >= 0 ? x_lo : x_hi));
   if (!(tI_sup < rugiada_sup)) return false;  // no dew point can lie above such a supply
-  const double pv = pv_x(xI_k);
+  const double pv = pv_x(xI_k, k.p_atm);
   const LD r_ghiaccio = t_rugiada(-1, pv), r_acqua = t_rugiada(1, pv);
   const LD e = margine * (1 + fabsl(hA) + fabsl(Q) / F + 2501.0L * x_hi + fabsl(r_ghiaccio) + fabsl(r_acqua) +
                           fabsl(tI_sup));
@@ -415,7 +415,7 @@ void Calcolo::cerca_portata_estiva() {
 void Calcolo::rugiada_mandata() {
   out_.writeln("tI: ", tI);
   out_.writeln("xI: ", xI);
-  pv1 = pv_x(xI);
+  pv1 = pv_x(xI, p_atm);
   t_rugI = t_ps(out_, tI, pv1);
 }
 
@@ -423,7 +423,7 @@ void Calcolo::rugiada_mandata() {
 // tI; writes x2, pv2, t2, h2.
 void Calcolo::stato_2_estivo() {
   x2 = xM;
-  pv2 = pv_x(x2);
+  pv2 = pv_x(x2, p_atm);
   out_.writeln("p sat in 2 ", pv2);
   if (pv2 < 0.0001L) pv2 = 0.0001L;  // a perfectly dry mixture has no dew point
   t2 = t_ps(out_, tI, pv2);
@@ -456,7 +456,7 @@ void Calcolo::miscela() {
 // State 1, saturated at the humidity ratio x1: its vapour pressure pv1, its dew point t1 (the coefficient set
 // chosen by tI) and enthalpy h1, with their report lines.
 void Calcolo::satura_1() {
-  pv1 = pv_x(x1);
+  pv1 = pv_x(x1, p_atm);
   out_.writeln("p sat in 1 ", pv1);
   t1 = t_ps(out_, tI, pv1);
   h1 = h_tx(t1, x1);

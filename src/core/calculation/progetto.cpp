@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/moist_air/moist_air.h"
+
 namespace quorvex {
 
 namespace {
@@ -20,9 +22,10 @@ constexpr std::string_view gradi =
 
 constexpr double senza_limite = std::numeric_limits<double>::infinity();
 
-// The ranges. Temperatures are those the saturation pressure is defined for; a humidity of 0 has no dew
-// point; rend_gen above 1.2 and a COP above 15 are no plant, and at 0 or below the demand divides by zero or
-// turns negative; the hours are those of a day, the day period ending at 24 at the latest.
+// The ranges. Altitudes reach from below the Dead Sea's shore (-430 m) to above the highest summit (8849 m).
+// Temperatures are those the saturation pressure is defined for; a humidity of 0 has no dew point; rend_gen
+// above 1.2 and a COP above 15 are no plant, and at 0 or below the demand divides by zero or turns negative;
+// the hours are those of a day, the day period ending at 24 at the latest.
 constexpr Intervallo temperatura{-50, 50};
 constexpr Intervallo umidita{0, 1, true};
 constexpr Intervallo non_negativo{0, senza_limite};
@@ -30,22 +33,26 @@ constexpr Intervallo ora_del_giorno{0, 23};
 constexpr Intervallo fine_del_periodo{1, 24};
 constexpr Intervallo rendimento{0, 1.2, true};
 constexpr Intervallo cop{0, 15, true};
+constexpr Intervallo altitudine{-500, 9000};
 
 constexpr Intervallo frazione{0, 1};
 
-const std::array<ParametroProgetto, 25> tabella{{
+const std::array<ParametroProgetto, 26> tabella{{
     {"t_prog_est_C", "Temperatura esterna di progetto, estate", gradi, "summer design outdoor temperature",
      T::reale, temperatura, &P::t_prog_est},
     {"ur_prog_est_frac", "Umidit\u00E0 relativa esterna di progetto, estate", "",
      "summer design outdoor relative humidity", T::reale, umidita, &P::ur_prog_est},
-    {"rad_sol_est_W", "Radiazione solare di progetto, estate", "W", "summer design solar gain", T::reale,
-     non_negativo, &P::rad_sol_est},
+    {"rad_sol_est_W", "Radiazione solare di progetto, estate", "W", "summer design solar gain", T::ricavabile,
+     non_negativo, nullptr, nullptr, &P::rad_sol_est, rad_sol_est_predefinita},
     {"t_prog_inv_C", "Temperatura esterna di progetto, inverno", gradi, "winter design outdoor temperature",
      T::reale, temperatura, &P::t_prog_inv},
     {"ur_prog_inv_frac", "Umidit\u00E0 relativa esterna di progetto, inverno", "",
      "winter design outdoor relative humidity", T::reale, umidita, &P::ur_prog_inv},
     {"rad_sol_inv_W", "Radiazione solare di progetto, inverno", "W", "winter design solar gain", T::reale,
      non_negativo, &P::rad_sol_inv},
+    {"altitudine_m", "Altitudine del sito", "m",
+     "the site's altitude, whose standard atmosphere is the pressure", T::ricavabile, altitudine, nullptr,
+     nullptr, &P::altitudine, altitudine_predefinita, "dal file meteo", "the weather file's elevation"},
     {"t_est_giorno_C", "Temperatura ambiente estiva, giorno", gradi, "summer room set-point, day", T::reale,
      temperatura, &P::t_est_giorno},
     {"t_est_notte_C", "Temperatura ambiente estiva, notte", gradi, "summer room set-point, night", T::reale,
@@ -106,6 +113,10 @@ const ParametroProgetto& parametro(std::string_view chiave) {
 }
 
 }  // namespace
+
+double p_atm_progetto(const Progetto& p) {
+  return p_atm_altitudine(p.altitudine_in_uso());
+}
 
 std::span<const ParametroProgetto> parametri_progetto() {
   return tabella;

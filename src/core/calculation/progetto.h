@@ -16,15 +16,23 @@ namespace quorvex {
 // When the plant runs over a year of hours: in the day period of the active weekdays, or every hour of them.
 enum class Funzionamento { giorno, continuo };
 
+// What a run takes for a key that the basis leaves out and the run has no other source for.
+inline constexpr double rad_sol_est_predefinita = 300;  // [W] the summer design case's solar gain
+inline constexpr double altitudine_predefinita = 0;     // [m] the site's altitude: sea level
+
 struct Progetto {
-  // Summer design case: outdoor temperature [°C], relative humidity [fraction], solar gain [W].
+  // Summer design case: outdoor temperature [°C], relative humidity [fraction], solar gain [W] (left out,
+  // rad_sol_est_predefinita).
   double t_prog_est = 32;
   double ur_prog_est = 0.7;
-  double rad_sol_est = 300;
+  std::optional<double> rad_sol_est;
   // Winter design case.
   double t_prog_inv = -5;
   double ur_prog_inv = 0.9;
   double rad_sol_inv = 0;
+  // The site's altitude above sea level [m]: every moist-air quantity is taken at its standard atmosphere.
+  // Left out, a year takes the weather file's elevation, a "Calcola" altitudine_predefinita.
+  std::optional<double> altitudine;
   // Summer set-points, day and night [°C], and the band below the day set-point still summer [K].
   double t_est_giorno = 26;
   double t_est_notte = 26;
@@ -55,8 +63,17 @@ struct Progetto {
   std::optional<double> pot_inst_risc_kW;
   std::optional<double> pot_inst_raffr_kW;
 
+  // The values a "Calcola" takes, where the basis leaves them out too.
+  double rad_sol_est_in_uso() const { return rad_sol_est.value_or(rad_sol_est_predefinita); }
+  double altitudine_in_uso() const { return altitudine.value_or(altitudine_predefinita); }
+
   bool operator==(const Progetto&) const = default;
 };
+
+// The atmospheric pressure [Pa] a "Calcola" on the basis `p` runs at: the standard atmosphere at its
+// altitude in use (p_atm_standard at sea level, where the basis gives none). A year's basis holds the
+// altitude of its site (anno.h), so its hours run at that site's pressure by the same function.
+double p_atm_progetto(const Progetto& p);
 
 // The built-in values were written as extended-precision literals; a double that holds them must be the
 // same double as that literal rounded, or a restated default would change a result.
@@ -64,8 +81,11 @@ static_assert(static_cast<double>(0.2L) == 0.2 && static_cast<double>(0.97L) == 
               static_cast<double>(3.4L) == 3.4 && static_cast<double>(0.7L) == 0.7 &&
               static_cast<double>(0.9L) == 0.9 && static_cast<double>(0.5L) == 0.5);
 
-// How a parameter's value is held: a real, a 32-bit integer, or a real that a basis may leave out.
-enum class TipoParametro { reale, intero, facoltativo };
+// How a parameter's value is held: a real, a 32-bit integer, or a real that a basis may leave out. Left out,
+// a `facoltativo` one has no value at all (the run does without: a plant's installed power is then the
+// design case's); a `ricavabile` one is taken by the run from its own data where it has them (a year from
+// its weather file, named by `fonte`), else it is the parameter's `ripiego`.
+enum class TipoParametro { reale, intero, facoltativo, ricavabile };
 
 // The values a parameter accepts: from `minimo` to `massimo`, each bound included unless it is open; an
 // infinite bound is no bound.
@@ -93,17 +113,29 @@ struct ParametroProgetto {
   Intervallo ammessi;                                      // the values a basis may give it
   double Progetto::*reale = nullptr;                       // the member, for reale
   std::int32_t Progetto::*intero = nullptr;                // the member, for intero
-  std::optional<double> Progetto::*facoltativo = nullptr;  // the member, for facoltativo
+  std::optional<double> Progetto::*facoltativo = nullptr;  // the member, for facoltativo and ricavabile
+  // For ricavabile: the value a run without another source takes (a "Calcola" always), and that other
+  // source as the form and the sheet say where the value came from ("dal file meteo") and as the help names
+  // it ("the weather file's elevation"), empty where the run has none.
+  double ripiego = std::numeric_limits<double>::quiet_NaN();
+  std::string_view fonte = {};
+  std::string_view fonte_en = {};
 
-  // Whether the basis gives a value: always, but for an optional parameter left out.
+  // Whether a basis may leave it out.
+  bool puo_mancare() const { return facoltativo != nullptr; }
+  // Whether the basis gives a value: always, but for a parameter it may leave out.
   bool presente(const Progetto& p) const { return !facoltativo || (p.*facoltativo).has_value(); }
-  // The value, NaN for an optional parameter left out.
+  // The value, NaN for a parameter left out.
   double valore(const Progetto& p) const {
     if (intero) return p.*intero;
     if (facoltativo) return (p.*facoltativo).value_or(std::numeric_limits<double>::quiet_NaN());
     return p.*reale;
   }
+  // The value of the built-in basis, NaN for a parameter it leaves out.
   double predefinito() const { return valore(Progetto{}); }
+  // The value a "Calcola" on `p` takes: the basis's, else the fallback of a ricavabile parameter (NaN for a
+  // facoltativo one left out).
+  double in_calcolo(const Progetto& p) const { return presente(p) ? valore(p) : ripiego; }
   // Sets the member; `v` must already be valid for the type (an integer key holds an integral value in
   // range).
   void imposta(Progetto& p, double v) const {

@@ -90,6 +90,7 @@ Risultati risultati_di(const Contesto& c, std::string_view regime, std::string_v
   r.EP_BC = c.EP_BC;
   r.EP_BF = c.EP_BF;
   r.EPill = c.EPill;
+  r.altitudine = c.altitudine;
   r.p_atm = c.p_atm;
 
   const bool estivo = ciclo == "estivo";

@@ -76,6 +76,7 @@ struct Risultati {
   double pot_BC = 0;                       // [W] heating coil
   double pot_BF = 0;                       // [W] cooling coil (zero or negative)
   double EP_BC = 0, EP_BF = 0, EPill = 0;  // [W] primary power: heating, cooling, lighting
+  double altitudine = 0;                   // [m] the site's altitude, whose standard atmosphere is p_atm
   double p_atm = 0;                        // [Pa] the atmospheric pressure of the calculation
 
   // The air states of the cycle: outdoor, room, supply, mixing, and the coil states 1 and 2.

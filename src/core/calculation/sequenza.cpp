@@ -47,7 +47,8 @@ Ingressi leggi_ingressi(const Campi& campi, const SeparatoriCampi& separators, c
 Dimensionamento dimensiona(const Ingressi& ingressi, const Progetto& base, const Uscite& uscite) {
   Stadio s(base, uscite);
   Calcolo& k = s.k;
-  k.p_atm = p_atm_standard;
+  k.altitudine = base.altitudine_in_uso();
+  k.p_atm = p_atm_progetto(base);
   k.imposta_ingressi(ingressi);
   Dimensionamento d;
 

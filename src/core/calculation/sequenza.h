@@ -68,9 +68,10 @@ inline Ingressi leggi_ingressi(const Campi& campi, const Separators& separators,
   return leggi_ingressi(campi, per_ogni_campo(separators), base, out, condizione);
 }
 
-// The two design cases: the fixed parameters from the basis, the summer design case (pot_inst_neg), then the
-// winter one (pot_inst_pos), with their report lines; a plant's own installed power in the basis replaces a
-// case's, with its own report line. Reads the inputs and the basis; sets the pen of
+// The two design cases: the fixed parameters from the basis and the atmospheric pressure of its altitude
+// (p_atm_progetto, which the current conditions that start from them keep), the summer design case
+// (pot_inst_neg), then the winter one (pot_inst_pos), with their report lines; a plant's own installed power
+// in the basis replaces a case's, with its own report line. Reads the inputs and the basis; sets the pen of
 // `uscite.canvas` (white: the design cases draw nothing); stops with CalcError as a cycle does.
 Dimensionamento dimensiona(const Ingressi& ingressi, const Progetto& base, const Uscite& uscite);
 

@@ -306,11 +306,11 @@ class Grid {
 
 }  // namespace
 
-void FormPaint(Telaio& g, Canvas& canvas, int W, int H, std::string_view decimal_separator) {
+void FormPaint(Telaio& g, Canvas& canvas, int W, int H, std::string_view decimal_separator, double p_atm) {
   imposta_graf(g, W, H);
   // A frame without height or width has no chart: its slopes and crossings would divide by zero.
   if (!(g.alt_graf > 0 && g.larg_graf > 0)) return;
-  Grid(g, canvas, decimal_separator, p_atm_standard).draw();
+  Grid(g, canvas, decimal_separator, p_atm).draw();
 }
 
 }  // namespace quorvex

@@ -48,6 +48,10 @@ double ps(double t) {
               static_cast<long double>(k.a) * tl / (static_cast<long double>(k.c) + tl));
 }
 
+double p_atm_altitudine(double z) {
+  return static_cast<long double>(p_atm_standard) * powl(1.0L - 2.25577e-5L * z, 5.2559L);
+}
+
 double x_ur(double t, double ur, double p_atm) {
   return x_ur_ps(ps(t), ur, p_atm);
 }
@@ -139,8 +143,8 @@ double t_bu_tx(double t, double x, double p_atm) {
   return basso + (static_cast<long double>(alto) - basso) * -f_basso / (f_alto - f_basso);
 }
 
-double pv_x(double x) {
-  return 101325.0L * x / (0.622L + x);
+double pv_x(double x, double p_atm) {
+  return pv_p_atm(x, p_atm);
 }
 
 double pot_segno(double b, double e) {

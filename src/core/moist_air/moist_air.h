@@ -8,10 +8,18 @@ namespace quorvex {
 
 class Output;
 
-// The atmospheric pressure [Pa] that the paint and every calculation set: the standard atmosphere. The
+// The atmospheric pressure [Pa] at sea level of the standard atmosphere: the one place that states it. The
 // functions that depend on the pressure take it as an argument (the calculation context holds its own), so
 // that calculations share no state and may run side by side on several threads.
 inline constexpr double p_atm_standard = 101325;
+
+// Atmospheric pressure [Pa] of the standard atmosphere at the altitude z [m] above sea level:
+// p_atm_standard (1 - 2.25577e-5 z)^5.2559, evaluated in extended precision. It is the troposphere's law, a
+// temperature falling by 6.5 K/km from 15 °C (2.25577e-5 = 0.0065 / 288.15 per m, 5.2559 = g / (0.0065 R)
+// for dry air), which holds up to 11 km. Meant for -500 <= z <= 9000, the altitudes a basis accepts
+// (107477.5 ... 30742.3 Pa). Exactly p_atm_standard at z = 0, since powl raises 1 to any power exactly.
+// Never throws; beyond some 44 km the base turns negative and the result is NaN, a floating-point fault.
+double p_atm_altitudine(double z);
 
 // Saturation vapour pressure of water [Pa] at t [°C], -50 <= t <= 50: over ice below 0 °C, over liquid water
 // from 0 °C. Outside -50 ... 50 °C no coefficient set exists: throws CalcError naming t and the range.
@@ -68,11 +76,9 @@ double v_tx(double t, double x, double p_atm);
 // when the root lies outside -50 ... 50 °C. Never throws; writes nothing.
 double t_bu_tx(double t, double x, double p_atm);
 
-// Vapour pressure [Pa] of air with humidity ratio x [kg/kg] at the standard atmosphere, the inverse of x_ur
-// in ur * ps. It is written with 101325 Pa itself rather than a p_atm argument: the cycles take their vapour
-// pressures at the standard atmosphere whatever the context's p_atm holds (every calculation sets it to the
-// same 101325, so the two agree today).
-double pv_x(double x);
+// Vapour pressure [Pa] of air with humidity ratio x [kg/kg] at the atmospheric pressure p_atm [Pa]:
+// p_atm x / (0.622 + x), the inverse of x_ur in ur * ps.
+double pv_x(double x, double p_atm);
 
 // b raised to e with the sign of b; 0 when b is 0, whatever e is.
 double pot_segno(double b, double e);

@@ -6,8 +6,10 @@
 #include "core/calculation/rinvio.h"
 #include "core/chart/canvas.h"
 #include "core/chart/frame.h"
+#include "core/moist_air/moist_air.h"
 #include "core/report/calc_error.h"
 #include "core/report/fp_fault.h"
+#include "core/report/number_forms.h"
 
 namespace quorvex {
 
@@ -90,22 +92,48 @@ SintesiCondizione ora_dell_anno(const Progetto& base, const Dimensionamento& dim
   return h;
 }
 
+SitoAnno sito_dell_anno(const Progetto& base, const Stazione& stazione) {
+  SitoAnno s;
+  if (base.altitudine) {
+    s.altitudine = *base.altitudine;
+  } else {
+    const ParametroProgetto& k = *trova_parametro("altitudine_m");
+    if (!k.ammessi.contiene(stazione.altitudine))
+      throw CalcError("the weather file gives the site an elevation of " + forma_esatta(stazione.altitudine) +
+                      " m, outside the range " + k.ammessi.testo() +
+                      " m of \"altitudine_m\": give \"altitudine_m\" in the design basis, which overrides "
+                      "the weather file's elevation");
+    s.altitudine = stazione.altitudine;
+    s.fonte = FonteAltitudine::file_meteo;
+  }
+  s.p_atm = p_atm_altitudine(s.altitudine);
+  return s;
+}
+
+Progetto base_dell_anno(const Progetto& base, const SitoAnno& sito) {
+  Progetto b = base;
+  b.altitudine = sito.altitudine;
+  return b;
+}
+
 RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
                           const std::function<void(const OraAnno&)>& ora) {
   RisultatoAnno risultato;
+  risultato.sito = sito_dell_anno(r.base, r.meteo->stazione);
+  const Progetto base = base_dell_anno(r.base, risultato.sito);
   Telaio telaio;
   imposta_graf(telaio, r.W, r.H);
   DiscardCanvas nessuno;
   const Uscite uscite{telaio, out, nessuno};
 
   fp_clear();
-  risultato.dimensionamento = dimensiona(r.ingressi, r.base, uscite);
+  risultato.dimensionamento = dimensiona(r.ingressi, base, uscite);
   const Dimensionamento& d = risultato.dimensionamento;
   risultato.portata_progetto = std::max(d.dopo_estivo.portata_tot, d.dopo_invernale.portata_tot);
   const double pot_inst_pos_W = LD{d.pot_inst_pos} * 1000;
   const double pot_inst_neg_W = LD{d.pot_inst_neg} * 1000;
 
-  GuadagnoSolare guadagno(r.aperture, r.meteo->stazione, r.base.albedo);
+  GuadagnoSolare guadagno(r.aperture, r.meteo->stazione, base.albedo);
   std::array<Accumulo, 12> mesi;
   Accumulo anno;
   for (const OraMeteo& m : r.meteo->ore) {
@@ -113,7 +141,7 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
     o.meteo = &m;
     if (m.irradiazione_mancante) ++risultato.ore_irradiazione_mancante;
     // An hour with the plant off shows no solar gain, so it computes none.
-    const bool acceso = impianto_acceso(r.base, m);
+    const bool acceso = impianto_acceso(base, m);
     const double rad_sol = acceso ? guadagno(m) : 0.0;
     const CondizioneEsterna esterna = condizione_dell_ora(m, rad_sol);
     o.taex = esterna.taex;
@@ -121,7 +149,7 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
     o.rad_sol = rad_sol;
     if (acceso) {
       try {
-        const SintesiCondizione h = ora_dell_anno(r.base, d, esterna, uscite);
+        const SintesiCondizione h = ora_dell_anno(base, d, esterna, uscite);
         o.esito = OraAnno::Esito::ok;
         o.regime = h.regime;  // literals, which outlive the hour
         o.ciclo = h.ciclo;

@@ -89,7 +89,33 @@ struct Picco {
   const OraMeteo* ora = nullptr;  // none when no hour had it
 };
 
+// Where the altitude of a year's site came from: the basis's "altitudine_m", or the weather file's elevation
+// where the basis leaves it out.
+enum class FonteAltitudine { base, file_meteo };
+
+// The site a year runs at: its altitude, the standard atmosphere's pressure there, which every hour and the
+// design cases take, and where the altitude came from.
+struct SitoAnno {
+  double altitudine = 0;  // [m]
+  double p_atm = 0;       // [Pa]
+  FonteAltitudine fonte = FonteAltitudine::base;
+
+  bool operator==(const SitoAnno&) const = default;
+};
+
+// The site of a year on the basis `base` under the weather of `stazione`: the basis's altitude where it gives
+// one, else the weather file's elevation. Throws CalcError, before anything runs, when it would be the
+// weather file's and that lies outside the range a basis accepts: the message names the elevation and that
+// "altitudine_m" in the basis overrides it. The year runs it (esegui_anno); a front end that needs the site
+// sooner (the design conditions of the weather, a refusal before the year starts) asks it here, so that no
+// two may differ.
+SitoAnno sito_dell_anno(const Progetto& base, const Stazione& stazione);
+
+// The basis a year runs on: `base` with the altitude of its site.
+Progetto base_dell_anno(const Progetto& base, const SitoAnno& sito);
+
 struct RisultatoAnno {
+  SitoAnno sito;                     // where the year ran
   Dimensionamento dimensionamento;   // the design cases, once
   double portata_progetto = 0;       // [kg/s] the larger design supply flow
   std::array<SommeAnno, 12> mesi{};  // January ... December
@@ -108,10 +134,11 @@ struct RichiestaAnno {
   int W = 748, H = 761;            // [px] the frame the report's positions are mapped in
 };
 
-// Runs the year: the design cases (their report lines on `out`), then every hour, each handed to `ora` as
-// it ends (its report lines on `out` too, from the regime line to the lamp line; none while the plant is
-// off). A stop of the design cases is thrown (CalcError): no hour can run without them. Runs on the calling
-// thread; several years may run at once on several threads.
+// Runs the year at its site (sito_dell_anno, whose refusal is thrown before anything runs): the design cases
+// (their report lines on `out`), then every hour, each handed to `ora` as it ends (its report lines on `out`
+// too, from the regime line to the lamp line; none while the plant is off), all on the basis of the site
+// (base_dell_anno). A stop of the design cases is thrown (CalcError): no hour can run without them. Runs on
+// the calling thread; several years may run at once on several threads.
 RisultatoAnno esegui_anno(const RichiestaAnno& richiesta, Output& out,
                           const std::function<void(const OraAnno&)>& ora = {});
 
