@@ -9,6 +9,7 @@
 
 #include "core/moist_air/moist_air.h"
 #include "core/report/calc_error.h"
+#include "core/report/fp_fault.h"
 #include "core/report/number_forms.h"
 #include "core/year/anno.h"
 #include "core/year/progetto_ore.h"
@@ -367,6 +368,7 @@ TEST(Anno, TheSiteIsTheBasissAltitudeElseTheWeatherFiles) {
                 e.what());
     }
   }
+  fp_clear();  // the NaN's comparison raised the invalid-operation flag, which the next test must not meet
 }
 
 // The year runs at its site: the design cases and every hour at the site's pressure, exactly as a year whose
@@ -403,6 +405,105 @@ TEST(Anno, TheYearRunsAtItsSitesPressure) {
   EXPECT_THROW(esegui_anno(q, out, [&](const OraAnno&) { ++ore; }), CalcError);
   EXPECT_EQ(0, ore);
   EXPECT_EQ("", sink.text);
+}
+
+}  // namespace
+}  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+// The summer design case's solar gain: the basis's where it gives one; else, with apertures, the largest
+// gain of the plant-on hours in the summer regime (strictly above t_est_giorno - banda_est = 24 °C), or of
+// all the plant-on hours where none is; else the built-in 300 W. The gains are made up, one per hour; the
+// built-in schedule runs the plant in the hours 8 ... 19 (the file's 9 ... 20) of every day.
+TEST(Anno, TheSummerDesignGainIsTheLargestOfTheSummerHoursWithThePlantOn) {
+  using F = FonteGuadagnoEstivo;
+  AnnoMeteo meteo;
+  meteo.ore = {
+      ora(7, 1, 13, 0, 30, 50),  // 0: summer, on
+      ora(7, 1, 14, 0, 31, 50),  // 1: summer, on
+      ora(7, 1, 3, 0, 30, 50),   // 2: summer, off at night
+      ora(4, 1, 13, 0, 24, 50),  // 3: 24 °C is not summer
+      ora(7, 2, 13, 1, 30, 50),  // 4: summer, on
+  };
+  Progetto data;
+  data.rad_sol_est = 500;
+  Progetto notte;  // a plant that runs only at night sees no hour of these
+  notte.ora_inizio = 0;
+  notte.ora_fine = 1;
+  const struct {
+    const char* nome;
+    Progetto base;
+    bool aperture;
+    std::vector<double> guadagni;
+    F fonte;
+    double valore;
+    int ora;  // the index of the hour it came from, -1 for none
+  } casi[] = {
+      {"the basis gives it", data, true, {900, 1200, 5000, 3000, 700}, F::base, 500, -1},
+      {"no apertures", {}, false, {0, 0, 0, 0, 0}, F::predefinito, 300, -1},
+      // The night hour and the spring one gain more, but are not summer hours with the plant on.
+      {"the largest summer hour", {}, true, {900, 1200, 5000, 3000, 700}, F::ore_estive, 1200, 1},
+      {"a tie keeps the first hour", {}, true, {1200, 1200, 0, 0, 1200}, F::ore_estive, 1200, 0},
+      {"no plant-on hour", notte, true, {900, 1200, 5000, 3000, 700}, F::predefinito, 300, -1},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const GuadagnoEstivo g = guadagno_estivo_dell_anno(c.base, c.aperture, meteo, c.guadagni);
+    EXPECT_EQ(c.fonte, g.fonte);
+    EXPECT_EQ(c.valore, g.valore);
+    EXPECT_EQ(c.ora < 0 ? nullptr : &meteo.ore[static_cast<std::size_t>(c.ora)], g.ora);
+  }
+  // Without a summer hour, the largest of the plant-on hours.
+  AnnoMeteo primavera;
+  primavera.ore = {ora(4, 1, 13, 0, 24, 50), ora(4, 1, 14, 0, 18, 50), ora(4, 1, 2, 0, 20, 50)};
+  const GuadagnoEstivo g = guadagno_estivo_dell_anno({}, true, primavera, {800, 1500, 9000});
+  EXPECT_EQ(F::ore_accese, g.fonte);
+  EXPECT_EQ(1500, g.valore);
+  EXPECT_EQ(&primavera.ore[1], g.ora);
+}
+
+// A year with apertures sizes its summer design case on that gain: the design balance carries it, the basis
+// the year ran on holds it, and it is the very gain its hour ran with.
+TEST(Anno, AYearWithAperturesSizesItsSummerDesignCaseOnItsSunniestSummerHour) {
+  AnnoMeteo meteo;
+  meteo.stazione.latitudine = 45.5;
+  meteo.stazione.longitudine = 12.33;
+  meteo.stazione.fuso = 1;
+  for (int H = 9; H <= 17; ++H) {
+    OraMeteo o = ora(7, 15, H, 0, 30, 50);
+    o.giorno_anno = 196;
+    o.dni = 800;
+    o.dhi = 120;
+    o.ghi = 700;
+    meteo.ore.push_back(o);
+  }
+  RichiestaAnno q;
+  q.meteo = &meteo;
+  q.ingressi = stanza();
+  q.aperture = {{{180, 90}, 4}, {{270, 90}, 2}};
+  StringSink sink;
+  Output out(sink);
+  std::vector<double> guadagni;
+  const RisultatoAnno r = esegui_anno(q, out, [&](const OraAnno& o) { guadagni.push_back(o.rad_sol); });
+  ASSERT_EQ(FonteGuadagnoEstivo::ore_estive, r.guadagno_estivo.fonte);
+  ASSERT_NE(nullptr, r.guadagno_estivo.ora);
+  const std::size_t i = static_cast<std::size_t>(r.guadagno_estivo.ora - meteo.ore.data());
+  EXPECT_EQ(guadagni[i], r.guadagno_estivo.valore);
+  for (const double g : guadagni) EXPECT_LE(g, r.guadagno_estivo.valore);
+  EXPECT_GT(r.guadagno_estivo.valore, 1000);
+  ASSERT_TRUE(r.base.rad_sol_est);
+  EXPECT_EQ(r.guadagno_estivo.valore, *r.base.rad_sol_est);
+  EXPECT_EQ(r.guadagno_estivo.valore, r.dimensionamento.dopo_estivo.rad_sol_est);
+  // The summer design balance: 50 W/K (32 - 26) + 130 W + the gain, in kW.
+  const double Q_tr = (LD{50} * 6 + 130 + r.guadagno_estivo.valore) / 1000;
+  EXPECT_NEAR(Q_tr, r.dimensionamento.dopo_estivo.Q_tr, 1e-15);
+  // The same year on the built-in 300 W installs less cooling.
+  q.base.rad_sol_est = 300;
+  const RisultatoAnno con_300 = esegui_anno(q, out);
+  EXPECT_EQ(FonteGuadagnoEstivo::base, con_300.guadagno_estivo.fonte);
+  EXPECT_LT(r.dimensionamento.pot_inst_neg, con_300.dimensionamento.pot_inst_neg);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST(BasisDialogForm, ShowsEveryKeyWithItsBuiltInValueAndTheValueInUseMarkingTho
     if (k.presente(Progetto{})) {
       predefinito = QString::fromStdString(quorvex::forma_esatta(k.predefinito()));
     } else if (k.chiave == "rad_sol_est_W") {
-      predefinito = QStringLiteral("300");
+      predefinito = QStringLiteral("300 (anno tipo: dalle aperture)");
     } else if (k.chiave == "altitudine_m") {
       predefinito = QStringLiteral("0 (anno tipo: dal file meteo)");
     }

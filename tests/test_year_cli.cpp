@@ -10,8 +10,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -20,6 +22,7 @@
 
 #include "cli_process.h"
 #include "core/moist_air/moist_air.h"
+#include "core/report/number_forms.h"
 #include "files/rooms_csv.h"
 #include "files/weather.h"
 #include "pdf_text.h"
@@ -289,11 +292,11 @@ TEST(YearCli, TheRoomsYearsFilesAndTableKeepTheTotalsAndAddTheParts) {
       EXPECT_EQ(prima +
                     ",ore_post_riscaldamento,Q_BC_riscaldamento_kWh,Q_BC_post_riscaldamento_kWh,EP_BC_"
                     "riscaldamento_kWh,EP_BC_post_riscaldamento_kWh,ore_mandata_non_raggiungibile,"
-                    "altitudine_m,p_atm_Pa,origine_altitudine",
+                    "altitudine_m,p_atm_Pa,origine_altitudine,rad_sol_est_W,origine_rad_sol_est",
                 r[0]);
       const std::vector<std::string> chiavi = celle(r[0]), valori = celle(r[1]);
       ASSERT_EQ(chiavi.size(), valori.size());
-      for (std::size_t k = 6; k + 3 < chiavi.size(); ++k) {
+      for (std::size_t k = 6; k + 5 < chiavi.size(); ++k) {
         SCOPED_TRACE(chiavi[k]);
         EXPECT_EQ(anno.value(QString::fromStdString(chiavi[k])).toDouble(),
                   std::strtod(valori[k].c_str(), nullptr));
@@ -603,7 +606,7 @@ TEST(YearCli, EachRoomsYearIsAtTheSiteOfItsOwnBasis) {
     ASSERT_EQ(0, sola.status) << sola.err;
     EXPECT_EQ(leggi_file(d.path + "/sola.csv"), leggi_file(d.path + "/ore/" + a.nome + ".csv"));
   }
-  // The CSV carries the same three columns, the last ones, after those the file always had.
+  // The CSV carries the same three columns after those the file always had, before the summer design gain.
   const auto c = esegui_calc({"--rooms", rooms, "--weather", alta, "--out", d.path + "/r.csv"});
   ASSERT_EQ(0, c.status) << c.err;
   const std::vector<std::string> csv = righe(leggi_file(d.path + "/r.csv"));
@@ -612,10 +615,10 @@ TEST(YearCli, EachRoomsYearIsAtTheSiteOfItsOwnBasis) {
   const std::vector<std::string> alta_celle = celle(csv[2]);
   ASSERT_EQ(testata.size(), alta_celle.size());
   ASSERT_GT(testata.size(), 9u);
-  const std::vector<std::string> colonne(testata.end() - 3, testata.end());
+  const std::vector<std::string> colonne(testata.end() - 5, testata.end() - 2);
   EXPECT_EQ(std::vector<std::string>({"altitudine_m", "p_atm_Pa", "origine_altitudine"}), colonne);
   EXPECT_EQ(std::vector<std::string>({"1650", "83011.06794781632", "file_meteo"}),
-            std::vector<std::string>(alta_celle.end() - 3, alta_celle.end()));
+            std::vector<std::string>(alta_celle.end() - 5, alta_celle.end() - 2));
 }
 
 // --design-from-weather's summer design humidity is that of the file's dry bulb and coincident wet bulb at
@@ -895,6 +898,90 @@ TEST(YearCliDesignFromTheHours, TheSheetWritesTheWeathersHumidityWithItsDigits) 
     for (const QString& r : righe)
       EXPECT_FALSE(r.startsWith(QStringLiteral("Ora della condizione attuale"))) << r.toStdString();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An office with six square metres of south and west glass on Venezia's year: its summer design case takes
+// the sunniest summer hour's gain through them, the very one of the hourly table, the summary says which
+// hour, and the unit it sizes covers every hour of the year. With the basis's 300 W instead, the sheet's
+// unit page warns in a box of the hours beyond the installed cooling, and the summary counts them.
+TEST(YearCli, TheSummerDesignCaseTakesTheWindowsGain) {
+  Cartella d;
+  const std::vector<std::string> ufficio = {"--occupanti",   "2", "--u-medio",  "0.5",    "--sup-disp", "100",
+                                            "--altre-fonti", "0", "--aperture", "S=3 W=3"};
+  const auto p = esegui_calc(con({"--weather", venezia, "--hourly", d.path + "/ore.csv", "--results",
+                                  d.path + "/anno.json", "--sheet", d.path + "/anno.pdf"},
+                                 ufficio));
+  ASSERT_EQ(0, p.status) << p.err;
+  const QJsonObject anno =
+      QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/anno.json"))).object();
+  const QJsonObject dim = anno.value(QStringLiteral("dimensionamento")).toObject();
+  EXPECT_EQ(QStringLiteral("ore_estive"), dim.value(QStringLiteral("origine_rad_sol_est")).toString());
+  const double guadagno = dim.value(QStringLiteral("rad_sol_est_W")).toDouble();
+  const QJsonObject quando = dim.value(QStringLiteral("ora_rad_sol_est")).toObject();
+  // The hour it came from: its gain in the hourly table is the design gain, and no summer hour with the
+  // plant on (above 24 °C) has a larger one.
+  double massimo = 0;
+  std::string sua;
+  for (const std::string& r : righe(leggi_file(d.path + "/ore.csv"))) {
+    const std::vector<std::string> c = celle(r);
+    if (c.size() < 17 || c[3] != "acceso" || !(std::strtod(c[4].c_str(), nullptr) > 24)) continue;
+    massimo = std::max(massimo, std::strtod(c[6].c_str(), nullptr));
+    if (std::stoi(c[0]) == quando.value(QStringLiteral("mese")).toInt() &&
+        std::stoi(c[1]) == quando.value(QStringLiteral("giorno")).toInt() &&
+        std::stoi(c[2]) == quando.value(QStringLiteral("ora")).toInt())
+      sua = c[6];
+  }
+  EXPECT_EQ(massimo, guadagno);
+  EXPECT_EQ(guadagno, std::strtod(sua.c_str(), nullptr));
+  EXPECT_GT(guadagno, 2000);
+  EXPECT_EQ(
+      guadagno,
+      anno.value(QStringLiteral("progetto")).toObject().value(QStringLiteral("rad_sol_est_W")).toDouble());
+  const std::string riga_guadagno =
+      "Guadagno solare del caso estivo di progetto: " + quorvex::forma_fissa(guadagno, 1) +
+      " W, il pi\u00F9 alto delle aperture nelle ore estive con l'impianto acceso, ";
+  EXPECT_NE(std::string::npos, p.out.find(riga_guadagno)) << p.out;
+  // The unit covers the year: no hour beyond the installed cooling.
+  const QJsonObject y = anno.value(QStringLiteral("anno")).toObject();
+  EXPECT_EQ(0, y.value(QStringLiteral("ore_oltre_raffrescamento")).toInt());
+  const QString foglio = quorvex_test::testo_pdf(d.path + "/anno.pdf");
+  EXPECT_TRUE(
+      quorvex_test::righe_compatte(foglio)
+          .join(QLatin1Char('\n'))
+          .contains(QStringLiteral(
+                        "Guadagno solare del caso estivo di progetto %1 W massimo orario delle aperture, ")
+                        .arg(QString::fromStdString(quorvex::forma_fissa(guadagno, 1)))))
+      << foglio.toStdString();
+  EXPECT_FALSE(foglio.contains(QStringLiteral("oltre la potenza installata")));
+
+  // The basis's own gain: the unit is smaller, and the hours beyond it are said.
+  const std::string base = d.path + "/base.json";
+  {
+    std::ofstream f(base);
+    f << "{\"rad_sol_est_W\": 300}";
+  }
+  const auto q = esegui_calc(con(
+      {"--weather", venezia, "--design", base, "--results", d.path + "/b.json", "--sheet", d.path + "/b.pdf"},
+      ufficio));
+  ASSERT_EQ(0, q.status) << q.err;
+  EXPECT_NE(std::string::npos,
+            q.out.find("Guadagno solare del caso estivo di progetto: 300.0 W, dalla base di progetto\n"));
+  const QJsonObject b =
+      QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(d.path + "/b.json"))).object();
+  const int oltre =
+      b.value(QStringLiteral("anno")).toObject().value(QStringLiteral("ore_oltre_raffrescamento")).toInt();
+  EXPECT_GT(oltre, 100);
+  const QString riquadro =
+      quorvex_test::righe_compatte(quorvex_test::testo_pdf(d.path + "/b.pdf")).join(QLatin1Char(' '));
+  EXPECT_TRUE(
+      riquadro.contains(QStringLiteral("Ore dell'anno oltre la potenza installata: in %1 ore la batteria "
+                                       "fredda deve sottrarre pi\u00F9 della potenza frigorifera installata")
+                            .arg(oltre)))
+      << riquadro.toStdString();
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ QJsonObject risultati_json(const Corsa& corsa);
 
 // The design basis as a run used it, under its keys (integer parameters as JSON integers): a key the basis
 // leaves out to another source (TipoParametro::ricavabile) with the value a "Calcola" takes, a plant's
-// installed power only when the basis gives it. A year's basis (base_dell_anno) holds what its own sources
-// gave.
+// installed power only when the basis gives it. A year's basis (RisultatoAnno::base) holds what its own
+// sources gave.
 QJsonObject progetto_json(const Progetto& p);
 
 // The design basis as a design file holds it: only the keys it gives.

@@ -88,8 +88,22 @@ const CampoSomma campi_somma[] = {
      [](const SommeAnno& m) -> double { return m.ore_mandata_non_raggiungibile; }},
 };
 
-// The columns of the site in the rooms' years file, after the sums.
-constexpr const char* colonne_sito[] = {"altitudine_m", "p_atm_Pa", "origine_altitudine"};
+// The columns of the site and the summer design gain in the rooms' years file, after the sums.
+constexpr const char* colonne_sito[] = {"altitudine_m", "p_atm_Pa", "origine_altitudine", "rad_sol_est_W",
+                                        "origine_rad_sol_est"};
+
+// The sizing of a year: the installed powers, the design flow, the summer design case's solar gain, where it
+// came from and, for an hour's, which hour.
+void dimensionamento_json(QJsonObject& o, const RisultatoAnno& r) {
+  o.insert(QStringLiteral("pot_inst_neg_kW"), r.dimensionamento.pot_inst_neg);
+  o.insert(QStringLiteral("pot_inst_pos_kW"), r.dimensionamento.pot_inst_pos);
+  o.insert(QStringLiteral("portata_progetto_kg_s"), r.portata_progetto);
+  o.insert(QStringLiteral("rad_sol_est_W"), r.guadagno_estivo.valore);
+  o.insert(QStringLiteral("origine_rad_sol_est"), q(origine_guadagno_estivo(r.guadagno_estivo.fonte)));
+  if (r.guadagno_estivo.ora)
+    o.insert(QStringLiteral("ora_rad_sol_est"),
+             picco_json({r.guadagno_estivo.valore, r.guadagno_estivo.ora}));
+}
 
 QJsonObject somme_json(const SommeAnno& s) {
   QJsonObject o;
@@ -145,9 +159,7 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
     o.insert(QStringLiteral("esito"), r ? QStringLiteral("ok") : q(messaggio));
     if (r) {
       QJsonObject dimensionamento;
-      dimensionamento.insert(QStringLiteral("pot_inst_neg_kW"), r->dimensionamento.pot_inst_neg);
-      dimensionamento.insert(QStringLiteral("pot_inst_pos_kW"), r->dimensionamento.pot_inst_pos);
-      dimensionamento.insert(QStringLiteral("portata_progetto_kg_s"), r->portata_progetto);
+      dimensionamento_json(dimensionamento, *r);
       o.insert(QStringLiteral("dimensionamento"), dimensionamento);
       o.insert(QStringLiteral("altitudine_m"), r->sito.altitudine);
       o.insert(QStringLiteral("p_atm_Pa"), r->sito.p_atm);
@@ -181,6 +193,8 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
   valore(r->sito.altitudine);
   valore(r->sito.p_atm);
   cella(origine_altitudine(r->sito.fonte));
+  valore(r->guadagno_estivo.valore);
+  cella(origine_guadagno_estivo(r->guadagno_estivo.fonte));
   s += "\r\n";
   return s;
 }
@@ -247,9 +261,7 @@ QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
   stanza.insert(QStringLiteral("aperture"), q(d.aperture));
 
   QJsonObject dimensionamento;
-  dimensionamento.insert(QStringLiteral("pot_inst_neg_kW"), r.dimensionamento.pot_inst_neg);
-  dimensionamento.insert(QStringLiteral("pot_inst_pos_kW"), r.dimensionamento.pot_inst_pos);
-  dimensionamento.insert(QStringLiteral("portata_progetto_kg_s"), r.portata_progetto);
+  dimensionamento_json(dimensionamento, r);
 
   QJsonArray mesi;
   for (std::size_t k = 0; k < 12; ++k) {
@@ -271,7 +283,7 @@ QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
   o.insert(QStringLiteral("altitudine_m"), r.sito.altitudine);
   o.insert(QStringLiteral("p_atm_Pa"), r.sito.p_atm);
   o.insert(QStringLiteral("origine_altitudine"), q(origine_altitudine(r.sito.fonte)));
-  QJsonObject progetto = progetto_json(base_dell_anno(*d.base, r.sito));
+  QJsonObject progetto = progetto_json(r.base);
   if (!d.file_progetto.isEmpty())
     progetto.insert(QStringLiteral("file"), QFileInfo(d.file_progetto).fileName());
   o.insert(QStringLiteral("progetto"), progetto);
@@ -335,6 +347,43 @@ std::string_view origine_altitudine(FonteAltitudine f) {
   return f == FonteAltitudine::file_meteo ? "file_meteo" : "base_di_progetto";
 }
 
+QString fonte_guadagno_estivo(const GuadagnoEstivo& g) {
+  switch (g.fonte) {
+    case FonteGuadagnoEstivo::base:
+      return QStringLiteral("dalla base di progetto");
+    case FonteGuadagnoEstivo::predefinito:
+      return QStringLiteral("il valore predefinito (nessuna apertura, o nessuna ora con l'impianto acceso)");
+    case FonteGuadagnoEstivo::ore_estive:
+      return QStringLiteral("il pi\u00F9 alto delle aperture nelle ore estive con l'impianto acceso, %1")
+          .arg(quando(*g.ora));
+    case FonteGuadagnoEstivo::ore_accese:
+      return QStringLiteral(
+                 "il pi\u00F9 alto delle aperture nelle ore con l'impianto acceso (nessuna \u00E8 estiva), "
+                 "%1")
+          .arg(quando(*g.ora));
+  }
+  return {};
+}
+
+QString guadagno_estivo_anno(const GuadagnoEstivo& g, const std::string& decimale) {
+  return QStringLiteral("%1 W, %2")
+      .arg(QString::fromStdString(forma_fissa(g.valore, 1, decimale)), fonte_guadagno_estivo(g));
+}
+
+std::string_view origine_guadagno_estivo(FonteGuadagnoEstivo f) {
+  switch (f) {
+    case FonteGuadagnoEstivo::base:
+      return "base_di_progetto";
+    case FonteGuadagnoEstivo::predefinito:
+      return "predefinito";
+    case FonteGuadagnoEstivo::ore_estive:
+      return "ore_estive";
+    case FonteGuadagnoEstivo::ore_accese:
+      return "ore_accese";
+  }
+  return "";
+}
+
 QString funzionamento_anno(const Progetto& b) {
   static constexpr std::array<const char*, 7> giorni = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
   QString attivi;
@@ -372,6 +421,8 @@ std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r) {
                  "Aperture: nessuna, nessun guadagno solare nell'anno (il campo rad-sol non vale per "
                  "l'anno)")
            : QStringLiteral("Aperture: %1").arg(q(d.aperture)));
+  riga(QStringLiteral("Guadagno solare del caso estivo di progetto: %1")
+           .arg(guadagno_estivo_anno(r.guadagno_estivo)));
   riga(QStringLiteral(
            "Potenza installata: riscaldamento %1 kW, raffrescamento %2 kW; portata di progetto %3 kg/s")
            .arg(QString::fromStdString(forma_fissa(r.dimensionamento.pot_inst_pos, 3)),

@@ -51,6 +51,16 @@ QString sito_anno(const SitoAnno& sito, const std::string& decimale = ".");
 // Where the altitude of a year came from, as the files write it: "base_di_progetto" or "file_meteo".
 std::string_view origine_altitudine(FonteAltitudine f);
 
+// The solar gain of a year's summer design case as the summary says it, its numbers with `decimale` as the
+// decimal symbol: "1633.2 W, il più alto delle aperture nelle ore estive con l'impianto acceso, 17 lug, ore
+// 13-14", "300 W, dalla base di progetto", "300 W, il valore predefinito (nessuna apertura)".
+QString guadagno_estivo_anno(const GuadagnoEstivo& g, const std::string& decimale = ".");
+// The same without its value: where it came from.
+QString fonte_guadagno_estivo(const GuadagnoEstivo& g);
+
+// Where it came from, as the files write it: "base_di_progetto", "predefinito", "ore_estive" or "ore_accese".
+std::string_view origine_guadagno_estivo(FonteGuadagnoEstivo f);
+
 // The columns of a month's line (and the year's) in the summary, in order: the heading, the decimals of
 // the value (-1 for a count of hours) and the value.
 struct ColonnaMese {

@@ -186,12 +186,20 @@ DatiFoglio intestazione_e_base(const IntestazioneFoglio& intestazione, const Pro
     const NomeParametro n = nome_parametro(p);
     const auto valore = [&n, &d](double v) { return numero_esatto(n.percento ? in_percento(v) : v, d); };
     const double usato = p.in_calcolo(in_uso);
-    VoceFoglio v{
-        n.nome, n.percento ? umidita_di_base(usato, tra(da_meteo, p.chiave), d) : valore(usato), n.unita, {}};
+    // A value the run took from its own data (the hours' solar gain) has digits that say nothing beyond the
+    // sheet's own.
+    const bool ricavato = !p.presente(base) && p.presente(in_uso);
+    QString testo_valore = valore(usato);
+    if (n.percento) {
+      testo_valore = umidita_di_base(usato, tra(da_meteo, p.chiave), d);
+    } else if (ricavato && usato != std::trunc(usato)) {
+      testo_valore = numero_fisso(usato, 1, d);
+    }
+    VoceFoglio v{n.nome, testo_valore, n.unita, {}};
     if (p.tipo == TipoParametro::facoltativo) {
       // A plant figure has no built-in value: without it the design case sizes the plant.
       v.nota = QStringLiteral("* (dal caso di progetto)");
-    } else if (!p.presente(base) && p.presente(in_uso)) {
+    } else if (ricavato) {
       v.nota = QStringLiteral("* (%1)").arg(testo(p.fonte));
     } else if (usato != p.in_calcolo(Progetto{})) {
       v.nota = QStringLiteral("* (%1)").arg(valore(p.in_calcolo(Progetto{})));
@@ -327,13 +335,53 @@ VoceFoglio picco(const char* nome, const Picco& p, double scala, int decimali, c
           QString::fromUtf8(unita), quando_ora(*p.ora)};
 }
 
+// Where the summer design case's solar gain came from, in the few words of a table's note.
+QString nota_guadagno_estivo(const GuadagnoEstivo& g) {
+  switch (g.fonte) {
+    case FonteGuadagnoEstivo::base:
+      return QStringLiteral("dalla base di progetto");
+    case FonteGuadagnoEstivo::predefinito:
+      return QStringLiteral("predefinito");
+    case FonteGuadagnoEstivo::ore_estive:
+      return QStringLiteral("massimo orario delle aperture, %1").arg(quando_ora(*g.ora));
+    case FonteGuadagnoEstivo::ore_accese:
+      return QStringLiteral("massimo orario delle aperture (nessuna ora estiva), %1").arg(quando_ora(*g.ora));
+  }
+  return {};
+}
+
+// The note of the unit's page where hours of the year ask a coil for more than its installed power: how
+// many, and the largest power with its hour.
+QString avviso_potenze(const RisultatoAnno& r, const std::string& d) {
+  const auto kW = [&d](long double W) { return numero_fisso(W / 1000, 3, d); };
+  QStringList oltre;
+  if (r.anno.ore_oltre_raffrescamento > 0 && r.picco_BF.ora)
+    oltre
+        << QStringLiteral(
+               "in %1 ore la batteria fredda deve sottrarre pi\u00F9 della potenza frigorifera installata di "
+               "%2 kW, fino a %3 kW (%4)")
+               .arg(r.anno.ore_oltre_raffrescamento)
+               .arg(numero_fisso(-r.dimensionamento.pot_inst_neg, 3, d), kW(r.picco_BF.valore),
+                    quando_ora(*r.picco_BF.ora));
+  if (r.anno.ore_oltre_riscaldamento > 0 && r.picco_BC.ora)
+    oltre << QStringLiteral(
+                 "in %1 ore la batteria calda deve fornire pi\u00F9 della potenza termica installata di %2 "
+                 "kW, fino a %3 kW (%4)")
+                 .arg(r.anno.ore_oltre_riscaldamento)
+                 .arg(numero_fisso(r.dimensionamento.pot_inst_pos, 3, d), kW(r.picco_BC.valore),
+                      quando_ora(*r.picco_BC.ora));
+  if (oltre.isEmpty()) return {};
+  return QStringLiteral("Ore dell'anno oltre la potenza installata: %1.")
+      .arg(oltre.join(QStringLiteral("; ")));
+}
+
 }  // namespace
 
 DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const DescrizioneAnno& a,
                                const RisultatoAnno& r, const OreAnno& ore_anno, const std::string& d) {
   const Progetto& base = *a.base;
-  DatiFoglio f = intestazione_e_base(intestazione, base, base_dell_anno(base, r.sito), r.sito.p_atm,
-                                     r.sito.altitudine, d, true, a.chiavi_da_meteo);
+  DatiFoglio f = intestazione_e_base(intestazione, base, r.base, r.sito.p_atm, r.sito.altitudine, d, true,
+                                     a.chiavi_da_meteo);
   for (std::size_t i = 0; i < campi_descritti.size(); ++i) {
     if (i == campo::t_esterna || i == campo::ur_esterna || i == campo::rad_sol) continue;
     f.ingressi.push_back(ingresso(campi_descritti[i], *a.ingressi, d));
@@ -346,6 +394,10 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
   completa_umidita(dim.caso_estivo);
   completa_umidita(dim.caso_invernale);
   pagina_unita(f, dim, base, d, a.chiavi_da_meteo);
+  f.unita.push_back({QStringLiteral("Guadagno solare del caso estivo di progetto"),
+                     numero_fisso(r.guadagno_estivo.valore, 1, d), QStringLiteral("W"),
+                     nota_guadagno_estivo(r.guadagno_estivo)});
+  f.avviso_unita = avviso_potenze(r, d);
 
   AnnoFoglio anno;
   anno.luogo << QStringLiteral("Localit\u00E0: %1").arg(luogo_anno(a.meteo->stazione, d))

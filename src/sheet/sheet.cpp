@@ -147,7 +147,8 @@ class Impaginazione {
 
     if (!dati_.unita.empty() || !dati_.casi.empty()) {
       imp.nuova_pagina();
-      tabella(imp, QStringLiteral("Dati per la scelta dell'unit\u00E0"), dati_.unita, 1);
+      tabella(imp, QStringLiteral("Dati per la scelta dell'unit\u00E0"), dati_.unita, 1, true,
+              dati_.avviso_unita);
       for (const CasoFoglio& caso : dati_.casi) {
         tabella(imp, caso.titolo, caso.voci, 1, false, caso.avviso);
         stati(imp, {}, caso.stati);

@@ -97,6 +97,7 @@ struct DatiFoglio {
   QString avviso;                     // the results' boxed note; empty for none
 
   std::vector<VoceFoglio> unita;  // the unit's page: the installed powers and the design supply flow
+  QString avviso_unita;           // its boxed note (a year's hours beyond the installed powers); empty: none
   std::vector<CasoFoglio> casi;   // and the design cases, summer then winter
 
   std::optional<AnnoFoglio> anno;  // the page of a year of hours; none for a "Calcola"

@@ -116,15 +116,52 @@ Progetto base_dell_anno(const Progetto& base, const SitoAnno& sito) {
   return b;
 }
 
+GuadagnoEstivo guadagno_estivo_dell_anno(const Progetto& base, bool con_aperture, const AnnoMeteo& meteo,
+                                         const std::vector<double>& guadagni) {
+  if (base.rad_sol_est) return {*base.rad_sol_est, nullptr, FonteGuadagnoEstivo::base};
+  const GuadagnoEstivo predefinito{base.rad_sol_est_in_uso(), nullptr, FonteGuadagnoEstivo::predefinito};
+  if (!con_aperture) return predefinito;
+  // As the current condition tells its summer regime.
+  const LD estate_da = LD{base.t_est_giorno} - base.banda_est;
+  GuadagnoEstivo estivo{0, nullptr, FonteGuadagnoEstivo::ore_estive};
+  GuadagnoEstivo acceso{0, nullptr, FonteGuadagnoEstivo::ore_accese};
+  for (std::size_t i = 0; i < meteo.ore.size(); ++i) {
+    const OraMeteo& m = meteo.ore[i];
+    if (!impianto_acceso(base, m)) continue;
+    const auto tieni = [&](GuadagnoEstivo& g) {
+      if (!g.ora || guadagni[i] > g.valore) {
+        g.valore = guadagni[i];
+        g.ora = &m;
+      }
+    };
+    tieni(acceso);
+    if (estate_da < m.t_bs) tieni(estivo);
+  }
+  if (estivo.ora) return estivo;
+  if (acceso.ora) return acceso;
+  return predefinito;
+}
+
 RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
                           const std::function<void(const OraAnno&)>& ora) {
   RisultatoAnno risultato;
   risultato.sito = sito_dell_anno(r.base, r.meteo->stazione);
-  const Progetto base = base_dell_anno(r.base, risultato.sito);
+  Progetto base = base_dell_anno(r.base, risultato.sito);
   Telaio telaio;
   imposta_graf(telaio, r.W, r.H);
   DiscardCanvas nessuno;
   const Uscite uscite{telaio, out, nessuno};
+
+  // The solar gain of every hour with the plant on, the only hours that show one: the summer design case may
+  // be sized on the largest of them.
+  GuadagnoSolare guadagno(r.aperture, r.meteo->stazione, base.albedo);
+  std::vector<double> guadagni(r.meteo->ore.size(), 0.0);
+  for (std::size_t i = 0; i < guadagni.size(); ++i) {
+    if (impianto_acceso(base, r.meteo->ore[i])) guadagni[i] = guadagno(r.meteo->ore[i]);
+  }
+  risultato.guadagno_estivo = guadagno_estivo_dell_anno(base, !r.aperture.empty(), *r.meteo, guadagni);
+  if (risultato.guadagno_estivo.ora) base.rad_sol_est = risultato.guadagno_estivo.valore;
+  risultato.base = base;
 
   fp_clear();
   risultato.dimensionamento = dimensiona(r.ingressi, base, uscite);
@@ -133,16 +170,16 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
   const double pot_inst_pos_W = LD{d.pot_inst_pos} * 1000;
   const double pot_inst_neg_W = LD{d.pot_inst_neg} * 1000;
 
-  GuadagnoSolare guadagno(r.aperture, r.meteo->stazione, base.albedo);
   std::array<Accumulo, 12> mesi;
   Accumulo anno;
-  for (const OraMeteo& m : r.meteo->ore) {
+  for (std::size_t i = 0; i < r.meteo->ore.size(); ++i) {
+    const OraMeteo& m = r.meteo->ore[i];
     OraAnno o;
     o.meteo = &m;
     if (m.irradiazione_mancante) ++risultato.ore_irradiazione_mancante;
-    // An hour with the plant off shows no solar gain, so it computes none.
+    // An hour with the plant off shows no solar gain: it has none.
     const bool acceso = impianto_acceso(base, m);
-    const double rad_sol = acceso ? guadagno(m) : 0.0;
+    const double rad_sol = guadagni[i];
     const CondizioneEsterna esterna = condizione_dell_ora(m, rad_sol);
     o.taex = esterna.taex;
     o.urE = esterna.urE;

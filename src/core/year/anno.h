@@ -114,8 +114,31 @@ SitoAnno sito_dell_anno(const Progetto& base, const Stazione& stazione);
 // The basis a year runs on: `base` with the altitude of its site.
 Progetto base_dell_anno(const Progetto& base, const SitoAnno& sito);
 
+// Where the solar gain of a year's summer design case came from: the basis (its rad_sol_est_W), the
+// built-in value (the basis leaves it out, and the room has no aperture or the plant is never on), or the
+// largest hourly gain through the room's apertures of the plant-on hours in the summer regime, or of all the
+// plant-on hours where none is in the summer regime.
+enum class FonteGuadagnoEstivo { base, predefinito, ore_estive, ore_accese };
+
+struct GuadagnoEstivo {
+  double valore = 0;              // [W]
+  const OraMeteo* ora = nullptr;  // the hour whose gain it is, for the hours' sources
+  FonteGuadagnoEstivo fonte = FonteGuadagnoEstivo::base;
+};
+
+// The solar gain of the summer design case of a year on the basis `base` (its schedule and regime bounds)
+// under `meteo`, `guadagni` [W] holding each hour's gain through the room's apertures (any value for an hour
+// with the plant off): the basis's rad_sol_est_W where it gives it; else, with apertures, the largest gain
+// of the plant-on hours whose outdoor temperature lies in the summer regime (above t_est_giorno - banda_est,
+// the bound formed as the regime's), or of every plant-on hour where none does (the first hour that reached
+// it keeps it); else the built-in value. The value is the hour's gain itself, the one its hour runs with.
+GuadagnoEstivo guadagno_estivo_dell_anno(const Progetto& base, bool con_aperture, const AnnoMeteo& meteo,
+                                         const std::vector<double>& guadagni);
+
 struct RisultatoAnno {
   SitoAnno sito;                     // where the year ran
+  Progetto base;                     // the basis it ran on: its site's altitude, its summer design gain
+  GuadagnoEstivo guadagno_estivo;    // the summer design case's solar gain, and where it came from
   Dimensionamento dimensionamento;   // the design cases, once
   double portata_progetto = 0;       // [kg/s] the larger design supply flow
   std::array<SommeAnno, 12> mesi{};  // January ... December
@@ -134,11 +157,13 @@ struct RichiestaAnno {
   int W = 748, H = 761;            // [px] the frame the report's positions are mapped in
 };
 
-// Runs the year at its site (sito_dell_anno, whose refusal is thrown before anything runs): the design cases
-// (their report lines on `out`), then every hour, each handed to `ora` as it ends (its report lines on `out`
-// too, from the regime line to the lamp line; none while the plant is off), all on the basis of the site
-// (base_dell_anno). A stop of the design cases is thrown (CalcError): no hour can run without them. Runs on
-// the calling thread; several years may run at once on several threads.
+// Runs the year at its site (sito_dell_anno, whose refusal is thrown before anything runs): the hours' solar
+// gains, the design cases (their report lines on `out`) with the summer one's gain from them where the basis
+// leaves it out (guadagno_estivo_dell_anno), then every hour, each handed to `ora` as it ends (its report
+// lines on `out` too, from the regime line to the lamp line; none while the plant is off), all on the basis
+// of the site (base_dell_anno) with that gain, which the result keeps. A stop of the design cases is thrown
+// (CalcError): no hour can run without them. Runs on the calling thread; several years may run at once on
+// several threads.
 RisultatoAnno esegui_anno(const RichiestaAnno& richiesta, Output& out,
                           const std::function<void(const OraAnno&)>& ora = {});
 
