@@ -943,7 +943,7 @@ TEST(YearCli, TheSummerDesignCaseTakesTheWindowsGain) {
       anno.value(QStringLiteral("progetto")).toObject().value(QStringLiteral("rad_sol_est_W")).toDouble());
   const std::string riga_guadagno =
       "Guadagno solare del caso estivo di progetto: " + quorvex::forma_fissa(guadagno, 1) +
-      " W, il pi\u00F9 alto delle aperture nelle ore estive con l'impianto acceso, ";
+      " W, massimo delle ore estive, ";
   EXPECT_NE(std::string::npos, p.out.find(riga_guadagno)) << p.out;
   // The unit covers the year: no hour beyond the installed cooling.
   const QJsonObject y = anno.value(QStringLiteral("anno")).toObject();
@@ -952,8 +952,8 @@ TEST(YearCli, TheSummerDesignCaseTakesTheWindowsGain) {
   EXPECT_TRUE(
       quorvex_test::righe_compatte(foglio)
           .join(QLatin1Char('\n'))
-          .contains(QStringLiteral(
-                        "Guadagno solare del caso estivo di progetto %1 W massimo orario delle aperture, ")
+          .contains(QStringLiteral("Guadagno solare del caso estivo di progetto %1 W massimo delle ore "
+                                   "estive, ")
                         .arg(QString::fromStdString(quorvex::forma_fissa(guadagno, 1)))))
       << foglio.toStdString();
   EXPECT_FALSE(foglio.contains(QStringLiteral("oltre la potenza installata")));

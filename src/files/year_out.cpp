@@ -352,14 +352,11 @@ QString fonte_guadagno_estivo(const GuadagnoEstivo& g) {
     case FonteGuadagnoEstivo::base:
       return QStringLiteral("dalla base di progetto");
     case FonteGuadagnoEstivo::predefinito:
-      return QStringLiteral("il valore predefinito (nessuna apertura, o nessuna ora con l'impianto acceso)");
+      return QStringLiteral("predefinito");
     case FonteGuadagnoEstivo::ore_estive:
-      return QStringLiteral("il pi\u00F9 alto delle aperture nelle ore estive con l'impianto acceso, %1")
-          .arg(quando(*g.ora));
+      return QStringLiteral("massimo delle ore estive, %1").arg(quando(*g.ora));
     case FonteGuadagnoEstivo::ore_accese:
-      return QStringLiteral(
-                 "il pi\u00F9 alto delle aperture nelle ore con l'impianto acceso (nessuna \u00E8 estiva), "
-                 "%1")
+      return QStringLiteral("massimo delle ore con l'impianto acceso (nessuna estiva), %1")
           .arg(quando(*g.ora));
   }
   return {};

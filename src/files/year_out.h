@@ -52,8 +52,8 @@ QString sito_anno(const SitoAnno& sito, const std::string& decimale = ".");
 std::string_view origine_altitudine(FonteAltitudine f);
 
 // The solar gain of a year's summer design case as the summary says it, its numbers with `decimale` as the
-// decimal symbol: "1633.2 W, il più alto delle aperture nelle ore estive con l'impianto acceso, 17 lug, ore
-// 13-14", "300 W, dalla base di progetto", "300 W, il valore predefinito (nessuna apertura)".
+// decimal symbol: "1633.2 W, massimo delle ore estive, 17 lug, ore 13-14" (the largest hourly gain through
+// the apertures), "300.0 W, dalla base di progetto", "300.0 W, predefinito".
 QString guadagno_estivo_anno(const GuadagnoEstivo& g, const std::string& decimale = ".");
 // The same without its value: where it came from.
 QString fonte_guadagno_estivo(const GuadagnoEstivo& g);

@@ -340,21 +340,6 @@ VoceFoglio picco(const char* nome, const Picco& p, double scala, int decimali, c
           QString::fromUtf8(unita), quando_ora(*p.ora)};
 }
 
-// Where the summer design case's solar gain came from, in the few words of a table's note.
-QString nota_guadagno_estivo(const GuadagnoEstivo& g) {
-  switch (g.fonte) {
-    case FonteGuadagnoEstivo::base:
-      return QStringLiteral("dalla base di progetto");
-    case FonteGuadagnoEstivo::predefinito:
-      return QStringLiteral("predefinito");
-    case FonteGuadagnoEstivo::ore_estive:
-      return QStringLiteral("massimo orario delle aperture, %1").arg(quando_ora(*g.ora));
-    case FonteGuadagnoEstivo::ore_accese:
-      return QStringLiteral("massimo orario delle aperture (nessuna ora estiva), %1").arg(quando_ora(*g.ora));
-  }
-  return {};
-}
-
 // The note of the unit's page where hours of the year ask a coil for more than its installed power: how
 // many, and the largest power with its hour.
 QString avviso_potenze(const RisultatoAnno& r, const std::string& d) {
@@ -401,7 +386,7 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
   pagina_unita(f, dim, base, d, a.chiavi_da_meteo);
   f.unita.push_back({QStringLiteral("Guadagno solare del caso estivo di progetto"),
                      numero_fisso(r.guadagno_estivo.valore, 1, d), QStringLiteral("W"),
-                     nota_guadagno_estivo(r.guadagno_estivo)});
+                     fonte_guadagno_estivo(r.guadagno_estivo)});
   f.avviso_unita = avviso_potenze(r, d);
 
   AnnoFoglio anno;
