@@ -37,6 +37,11 @@ namespace {
 
 using LD = long double;
 
+// Whether the design file gave the key `chiave` (`date`: the keys it gave).
+bool tra_le_date(const std::vector<std::string>& date, std::string_view chiave) {
+  return std::find(date.begin(), date.end(), chiave) != date.end();
+}
+
 // The design conditions of a weather file without DESIGN CONDITIONS, from its hours (progetto_dalle_ore), in
 // the basis where the --design file did not give the key. Returns what was taken, for the summary; nothing
 // with `errore` set for a summer design humidity outside (0, 1] (the hours at or above the summer design
@@ -44,9 +49,7 @@ using LD = long double;
 std::optional<QString> progetto_dalle_ore_del_file(const AnnoMeteo& meteo,
                                                    const std::vector<std::string>& date, Progetto& base,
                                                    QString* errore) {
-  const auto data = [&date](std::string_view chiave) {
-    return std::find(date.begin(), date.end(), chiave) != date.end();
-  };
+  const auto data = [&date](std::string_view chiave) { return tra_le_date(date, chiave); };
   const std::optional<ProgettoDalleOre> p = progetto_dalle_ore(meteo.ore);
   if (!p) {
     *errore = QStringLiteral("--design-from-weather: the weather file has no hours");
@@ -93,9 +96,7 @@ std::optional<QString> progetto_da_meteo(const AnnoMeteo& meteo, const std::vect
                                          double p_atm, Progetto& base, QString* errore) {
   if (!meteo.progetto) return progetto_dalle_ore_del_file(meteo, date, base, errore);
   const CondizioniProgettoMeteo& c = *meteo.progetto;
-  const auto data = [&date](std::string_view chiave) {
-    return std::find(date.begin(), date.end(), chiave) != date.end();
-  };
+  const auto data = [&date](std::string_view chiave) { return tra_le_date(date, chiave); };
   QStringList prese;
   if (!data("t_prog_inv_C")) {
     base.t_prog_inv = c.t_inv_996;
@@ -232,8 +233,7 @@ int esegui_anno(const Argomenti& a) {
   d.progetto_da_meteo = da_meteo;
   if (a.design_from_weather) {
     for (const char* k : {"t_prog_inv_C", "t_prog_est_C", "ur_prog_est_frac"}) {
-      if (std::find(a.chiavi_design.begin(), a.chiavi_design.end(), k) == a.chiavi_design.end())
-        d.chiavi_da_meteo.emplace_back(k);
+      if (!tra_le_date(a.chiavi_design, k)) d.chiavi_da_meteo.emplace_back(k);
     }
   }
   d.ingressi = &r.ingressi;
