@@ -428,8 +428,9 @@ int sostituisci(const Posto& posto, const Contenuto& data, const struct stat* ve
   struct stat sc;
   if (::fstat(posto.cartella.get(), &sc) != 0) return errno;
   static std::atomic<unsigned long long> contatore{0};
-  const std::string inizio =
-      "." + std::string(parte_del_nome(posto.nome)) + "." + std::to_string(::getpid()) + ".";
+  // Appended piece by piece: GCC 12 sees a false overlap (-Wrestrict) in the chain of operator+ inlined here.
+  std::string inizio(1, '.');
+  inizio.append(parte_del_nome(posto.nome)).append(1, '.').append(std::to_string(::getpid())).append(1, '.');
   const int cartella = posto.cartella.get();
 
   std::unique_ptr<Provvisorio> p;
