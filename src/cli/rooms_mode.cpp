@@ -355,6 +355,7 @@ int esegui_rooms(const Argomenti& a) {
       v.da_registrare = a.design ? &a.base : nullptr;
     } else if (st.design->empty()) {
       v.base = &incorporato;
+      v.da_registrare = nullptr;  // `v` may hold a row read before, which a shard skipped
     } else if (const auto it = basi_file.find(*st.design); it != basi_file.end()) {
       v.base = it->second.get();
       v.da_registrare = v.base;
