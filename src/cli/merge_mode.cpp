@@ -1,6 +1,7 @@
 // quorvex-calc --merge: the shards of a rooms run (--shard K/N) made the whole run's result file, table and
 // exit status. Every shard's manifest is checked against the others' and against its own result file
 // before a byte is written, so that a merged file is never made of shards of different runs.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +39,8 @@ struct Shard {
   QJsonObject m;
   int k = 0, n = 0;
   qint64 inizio = 0, fine = 0;  // where its rows lie in its result file
+  QByteArray impronta;          // its manifest's SHA-256, which is read again for the table
+  bool coerente = false;        // whether its record holds together
   // How the messages name it.
   QString nome() const { return QStringLiteral("shard %1 of %2 (%3)").arg(k).arg(n).arg(file); }
 };
@@ -47,6 +50,8 @@ QString accanto(const QString& file, const QString& nome) {
   const QString cartella = QFileInfo(file).path();
   return cartella == QLatin1String(".") ? nome : QDir(cartella).filePath(nome);
 }
+
+bool coerente(const QJsonObject& m);
 
 // The manifests the arguments name: a manifest itself, a shard's result file (its manifest beside it), or a
 // folder (every manifest in it). False, said on standard error, when one cannot be read.
@@ -96,6 +101,13 @@ bool leggi_manifesti(const std::vector<QString>& argomenti, std::vector<Shard>& 
       return false;
     }
     s.file = accanto(f, risultato);
+    s.impronta = QCryptographicHash::hash(*testo, QCryptographicHash::Sha256);
+    // The rows of its table are read again for the table, one shard at a time, so that the merge of a
+    // million rooms does not hold them all.
+    s.coerente = coerente(s.m);
+    QJsonObject tabella = s.m.value(QStringLiteral("table")).toObject();
+    tabella.remove(QStringLiteral("rows"));
+    s.m.insert(QStringLiteral("table"), tabella);
     shard.push_back(std::move(s));
   }
   return true;
@@ -151,27 +163,35 @@ QString discordanza(const Shard& s, const Shard& primo) {
   return {};
 }
 
-// Whether the shard's own record holds together: its rows are its block, a table line for each, values for
-// each that ended.
-bool coerente(const Shard& s) {
-  const QJsonObject t = s.m.value(QStringLiteral("table")).toObject();
-  const qint64 righe = s.m.value(QStringLiteral("rows_in_file")).toInteger(-1);
+// Whether a shard's record holds together: its rows are its block, a table row for each, with the
+// table's values for each that ended.
+bool coerente(const QJsonObject& m) {
+  const QJsonObject t = m.value(QStringLiteral("table")).toObject();
+  const qint64 righe = m.value(QStringLiteral("rows_in_file")).toInteger(-1);
+  const qint64 k = m.value(QStringLiteral("shard")).toInteger(),
+               n = m.value(QStringLiteral("shards")).toInteger();
   if (righe < 0) return false;
-  const BloccoShard b = blocco_dello_shard(s.k, s.n, static_cast<std::size_t>(righe));
-  const QJsonArray r = s.m.value(QStringLiteral("rows")).toArray();
+  const BloccoShard b =
+      blocco_dello_shard(static_cast<int>(k), static_cast<int>(n), static_cast<std::size_t>(righe));
+  const QJsonArray r = m.value(QStringLiteral("rows")).toArray();
   if (b.righe() == 0 ? !r.isEmpty()
                      : r.size() != 2 || r[0].toInteger() != static_cast<qint64>(b.inizio + 1) ||
                            r[1].toInteger() != static_cast<qint64>(b.fine))
     return false;
-  const qint64 concluse = s.m.value(QStringLiteral("ended")).toInteger(-1);
-  const qint64 fermate = s.m.value(QStringLiteral("stopped")).toInteger(-1);
+  const qint64 concluse = m.value(QStringLiteral("ended")).toInteger(-1);
+  const qint64 fermate = m.value(QStringLiteral("stopped")).toInteger(-1);
   const qsizetype colonne = t.value(QStringLiteral("columns")).toArray().size();
-  const QJsonArray valori = t.value(QStringLiteral("values")).toArray();
-  if (t.value(QStringLiteral("lines")).toArray().size() != static_cast<qsizetype>(b.righe()) ||
-      concluse + fermate != static_cast<qint64>(b.righe()) || valori.size() != concluse)
+  const QJsonArray tabella = t.value(QStringLiteral("rows")).toArray();
+  if (tabella.size() != static_cast<qsizetype>(b.righe()) ||
+      concluse + fermate != static_cast<qint64>(b.righe()))
     return false;
-  return std::all_of(valori.begin(), valori.end(),
-                     [&](const QJsonValue& v) { return v.toArray().size() == colonne; });
+  qint64 con_valori = 0;
+  for (const QJsonValue v : tabella) {
+    const QJsonArray riga = v.toArray();
+    if (!riga[0].isString() || (riga.size() != 1 && riga.size() != colonne + 1)) return false;
+    con_valori += riga.size() > 1;
+  }
+  return con_valori == concluse;
 }
 
 // Copies bytes [da, a) of `file` to `uscita`; a JSON shard's rows after others' begin with ",\n" where
@@ -242,7 +262,7 @@ int esegui_fusione(const Argomenti& a) {
       report_error(QStringLiteral("--merge: ") + d);
       return exit_usage;
     }
-    if (!coerente(*s)) {
+    if (!s->coerente) {
       report_error(QStringLiteral("--merge: the manifest %1 does not hold together (edited?): run %2 again")
                        .arg(s->manifesto, s->nome()));
       return exit_usage;
@@ -317,18 +337,34 @@ int esegui_fusione(const Argomenti& a) {
   std::size_t concluse = 0, fermate = 0, con_ore_fermate = 0, righe = 0;
   std::vector<QString> elenco;
   for (const auto& [k, s] : per_k) {
-    const QJsonObject t = s->m.value(QStringLiteral("table")).toObject();
-    std::string linee;
-    for (const QJsonValue l : t.value(QStringLiteral("lines")).toArray()) linee += l.toString().toStdString();
-    if (tabella_scritta) tabella_scritta = write_standard_output(so, "the table", linee);
-    for (const QJsonValue v : t.value(QStringLiteral("values")).toArray()) {
-      const QJsonArray r = v.toArray();
-      for (std::size_t c = 0; c < totali.size(); ++c) totali[c] += r[static_cast<qsizetype>(c)].toDouble();
+    QString errore;
+    const std::optional<QByteArray> testo =
+        read_input_file(s->manifesto, max_byte_manifesto, QString(), &errore);
+    if (!testo || QCryptographicHash::hash(*testo, QCryptographicHash::Sha256) != s->impronta) {
+      report_error(QStringLiteral("--merge: the manifest %1 changed while the merge ran; run it again")
+                       .arg(s->manifesto));
+      return exit_error;
     }
+    const QJsonArray righe_tabella = QJsonDocument::fromJson(*testo)
+                                         .object()
+                                         .value(QStringLiteral("table"))
+                                         .toObject()
+                                         .value(QStringLiteral("rows"))
+                                         .toArray();
+    std::string linee;
+    for (const QJsonValue v : righe_tabella) {
+      const QJsonArray r = v.toArray();
+      linee += r[0].toString().toStdString();
+      if (r.size() > 1) {
+        for (std::size_t c = 0; c < totali.size(); ++c)
+          totali[c] += r[static_cast<qsizetype>(c) + 1].toDouble();
+      }
+    }
+    if (tabella_scritta) tabella_scritta = write_standard_output(so, "the table", linee);
+    righe += static_cast<std::size_t>(righe_tabella.size());
     concluse += static_cast<std::size_t>(s->m.value(QStringLiteral("ended")).toInteger());
     fermate += static_cast<std::size_t>(s->m.value(QStringLiteral("stopped")).toInteger());
     con_ore_fermate += static_cast<std::size_t>(s->m.value(QStringLiteral("with_stopped_hours")).toInteger());
-    righe += s->m.value(QStringLiteral("table")).toObject().value(QStringLiteral("lines")).toArray().size();
     for (const QJsonValue f : s->m.value(QStringLiteral("first_stops")).toArray())
       if (elenco.size() < max_fermate_elencate) elenco.push_back(f.toString());
   }

@@ -195,8 +195,17 @@ void ManifestoShard::tabella(const std::string& testata, std::size_t larghezza,
 }
 
 void ManifestoShard::riga(const std::string& linea, const double* valori) {
-  linee_.push_back(linea);
-  if (valori) valori_.emplace_back(valori, valori + colonne_.size());
+  if (righe_perse_) return;
+  if (!righe_tabella_) righe_tabella_.reset(std::tmpfile());
+  QJsonArray r{QString::fromStdString(linea)};
+  if (valori) {
+    for (std::size_t c = 0; c < colonne_.size(); ++c) r.append(valori[c]);
+  }
+  QByteArray testo = n_righe_tabella_++ == 0 ? QByteArray("\n") : QByteArray(",\n");
+  testo += QJsonDocument(r).toJson(QJsonDocument::Compact);
+  if (!righe_tabella_ || std::fwrite(testo.constData(), 1, static_cast<std::size_t>(testo.size()),
+                                     righe_tabella_.get()) != static_cast<std::size_t>(testo.size()))
+    righe_perse_ = true;
 }
 
 void ManifestoShard::corpo(qint64 inizio, qint64 fine_dal_fondo) {
@@ -256,32 +265,37 @@ int ManifestoShard::scrivi(int status, std::size_t concluse, std::size_t fermate
   m.insert(QStringLiteral("first_stops"), elenco);
   m.insert(QStringLiteral("sheets"), !a_.sheet_dir.isEmpty());
   m.insert(QStringLiteral("exit_status"), status);
-  QJsonObject t;
-  t.insert(QStringLiteral("header"), QString::fromStdString(testata_));
-  t.insert(QStringLiteral("name_width"), static_cast<qint64>(larghezza_));
   QJsonArray colonne;
   for (const auto& [decimali, larghezza] : colonne_)
     colonne.append(QJsonArray{decimali, static_cast<qint64>(larghezza)});
-  t.insert(QStringLiteral("columns"), colonne);
-  QJsonArray linee;
-  for (const std::string& l : linee_) linee.append(QString::fromStdString(l));
-  t.insert(QStringLiteral("lines"), linee);
-  // Each room that ended, its values in full precision: the merge adds them in the whole run's order.
-  QJsonArray valori;
-  for (const std::vector<double>& v : valori_) {
-    QJsonArray r;
-    for (const double x : v) r.append(x);
-    valori.append(r);
+  // The table last: its header, the names' width, each column's decimals and width, then a row per room,
+  // its line and, when it ended, its values.
+  QByteArray testa = QJsonDocument(m).toJson(QJsonDocument::Indented);
+  testa.chop(3);  // "\n}\n"
+  testa += ",\n    \"table\": {\"header\": ";
+  testa += QJsonDocument(QJsonArray{QString::fromStdString(testata_)})
+               .toJson(QJsonDocument::Compact)
+               .mid(1)
+               .chopped(1);
+  testa += ", \"name_width\": " + QByteArray::number(static_cast<qulonglong>(larghezza_));
+  testa += ", \"columns\": " + QJsonDocument(colonne).toJson(QJsonDocument::Compact);
+  testa += ", \"rows\": [";
+  WholeFileStream scritto(nome);
+  scritto.append(testa);
+  if (righe_tabella_ && !righe_perse_) {
+    std::rewind(righe_tabella_.get());
+    QByteArray pezzo(1 << 16, Qt::Uninitialized);
+    for (std::size_t n;
+         (n = std::fread(pezzo.data(), 1, static_cast<std::size_t>(pezzo.size()), righe_tabella_.get())) > 0;)
+      scritto.append(pezzo.left(static_cast<qsizetype>(n)));
+    if (std::ferror(righe_tabella_.get())) righe_perse_ = true;
   }
-  t.insert(QStringLiteral("values"), valori);
-  m.insert(QStringLiteral("table"), t);
-
-  QString motivo;
-  if (!write_whole_file(nome, QJsonDocument(m).toJson(QJsonDocument::Indented), &motivo)) {
-    report_error(QStringLiteral("cannot write %1: %2").arg(nome, motivo));
-    return exit_error;
-  }
-  return status;
+  scritto.append("\n]}\n}\n");
+  QString motivo =
+      righe_perse_ ? QStringLiteral("its table could not be kept in a temporary file") : QString();
+  if (!righe_perse_ && scritto.commit(&motivo)) return status;
+  report_error(QStringLiteral("cannot write %1: %2").arg(nome, motivo));
+  return exit_error;
 }
 
 }  // namespace quorvex::cli

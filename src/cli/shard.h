@@ -7,6 +7,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -61,7 +63,8 @@ class ManifestoShard {
   // The table's header, its names' width and each column's decimals and width, as the shard prints them.
   void tabella(const std::string& testata, std::size_t larghezza,
                const std::vector<std::pair<int, std::size_t>>& colonne);
-  // A row of the shard, in order: its table line and, when it ended, its values for the totals.
+  // A row of the shard, in order: its table line and, when it ended, its values for the totals (the table's
+  // columns, in full precision: the merge adds them in the whole run's order).
   void riga(const std::string& linea, const double* valori);
   // Where the rows begin and end in the result file: its header and its end are the whole run's.
   void corpo(qint64 inizio, qint64 fine_dal_fondo);
@@ -85,8 +88,14 @@ class ManifestoShard {
   std::string testata_;
   std::size_t larghezza_ = 0;
   std::vector<std::pair<int, std::size_t>> colonne_;
-  std::vector<std::string> linee_;
-  std::vector<std::vector<double>> valori_;
+  // The table's rows as the manifest writes them, one JSON array a line, kept in an unnamed temporary file
+  // (a shard of a million rooms holds none of them in memory).
+  struct ChiudiFile {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, ChiudiFile> righe_tabella_;
+  std::size_t n_righe_tabella_ = 0;
+  bool righe_perse_ = false;
   qint64 inizio_corpo_ = 0, fine_corpo_ = 0;
 };
 
