@@ -6,6 +6,7 @@
 # are stopped whatever happens. Without the packages (slurm-wlm, munge, parallel: scripts/quorvex.sh
 # install) the test is skipped, and says so.
 #   check_shards_cluster.sh QUORVEX_CALC EXAMPLES_DIR SCRIPTS_DIR
+# QUORVEX_CLUSTER_ROOMS sets the rooms (300), for a comparison of the times on a larger file.
 set -euo pipefail
 calc=$(readlink -f "$1") examples=$(readlink -f "$2") scripts=$(readlink -f "$3")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -46,7 +47,8 @@ trap 'exit 1' INT TERM HUP
 cd "$work"
 cp "$examples/design-office.json" "$examples/design-default.json" .
 weather=$examples/ITA_Venezia-Tessera.161050_IGDG.epw
-shard_rooms rooms.csv 300 aperture
+rooms=${QUORVEX_CLUSTER_ROOMS:-300}
+shard_rooms rooms.csv "$rooms" aperture
 options=(--weather "$weather" --jobs 3)
 now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
@@ -162,7 +164,7 @@ cmp -s ../whole.out res.log || { echo "FAIL: Slurm: the merge's table is not the
 compare Slurm res.csv hours
 cd ..
 
-echo "300 rooms' years: whole run ${t_whole} s (--jobs 12); 4 shards of --jobs 3: GNU parallel ${t_parallel} s," \
+echo "$rooms rooms' years: whole run ${t_whole} s (--jobs 12); 4 shards of --jobs 3: GNU parallel ${t_parallel} s," \
   "Slurm ${t_slurm} s (submission to merged file)"
 [ "$failed" -eq 0 ] && echo "both merges are the whole run, byte for byte"
 exit "$failed"
