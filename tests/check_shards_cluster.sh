@@ -164,6 +164,21 @@ cmp -s ../whole.out res.log || { echo "FAIL: Slurm: the merge's table is not the
 compare Slurm res.csv hours
 cd ..
 
+# A task that fails (a weather file that is not there) leaves no merged file, and the merge job does not
+# wait for ever: it is cancelled.
+mkdir slurm-fault && cd slurm-fault
+ids=$(QUORVEX_CALC=$calc "$scripts/quorvex-slurm.sh" 2 ../rooms.csv res.csv --weather missing.epw)
+merge=${ids#* }
+state=
+for _ in $(seq 300); do
+  state=$(scontrol show job "$merge" 2>/dev/null | grep -o 'JobState=[A-Z_]*' | cut -d= -f2 || true)
+  case $state in PENDING | RUNNING | "") sleep 0.2 ;; *) break ;; esac
+done
+[ "$state" = CANCELLED ] || { echo "FAIL: Slurm: after a failed task the merge job is $state, not CANCELLED"; failed=1; }
+[ ! -e res.csv ] || { echo "FAIL: Slurm: a merged file after a failed task"; failed=1; }
+grep -q "missing.epw" res.0.err || { echo "FAIL: Slurm: the failed task's error is not in res.0.err"; failed=1; }
+cd ..
+
 echo "$rooms rooms' years: whole run ${t_whole} s (--jobs 12); 4 shards of --jobs 3: GNU parallel ${t_parallel} s," \
   "Slurm ${t_slurm} s (submission to merged file)"
 [ "$failed" -eq 0 ] && echo "both merges are the whole run, byte for byte"

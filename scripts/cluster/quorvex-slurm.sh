@@ -8,8 +8,9 @@
 # Run it from a folder that every node sees (the jobs start there). Each task writes OUT.K-of-N.csv (or
 # .json) and its manifest, its table in OUT.K-of-N.log; the merge writes OUT and its table in OUT.log. The
 # options are each shard's (--weather, --design, the field options, the per-room folders); the merge takes
-# none. It prints the two job ids, the array's and the merge's. A task that failed is run again with
-# "sbatch --array=K-1 ..." as the array was, then the merge.
+# none. It prints the two job ids, the array's and the merge's. Should a task fail, the merge job is
+# cancelled; "scontrol requeue ARRAYID_INDEX" runs the task again (it replaces its files whole), and
+# "QUORVEX_SLURM_STEP=merge quorvex-slurm.sh SHARDS ROOMS OUT" (or sbatch of it) merges once all are done.
 #   QUORVEX_CALC    the program (default: quorvex-calc on the nodes' PATH)
 #   SBATCH_OPTIONS  more sbatch options for both jobs, such as "--partition=short --time=1:00:00"
 # An array holds at most MaxArraySize - 1 tasks (1000 unless slurm.conf says more).
@@ -49,6 +50,6 @@ array=$(sbatch --parsable ${SBATCH_OPTIONS:-} --export=ALL,QUORVEX_SLURM_STEP=sh
   --job-name=quorvex-shard --output=/dev/null --error="${out%.*}.%a.err" "$self" "$@")
 array=${array%%;*}
 # shellcheck disable=SC2086
-merge=$(sbatch --parsable ${SBATCH_OPTIONS:-} --export=ALL,QUORVEX_SLURM_STEP=merge --dependency=afterok:"$array" \
-  --job-name=quorvex-merge --output=/dev/null --error="${out%.*}.merge.err" "$self" "$shards" "$rooms" "$out")
+merge=$(sbatch --parsable ${SBATCH_OPTIONS:-} --export=ALL,QUORVEX_SLURM_STEP=merge \
+  --dependency=afterok:"$array" --kill-on-invalid-dep=yes --job-name=quorvex-merge --output=/dev/null --error="${out%.*}.merge.err" "$self" "$shards" "$rooms" "$out")
 echo "$array ${merge%%;*}"
