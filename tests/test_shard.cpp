@@ -210,8 +210,8 @@ TEST(ShardOption, EachShardRunsItsBlockOfTheFile) {
     EXPECT_EQ(c.concluse, m.value("ended").toInt());
     EXPECT_EQ(c.fermate, m.value("stopped").toInt());
     EXPECT_EQ(0, m.value("exit_status").toInt());
-    EXPECT_EQ(esegui_calc({"--version"}).out,
-              "quorvex-calc " + m.value("version").toString().toStdString() + "\n");
+    EXPECT_EQ("quorvex-calc " + m.value("version").toString().toStdString() + "\n",
+              esegui_calc({"--version"}).out);
     const QJsonArray ingressi = m.value("inputs").toArray();
     ASSERT_EQ(2, ingressi.size());
     EXPECT_EQ("the rooms file", ingressi[0].toObject().value("what").toString());
