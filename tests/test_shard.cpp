@@ -391,3 +391,40 @@ TEST(Merge, RefusesShardsThatAreNotOneRunNamingTheShard) {
 }
 
 }  // namespace
+
+namespace {
+
+// The merge exits as the whole run: 0 when every room ended, 1 when one stopped; --out a folder takes the
+// name the shards were given.
+TEST(Merge, ExitsAsTheWholeRunAndWritesIntoAFolder) {
+  struct Caso {
+    const char* nome;
+    std::string rooms;
+    int status;
+  };
+  std::string senza_fermate = stanze();
+  senza_fermate.replace(senza_fermate.find(",due,"), 5, ",4,");
+  senza_fermate.replace(senza_fermate.find("Ufficio,1,26,50"), 15, "Ufficio,1,26,40");
+  const Caso casi[] = {{"a room stops", stanze(), 1}, {"every room ends", senza_fermate, 0}};
+  for (const Caso& c : casi) {
+    Cartella d;
+    d.scrivi("office.json", ufficio());
+    const std::string rooms = d.scrivi("rooms.csv", c.rooms);
+    const auto intero = esegui_calc({"--rooms", rooms, "--out", d.path + "/intero.json"});
+    EXPECT_EQ(c.status, intero.status) << c.nome << "\n" << intero.err;
+    for (int k = 1; k <= 2; ++k) {
+      const auto p =
+          esegui_calc({"--rooms", rooms, "--out", d.path + "/res.json", "--shard", std::to_string(k) + "/2"});
+      EXPECT_EQ(0, p.status) << c.nome << "\n" << p.err;
+    }
+    fs::create_directory(d.path + "/unito");
+    const auto unito = esegui_calc({"--merge", d.path + "/res.1-of-2.json",
+                                    d.path + "/res.2-of-2.manifest.json", "--out", d.path + "/unito"});
+    EXPECT_EQ(c.status, unito.status) << c.nome << "\n" << unito.err;
+    EXPECT_EQ(intero.out, unito.out) << c.nome;
+    EXPECT_EQ(intero.err, unito.err) << c.nome;
+    EXPECT_EQ(leggi_file(d.path + "/intero.json"), leggi_file(d.path + "/unito/res.json")) << c.nome;
+  }
+}
+
+}  // namespace
