@@ -34,4 +34,5 @@ set(QUORVEX_CALC_SOURCES
   cli/messages.h cli/messages.cpp
   cli/table_text.h cli/table_text.cpp
   cli/modes.h cli/single_run.cpp cli/rooms_mode.cpp cli/year_mode.cpp
+  cli/shard.h cli/shard.cpp cli/merge_mode.cpp
 )

@@ -28,6 +28,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   poppler-utils librsvg2-bin fontconfig qt6-translations-l10n
   xvfb xauth  # a real X server to try the windows on (xvfb-run needs xauth)
+  slurm-wlm munge parallel  # a one-node cluster and GNU parallel, to run a rooms file in shards on them
 )
 
 install_missing() {

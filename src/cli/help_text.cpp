@@ -104,7 +104,23 @@ const char* const descrizione =
     "portata_tot_kg_s, carico_sens_W, pot_BC_W, pot_BF_W, EP_BC_W, EP_BF_W,\n"
     "EPill_W, esito, mandata_non_raggiungibile true or false); --results the year\n"
     "as JSON; --report the whole console report. With --rooms every room runs a\n"
-    "year (an \"aperture\" column gives its apertures).";
+    "year (an \"aperture\" column gives its apertures).\n"
+    "\n"
+    "--shard K/N with --rooms and --out FILE reads and checks the whole rooms file,\n"
+    "then runs the K-th of N contiguous blocks of its rows (sizes differing by one\n"
+    "row at most), with the whole run's line numbers, per-room file names (-2, -3\n"
+    "included) and messages for those rows. It writes FILE.K-of-N.csv (or .json)\n"
+    "and FILE.K-of-N.manifest.json: the version, the SHA-256 of the rooms, design\n"
+    "and weather files, K, N, the rows, the rooms that ended and stopped, the exit\n"
+    "status and the table. A shard that wrote its files exits 0 even when a room\n"
+    "stopped, so that the merge runs after it. --shard env reads K and N from a\n"
+    "Slurm job array (SLURM_ARRAY_TASK_ID, SLURM_ARRAY_TASK_MIN,\n"
+    "SLURM_ARRAY_TASK_COUNT), or the index from 0 from AWS Batch\n"
+    "(AWS_BATCH_JOB_ARRAY_INDEX) or a Kubernetes indexed Job\n"
+    "(JOB_COMPLETION_INDEX) with N from --shards. --merge SHARDS... refuses a\n"
+    "missing or repeated K, mixed N, other inputs or options (by hash) or a shard\n"
+    "that does not match its manifest, naming the shard (exit 2); then writes\n"
+    "--out byte for byte as the whole run, prints its table and exits as it would.";
 
 const char* const epilogo =
     "\n"
@@ -116,7 +132,8 @@ const char* const epilogo =
     "     error names each one)\n"
     "  2  a usage error: an unknown option, a missing value, a bad --size or\n"
     "     --jobs, an argument without option, a --design, --rooms or --weather\n"
-    "     file that cannot be read; with --weather, an hour that stopped gives 1\n"
+    "     file that cannot be read; with --weather, an hour that stopped gives 1;\n"
+    "     with --merge, shards that are not the finished shards of one run\n"
     "\n"
     "Environment:\n"
     "  LC_ALL, LC_NUMERIC, LANG  the first one set names the locale whose decimal\n"
@@ -147,6 +164,19 @@ const char* const epilogo =
     "  outdoor temperature), the other fields from the options, the results as CSV:\n"
     "    quorvex-calc --rooms rooms.csv --occupanti 2 --ur-esterna 60 \\\n"
     "      --u-medio 0.5 --sup-disp 100 --rad-sol 300 --altre-fonti 0 \\\n"
-    "      --out sweep.csv\n";
+    "      --out sweep.csv\n"
+    "  rooms.csv in 8 shards on Slurm, a job array and then the merge (the\n"
+    "  script /usr/share/quorvex/scripts/quorvex-slurm.sh does both):\n"
+    "    id=$(sbatch --parsable --array=0-7 --wrap \\\n"
+    "      'quorvex-calc --rooms rooms.csv --out res.csv --shard env')\n"
+    "    sbatch --dependency=afterok:$id --wrap \\\n"
+    "      'quorvex-calc --merge res.*-of-8.csv --out res.csv'\n"
+    "  The same with GNU parallel (-S host1,host2 for other machines):\n"
+    "    parallel quorvex-calc --rooms rooms.csv --out res.csv --shard {}/8 \\\n"
+    "      ::: $(seq 8) >/dev/null &&\n"
+    "      quorvex-calc --merge res.*-of-8.csv --out res.csv\n"
+    "  A Kubernetes indexed Job of 8 completions runs in each pod\n"
+    "    quorvex-calc --rooms rooms.csv --out res.csv --shard env --shards 8\n"
+    "  (/usr/share/quorvex/scripts/quorvex-k8s-job.yaml).\n";
 
 }  // namespace quorvex::cli

@@ -94,6 +94,8 @@ int run(int argc, char** argv) {
       return esegui_anno(a);
     case anni:
       return esegui_anni(a);
+    case fusione:
+      return esegui_fusione(a);
     case singola:
       break;
   }

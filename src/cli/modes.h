@@ -29,4 +29,9 @@ int esegui_anno(const Argomenti& a);
 // the result file and the hourly tables asked for. Statuses as esegui_rooms.
 int esegui_anni(const Argomenti& a);
 
+// The shards of a rooms run (--merge): the whole run's table on standard output, its result file and its
+// status (0, or 1 when a room stopped or an output failed); 2 when the shards are not all those of one run,
+// each done and as its manifest says.
+int esegui_fusione(const Argomenti& a);
+
 }  // namespace quorvex::cli

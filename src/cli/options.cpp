@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QStringList>
 #include <array>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "cli/help_text.h"
 #include "cli/messages.h"
+#include "cli/shard.h"
 #include "core/moist_air/moist_air.h"
 #include "files/design_json.h"
 #include "files/regional.h"
@@ -52,7 +54,7 @@ constexpr unsigned una_stanza = singola | anno;
 constexpr unsigned molte_stanze = stanze | anni;
 
 // In the order --help lists them.
-const std::array<Voce, 28> voci{{
+const std::array<Voce, 31> voci{{
     {"size", "WxH",
      "Width x height of the calculation window's client area in pixels, 1 to 16384 each (default 748x761, "
      "the window's own); the chart's scale and the positions follow it.",
@@ -110,8 +112,10 @@ const std::array<Voce, 28> voci{{
      "Run every room of a CSV file (columns nome, the field options without dashes, design); print a table "
      "of the rooms.",
      tutti, nullptr, &Argomenti::rooms},
-    {"out", "FILE", "With --rooms: write every room's results to FILE.csv or FILE.json.", molte_stanze,
-     solo_stanze, &Argomenti::out},
+    {"out", "FILE",
+     "With --rooms: write every room's results to FILE.csv or FILE.json. With --merge: the whole run's "
+     "file, or a folder to write it into under the name the shards were given.",
+     molte_stanze | fusione, solo_stanze, &Argomenti::out},
     {"report-dir", "DIR", "With --rooms: write each room's report into DIR.", stanze, solo_stanze,
      &Argomenti::report_dir},
     {"png-dir", "DIR", "With --rooms: write each room's picture as PNG into DIR.", stanze, solo_stanze,
@@ -128,6 +132,19 @@ const std::array<Voce, 28> voci{{
      "needs --rooms and --weather", &Argomenti::year_svg_dir},
     {"jobs", "N", "With --rooms: run N rooms at a time (default: the number of processors).", molte_stanze,
      solo_stanze, nullptr},
+    {"shard", "K/N",
+     "With --rooms and --out: run only the K-th of N contiguous blocks of the rows (the whole file is still "
+     "checked); the results go to FILE.K-of-N.csv (or .json) with a manifest FILE.K-of-N.manifest.json "
+     "beside it (see above). 'env' takes K and N from an array job's environment.",
+     molte_stanze, solo_stanze, nullptr},
+    {"shards", "N",
+     "With --shard env where the environment gives only the index (AWS Batch, Kubernetes): the number of "
+     "shards.",
+     molte_stanze, solo_stanze, nullptr},
+    {"merge", nullptr,
+     "Make the shards named after it (result files, manifests or folders of them) the whole run's: its "
+     "table, its --out file byte for byte, its exit status.",
+     fusione, nullptr, nullptr},
     {"aperture", "LIST",
      "With --weather: the room's solar apertures, ORIENTATION[/TILT]=AREA items separated by spaces: a "
      "compass point (N NE E SE S SO SW O W NO NW) or a bearing in degrees from north, the tilt from "
@@ -268,7 +285,8 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
                               ? exit_ok
                               : exit_error};
   }
-  if (!parser.positionalArguments().isEmpty()) {
+  const bool unione = parser.isSet(opzione("merge"));
+  if (!unione && !parser.positionalArguments().isEmpty()) {
     return {std::nullopt,
             errore_d_uso(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()),
                          true)};
@@ -311,7 +329,7 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
   // The mode, and no option that it does not take.
   const bool meteo = parser.isSet(opzione("weather"));
   const bool molte = parser.isSet(opzione("rooms"));
-  a.modo = meteo ? (molte ? anni : anno) : (molte ? stanze : singola);
+  a.modo = unione ? fusione : meteo ? (molte ? anni : anno) : (molte ? stanze : singola);
   const bool modo_anno = a.modo == anno || a.modo == anni;
   const Modo senza_anno = molte ? stanze : singola;
   const Modo con_anno = molte ? anni : anno;
@@ -319,11 +337,26 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
     if (!parser.isSet(opzioni[i]) || (voci[i].modi & a.modo)) continue;
     // A year of hours takes the outdoor condition from the weather and draws nothing: the options of a
     // Calcola's outcome do not apply to it, and those of a year need the weather.
-    const QString perche = modo_anno && (voci[i].modi & senza_anno)
+    const QString perche = unione
+                               ? QStringLiteral("does not apply to --merge, which takes what the shards ran")
+                           : modo_anno && (voci[i].modi & senza_anno)
                                ? QStringLiteral("does not apply to a year of hours (--weather)")
                            : !modo_anno && (voci[i].modi & con_anno) ? QStringLiteral("needs --weather")
                                                                      : QLatin1String(voci[i].rifiuto);
     return {std::nullopt, errore_d_uso(QStringLiteral("--%1 %2").arg(QLatin1String(voci[i].nome), perche))};
+  }
+  if (unione) {
+    for (std::size_t c = 0; c < opzioni_campi.size(); ++c) {
+      if (!parser.isSet(opzioni_campi[c])) continue;
+      return {std::nullopt,
+              errore_d_uso(QStringLiteral("--%1 does not apply to --merge, which takes what the shards ran")
+                               .arg(QLatin1String(campi_descritti[c].opzione)))};
+    }
+    for (const QString& f : parser.positionalArguments()) a.shard_da_unire.push_back(f);
+    if (a.shard_da_unire.empty())
+      return {
+          std::nullopt,
+          errore_d_uso(QStringLiteral("--merge needs the shards: their result files, manifests or folders"))};
   }
   if (modo_anno) {
     // The weather gives the outdoor condition of every hour.
@@ -369,11 +402,29 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
     return {std::nullopt, errore_d_uso(QStringLiteral("invalid --%1 '%2': the name must end in %3")
                                            .arg(QLatin1String(nome), *file, QLatin1String(suffisso)))};
   }
-  if (!a.out.isEmpty() && !a.out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
+  // --merge may name a folder for the whole run's file.
+  if (!a.out.isEmpty() && !(unione && QFileInfo(a.out).isDir()) &&
+      !a.out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
       !a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
     return {
         std::nullopt,
         errore_d_uso(QStringLiteral("invalid --out '%1': the name must end in .csv or .json").arg(a.out))};
+  }
+  if (parser.isSet(opzione("shards")) && !parser.isSet(opzione("shard")))
+    return {std::nullopt, errore_d_uso(QStringLiteral("--shards needs --shard env"))};
+  if (parser.isSet(opzione("shard"))) {
+    if (a.out.isEmpty())
+      return {std::nullopt,
+              errore_d_uso(QStringLiteral(
+                  "--shard needs --out: the shard's results and manifest go beside it, for --merge"))};
+    QString problema;
+    const auto ks = leggi_shard(parser.value(opzione("shard")),
+                                parser.isSet(opzione("shards")) ? parser.value(opzione("shards")) : QString(),
+                                QProcessEnvironment::systemEnvironment(), &problema);
+    if (!ks) return {std::nullopt, errore_d_uso(problema)};
+    std::tie(a.shard_k, a.shard_n) = *ks;
+    a.out_intero = a.out;
+    a.out = file_dello_shard(a.out, a.shard_k, a.shard_n);
   }
   return {std::move(a), exit_ok};
 }

@@ -19,6 +19,7 @@ enum Modo : unsigned {
   stanze = 1u << 1,   // every room of a rooms file (--rooms)
   anno = 1u << 2,     // a year of hours of one room (--weather)
   anni = 1u << 3,     // a year of hours of every room of a rooms file (--weather with --rooms)
+  fusione = 1u << 4,  // the shards of a rooms run made one (--merge)
 };
 
 // The exit statuses.
@@ -47,6 +48,12 @@ struct Argomenti {
   bool design_from_weather = false;
   // The keys the --design file gave, which the weather's design conditions do not override.
   std::vector<std::string> chiavi_design;
+  // A shard of a rooms run (--shard): the k-th of n blocks of the rows, from 1; 0 for the whole file. `out`
+  // is then the shard's own result file, `out_intero` the --out given, the whole run's.
+  int shard_k = 0, shard_n = 0;
+  QString out_intero;
+  // --merge: the shards' result files, manifests or folders named.
+  std::vector<QString> shard_da_unire;
 };
 
 // The outcome of reading the command line: the arguments to run, or a text to print and an exit status

@@ -11,6 +11,7 @@
 
 #include "cli/messages.h"
 #include "cli/modes.h"
+#include "cli/shard.h"
 #include "cli/table_text.h"
 #include "core/calculation/corsa.h"
 #include "core/report/number_forms.h"
@@ -138,6 +139,12 @@ int esegui_rooms(const Argomenti& a) {
   RunInputs ingressi;
   ingressi.add(a.rooms, QStringLiteral("the rooms file"));
   if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
+  std::optional<ManifestoShard> manifesto;
+  if (a.shard_n > 0) {
+    manifesto.emplace(a, "rooms");
+    manifesto->legge(a.rooms, QStringLiteral("the rooms file"));
+    if (a.design) manifesto->legge(*a.design, QStringLiteral("the design file"));
+  }
   std::size_t n_stanze = 0;
   std::size_t larghezza = larghezza_minima;
   {
@@ -154,6 +161,7 @@ int esegui_rooms(const Argomenti& a) {
       }
       basi_file.emplace(*s.design, std::make_unique<Progetto>(*p));
       ingressi.add(nome, QStringLiteral("a design file of the rooms"));
+      if (manifesto) manifesto->legge(nome, QStringLiteral("a design file of the rooms"));
     }
     if (!problema.isEmpty()) {
       report_error(problema);
@@ -161,6 +169,10 @@ int esegui_rooms(const Argomenti& a) {
     }
   }
   larghezza = std::min(larghezza, larghezza_massima);
+  // A shard runs its block of the rows; the whole run, all of them.
+  if (manifesto) manifesto->imposta_righe(n_stanze);
+  const BloccoShard blocco_shard = manifesto ? manifesto->blocco() : BloccoShard{0, n_stanze};
+  const std::size_t n_corse = blocco_shard.righe();  // the rooms this run runs
   const bool colonna_design = a.design || (n_stanze > 0 && file->has_design_column());
   const std::string design_cli = a.design ? a.design->toStdString() : std::string();
   if (output_over_input(ingressi, {{"--out", a.out}})) return exit_usage;
@@ -278,7 +290,14 @@ int esegui_rooms(const Argomenti& a) {
   std::optional<WholeFileStream> uscita;
   if (!a.out.isEmpty()) {
     uscita.emplace(a.out);
-    uscita->append(json ? rooms_json_start() : rooms_csv_header(colonna_design, convenzione));
+    const QByteArray testa = json ? rooms_json_start() : rooms_csv_header(colonna_design, convenzione);
+    uscita->append(testa);
+    if (manifesto) manifesto->corpo(testa.size(), json ? rooms_json_end().size() : 0);
+  }
+  if (manifesto) {
+    std::vector<std::pair<int, std::size_t>> formati;
+    for (const Colonna& c : colonne) formati.emplace_back(c.decimali, std::string_view(c.titolo).size());
+    manifesto->tabella(intestazione(larghezza), larghezza, formati);
   }
   double totali[n_colonne] = {};
   std::size_t finite = 0;
@@ -292,6 +311,7 @@ int esegui_rooms(const Argomenti& a) {
   const auto consegna = [&](Esito e) {
     const std::size_t i = consegnate++;
     righe += e.riga;
+    if (manifesto) manifesto->riga(e.riga, e.conclusa ? e.valori : nullptr);
     if (uscita) {
       if (json) righe_uscita += i == 0 ? "\n" : ",\n";
       righe_uscita += e.uscita;
@@ -322,7 +342,7 @@ int esegui_rooms(const Argomenti& a) {
   const std::size_t blocco = file_per_stanza ? 1 : std::clamp<std::size_t>(n_stanze / (8 * jobs), 1, 32);
   // Fills `v` with the next room of the second pass; false at the end or when the file no longer gives the
   // rooms the first pass read (guasto says why).
-  const auto prossima = [&](Voce& v) {
+  const auto leggi = [&](Voce& v) {
     if (lette == n_stanze || !guasto.isEmpty()) return false;
     if (!file->next(v.stanza, &guasto)) {
       if (guasto.isEmpty()) guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
@@ -335,6 +355,7 @@ int esegui_rooms(const Argomenti& a) {
       v.da_registrare = a.design ? &a.base : nullptr;
     } else if (st.design->empty()) {
       v.base = &incorporato;
+      v.da_registrare = nullptr;  // `v` may hold a row read before, which a shard skipped
     } else if (const auto it = basi_file.find(*st.design); it != basi_file.end()) {
       v.base = it->second.get();
       v.da_registrare = v.base;
@@ -351,7 +372,7 @@ int esegui_rooms(const Argomenti& a) {
       [&](std::vector<Voce>& voci) {
         voci.resize(blocco);
         std::size_t n = 0;
-        while (n < blocco && prossima(voci[n])) ++n;
+        while (n < blocco && prossima_del_blocco(blocco_shard, lette, leggi, voci[n])) ++n;
         voci.resize(n);
         return n > 0;
       },
@@ -373,15 +394,18 @@ int esegui_rooms(const Argomenti& a) {
 
   int status = exit_ok;
   std::string totale;
-  riga_valori(totale, "totale", std::to_string(finite) + "/" + std::to_string(n_stanze), totali, larghezza);
+  riga_valori(totale, "totale", std::to_string(finite) + "/" + std::to_string(n_corse), totali, larghezza);
   if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", totale);
   if (!tabella_scritta) status = exit_error;
 
   if (!concludi_file_stanze(guasto, uscita, a.out, json ? rooms_json_end() : QByteArray(), problemi_file,
                             n_problemi))
     status = exit_error;
+  // A shard that wrote all it had to is done, also when some of its rooms stopped: the merge's status says
+  // so for the whole run.
+  const int status_shard = status;
   if (n_fermate > 0) {
-    report_error(QStringLiteral("%1 of %2 rooms stopped:").arg(n_fermate).arg(n_stanze));
+    report_error(QStringLiteral("%1 of %2 rooms stopped:").arg(n_fermate).arg(n_corse));
     for (const QString& f : fermate) report_error(f);
     if (n_fermate > fermate.size())
       report_error(QStringLiteral("... and %1 more (the table and the result file name each)")
@@ -389,6 +413,7 @@ int esegui_rooms(const Argomenti& a) {
     if (!a.sheet_dir.isEmpty()) report_error(QStringLiteral("no sheet written for the rooms that stopped"));
     status = exit_error;
   }
+  if (manifesto) return manifesto->scrivi(status_shard, finite, n_fermate, 0, fermate);
   return status;
 }
 

@@ -9,6 +9,7 @@
 
 #include "cli/messages.h"
 #include "cli/modes.h"
+#include "cli/shard.h"
 #include "cli/table_text.h"
 #include "core/calculation/sequenza.h"
 #include "core/moist_air/moist_air.h"
@@ -385,6 +386,13 @@ int esegui_anni(const Argomenti& a) {
   ingressi.add(a.weather, QStringLiteral("the weather file"));
   ingressi.add(a.rooms, QStringLiteral("the rooms file"));
   if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
+  std::optional<ManifestoShard> manifesto;
+  if (a.shard_n > 0) {
+    manifesto.emplace(a, "rooms-years");
+    manifesto->legge(a.weather, QStringLiteral("the weather file"));
+    manifesto->legge(a.rooms, QStringLiteral("the rooms file"));
+    if (a.design) manifesto->legge(*a.design, QStringLiteral("the design file"));
+  }
   std::size_t n_stanze = 0;
   std::size_t larghezza = 6;
   bool con_base_cli = false;  // a room without a design cell, which runs on the options' basis
@@ -406,6 +414,7 @@ int esegui_anni(const Argomenti& a) {
         }
         *p = *letto_p;
         ingressi.add(nome, QStringLiteral("a design file of the rooms"));
+        if (manifesto) manifesto->legge(nome, QStringLiteral("a design file of the rooms"));
       }
       const std::optional<SitoAnno> sito =
           sito_di(*p, QStringLiteral("%1, line %2").arg(a.rooms).arg(s.riga));
@@ -431,6 +440,10 @@ int esegui_anni(const Argomenti& a) {
     }
   }
   if (output_over_input(ingressi, {{"--out", a.out}})) return exit_usage;
+  // A shard runs its block of the rows; the whole run, all of them.
+  if (manifesto) manifesto->imposta_righe(n_stanze);
+  const BloccoShard blocco_shard = manifesto ? manifesto->blocco() : BloccoShard{0, n_stanze};
+  const std::size_t n_corse = blocco_shard.righe();  // the rooms this run runs
 
   const bool figure = !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty();
   SafeFileNames nomi_file;
@@ -526,7 +539,15 @@ int esegui_anni(const Argomenti& a) {
   std::optional<WholeFileStream> uscita;
   if (!a.out.isEmpty()) {
     uscita.emplace(a.out);
-    uscita->append(intestazione_anni_stanze(json, convenzione));
+    const QByteArray testa = intestazione_anni_stanze(json, convenzione);
+    uscita->append(testa);
+    if (manifesto) manifesto->corpo(testa.size(), fine_anni_stanze(json).size());
+  }
+  if (manifesto) {
+    std::vector<std::pair<int, std::size_t>> formati;
+    for (const ColonnaAnno& c : colonne_anno)
+      formati.emplace_back(c.decimali, std::string_view(c.titolo).size());
+    manifesto->tabella(testata, larghezza, formati);
   }
   double totali[n_colonne_anno] = {};
   std::size_t concluse = 0, consegnate = 0, con_ore_fermate = 0;
@@ -538,6 +559,11 @@ int esegui_anni(const Argomenti& a) {
     if (uscita) {
       if (json) uscita->append(i == 0 ? QByteArray("\n") : QByteArray(",\n"));
       uscita->append(e.uscita);
+    }
+    if (manifesto) {
+      double v[n_colonne_anno];
+      for (std::size_t c = 0; c < n_colonne_anno; ++c) v[c] = colonne_anno[c].valore(e);
+      manifesto->riga(e.riga, e.concluso ? v : nullptr);
     }
     if (e.concluso) {
       ++concluse;
@@ -571,47 +597,50 @@ int esegui_anni(const Argomenti& a) {
   // Rooms' years differ in length and go out in the rooms' order, so one long year holds every later result
   // back: a window of four years per job keeps the workers busy behind it (with 2 per job, 8 jobs idled a
   // fifth of the time). A year held back is its table row and, with pictures, its hours (some 200 KB).
+  const auto leggi = [&](VoceAnno& v) {
+    if (lette == n_stanze || !guasto.isEmpty()) return false;
+    if (!file->next(v.stanza, &guasto)) {
+      if (guasto.isEmpty()) guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
+      return false;
+    }
+    ++lette;
+    if (!v.stanza.design && !con_base_cli) {
+      guasto = QStringLiteral("%1, line %2: a room without a design cell that was not there before")
+                   .arg(a.rooms)
+                   .arg(v.stanza.riga);
+      return false;
+    }
+    if (!v.stanza.design) {
+      v.base = &base_cli;
+    } else if (const auto it = basi_file.find(*v.stanza.design); it != basi_file.end()) {
+      v.base = it->second.get();
+    } else {
+      guasto = QStringLiteral("%1, line %2: a design file that was not there before")
+                   .arg(a.rooms)
+                   .arg(v.stanza.riga);
+      return false;
+    }
+    if (!a.hourly_dir.isEmpty() || figure) v.nome_file = nomi_file.next(v.stanza.nome);
+    return true;
+  };
   run_in_order<VoceAnno, AnnoStanza>(
       a.jobs, 4 * static_cast<std::size_t>(a.jobs),
-      [&](VoceAnno& v) {
-        if (lette == n_stanze || !guasto.isEmpty()) return false;
-        if (!file->next(v.stanza, &guasto)) {
-          if (guasto.isEmpty()) guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
-          return false;
-        }
-        ++lette;
-        if (!v.stanza.design && !con_base_cli) {
-          guasto = QStringLiteral("%1, line %2: a room without a design cell that was not there before")
-                       .arg(a.rooms)
-                       .arg(v.stanza.riga);
-          return false;
-        }
-        if (!v.stanza.design) {
-          v.base = &base_cli;
-        } else if (const auto it = basi_file.find(*v.stanza.design); it != basi_file.end()) {
-          v.base = it->second.get();
-        } else {
-          guasto = QStringLiteral("%1, line %2: a design file that was not there before")
-                       .arg(a.rooms)
-                       .arg(v.stanza.riga);
-          return false;
-        }
-        if (!a.hourly_dir.isEmpty() || figure) v.nome_file = nomi_file.next(v.stanza.nome);
-        return true;
-      },
-      lavoro, consegna);
+      [&](VoceAnno& v) { return prossima_del_blocco(blocco_shard, lette, leggi, v); }, lavoro, consegna);
   if (guasto.isEmpty() && !file->unchanged())
     guasto = QStringLiteral("%1: it changed while the rooms ran").arg(a.rooms);
 
   int status = exit_ok;
   std::string totale;
-  riga_anno(totale, "totale", std::to_string(concluse) + "/" + std::to_string(n_stanze), totali, larghezza);
+  riga_anno(totale, "totale", std::to_string(concluse) + "/" + std::to_string(n_corse), totali, larghezza);
   if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", totale);
   if (!tabella_scritta) status = exit_error;
   if (!concludi_file_stanze(guasto, uscita, a.out, fine_anni_stanze(json), problemi, n_problemi))
     status = exit_error;
+  // A shard that wrote all it had to is done, also when some of its rooms stopped: the merge's status says
+  // so for the whole run.
+  const int status_shard = status;
   if (n_fermate > 0) {
-    report_error(QStringLiteral("%1 of %2 rooms stopped before their hours:").arg(n_fermate).arg(n_stanze));
+    report_error(QStringLiteral("%1 of %2 rooms stopped before their hours:").arg(n_fermate).arg(n_corse));
     for (const QString& f : fermate) report_error(f);
     if (n_fermate > fermate.size())
       report_error(QStringLiteral("... and %1 more (the table names each)").arg(n_fermate - fermate.size()));
@@ -623,6 +652,7 @@ int esegui_anni(const Argomenti& a) {
             .arg(con_ore_fermate));
     status = exit_error;
   }
+  if (manifesto) return manifesto->scrivi(status_shard, concluse, n_fermate, con_ore_fermate, fermate);
   return status;
 }
 

@@ -29,7 +29,10 @@ for path in \
   /usr/share/man/man1/quorvex.1.gz \
   /usr/share/man/man1/quorvex-calc.1.gz \
   /usr/share/doc/quorvex/changelog.gz \
-  /usr/share/doc/quorvex/copyright; do
+  /usr/share/doc/quorvex/copyright \
+  /usr/share/quorvex/scripts/quorvex-slurm.sh \
+  /usr/share/quorvex/scripts/quorvex-parallel.sh \
+  /usr/share/quorvex/scripts/quorvex-k8s-job.yaml; do
   grep -qx -- "$path" <<<"$contents" || { echo "missing from the package: $path" >&2; failed=1; }
 done
 
