@@ -396,11 +396,14 @@ int esegui_rooms(const Argomenti& a) {
   // A room without files of its own takes some ten microseconds: the runner hands such rooms out in blocks
   // (enough of them for every worker several times over), so that handing them out and back costs little
   // beside them, and their table lines go out one block at a time. The window counts blocks: at most
-  // 64 x jobs blocks of at most 32 rooms are in flight, whatever the file holds. That is some tens of
+  // 64 x jobs blocks of at most 32 rooms are in flight, whatever the file holds. That is some fifteen
   // milliseconds of work ahead of the next block to be handed over: a worker the system sets aside for a
   // time slice (on a machine other programs share) holds up the others no sooner than that, and the
-  // workers are well ahead when the first pass ends.
+  // workers are well ahead when the first pass ends. A room's row of the result file makes the room some
+  // five times slower and its result some kilobytes: 16 blocks per job cover as long at a quarter of the
+  // rooms held.
   const std::size_t jobs = static_cast<std::size_t>(std::max(a.jobs, 1));
+  const std::size_t blocchi_per_job = a.out.isEmpty() ? 64 : 16;
   const auto blocco = [&] {
     if (file_per_stanza) return std::size_t{1};
     // Beside the first pass, the rooms known so far: the first pass reads far ahead of the rooms' run.
@@ -461,7 +464,7 @@ int esegui_rooms(const Argomenti& a) {
   bool uso_errato = false;
   try {
     run_in_order<std::vector<Voce>, std::vector<Esito>>(
-        a.jobs, 64 * jobs,
+        a.jobs, blocchi_per_job * jobs,
         [&](std::vector<Voce>& voci) {
           const std::size_t n_blocco = blocco();
           voci.resize(n_blocco);
