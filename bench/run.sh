@@ -2,7 +2,7 @@
 # Builds the benchmarks in Release, runs them, times quorvex-calc as a whole process and checks the
 # performance budget.
 #
-#   bench/run.sh            the full run (about two minutes)
+#   bench/run.sh            the full run (about four minutes)
 #   bench/run.sh --quick    fewer repetitions and process runs, for a first look
 #
 # Environment: QUORVEX_BENCH_DIR, the build directory (default: build-bench in the project root).
@@ -224,7 +224,8 @@ else
 fi
 # The rooms file cut into N slices, each with the header: slices of N are in $results/slices-N-NAME/.
 slices() {
-  local file=$1 n=$2 dir=$results/slices-$2-$(basename "$1" .csv)
+  local file=$1 n=$2 dir
+  dir=$results/slices-$2-$(basename "$1" .csv)
   rm -rf "$dir"
   mkdir -p "$dir"
   local rows per
@@ -256,7 +257,7 @@ run_slices() {
 paired() {
   local label=$1 file=$2 n=$3
   shift 3
-  local dir idle_before idle_after r t0 t1 t2 t3 jobs_ms slices_ms
+  local dir idle_before idle_after r t0 t1 t2 jobs_ms slices_ms
   dir=$(slices "$file" "$n")
   idle_before=$(idle_cores)
   local ratios=() jobs_all=() slices_all=()
