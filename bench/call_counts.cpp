@@ -10,6 +10,13 @@
 //   calcola NAME expl= logl= atanl= checks= clears= fenv= reals= label_bytes= passes=
 //   paint WxH expl= expl_distinct= logl= atanl= atanl_distinct= ops= points= checks=
 //   ora NAME hours= expl= logl= atanl= checks= clears= fenv= (each per hour with the plant on)
+//   floor calcola NAME run_us= replay_us=
+//   floor ora NAME run_us= replay_us= (per hour with the plant on)
+// The floors: each run timed beside a replay, in this same process, of what it cannot do without: its
+// extended exponentials, logarithms and arc tangents with the same arguments in the same order, then (for a
+// Calcola) its report made again from the same labels and real forms of the same values. Run and replay take
+// turns, and each figure is the median of its turns. The runs carry this program's counting wrappers (a
+// counter and a test per call), the replay does not: the ratio is, if anything, the harder for it.
 // A paint needs one exponential per saturation pressure and one arc tangent per label slope however often
 // its code asks for them: the distinct arguments are what the picture needs. Its points are the positions of
 // its operations that are not the previous operation's end point (a line that goes on from where the last
@@ -18,8 +25,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cfenv>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cases.h"
@@ -29,6 +40,7 @@
 #include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
 #include "core/moist_air/moist_air.h"
+#include "core/report/number_forms.h"
 #include "core/report/output.h"
 #include "ore.h"
 
@@ -42,6 +54,10 @@ long n_fenv = 0;
 // The arguments, while a paint is counted.
 bool argomenti = false;
 std::vector<long double> arg_expl, arg_atanl;
+// Every extended call in order, while a run is recorded for its replay.
+enum class Funzione : unsigned char { expl, logl, atanl };
+bool registra = false;
+std::vector<std::pair<Funzione, long double>> chiamate;
 }  // namespace
 
 extern "C" {
@@ -60,15 +76,18 @@ int __real_fesetexceptflag(const fexcept_t*, int);
 long double __wrap_expl(long double x) {
   ++n_expl;
   if (argomenti) arg_expl.push_back(x);
+  if (registra) chiamate.emplace_back(Funzione::expl, x);
   return __real_expl(x);
 }
 long double __wrap_logl(long double x) {
   ++n_logl;
+  if (registra) chiamate.emplace_back(Funzione::logl, x);
   return __real_logl(x);
 }
 long double __wrap_atanl(long double x) {
   ++n_atanl;
   if (argomenti) arg_atanl.push_back(x);
+  if (registra) chiamate.emplace_back(Funzione::atanl, x);
   return __real_atanl(x);
 }
 // quorvex::fp_check() and quorvex::fp_clear().
@@ -141,6 +160,67 @@ long forme_reali(std::string_view t) {
   return n;
 }
 
+// A report cut into the text between its real forms and the values the forms give, for its replay: the
+// text after the last form is a label with no value.
+struct Pezzo {
+  std::string etichetta;
+  bool ha_valore = false;
+  long double valore = 0;
+};
+std::vector<Pezzo> pezzi_del_rapporto(const std::string& t) {
+  constexpr std::size_t kWidth = 23;
+  const auto cifre = [&t](std::size_t from, std::size_t count) {
+    for (std::size_t k = from; k < from + count; ++k) {
+      if (!std::isdigit(static_cast<unsigned char>(t[k]))) return false;
+    }
+    return true;
+  };
+  std::vector<Pezzo> pezzi(1);
+  for (std::size_t i = 0; i < t.size();) {
+    if (i + kWidth <= t.size() && (t[i] == ' ' || t[i] == '-') && cifre(i + 1, 1) && t[i + 2] == '.' &&
+        cifre(i + 3, 14) && t[i + 17] == 'E' && (t[i + 18] == '+' || t[i + 18] == '-') && cifre(i + 19, 4)) {
+      pezzi.back().ha_valore = true;
+      pezzi.back().valore = std::strtold(t.substr(i, kWidth).c_str(), nullptr);
+      pezzi.emplace_back();
+      i += kWidth;
+    } else {
+      pezzi.back().etichetta += t[i++];
+    }
+  }
+  return pezzi;
+}
+
+// The recorded calls, made again; their results summed, so that none can be left out.
+long double rifai_chiamate() {
+  long double somma = 0;
+  for (const auto& [f, x] : chiamate) {
+    switch (f) {
+      case Funzione::expl:
+        somma += __real_expl(x);
+        break;
+      case Funzione::logl:
+        somma += __real_logl(x);
+        break;
+      case Funzione::atanl:
+        somma += __real_atanl(x);
+        break;
+    }
+  }
+  return somma;
+}
+
+double microsecondi_da(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double mediana(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+volatile long double pozzo;  // keeps the replays' results
+volatile std::size_t pozzo_testo;
+
 // The positions a recording needs: every operation with a position, except a move to the point where the
 // line before it ended.
 long punti(const std::vector<quorvex::CanvasOp>& ops) {
@@ -209,6 +289,44 @@ int main() {
         punti(canvas.ops()), n_check);
   }
 
+  // The floors of the Calcola cases: each run beside its replay, in turns.
+  for (const quorvex_bench::Caso& caso : quorvex_bench::kCasi) {
+    const auto esegui = [&](quorvex::StringSink& sink) {
+      quorvex::Telaio telaio;
+      quorvex::Output out(sink);
+      quorvex::RecordingCanvas canvas;
+      quorvex::Calcola fatto;
+      quorvex::calcolaClick(caso.campi(), quorvex_bench::kSeparatori, quorvex::Progetto{}, 748, 761,
+                            {telaio, out, canvas}, fatto);
+    };
+    quorvex::StringSink prima;
+    chiamate.clear();
+    registra = true;
+    esegui(prima);
+    registra = false;
+    const std::vector<Pezzo> pezzi = pezzi_del_rapporto(prima.text);
+    std::vector<double> corse, repliche;
+    const int turni = std::string_view(caso.nome).find("passate") != std::string_view::npos ? 31 : 301;
+    std::string testo;
+    for (int k = 0; k < turni; ++k) {
+      auto t0 = std::chrono::steady_clock::now();
+      quorvex::StringSink sink;
+      esegui(sink);
+      corse.push_back(microsecondi_da(t0));
+      t0 = std::chrono::steady_clock::now();
+      pozzo = rifai_chiamate();
+      testo.clear();
+      for (const Pezzo& p : pezzi) {
+        testo += p.etichetta;
+        if (p.ha_valore) quorvex::append_forma_reale(testo, p.valore);
+      }
+      pozzo_testo = testo.size();
+      repliche.push_back(microsecondi_da(t0));
+    }
+    std::printf("floor calcola %s run_us=%.3f replay_us=%.3f\n", caso.nome, mediana(corse),
+                mediana(repliche));
+  }
+
   // The hours of the year, each as the year runs it; the counts are per hour with the plant on.
   quorvex_bench::AnnoDiProva a;
   QString errore;
@@ -228,5 +346,26 @@ int main() {
   const double n = static_cast<double>(a.accese.size());
   std::printf("ora venezia hours=%zu expl=%.3f logl=%.3f atanl=%.3f checks=%.3f clears=%.3f fenv=%.3f\n",
               a.accese.size(), n_expl / n, n_logl / n, n_atanl / n, n_check / n, n_clear / n, n_fenv / n);
+  // The hours' floor: the same hours beside the replay of their calls (their report is dropped, so they form
+  // no real form).
+  const auto ore = [&] {
+    for (const quorvex::CondizioneEsterna& e : a.accese) {
+      quorvex::ora_dell_anno(a.richiesta.base, a.dimensionamento, e, {telaio, out, nessuno});
+    }
+  };
+  chiamate.clear();
+  registra = true;
+  ore();
+  registra = false;
+  std::vector<double> corse, repliche;
+  for (int k = 0; k < 9; ++k) {
+    auto t0 = std::chrono::steady_clock::now();
+    ore();
+    corse.push_back(microsecondi_da(t0) / n);
+    t0 = std::chrono::steady_clock::now();
+    pozzo = rifai_chiamate();
+    repliche.push_back(microsecondi_da(t0) / n);
+  }
+  std::printf("floor ora venezia run_us=%.4f replay_us=%.4f\n", mediana(corse), mediana(repliche));
   return 0;
 }

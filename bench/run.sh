@@ -2,27 +2,31 @@
 # Builds the benchmarks in Release, runs them, times quorvex-calc as a whole process and checks the
 # performance budget.
 #
-#   bench/run.sh            the full run (about two minutes)
+#   bench/run.sh            the full run (about four minutes)
 #   bench/run.sh --quick    fewer repetitions and process runs, for a first look
 #
 # Environment: QUORVEX_BENCH_DIR, the build directory (default: build-bench in the project root).
 # Needs the project's build packages, Google Benchmark (libbenchmark-dev), hyperfine and GNU time.
 #
-# Output: the benchmarks' own tables, the call counts, the process medians of each hyperfine round, the rooms
-# runs (10,000 rooms with 1, 8 and 15 jobs, without and with --out, a shell loop of single runs, peak memory
-# at 10,000 and 100,000 rooms with --out), then the derived figures (each core time against its lower bound, the hour and
-# the year, the process ratios, the rooms throughput and scaling) and one PASS or MISS line per budget item,
+# Output: the benchmarks' own tables, the call counts and floors, the process medians of each hyperfine round
+# (quorvex-calc beside its peers), the rooms runs (10,000 rooms with 1, 8 and 15 jobs, without and with --out,
+# a shell loop of single runs, peak memory at 10,000 and 100,000 rooms with --out), the paired lines (--jobs N
+# against N processes each given an N-th of the rooms, for rooms and for room-years, each with the machine's
+# idle processors before and after it), then the derived figures and one PASS or MISS line per budget item,
 # the items of the speed budget each as a ratio. Exit status 0 when every item passes, 1 when one misses, 2
 # when the run itself fails. The raw results stay in $QUORVEX_BENCH_DIR/results/ (Google Benchmark JSON,
 # hyperfine CSV per round, the call counts as text).
 #
-# The lower bounds: each is what the work cannot do without, at the single costs measured in the same run.
-# - Calcola: its extended exponentials, logarithms and arc tangents, its report's real forms and the bytes of
-#   the labels around them.
-# - Grid paint: one exponential per distinct saturation pressure and one arc tangent per distinct label slope
-#   (the values the picture needs, however often the code asks for them), every operation recorded, and two
-#   rounded coordinates for each position that is not the previous line's end.
-# - The hour: its exponentials, logarithms and arc tangents, and its floating-point flag tests and clears.
+# Floors, peers and estimates (the README says which figure is which):
+# - Floors, measured: a Calcola and an hour of the year each beside a replay, in the same process and in
+#   turns, of its extended exponentials, logarithms and arc tangents with the same arguments in the same
+#   order and (a Calcola) of its report's labels and real forms of the same values (quorvex_bench_counts).
+# - Peers, measured: --jobs N beside N processes of one job each given an N-th of the same rooms, started
+#   together; quorvex-calc's start beside a program linked to Qt Core alone (quorvex_peer_core), and --png
+#   beside a minimal Qt Gui program that paints a picture of the same size and saves it (quorvex_peer_png).
+# - Estimates from single costs (a sum of latencies measured apart, no floor): the grid paint's, one
+#   exponential per distinct saturation pressure and one arc tangent per distinct label slope, every operation
+#   recorded, and two rounded coordinates for each position that is not the previous line's end.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -37,11 +41,13 @@ process_rounds=20
 process_runs=5
 rooms_runs=7
 loop_rooms=200
+pair_rounds=7
 if [ "${1:-}" = "--quick" ]; then
   repetitions=2
   process_rounds=6
   rooms_runs=3
   loop_rooms=50
+  pair_rounds=3
 elif [ $# -gt 0 ]; then
   echo "usage: $0 [--quick]" >&2
   exit 2
@@ -58,7 +64,7 @@ echo "== build (Release, $build_dir)"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BUILD_BENCH=ON >/dev/null ||
   fail "configuration failed"
 cmake --build "$build_dir" -j "$build_jobs" --target quorvex_bench quorvex_bench_qt quorvex_bench_counts quorvex_bench_rooms_csv \
-  quorvex-calc ||
+  quorvex_peer_core quorvex_peer_png quorvex-calc ||
   fail "build failed"
 mkdir -p "$results"
 
@@ -68,6 +74,16 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo "nproc $(nproc), CPU ${cpu:-unknown}, $(uname -sr)"
 # The jobs-scaling lines need free processors: the load before and after the run says whether they had them.
 echo "load before the run: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+# The processors the machine left idle over a second, from the counters of /proc/stat (idle and iowait
+# against all), as a number of processors with one decimal.
+idle_cores() {
+  local a b
+  a=$(awk '/^cpu / { print $5 + $6, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }' /proc/stat)
+  sleep 1
+  b=$(awk '/^cpu / { print $5 + $6, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }' /proc/stat)
+  echo "$a $b" | awk -v n="$(nproc)" '{ printf "%.1f", ($3 - $1) / ($4 - $2) * n }'
+}
+echo "idle processors before the run: $(idle_cores) of $(nproc)"
 
 # Medians of the repetitions, so that one disturbed repetition does not decide a budget line.
 benchmark_args=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true
@@ -92,20 +108,26 @@ echo "== quorvex-calc as a process (hyperfine, $process_rounds rounds of $proces
 calc=$build_dir/src/quorvex-calc
 fields=(--occupanti 2 --t-esterna 30 --ur-esterna 60 --u-medio 0.5 --sup-disp 100 --rad-sol 300 --altre-fonti 0)
 png=$results/chart.png
+peer_png=$results/peer.png
+peer_core=$build_dir/bench/quorvex_peer_core
 # The commands take turns in short rounds, --help and the calculation swapping places every round, and each
 # ratio is the median of the rounds' ratios: a change in the machine's load, or a penalty for running first,
 # does not land on one command only. -N runs the commands without a shell; hyperfine sends their output to
 # /dev/null (its own notes on outliers are dropped too: the rounds' medians deal with them).
 rm -f "$results"/process-*.csv "$results"/hyperfine-*.log
-printf "%-6s %12s %12s %12s\n" round "--help ms" "calcola ms" "--png ms"
+printf "%-6s %12s %12s %12s %12s %12s\n" round "--help ms" "calcola ms" "--png ms" "core peer ms" "png peer ms"
 for round in $(seq 1 "$process_rounds"); do
   pair=(-n help "$calc --help" -n calcola "$calc ${fields[*]}")
   [ $((round % 2)) -eq 0 ] && pair=(-n calcola "$calc ${fields[*]}" -n help "$calc --help")
+  # The peers beside them, in the same round: the one linked to Qt Core alone before or after --help too.
+  peers=(-n peer_core "$peer_core" -n peer_png "$build_dir/bench/quorvex_peer_png $peer_png 748 761")
+  [ $((round % 2)) -eq 0 ] && peers=(-n peer_png "$build_dir/bench/quorvex_peer_png $peer_png 748 761" -n peer_core "$peer_core")
   hyperfine -N --style none --warmup 2 --runs "$process_runs" --export-csv "$results/process-$round.csv" \
-    "${pair[@]}" -n calcola_png "$calc ${fields[*]} --png $png" >/dev/null 2>"$results/hyperfine-$round.log" ||
+    "${pair[@]}" -n calcola_png "$calc ${fields[*]} --png $png" "${peers[@]}" >/dev/null 2>"$results/hyperfine-$round.log" ||
     fail "hyperfine failed (see $results/hyperfine-$round.log)"
   awk -F, -v round="$round" '$1 != "command" { m[$1] = $4 * 1e3 }
-    END { printf "%-6s %12.2f %12.2f %12.2f\n", round, m["help"], m["calcola"], m["calcola_png"] }' \
+    END { printf "%-6s %12.2f %12.2f %12.2f %12.2f %12.2f\n", round, m["help"], m["calcola"], m["calcola_png"],
+          m["peer_core"], m["peer_png"] }' \
     "$results/process-$round.csv"
 done
 
@@ -191,14 +213,102 @@ echo "$year_figures" | awk '{ printf "1,000,000 rooms with --out, 8 jobs: %s s, 
   "--out, 8 jobs: 100 in %s s (%s KB), 1000 in %s s (%s KB)\n", $1, $2, $3, $4, $5, $6 }'
 
 echo
+echo "== --jobs N against N processes of an N-th of the rooms each (paired, $pair_rounds rounds each)"
+# N = 8 and 15 on a machine of 15 processors or more; else 8 and all of them, or 2 on a smaller one.
+if [ "$(nproc)" -ge 15 ]; then
+  pair_jobs=(8 15)
+elif [ "$(nproc)" -ge 8 ]; then
+  pair_jobs=(8 "$(nproc)")
+else
+  pair_jobs=(2)
+fi
+# The rooms file cut into N slices, each with the header: slices of N are in $results/slices-N-NAME/.
+slices() {
+  local file=$1 n=$2 dir
+  dir=$results/slices-$2-$(basename "$1" .csv)
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  local rows per
+  rows=$(($(wc -l <"$file") - 1))
+  per=$(((rows + n - 1) / n))
+  tail -n +2 "$file" | split -l "$per" -d -a 2 - "$dir/body."
+  local k=1 b
+  for b in "$dir"/body.*; do
+    { head -n 1 "$file"; cat "$b"; } >"$dir/s$k.csv"
+    rm "$b"
+    k=$((k + 1))
+  done
+  echo "$dir"
+}
+now_ns() { date +%s%N; }
+# The two sides of a paired line, N and the files as paired sets them; a run that fails stops the bench.
+run_jobs() { "$calc" "$@" --rooms "$file" --jobs "$n" >/dev/null 2>&1 || fail "--rooms $file --jobs $n failed"; }
+run_slices() {
+  local s pids=() p
+  for s in "$dir"/s*.csv; do
+    "$calc" "$@" --rooms "$s" --jobs 1 >/dev/null 2>&1 &
+    pids+=($!)
+  done
+  for p in "${pids[@]}"; do wait "$p" || fail "a slice of $file failed"; done
+}
+# One paired line: LABEL FILE N [OPTIONS...]: in each round --jobs N and the N processes take turns (which goes
+# first alternates), each timed as a whole; the line's ratio is the median of the rounds' ratios. The idle
+# processors are measured before and after the line.
+paired() {
+  local label=$1 file=$2 n=$3
+  shift 3
+  local dir idle_before idle_after r t0 t1 t2 jobs_ms slices_ms
+  dir=$(slices "$file" "$n")
+  idle_before=$(idle_cores)
+  local ratios=() jobs_all=() slices_all=()
+  for r in $(seq 1 "$pair_rounds"); do
+    if [ $((r % 2)) -eq 1 ]; then
+      t0=$(now_ns); run_jobs "$@"; t1=$(now_ns); run_slices "$@"; t2=$(now_ns)
+      jobs_ms=$(((t1 - t0) / 1000)); slices_ms=$(((t2 - t1) / 1000))
+    else
+      t0=$(now_ns); run_slices "$@"; t1=$(now_ns); run_jobs "$@"; t2=$(now_ns)
+      slices_ms=$(((t1 - t0) / 1000)); jobs_ms=$(((t2 - t1) / 1000))
+    fi
+    jobs_all+=("$jobs_ms")
+    slices_all+=("$slices_ms")
+    ratios+=("$(awk -v a="$jobs_ms" -v b="$slices_ms" 'BEGIN { printf "%.4f", a / b }')")
+  done
+  idle_after=$(idle_cores)
+  rm -rf "$dir"
+  # LABEL N jobs_ms slices_ms ratio idle_before idle_after (medians), one line into pairs.txt
+  printf "%s\n" "${ratios[@]}" | sort -g | awk -v label="$label" -v n="$n" -v jobs="${jobs_all[*]}" \
+    -v slices="${slices_all[*]}" -v ib="$idle_before" -v ia="$idle_after" '
+    function med(s,    a, k, i, j, t) {
+      k = split(s, a, " ")
+      for (i = 2; i <= k; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
+    }
+    { r[NR] = $1 }
+    END {
+      m = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
+      printf "%s %d %.1f %.1f %.3f %s %s\n", label, n, med(jobs) / 1e3, med(slices) / 1e3, m, ib, ia
+    }' | tee -a "$results/pairs.txt" | awk '{ printf "%-10s N=%-3d --jobs %8.1f ms, %d processes %8.1f ms: x %.3f " \
+      "(idle processors %s before, %s after)\n", $1, $2, $3, $2, $4, $5, $6, $7 }'
+}
+rm -f "$results/pairs.txt"
+"$build_dir/bench/quorvex_bench_rooms_csv" 100000 "$results/rooms-pairs.csv" || fail "cannot write the rooms"
+years_file 240 "$results/years-pairs.csv"
+for n in "${pair_jobs[@]}"; do
+  paired rooms "$results/rooms-pairs.csv" "$n"
+  paired years "$results/years-pairs.csv" "$n" --weather "$weather"
+done
+rm -f "$results/rooms-pairs.csv" "$results/years-pairs.csv"
+
+echo
 echo "load after the run: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+echo "idle processors after the run: $(idle_cores) of $(nproc)"
 echo
 echo "== figures and budget"
 process_files=("$results"/process-*.csv)
 awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results/qt.json" \
   -v process_files="${process_files[*]}" -v sheet_dir="$results/sheet-dir.csv" \
   -v rooms_file="$results/rooms.csv" -v rooms_figures="$rooms_figures" -v years_file="$results/years.csv" \
-  -v year_figures="$year_figures" '
+  -v year_figures="$year_figures" -v pairs_file="$results/pairs.txt" '
   # Reads the medians of a Google Benchmark JSON file (one field per line): time[name] in microseconds,
   # counter[name, key] for the counters it names.
   function read_benchmarks(file,    line, key, value, scale, k) {
@@ -269,8 +379,13 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
       help_s[r] = round_s["help", r]
       calc_s[r] = round_s["calcola", r]
       png_s[r] = round_s["calcola_png", r]
+      peer_core_s[r] = round_s["peer_core", r]
+      peer_png_s[r] = round_s["peer_png", r]
       calc_ratio[r] = calc_s[r] / help_s[r]
       png_ratio[r] = png_s[r] / help_s[r]
+      help_peer_ratio[r] = help_s[r] / peer_core_s[r]
+      calc_peer_ratio[r] = calc_s[r] / peer_core_s[r]
+      png_peer_ratio[r] = png_s[r] / peer_png_s[r]
     }
 
     c_exp = time["BM_Expl"]; c_log = time["BM_Logl"]; c_atan = time["BM_Atanl"]
@@ -339,6 +454,34 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
     printf "\nprocess (medians over %d rounds): --help %.2f ms, calculation %.2f ms (x %.3f), " \
            "with --png %.2f ms (x %.3f)\n", rounds, median(help_s, rounds) * 1e3, median(calc_s, rounds) * 1e3,
            process_ratio, median(png_s, rounds) * 1e3, png_process_ratio
+    help_peer = median(help_peer_ratio, rounds)
+    calc_peer = median(calc_peer_ratio, rounds)
+    png_peer = median(png_peer_ratio, rounds)
+    printf "peers (medians over the same rounds): Qt Core alone %.2f ms (--help x %.3f, calculation x %.3f), " \
+           "Qt Gui PNG of 748x761 %.2f ms (--png x %.3f)\n", median(peer_core_s, rounds) * 1e3, help_peer,
+           calc_peer, median(peer_png_s, rounds) * 1e3, png_peer
+
+    # The floors: each run beside the replay of its calls (and report) in the same process.
+    while ((getline line < counts) > 0) {
+      n = split(line, f, " ")
+      if (f[1] != "floor") continue
+      split(f[4], a1, "="); split(f[5], a2, "=")
+      floor_run[f[2] "/" f[3]] = a1[2]; floor_replay[f[2] "/" f[3]] = a2[2]
+    }
+    close(counts)
+    printf "\nfloors (run / replay of its calls and forms, same process):"
+    for (k in floor_run) printf " %s %.2f/%.2f us (x %.2f);", k, floor_run[k], floor_replay[k], floor_run[k] / floor_replay[k]
+    printf "\n"
+
+    # The paired lines: --jobs N against N processes of an N-th of the rooms.
+    npairs = 0
+    while ((getline line < pairs_file) > 0) {
+      split(line, f, " ")
+      ++npairs
+      pair_label[npairs] = f[1]; pair_n[npairs] = f[2]; pair_ratio[npairs] = f[5]
+      pair_idle[npairs] = f[6] " / " f[7]
+    }
+    close(pairs_file)
 
     # Rooms: 10,000 rooms in one process against what the core time of the same rooms allows one core.
     while ((getline line < rooms_file) > 0) {
@@ -373,15 +516,18 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
 
     missed = 0
     print "speed budget (each item a ratio):"
-    at_most("Calcola core, summer regime: x its bound", calcola_ratio["estivo"], 1.3, "x")
-    at_most("Calcola core, winter regime: x its bound", calcola_ratio["invernale"], 1.3, "x")
-    at_most("Calcola core, intermediate regime: x its bound", calcola_ratio["intermedio"], 1.3, "x")
-    at_most("grid paint 748x761: x the bound of its distinct values", paint_ratio["748x761"], 2, "x")
-    at_most("grid paint 3840x2160: x the bound of its distinct values", paint_ratio["3840x2160"], 2, "x")
-    at_most("quorvex-calc ... --png (whole process): x --help", png_process_ratio, 2.5, "x")
-    at_least("rooms, 10,000: 8 jobs against 1", thr8 / thr1, 6, "x")
-    at_least("rooms, 10,000: 15 jobs against 1", thr15 / thr1, 9, "x")
-    at_most("one hour of the year (current condition): x its bound", ora / ora_bound, 1.5, "x")
+    for (k = 1; k <= npairs; k++)
+      at_most(sprintf("%s, --jobs %d: x %d processes (idle %s)", pair_label[k] == "rooms" ? "rooms, 100,000" : \
+                      "room-years, 240", pair_n[k], pair_n[k], pair_idle[k]), pair_ratio[k], 1.15, "x")
+    at_most("start without pictures (--help): x a Qt Core program", help_peer, 1.3, "x")
+    at_most("Calcola without pictures (process): x a Qt Core program", calc_peer, 1.3, "x")
+    at_most("--png (process): x a Qt Gui program saving the PNG", png_peer, 1, "x")
+    at_most("Calcola, summer regime: x its replay (floor)", floor_run["calcola/estivo"] / floor_replay["calcola/estivo"], 1.3, "x")
+    at_most("Calcola, winter regime: x its replay (floor)", floor_run["calcola/invernale"] / floor_replay["calcola/invernale"], 1.3, "x")
+    at_most("Calcola, intermediate regime: x its replay (floor)", floor_run["calcola/intermedio"] / floor_replay["calcola/intermedio"], 1.3, "x")
+    at_most("one hour of the year: x its replay (floor)", floor_run["ora/venezia"] / floor_replay["ora/venezia"], 1.5, "x")
+    at_most("grid paint 748x761: x the estimate of its distinct values", paint_ratio["748x761"], 2, "x")
+    at_most("grid paint 3840x2160: x the estimate of its distinct values", paint_ratio["3840x2160"], 2, "x")
     print "\nother budget items:"
     budget("Calcola core, summer regime (estivo)", time["BM_Calcola/estivo"], 100, "us")
     budget("Calcola core, winter regime (invernale)", time["BM_Calcola/invernale"], 100, "us")
@@ -422,7 +568,8 @@ awk -v counts="$results/counts.txt" -v core="$results/core.json" -v qt="$results
     at_most("one room-year: x its bound (the conditions in a tight loop)", time["BM_Anno"] / time["BM_AnnoLimite"],
             1.3, "x")
     budget("one room-year, one core", anno_ms, 40, "ms")
-    at_least("room-years, 100: 8 jobs against 1", years_s["years1"] / years_s["years8"], 5, "x")
+    printf "       %-56s %10.2f x (the paired lines above are the yardstick)\n", "room-years, 100: 8 jobs against 1", \
+           years_s["years1"] / years_s["years8"]
     budget("room-years, 1000 with --out, 8 jobs", yf[5], 10, "s")
     budget("room-years with --out: memory of 1000 beyond 100", (yf[6] - yf[4]) / 1024, 16, "MB")
     exit missed > 0 ? 1 : 0

@@ -53,6 +53,7 @@ struct Esito {
   std::string messaggio;  // empty when the run ended
   int campo = -1;
   bool ingressi = false, dimensionamento = false, risultati = false;
+  Risultati valori;  // the results, when the run ended
   double x_curva = 0;
 
   bool operator==(const Esito&) const = default;
@@ -68,8 +69,9 @@ void PrintTo(const Esito& e, std::ostream* os) {
       << e.risultati << ", x_curva " << e.x_curva;
 }
 
+// With `scarta_disegno` the run draws on a canvas that drops every operation, as the hours of a year do.
 Esito clic(const Campi& campi, const Progetto& base, Sink tipo, bool preciso,
-           std::size_t fallisce = static_cast<std::size_t>(-1)) {
+           std::size_t fallisce = static_cast<std::size_t>(-1), bool scarta_disegno = false) {
   StringSink memoria;
   const std::size_t mai = static_cast<std::size_t>(-1);
   SinkAStatement altrove(fallisce == mai ? mai : fallisce + 1);  // the run's writes, after the line before it
@@ -82,6 +84,7 @@ Esito clic(const Campi& campi, const Progetto& base, Sink tipo, bool preciso,
   out.writeln("before");
   RecordingCanvas canvas;
   canvas.pen_color(1, 2, 3);
+  DiscardCanvas nessuno;
   Telaio telaio;
   telaio.x_curva = 0.5;
   Calcola fatto;
@@ -90,7 +93,8 @@ Esito clic(const Campi& campi, const Progetto& base, Sink tipo, bool preciso,
     std::optional<SoloControlliPuntuali> puntuali;
     if (preciso) puntuali.emplace();
     try {
-      calcolaClick(campi, Separators{}, base, 748, 761, Uscite{telaio, out, canvas}, fatto);
+      calcolaClick(campi, Separators{}, base, 748, 761,
+                   Uscite{telaio, out, scarta_disegno ? static_cast<Canvas&>(nessuno) : canvas}, fatto);
     } catch (const ErroreCampo& err) {
       e.messaggio = err.what();
       e.campo = err.campo();
@@ -106,6 +110,7 @@ Esito clic(const Campi& campi, const Progetto& base, Sink tipo, bool preciso,
   e.ingressi = fatto.ingressi.has_value();
   e.dimensionamento = fatto.dimensionamento.has_value();
   e.risultati = fatto.risultati.has_value();
+  if (fatto.risultati) e.valori = *fatto.risultati;
   e.x_curva = telaio.x_curva;
   return e;
 }
@@ -184,6 +189,41 @@ TEST(DeferredChecks, EveryRunEndsAsTheRunWithEveryCheck) {
       } else {
         EXPECT_LE(1u, rinviato.rapporto.size());
         EXPECT_TRUE(rinviato.rapporto[0].starts_with("before\r\n"));
+      }
+    }
+  }
+}
+
+// A canvas that drops the drawing is given no positions: the run computes, reports and stops as the run that
+// draws, with every check or with them deferred, whether its report is kept or dropped; only the drawing is
+// missing. Besides the cases above (stops before, in and after the drawing), two whose summer coil path
+// reaches a dew point beyond the range of the saturation pressure and stops there, one of them after states
+// so far right of the chart that their positions are held at the end of int.
+TEST(DeferredChecks, ADroppedDrawingChangesNoResultAndNoStop) {
+  const char* const oltre =
+      " \xC2\xB0"
+      "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
+      "C)";
+  std::vector<Caso> tutti = casi();
+  const std::string fuori_1 = std::string("Temperature 51.4251953818191") + oltre;
+  const std::string fuori_2 = std::string("Temperature 51.2745381141685") + oltre;
+  tutti.push_back({"the coil path beyond the saturation pressure",
+                   Campi{"2", "30", "10132469.1297640067525207996368408203125", "0.5", "100", "300", "0"},
+                   fuori_1.c_str()});
+  tutti.push_back({"states far out, then the coil path beyond the saturation pressure",
+                   Campi{"0", "-40", "10132499.99", "0.1", "1000", "10000", "100000"}, fuori_2.c_str()});
+  for (const Caso& c : tutti) {
+    for (const Sink tipo : {Sink::memoria, Sink::scarta}) {
+      for (const bool preciso : {true, false}) {
+        SCOPED_TRACE(std::string(c.nome) + ", sink " + std::to_string(static_cast<int>(tipo)) +
+                     (preciso ? ", every check" : ", deferred"));
+        Esito disegnato = clic(c.campi, c.base, tipo, preciso);
+        const Esito scartato = clic(c.campi, c.base, tipo, preciso, static_cast<std::size_t>(-1), true);
+        EXPECT_EQ(c.messaggio, scartato.messaggio);
+        // Only what the recording canvas held before the run.
+        EXPECT_EQ("pen 1 2 3\n", scartato.disegno);
+        disegnato.disegno = scartato.disegno;
+        EXPECT_EQ(disegnato, scartato);
       }
     }
   }

@@ -607,6 +607,42 @@ TEST(Rooms, AFaultLateInTheFileStopsTheRunBeforeAnythingIsWritten) {
   }
 }
 
+// What only the end of the file tells, although the first rooms run before it is read: a long name there sets
+// the width of the name column for every line of the table, and a result file that a late row names as its
+// design file is refused before anything is written.
+TEST(Rooms, WhatTheFileEndsWithShapesTheWholeRun) {
+  Cartella d;
+  const std::string base = R"({"t_prog_est_C": 36})";
+  d.scrivi("uscita.json", base);
+  const auto file_con = [&](const char* nome, const std::string& riga_tarda) {
+    std::string t = "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti,design\n";
+    for (int i = 1; i <= 20000; ++i)
+      t += (i == 19900 ? riga_tarda : "r" + std::to_string(i) + ",2,30,60,0.5,100,300,0,") + "\n";
+    return d.scrivi(nome, t);
+  };
+  const std::string lungo = file_con("lungo.csv", "una stanza dal nome lungo,2,30,60,0.5,100,300,0,");
+  std::string attesa;
+  for (const char* jobs : {"1", "8"}) {
+    SCOPED_TRACE(jobs);
+    const auto p = esegui_calc({"--rooms", lungo, "--jobs", jobs});
+    ASSERT_EQ(0, p.status) << p.err;
+    // "una stanza dal nome lungo" is 25 characters: the first room's name is padded to them.
+    EXPECT_NE(std::string::npos, p.out.find("\nr1" + std::string(23, ' ') + "  ok  "))
+        << p.out.substr(0, 300);
+    if (attesa.empty()) attesa = p.out;
+    EXPECT_EQ(attesa, p.out);
+  }
+  const std::string sopra = file_con("sopra.csv", "x,2,30,60,0.5,100,300,0,uscita.json");
+  for (const char* jobs : {"1", "8"}) {
+    SCOPED_TRACE(jobs);
+    const auto p = esegui_calc({"--rooms", sopra, "--jobs", jobs, "--out", d.path + "/uscita.json"});
+    EXPECT_EQ(2, p.status);
+    EXPECT_EQ("", p.out);
+    EXPECT_NE(std::string::npos, p.err.find("is a design file of the rooms")) << p.err;
+    EXPECT_EQ(base, leggi_file(d.path + "/uscita.json"));
+  }
+}
+
 TEST(Rooms, UsageErrorsAndAnOutThatCannotBeWritten) {
   Cartella d;
   const std::string rooms = d.scrivi("r.csv", "nome,occupanti\nA,2\n");

@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/messages.h"
@@ -96,10 +100,10 @@ std::string messaggio_di_fermo(const Corsa& c) {
 // What one room leaves for the calling thread, made on the worker that ran it.
 struct Esito {
   bool conclusa = false;
-  int linea = 0;               // its line in the rooms file
-  std::string nome;            // its name, when it stopped
-  std::string messaggio;       // its stop, when it stopped
-  std::string riga;            // its line of the table
+  int linea = 0;          // its line in the rooms file
+  std::string nome;       // its name
+  std::string messaggio;  // its stop, when it stopped
+  std::string riga;       // its line of the table after the name's column (whose width the whole file sets)
   double valori[n_colonne]{};  // its values for the totals, when it ended
   QByteArray uscita;           // its row or object of the result file
   QString problema;            // a per-room file that could not be written
@@ -147,38 +151,105 @@ int esegui_rooms(const Argomenti& a) {
   }
   std::size_t n_stanze = 0;
   std::size_t larghezza = larghezza_minima;
-  {
+  // A run that writes no file of its own per room reads the rooms a second time while the first pass still
+  // reads them, so that the workers start at once: nothing goes out before the first pass has ended without
+  // a fault, and a room whose design file the first pass has not read yet waits for it. basi_file, then, is
+  // shared under m_primo; the rest of what the first pass finds is read once it has ended.
+  const bool file_per_stanza =
+      !a.report_dir.isEmpty() || !a.png_dir.isEmpty() || !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty();
+  std::mutex m_primo;
+  std::condition_variable cv_primo;  // a design file was read, or the first pass ended
+  bool primo_finito = false;
+  std::atomic<bool> primo_fallito{false};
+  std::atomic<std::size_t> viste{0};  // the rows the first pass has read so far
+  // The rooms of the file once the first pass has read them all without a fault.
+  std::atomic<std::size_t> stanze_del_primo{static_cast<std::size_t>(-1)};
+  QString errore_primo;                // why the first pass stopped
+  std::exception_ptr eccezione_primo;  // or what it threw
+  // Returns false at a fault, with errore_primo set.
+  const auto primo_passaggio = [&](RoomsFile& lettore, const std::stop_token& basta) {
     Stanza s;
-    while (file->next(s, &problema)) {
-      ++n_stanze;
+    QString motivo;
+    std::size_t n = 0;
+    while (!basta.stop_requested() && lettore.next(s, &motivo)) {
+      viste.store(++n, std::memory_order_relaxed);
       if (larghezza < larghezza_massima) larghezza = std::max(larghezza, caratteri(s.nome));
       if (!s.design || s.design->empty() || basi_file.count(*s.design)) continue;
       const QString nome = cartella_rooms.filePath(QString::fromStdString(*s.design));
-      std::optional<Progetto> p = leggi_progetto(nome, &problema);
+      std::optional<Progetto> p = leggi_progetto(nome, &motivo);
       if (!p) {
-        report_error(QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(problema));
-        return exit_usage;
+        errore_primo = QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(motivo);
+        primo_fallito = true;
+        return false;
       }
-      basi_file.emplace(*s.design, std::make_unique<Progetto>(*p));
+      {
+        const std::lock_guard l(m_primo);
+        basi_file.emplace(*s.design, std::make_unique<Progetto>(*p));
+      }
+      cv_primo.notify_all();
       ingressi.add(nome, QStringLiteral("a design file of the rooms"));
       if (manifesto) manifesto->legge(nome, QStringLiteral("a design file of the rooms"));
     }
-    if (!problema.isEmpty()) {
+    n_stanze = n;
+    errore_primo = motivo;
+    if (basta.stop_requested() && motivo.isEmpty()) errore_primo = QStringLiteral("the run stopped");
+    if (!errore_primo.isEmpty()) {
+      primo_fallito = true;
+      return false;
+    }
+    stanze_del_primo.store(n, std::memory_order_release);
+    return true;
+  };
+  const auto fine_primo = [&] {
+    {
+      const std::lock_guard l(m_primo);
+      primo_finito = true;
+    }
+    cv_primo.notify_all();
+  };
+  std::unique_ptr<RoomsFile> secondo;  // the reader of the rooms' run beside the first pass
+  std::jthread primo;
+  // A shard needs the whole file's rows before its first one, to know its block.
+  if (!file_per_stanza && !manifesto) {
+    secondo = file->another_reader(&problema);
+    if (!secondo) {
       report_error(problema);
       return exit_usage;
     }
+    try {
+      primo = std::jthread([&](std::stop_token basta) {
+        try {
+          primo_passaggio(*file, basta);
+        } catch (...) {
+          eccezione_primo = std::current_exception();
+          primo_fallito = true;
+        }
+        fine_primo();
+      });
+    } catch (const std::system_error&) {
+      secondo.reset();  // no thread for it: the first pass runs before the rooms
+    }
   }
-  larghezza = std::min(larghezza, larghezza_massima);
-  // A shard runs its block of the rows; the whole run, all of them.
+  if (!secondo) {
+    if (!primo_passaggio(*file, std::stop_token())) {
+      report_error(errore_primo);
+      return exit_usage;
+    }
+    primo_finito = true;
+  }
+  // A shard runs its block of the rows (its first pass has ended); the whole run, all of them.
   if (manifesto) manifesto->imposta_righe(n_stanze);
-  const BloccoShard blocco_shard = manifesto ? manifesto->blocco() : BloccoShard{0, n_stanze};
-  const std::size_t n_corse = blocco_shard.righe();  // the rooms this run runs
-  const bool colonna_design = a.design || (n_stanze > 0 && file->has_design_column());
+  const BloccoShard blocco_shard = manifesto ? manifesto->blocco() : BloccoShard{};
+  // What the run writes, once the first pass has ended without a fault: false for a usage error (reported).
+  const auto dopo_il_primo = [&] {
+    larghezza = std::min(larghezza, larghezza_massima);
+    return !output_over_input(ingressi, {{"--out", a.out}});
+  };
+  // The rooms' result rows name the design of each room when the run has one or the file a column for it.
+  const bool colonna_design = a.design || file->has_design_column();
   const std::string design_cli = a.design ? a.design->toStdString() : std::string();
-  if (output_over_input(ingressi, {{"--out", a.out}})) return exit_usage;
+  if (!secondo && !dopo_il_primo()) return exit_usage;
 
-  const bool file_per_stanza =
-      !a.report_dir.isEmpty() || !a.png_dir.isEmpty() || !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty();
   SafeFileNames nomi_file;
   for (const QString* dir : {&a.report_dir, &a.png_dir, &a.svg_dir, &a.sheet_dir}) {
     if (!dir->isEmpty() && !QDir().mkpath(*dir)) {
@@ -193,6 +264,8 @@ int esegui_rooms(const Argomenti& a) {
   const bool report = !a.report_dir.isEmpty() || (!a.sheet_dir.isEmpty() && a.sheet_appendix);
   // The states' humidities are read by the result file and the sheets only.
   const bool umidita = !a.out.isEmpty() || !a.sheet_dir.isEmpty();
+  // The drawing is read by the pictures and the sheets only.
+  const bool disegno = !a.png_dir.isEmpty() || !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty();
 
   // On the worker: the room's run and everything made of it alone.
   const auto lavoro = [&](const Voce& v) {
@@ -200,20 +273,17 @@ int esegui_rooms(const Argomenti& a) {
     DiscardSink scarta;
     Telaio telaio;
     const Corsa corsa = esegui_corsa({stanza.campi, a.separatori, *v.base, a.W, a.H,
-                                      separatori_della_stanza(stanza, a.separatori), umidita},
+                                      separatori_della_stanza(stanza, a.separatori), umidita, disegno},
                                      scarta, report, telaio);
     Esito e;
     e.conclusa = corsa.conclusa;
     e.linea = stanza.riga;
-    if (!corsa.conclusa) {
-      e.messaggio = messaggio_di_fermo(corsa);
-      e.nome = stanza.nome;
-    }
+    e.nome = stanza.nome;
+    if (!corsa.conclusa) e.messaggio = messaggio_di_fermo(corsa);
     if (corsa.conclusa) {
       for (std::size_t c = 0; c < n_colonne; ++c) e.valori[c] = colonne[c].valore(corsa);
-      riga_valori(e.riga, stanza.nome, "ok", e.valori, larghezza);
+      riga_valori(e.riga, {}, "ok", e.valori, 0);
     } else {
-      pad_right(e.riga, stanza.nome, larghezza);
       e.riga += "  ";
       pad_right(e.riga, "stop", 6);
       e.riga += "  ";
@@ -286,19 +356,28 @@ int esegui_rooms(const Argomenti& a) {
   // way to its whole-or-nothing write (kept on disk, not in memory), the totals, the stops and the files
   // that failed.
   StandardOutputSink out;
-  bool tabella_scritta = write_standard_output(out, "the table", intestazione(larghezza));
+  bool tabella_scritta = true;
   std::optional<WholeFileStream> uscita;
-  if (!a.out.isEmpty()) {
-    uscita.emplace(a.out);
-    const QByteArray testa = json ? rooms_json_start() : rooms_csv_header(colonna_design, convenzione);
-    uscita->append(testa);
-    if (manifesto) manifesto->corpo(testa.size(), json ? rooms_json_end().size() : 0);
-  }
-  if (manifesto) {
-    std::vector<std::pair<int, std::size_t>> formati;
-    for (const Colonna& c : colonne) formati.emplace_back(c.decimali, std::string_view(c.titolo).size());
-    manifesto->tabella(intestazione(larghezza), larghezza, formati);
-  }
+  // The table's header and the result file's start, once the first pass has ended.
+  bool iniziata = false;
+  const auto inizia = [&] {
+    iniziata = true;
+    tabella_scritta = write_standard_output(out, "the table", intestazione(larghezza));
+    if (!a.out.isEmpty()) {
+      uscita.emplace(a.out);
+      const QByteArray testa =
+          json ? rooms_json_start()
+               : rooms_csv_header(a.design || (n_stanze > 0 && file->has_design_column()), convenzione);
+      uscita->append(testa);
+      if (manifesto) manifesto->corpo(testa.size(), json ? rooms_json_end().size() : 0);
+    }
+    if (manifesto) {
+      std::vector<std::pair<int, std::size_t>> formati;
+      for (const Colonna& c : colonne) formati.emplace_back(c.decimali, std::string_view(c.titolo).size());
+      manifesto->tabella(intestazione(larghezza), larghezza, formati);
+    }
+  };
+  if (!secondo) inizia();
   double totali[n_colonne] = {};
   std::size_t finite = 0;
   std::size_t consegnate = 0;
@@ -310,8 +389,10 @@ int esegui_rooms(const Argomenti& a) {
   QByteArray righe_uscita;             // and its rows or objects of the result file
   const auto consegna = [&](Esito e) {
     const std::size_t i = consegnate++;
+    const std::size_t inizio_riga = righe.size();
+    pad_right(righe, e.nome, larghezza);
     righe += e.riga;
-    if (manifesto) manifesto->riga(e.riga, e.conclusa ? e.valori : nullptr);
+    if (manifesto) manifesto->riga(righe.substr(inizio_riga), e.conclusa ? e.valori : nullptr);
     if (uscita) {
       if (json) righe_uscita += i == 0 ? "\n" : ",\n";
       righe_uscita += e.uscita;
@@ -329,23 +410,44 @@ int esegui_rooms(const Argomenti& a) {
       problemi_file.push_back(std::move(e.problema));
   };
   // The second pass: the rooms as the first one read them, unless the file changed meanwhile.
-  file->rewind();
+  RoomsFile& lettore = secondo ? *secondo : *file;
+  if (!secondo) file->rewind();
   QString guasto;
   std::size_t lette = 0;
-  // A room without files of its own takes some twenty microseconds: the runner hands such rooms out in blocks
+  // A room without files of its own takes some ten microseconds: the runner hands such rooms out in blocks
   // (enough of them for every worker several times over), so that handing them out and back costs little
   // beside them, and their table lines go out one block at a time. The window counts blocks: at most
-  // 8 x jobs blocks of at most 32 rooms are in flight, whatever the file holds. That is a few milliseconds
-  // of work ahead of the next block to be handed over: a worker the system sets aside for a time slice
-  // holds up the others no sooner than that.
+  // 64 x jobs blocks of at most 32 rooms are in flight, whatever the file holds. That is some fifteen
+  // milliseconds of work ahead of the next block to be handed over: a worker the system sets aside for a
+  // time slice (on a machine other programs share) holds up the others no sooner than that, and the
+  // workers are well ahead when the first pass ends. A room's row of the result file makes the room some
+  // five times slower and its result some kilobytes: 16 blocks per job cover as long at a quarter of the
+  // rooms held.
   const std::size_t jobs = static_cast<std::size_t>(std::max(a.jobs, 1));
-  const std::size_t blocco = file_per_stanza ? 1 : std::clamp<std::size_t>(n_stanze / (8 * jobs), 1, 32);
+  const std::size_t blocchi_per_job = a.out.isEmpty() ? 64 : 16;
+  const auto blocco = [&] {
+    if (file_per_stanza) return std::size_t{1};
+    // Beside the first pass, the rooms known so far: the first pass reads far ahead of the rooms' run.
+    const std::size_t noti = secondo ? std::max(viste.load(std::memory_order_relaxed), lette) : n_stanze;
+    return std::clamp<std::size_t>(noti / (8 * jobs), 1, 32);
+  };
+  // Waits for the first pass beside the run to end (`l` holds m_primo): whether it ended without a fault.
+  const auto primo_concluso = [&](std::unique_lock<std::mutex>& l) {
+    cv_primo.wait(l, [&] { return primo_finito; });
+    return errore_primo.isEmpty() && !eccezione_primo;
+  };
   // Fills `v` with the next room of the second pass; false at the end or when the file no longer gives the
-  // rooms the first pass read (guasto says why).
-  const auto leggi = [&](Voce& v) {
-    if (lette == n_stanze || !guasto.isEmpty()) return false;
-    if (!file->next(v.stanza, &guasto)) {
-      if (guasto.isEmpty()) guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
+  // rooms the first pass read (guasto says why), or when the first pass found a fault.
+  const auto prossima = [&](Voce& v) {
+    if (!guasto.isEmpty() || primo_fallito.load(std::memory_order_relaxed)) return false;
+    if (lette == stanze_del_primo.load(std::memory_order_acquire)) return false;
+    if (!lettore.next(v.stanza, &guasto)) {
+      if (!guasto.isEmpty()) return false;
+      if (secondo) {
+        std::unique_lock l(m_primo);
+        if (!primo_concluso(l) || lette == n_stanze) return false;
+      }
+      guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
       return false;
     }
     ++lette;
@@ -356,42 +458,85 @@ int esegui_rooms(const Argomenti& a) {
     } else if (st.design->empty()) {
       v.base = &incorporato;
       v.da_registrare = nullptr;  // `v` may hold a row read before, which a shard skipped
-    } else if (const auto it = basi_file.find(*st.design); it != basi_file.end()) {
+    } else {
+      std::unique_lock l(m_primo, std::defer_lock);
+      if (secondo) l.lock();
+      auto it = basi_file.find(*st.design);
+      // Beside the first pass, a design file it has not read yet: the room waits for it.
+      if (secondo) {
+        cv_primo.wait(l,
+                      [&] { return primo_finito || (it = basi_file.find(*st.design)) != basi_file.end(); });
+      }
+      if (it == basi_file.end()) {
+        if (!primo_fallito.load(std::memory_order_relaxed))
+          guasto = QStringLiteral("%1, line %2: a design file that was not there before")
+                       .arg(a.rooms)
+                       .arg(st.riga);
+        return false;
+      }
       v.base = it->second.get();
       v.da_registrare = v.base;
-    } else {
-      guasto =
-          QStringLiteral("%1, line %2: a design file that was not there before").arg(a.rooms).arg(st.riga);
-      return false;
     }
     if (file_per_stanza) v.nome_file = nomi_file.next(st.nome);
     return true;
   };
-  run_in_order<std::vector<Voce>, std::vector<Esito>>(
-      a.jobs, 8 * jobs,
-      [&](std::vector<Voce>& voci) {
-        voci.resize(blocco);
-        std::size_t n = 0;
-        while (n < blocco && prossima_del_blocco(blocco_shard, lette, leggi, voci[n])) ++n;
-        voci.resize(n);
-        return n > 0;
-      },
-      [&](std::vector<Voce> voci) {
-        std::vector<Esito> esiti;
-        esiti.reserve(voci.size());
-        for (const Voce& v : voci) esiti.push_back(lavoro(v));
-        return esiti;
-      },
-      [&](std::vector<Esito> esiti) {
-        for (Esito& e : esiti) consegna(std::move(e));
-        if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", righe);
-        righe.clear();
-        if (uscita) uscita->append(righe_uscita);
-        righe_uscita.resize(0);  // keeps its capacity for the next block
-      });
+  // Beside the first pass, the first result handed over waits for it to end: a fault it finds, or a result
+  // file over one of the inputs, stops the run before anything is written.
+  struct Fermata {};
+  bool uso_errato = false;
+  try {
+    run_in_order<std::vector<Voce>, std::vector<Esito>>(
+        a.jobs, blocchi_per_job * jobs,
+        [&](std::vector<Voce>& voci) {
+          const std::size_t n_blocco = blocco();
+          voci.resize(n_blocco);
+          std::size_t n = 0;
+          while (n < n_blocco && (manifesto ? prossima_del_blocco(blocco_shard, lette, prossima, voci[n])
+                                            : prossima(voci[n])))
+            ++n;
+          voci.resize(n);
+          return n > 0;
+        },
+        [&](std::vector<Voce> voci) {
+          std::vector<Esito> esiti;
+          esiti.reserve(voci.size());
+          for (const Voce& v : voci) esiti.push_back(lavoro(v));
+          return esiti;
+        },
+        [&](std::vector<Esito> esiti) {
+          if (!iniziata) {
+            std::unique_lock l(m_primo);
+            if (!primo_concluso(l)) throw Fermata{};
+            l.unlock();
+            if (!dopo_il_primo()) {
+              uso_errato = true;
+              throw Fermata{};
+            }
+            inizia();
+          }
+          for (Esito& e : esiti) consegna(std::move(e));
+          if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", righe);
+          righe.clear();
+          if (uscita) uscita->append(righe_uscita);
+          righe_uscita.resize(0);  // keeps its capacity for the next block
+        });
+  } catch (const Fermata&) {
+  }
+  if (primo.joinable()) primo.join();
+  if (eccezione_primo) std::rethrow_exception(eccezione_primo);
+  if (!errore_primo.isEmpty()) {
+    report_error(errore_primo);
+    return exit_usage;
+  }
+  if (uso_errato) return exit_usage;
+  if (!iniziata) {
+    if (!dopo_il_primo()) return exit_usage;
+    inizia();
+  }
   if (guasto.isEmpty() && !file->unchanged())
     guasto = QStringLiteral("%1: it changed while the rooms ran").arg(a.rooms);
 
+  const std::size_t n_corse = manifesto ? blocco_shard.righe() : n_stanze;  // the rooms this run ran
   int status = exit_ok;
   std::string totale;
   riga_valori(totale, "totale", std::to_string(finite) + "/" + std::to_string(n_corse), totali, larghezza);

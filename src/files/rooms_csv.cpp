@@ -460,8 +460,8 @@ std::optional<Codifica> codifica_di(const Fonte& fonte, std::size_t blocco, QStr
 }  // namespace
 
 struct RoomsFile::Stato {
-  std::unique_ptr<Fonte> fonte;
-  QString prefisso;  // "file: " in the errors of a file
+  std::shared_ptr<const Fonte> fonte;  // shared by the readers of one file, each reading where it is
+  QString prefisso;                    // "file: " in the errors of a file
   Campi predefiniti;
   CelleCampi celle = CelleCampi::numeri;
   std::size_t blocco = 0;
@@ -649,6 +649,28 @@ bool RoomsFile::next(Stanza& stanza, QString* error) {
   }
   if (!error->isEmpty()) *error = s_->prefisso + *error;
   return false;
+}
+
+std::unique_ptr<RoomsFile> RoomsFile::another_reader(QString* error) const {
+  error->clear();
+  try {
+    auto s = std::make_unique<Stato>();
+    s->fonte = s_->fonte;
+    s->prefisso = s_->prefisso;
+    s->predefiniti = s_->predefiniti;
+    s->celle = s_->celle;
+    s->blocco = s_->blocco;
+    s->codifica = s_->codifica;
+    if (!s->da_capo(error)) {
+      if (error->isEmpty()) *error = QStringLiteral("no header row");
+      *error = s_->prefisso + *error;
+      return nullptr;
+    }
+    return std::unique_ptr<RoomsFile>(new RoomsFile(std::move(s)));
+  } catch (const std::bad_alloc&) {
+    *error = memoria_esaurita();
+    return nullptr;
+  }
 }
 
 void RoomsFile::rewind() {

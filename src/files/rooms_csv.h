@@ -116,6 +116,9 @@ class RoomsFile {
   bool next(Stanza& stanza, QString* error);
   // Back to the first room, for another pass.
   void rewind();
+  // A second reader of the same file from its first room, which reads on its own (another thread may read
+  // with it while this one does): nothing and `error` when the header no longer reads as it did.
+  std::unique_ptr<RoomsFile> another_reader(QString* error) const;
   // Whether the file is still as it was when opened (its length and time of change): rooms read in two
   // passes are the same rooms only then.
   bool unchanged() const;

@@ -15,6 +15,13 @@ namespace {
 
 using LD = long double;
 
+// Whether the chart position of a state is formed without raising a fault flag, from its humidity ratio x
+// [kg/kg] and its enthalpy [kJ/kg] or temperature [°C] y: values of this size give an enthalpy far inside
+// the range of double and positions that the rounding to pixels holds at the ends of int without a NaN.
+bool posizione_senza_guasti(double x, double y) {
+  return std::fabs(x) <= 1e30 && std::fabs(y) <= 1e30;
+}
+
 const char* const messaggio_invernale =
     "The supply air flow search of the winter cycle does not converge: the outdoor air is too humid for this "
     "room load";
@@ -480,6 +487,15 @@ bool Calcolo::penna_del_ciclo() {
 // from the room state A: the room process line. With `riporta` each state's values and position are
 // reported before its marker. Reads the frame; writes x_scr_a, y_scr_a, x_scr_b, y_scr_b.
 void Calcolo::disegna_stati(const StatoDisegnato (&stati)[6], bool riporta) {
+  // A canvas that drops the drawing, and a report that drops the positions (or has none of them), need no
+  // positions. The statements skipped would each check the fault flags first, and forming the positions of
+  // states of a size a chart can show raises no flag: one check finds what each of them would.
+  if (canvas_.drops() && (!riporta || out_.discards()) &&
+      std::all_of(std::begin(stati), std::end(stati),
+                  [](const StatoDisegnato& s) { return posizione_senza_guasti(s.x, s.h); })) {
+    fp_check_statement();
+    return;
+  }
   for (int i = 0; i < 6; ++i) {
     const StatoDisegnato& s = stati[i];
     if (i == 2) canvas_.pen_style(PenStyle::dot);
@@ -501,22 +517,36 @@ void Calcolo::disegna_stati(const StatoDisegnato (&stati)[6], bool riporta) {
 
 // The coil path from 1 along the saturation curve to 2, in steps of 2 K. Reads x1, t1, t2 and the frame;
 // writes the tracing scratch (x_curva, t_curva, x_prec, t_prec and the segment's ends).
+// On a canvas that drops it, each step forms only what can stop the run: the saturation state at its
+// temperature (one outside the range of the saturation pressure is a stop), and a position only where forming
+// it could raise a fault flag; one check stands for the skipped operations' own.
 void Calcolo::disegna_percorso_batteria() {
+  const bool scarta = canvas_.drops();
   double& x_curva = g_.x_curva;
   x_curva = x1;
   t_curva = t1;
   do {
     x_prec = x_curva;
     t_prec = t_curva;
-    x_scr_a = x_scr(g_, x_prec);
-    y_scr_a = y_scr(g_, x_prec, h_tx(t_prec, x_prec));
+    const bool da_a = !scarta || !posizione_senza_guasti(x_prec, t_prec);
+    if (da_a) {
+      x_scr_a = x_scr(g_, x_prec);
+      y_scr_a = y_scr(g_, x_prec, h_tx(t_prec, x_prec));
+    }
     t_curva = LD{t_curva} + 2;
     if (t_curva > t2) t_curva = t2;
     x_curva = x_ur(t_curva, 1.0, p_atm);
-    x_scr_b = x_scr(g_, x_curva);
-    y_scr_b = y_scr(g_, x_curva, h_tx(t_curva, x_curva));
-    canvas_.move_to(x_scr_a, y_scr_a);
-    canvas_.line_to(x_scr_b, y_scr_b);
+    const bool da_b = !scarta || !posizione_senza_guasti(x_curva, t_curva);
+    if (da_b) {
+      x_scr_b = x_scr(g_, x_curva);
+      y_scr_b = y_scr(g_, x_curva, h_tx(t_curva, x_curva));
+    }
+    if (da_a || da_b) {
+      canvas_.move_to(x_scr_a, y_scr_a);
+      canvas_.line_to(x_scr_b, y_scr_b);
+    } else {
+      fp_check_statement();
+    }
   } while (t_curva < t2);
 }
 

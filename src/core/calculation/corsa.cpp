@@ -14,9 +14,11 @@ Corsa esegui_corsa(RichiestaCorsa richiesta, OutputSink& destinazione, bool cons
   CopySink copia(destinazione);
   Output out(conserva_rapporto ? static_cast<OutputSink&>(copia) : destinazione);
   const RichiestaCorsa& r = c.richiesta;
+  DiscardCanvas nessuno;
+  Canvas& tela = r.disegno ? static_cast<Canvas&>(c.disegno) : nessuno;
   try {
     calcolaClick(r.campi, r.separatori_campi.value_or(per_ogni_campo(r.separatori)), r.base, r.W, r.H,
-                 Uscite{telaio, out, c.disegno}, c.calcola);
+                 Uscite{telaio, out, tela}, c.calcola);
     if (r.umidita_degli_stati) {
       completa_umidita(*c.calcola.risultati);
       completa_umidita(c.calcola.dimensionamento->caso_estivo);

@@ -30,11 +30,14 @@ struct RichiestaCorsa {
   // The states' relative humidities, dew points and wet bulbs in the records of a run that ends: the result
   // files and the sheet show them; a table of rooms does not, and they cost more than the run itself.
   bool umidita_degli_stati = true;
+  // The drawing kept in the record: the window, the pictures and the sheet show it; a table of rooms does
+  // not, and a run that keeps none draws on a canvas that drops it.
+  bool disegno = true;
 };
 
 struct Corsa {
   RichiestaCorsa richiesta;
-  RecordingCanvas disegno;  // what the run drew, up to its end or its stop
+  RecordingCanvas disegno;  // what the run drew, up to its end or its stop (empty unless asked for)
   std::string rapporto;     // its report, when it was kept
   bool conclusa = false;    // the run ended normally
   std::string messaggio;    // otherwise the stop's message

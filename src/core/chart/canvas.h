@@ -23,6 +23,9 @@ class Canvas {
   // Rotation of later texts in tenths of a degree, counter-clockwise on screen; -605 runs text down to the
   // right. 0 is horizontal.
   virtual void font_escapement(int tenths) = 0;
+  // True for a canvas that drops every operation: a drawing's positions need not be formed for it, as long
+  // as forming them could not have stopped the run.
+  virtual bool drops() const { return false; }
 };
 
 // A canvas that drops every operation: a run that nobody looks at (the hours of a year).
@@ -35,6 +38,7 @@ class DiscardCanvas : public Canvas {
   void ellipse(int, int, int, int) override {}
   void text_out(int, int, std::string_view) override {}
   void font_escapement(int) override {}
+  bool drops() const override { return true; }
 };
 
 }  // namespace quorvex

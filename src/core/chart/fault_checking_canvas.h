@@ -22,6 +22,7 @@ class FaultCheckingCanvas : public Canvas {
   void ellipse(int x1, int y1, int x2, int y2) override;
   void text_out(int x, int y, std::string_view text) override;
   void font_escapement(int tenths) override;
+  bool drops() const override { return target_ && target_->drops(); }
 
  private:
   Canvas* target_ = nullptr;

@@ -97,6 +97,8 @@ class Output {
 
   // The sink the statements go to.
   OutputSink& sink() const { return *sink_; }
+  // Whether that sink drops every statement.
+  bool discards() const { return discard_; }
 
   // Sends the following statements to another sink.
   void bind(OutputSink& sink) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <condition_variable>
 #include <cstddef>
@@ -37,8 +38,10 @@ class ThreadsNotStarted : public std::system_error {
 
 // Runs every item of `next` through `work` on `jobs` threads (at least one) and hands each result to
 // `deliver` on the calling thread, in the order `next` gave the items.
-// - `next(In&)` fills the next item and returns true, or returns false at the end; it is called under the
-//   runner's lock, so it may read a shared source without a lock of its own.
+// - `next(In&)` fills the next item and returns true, or returns false at the end; one thread at a time
+//   calls it, so it may read a shared source without a lock of its own. It is called under a lock of the
+//   source's own, not the one the results are kept under: while one thread reads a row, the others hand
+//   their results in and the calling thread hands them over.
 // - `work(In&&)` returns the item's result; several threads call it at once, each for another item. Each
 //   call runs in the default floating-point environment (round to nearest, no traps), as a program's main
 //   thread starts.
@@ -55,15 +58,22 @@ void run_in_order(int jobs, std::size_t window, Next&& next, Work&& work, Delive
   const std::size_t threads = static_cast<std::size_t>(std::max(jobs, 1));
   window = std::max(window, threads);
 
-  std::mutex m;
+  std::mutex m;                          // the results and the counts below, but `taken`
   std::condition_variable result_ready;  // the next result to hand over arrived, or the run ends or stops
-  std::condition_variable slot_free;     // a result was handed over, or the run stops
+  std::condition_variable slot_free;     // a result was handed over, or the run ends or stops
   std::vector<std::optional<Out>> pending(window);
-  std::size_t taken = 0;      // items taken from the source
+  // Places in the window promised to a thread about to read an item: a thread reads one only when fewer
+  // than `window` are promised beyond the results handed over, so that every item it gets has its place
+  // free (the item `window` places before it was handed over).
+  std::size_t promised = 0;
   std::size_t delivered = 0;  // results handed over
   bool source_done = false;
   bool stopping = false;
   std::exception_ptr error;
+
+  std::mutex source;                  // `next`, `taken` and `source_closed`
+  std::atomic<std::size_t> taken{0};  // items taken from the source; final once source_done is set
+  bool source_closed = false;
 
   const auto fail = [&](std::exception_ptr e) {
     // Called with the lock held.
@@ -73,25 +83,51 @@ void run_in_order(int jobs, std::size_t window, Next&& next, Work&& work, Delive
     result_ready.notify_all();
   };
 
-  // Takes the next item and works on it, the lock held on entry and on return (released while working);
-  // false when there was none (the end, or an error that stopped the run).
-  const auto take_and_work = [&](std::unique_lock<std::mutex>& lock) {
+  // Takes the next item, when the source is free or `wait_for_source`, and works on it: `lock` (on m) held
+  // on entry and on return, released while the source is read and while the item is worked on. False when
+  // no item was taken: the end, an error that stopped the run, or a busy source not waited for.
+  const auto take_and_work = [&](std::unique_lock<std::mutex>& lock, bool wait_for_source) {
+    ++promised;
+    lock.unlock();
     In item;
     bool more = false;
-    try {
-      more = next(item);
-    } catch (...) {
-      fail(std::current_exception());
-      return false;
+    bool read = false;
+    std::size_t index = 0;
+    std::exception_ptr source_error;
+    {
+      std::unique_lock s(source, std::defer_lock);
+      if (wait_for_source) {
+        s.lock();
+      } else {
+        static_cast<void>(s.try_lock());
+      }
+      if (s.owns_lock() && !source_closed) {
+        read = true;
+        try {
+          more = next(item);
+        } catch (...) {
+          source_error = std::current_exception();
+        }
+        if (more) {
+          index = taken.load(std::memory_order_relaxed);
+          taken.store(index + 1, std::memory_order_relaxed);
+        } else {
+          source_closed = true;
+        }
+      }
     }
     if (!more) {
-      source_done = true;
-      slot_free.notify_all();
-      result_ready.notify_all();
+      lock.lock();
+      --promised;
+      if (source_error) {
+        fail(source_error);
+      } else if (read) {
+        source_done = true;
+        slot_free.notify_all();
+        result_ready.notify_all();
+      }
       return false;
     }
-    const std::size_t index = taken++;
-    lock.unlock();
     std::optional<Out> result;
     std::exception_ptr work_error;
     try {
@@ -114,8 +150,8 @@ void run_in_order(int jobs, std::size_t window, Next&& next, Work&& work, Delive
     std::fesetenv(FE_DFL_ENV);
     std::unique_lock lock(m);
     for (;;) {
-      slot_free.wait(lock, [&] { return stopping || source_done || taken - delivered < window; });
-      if (stopping || source_done || !take_and_work(lock)) break;
+      slot_free.wait(lock, [&] { return stopping || source_done || promised - delivered < window; });
+      if (stopping || source_done || !take_and_work(lock, true)) break;
     }
   };
 
@@ -161,18 +197,23 @@ void run_in_order(int jobs, std::size_t window, Next&& next, Work&& work, Delive
         continue;
       }
       if (source_done) {
-        if (delivered == taken) break;  // every result handed over
-      } else if (taken - delivered + threads <= window) {
+        if (delivered == taken.load(std::memory_order_relaxed)) break;  // every result handed over
+      } else if (promised - delivered + threads <= window) {
         // Nothing to hand over yet: an item of its own meanwhile, while every other job still finds a free
         // place for its next result. Once fewer are free, the calling thread waits to hand over instead:
         // an item of its own (a room's year takes milliseconds) would hold up the workers as the window
-        // fills behind the result it has not handed over.
+        // fills behind the result it has not handed over. With other jobs it does not wait for a source
+        // another thread is reading: that thread may be set aside by the system, and results to hand over
+        // would wait behind it.
         std::fesetenv(FE_DFL_ENV);
-        take_and_work(lock);
+        const bool took = take_and_work(lock, threads == 1);
         std::fesetenv(&own);
-        continue;
+        if (took || source_done || stopping) continue;
       }
-      result_ready.wait(lock, [&] { return stopping || pending[delivered % window].has_value(); });
+      result_ready.wait(lock, [&] {
+        return stopping || pending[delivered % window].has_value() ||
+               (source_done && delivered == taken.load(std::memory_order_relaxed));
+      });
     }
   }
   for (std::thread& t : pool) t.join();
