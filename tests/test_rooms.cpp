@@ -643,6 +643,25 @@ TEST(Rooms, WhatTheFileEndsWithShapesTheWholeRun) {
   }
 }
 
+// The rooms' run starts beside the first pass: a room whose design file the first pass reads just before it
+// ends must find it, however the two threads meet. Short files make the meeting tight; many runs try it.
+TEST(Rooms, ARoomFindsTheDesignFileTheFirstPassReadJustBeforeItEnded) {
+  Cartella d;
+  d.scrivi("ufficio.json", R"({"t_prog_est_C": 34})");
+  const std::string rooms =
+      d.scrivi("r.csv",
+               "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti,design\n"
+               "A,2,30,60,0.5,100,300,0,ufficio.json\nB,3,28,55,0.5,120,450,150,\nC,1,30,60,0.5,80,0,0,"
+               "ufficio.json\n");
+  const auto prima = esegui_calc({"--rooms", rooms, "--jobs", "1"});
+  ASSERT_EQ(0, prima.status) << prima.err;
+  for (int i = 0; i < 60; ++i) {
+    const auto p = esegui_calc({"--rooms", rooms, "--jobs", "8"});
+    ASSERT_EQ(0, p.status) << "run " << i << ": " << p.err;
+    ASSERT_EQ(prima.out, p.out) << "run " << i;
+  }
+}
+
 TEST(Rooms, UsageErrorsAndAnOutThatCannotBeWritten) {
   Cartella d;
   const std::string rooms = d.scrivi("r.csv", "nome,occupanti\nA,2\n");

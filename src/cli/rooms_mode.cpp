@@ -464,8 +464,11 @@ int esegui_rooms(const Argomenti& a) {
       auto it = basi_file.find(*st.design);
       // Beside the first pass, a design file it has not read yet: the room waits for it.
       if (secondo) {
-        cv_primo.wait(l,
-                      [&] { return primo_finito || (it = basi_file.find(*st.design)) != basi_file.end(); });
+        // Found again at every wake: the first pass may have read the file and ended since the last look.
+        cv_primo.wait(l, [&] {
+          it = basi_file.find(*st.design);
+          return it != basi_file.end() || primo_finito;
+        });
       }
       if (it == basi_file.end()) {
         if (!primo_fallito.load(std::memory_order_relaxed))
