@@ -10,6 +10,7 @@
 #include "core/calculation/campi.h"
 #include "core/calculation/progetto.h"
 #include "core/report/conversions.h"
+#include "core/year/massa.h"
 
 namespace quorvex::cli {
 
@@ -47,6 +48,9 @@ struct Argomenti {
   bool design_from_weather = false;
   // The keys the --design file gave, which the weather's design conditions do not override.
   std::vector<std::string> chiavi_design;
+  // The room's thermal mass of a year (options_massa.cpp): the options' texts, and what they give.
+  QString massa, sup_pavimento, ua_finestre, ricambi, volume, sup_interne;
+  std::optional<Massa> massa_stanza;
 };
 
 // The outcome of reading the command line: the arguments to run, or a text to print and an exit status

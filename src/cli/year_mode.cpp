@@ -146,6 +146,17 @@ QString messaggio_di_campo(const ErroreCampo& e, bool colonna) {
            QLatin1String(campi_descritti[static_cast<std::size_t>(e.campo())].opzione), m);
 }
 
+// Whether the year can form the room's network; else says why, before the year runs.
+bool massa_accettata(const Massa& massa, const Ingressi& ingressi, const Progetto& base) {
+  try {
+    rete_della_stanza(massa, ingressi, base);
+    return true;
+  } catch (const CalcError& e) {
+    report_error(QStringLiteral("--massa: %1").arg(QString::fromUtf8(e.what())));
+    return false;
+  }
+}
+
 }  // namespace
 
 int esegui_anno(const Argomenti& a) {
@@ -203,7 +214,8 @@ int esegui_anno(const Argomenti& a) {
   r.aperture = *aperture;
   r.W = a.W;
   r.H = a.H;
-  QByteArray orario = a.hourly.isEmpty() ? QByteArray() : intestazione_oraria();
+  r.massa = a.massa_stanza;
+  QByteArray orario = a.hourly.isEmpty() ? QByteArray() : intestazione_oraria(r.massa.has_value());
   // The hours the pictures are drawn from, kept only for a picture or the sheet that holds them.
   const bool figure = !a.year_png.isEmpty() || !a.year_svg.isEmpty() || !a.sheet.isEmpty();
   OreAnno ore;
@@ -212,6 +224,7 @@ int esegui_anno(const Argomenti& a) {
   std::optional<RisultatoAnno> risultato;
   try {
     r.ingressi = leggi_ingressi(a.campi, a.separatori, base, out, false);
+    if (r.massa && !massa_accettata(*r.massa, r.ingressi, base)) return exit_usage;
     risultato = esegui_anno(r, out, [&](const OraAnno& o) {
       if (o.esito == OraAnno::Esito::fermo) ++fermate;
       if (!a.hourly.isEmpty()) aggiungi_riga_oraria(orario, o);

@@ -10,6 +10,7 @@
 #include "core/report/number_forms.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
+#include "files/year_massa_out.h"
 
 namespace quorvex {
 
@@ -42,6 +43,15 @@ QString quando(const OraMeteo& o) {
 }
 
 QJsonObject somme_json(const SommeAnno& s);
+
+// The cells of a room with mass at the end of an hour's row: the air, the mass, the ideal need.
+void celle_massa(QByteArray& s, const OraAnno& o) {
+  if (!o.con_massa) return;
+  for (const double v : {o.t_aria, o.t_massa, o.fabbisogno}) {
+    s += ',';
+    numero(s, v);
+  }
+}
 
 QJsonObject picco_json(const Picco& p) {
   QJsonObject o;
@@ -203,9 +213,13 @@ QByteArray fine_anni_stanze(bool json) {
   return json ? "\n]\n}\n" : "";
 }
 
-QByteArray intestazione_oraria() {
-  return "mese,giorno,ora,impianto,taex_C,ur_frac,rad_sol_W,regime,ciclo,portata_tot_kg_s,carico_sens_W,"
-         "pot_BC_W,pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito,mandata_non_raggiungibile\r\n";
+QByteArray intestazione_oraria(bool massa) {
+  return massa
+             ? "mese,giorno,ora,impianto,taex_C,ur_frac,rad_sol_W,regime,ciclo,portata_tot_kg_s,"
+               "carico_sens_W,pot_BC_W,pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito,mandata_non_raggiungibile,"
+               "t_aria_C,t_massa_C,fabbisogno_W\r\n"
+             : "mese,giorno,ora,impianto,taex_C,ur_frac,rad_sol_W,regime,ciclo,portata_tot_kg_s,"
+               "carico_sens_W,pot_BC_W,pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito,mandata_non_raggiungibile\r\n";
 }
 
 void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o) {
@@ -223,7 +237,9 @@ void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o) {
   if (o.esito != OraAnno::Esito::ok) {
     s += ",,,,,,,,,,";  // regime ... EPill: nothing was computed
     testo(s, o.esito == OraAnno::Esito::spento ? std::string_view("spento") : std::string_view(o.messaggio));
-    s += ",\r\n";
+    s += ',';
+    celle_massa(s, o);
+    s += "\r\n";
     return;
   }
   s += ',';
@@ -234,7 +250,9 @@ void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o) {
     s += ',';
     numero(s, v);
   }
-  s += o.mandata_non_raggiungibile ? ",ok,true\r\n" : ",ok,false\r\n";
+  s += o.mandata_non_raggiungibile ? ",ok,true" : ",ok,false";
+  celle_massa(s, o);
+  s += "\r\n";
 }
 
 QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
@@ -267,6 +285,7 @@ QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
   for (std::size_t k = 0; k < 12; ++k) {
     QJsonObject m = somme_json(r.mesi[k]);
     m.insert(QStringLiteral("mese"), static_cast<int>(k + 1));
+    if (r.rete) aggiungi_fabbisogni_json(m, r.mesi[k]);
     mesi.append(m);
   }
   QJsonObject picchi;
@@ -290,7 +309,15 @@ QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
   o.insert(QStringLiteral("input"), stanza);
   o.insert(QStringLiteral("dimensionamento"), dimensionamento);
   o.insert(QStringLiteral("mesi"), mesi);
-  o.insert(QStringLiteral("anno"), somme_json(r.anno));
+  QJsonObject anno = somme_json(r.anno);
+  if (r.rete) {
+    aggiungi_fabbisogni_json(anno, r.anno);
+    aggiungi_picchi_ideali_json(anno, r);
+    picchi.insert(QStringLiteral("fabbisogno_ideale_risc_W"), picco_json(r.picco_fabbisogno_risc));
+    picchi.insert(QStringLiteral("fabbisogno_ideale_raffr_W"), picco_json(r.picco_fabbisogno_raffr));
+    if (r.massa) o.insert(QStringLiteral("massa"), massa_json(*r.massa, *r.rete));
+  }
+  o.insert(QStringLiteral("anno"), anno);
   o.insert(QStringLiteral("picchi"), picchi);
   return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
@@ -466,6 +493,10 @@ std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r) {
              "umida); la loro portata arriva a %2 kg/s, %3")
              .arg(r.anno.ore_mandata_non_raggiungibile)
              .arg(QString::fromStdString(forma_fissa(p.valore, 4)), quando(*p.ora)));
+  if (r.rete) {
+    s += '\n';
+    s += sommario_massa(r);
+  }
   return s;
 }
 

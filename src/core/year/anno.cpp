@@ -86,17 +86,10 @@ void picco(Picco& p, double valore, const OraMeteo& ora) {
 // The hours of a room with mass under the year's weather: the outdoor air, the internal gains of the
 // plant-on hours (no one in the room while it is off), the apertures' gain of every hour and the set-points
 // of each hour's period, as the current condition tells its period. Forms the network into `risultato`.
-std::vector<OraMassa> ore_della_massa(const RichiestaAnno& r, const Progetto& base,
-                                      GuadagnoSolare& guadagno, RisultatoAnno& risultato) {
-  const auto n = [](double v) { return forma_esatta(v); };
-  if (LD{base.t_inv_giorno} > base.t_est_giorno)
-    throw CalcError("the room's mass: the day's heating set-point (" + n(base.t_inv_giorno) +
-                    " \u00B0C) is above its cooling one (" + n(base.t_est_giorno) + " \u00B0C)");
-  if (LD{base.t_inv_notte} > base.t_est_notte)
-    throw CalcError("the room's mass: the night's heating set-point (" + n(base.t_inv_notte) +
-                    " \u00B0C) is above its cooling one (" + n(base.t_est_notte) + " \u00B0C)");
-  const LD UA_opache = LD{r.ingressi.U_medio} * r.ingressi.sup_disp;
-  risultato.rete = rete_5r1c(*r.massa, static_cast<double>(UA_opache));
+std::vector<OraMassa> ore_della_massa(const RichiestaAnno& r, const Progetto& base, GuadagnoSolare& guadagno,
+                                      RisultatoAnno& risultato) {
+  risultato.massa = r.massa;
+  risultato.rete = rete_della_stanza(*r.massa, r.ingressi, base);
   std::vector<IngressoOraMassa> ore(r.meteo->ore.size());
   for (std::size_t i = 0; i < ore.size(); ++i) {
     const OraMeteo& m = r.meteo->ore[i];
@@ -116,6 +109,18 @@ std::vector<OraMassa> ore_della_massa(const RichiestaAnno& r, const Progetto& ba
 }
 
 }  // namespace
+
+Rete5R1C rete_della_stanza(const Massa& massa, const Ingressi& ingressi, const Progetto& base) {
+  const auto n = [](double v) { return forma_esatta(v); };
+  if (LD{base.t_inv_giorno} > base.t_est_giorno)
+    throw CalcError("the room's mass: the day's heating set-point (" + n(base.t_inv_giorno) +
+                    " \u00B0C) is above its cooling one (" + n(base.t_est_giorno) + " \u00B0C)");
+  if (LD{base.t_inv_notte} > base.t_est_notte)
+    throw CalcError("the room's mass: the night's heating set-point (" + n(base.t_inv_notte) +
+                    " \u00B0C) is above its cooling one (" + n(base.t_est_notte) + " \u00B0C)");
+  const LD UA_opache = LD{ingressi.U_medio} * ingressi.sup_disp;
+  return rete_5r1c(massa, static_cast<double>(UA_opache));
+}
 
 bool impianto_acceso(const Progetto& base, const OraMeteo& ora) {
   const bool giorno_attivo = (base.giorni_attivi >> ora.giorno_settimana) & 1u;

@@ -42,6 +42,11 @@ SintesiCondizione ora_dell_anno(const Progetto& base, const Dimensionamento& dim
                                 const CondizioneEsterna& esterna, const Uscite& uscite,
                                 const TenutaAria* tenuta = nullptr);
 
+// The network of a room with mass `massa` whose fields are `ingressi` (the opaque U*A is U_medio x sup_disp),
+// on the basis `base`. Throws CalcError when it cannot be formed (rete_5r1c) or when a period's heating
+// set-point lies above its cooling one. A front end asks it before the year runs, to refuse the inputs.
+Rete5R1C rete_della_stanza(const Massa& massa, const Ingressi& ingressi, const Progetto& base);
+
 // One hour of the year as the hourly table writes it.
 struct OraAnno {
   const OraMeteo* meteo = nullptr;  // the weather record
@@ -160,7 +165,9 @@ struct RisultatoAnno {
   Picco picco_BC, picco_BF, picco_portata;  // heating coil [W], cooling coil [W, removed], supply flow
   Picco picco_portata_non_raggiungibile;    // the largest supply flow of an hour with its supply unreachable
   std::int32_t ore_irradiazione_mancante = 0;
-  // A room with mass: its network, and the largest ideal needs [W, positive] and their hours.
+  // A room with mass: what it was given, its network, and the largest ideal needs [W, positive] and their
+  // hours.
+  std::optional<Massa> massa;
   std::optional<Rete5R1C> rete;
   Picco picco_fabbisogno_risc, picco_fabbisogno_raffr;
 };

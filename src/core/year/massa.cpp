@@ -47,10 +47,10 @@ Rete5R1C rete_5r1c(const Massa& m, double UA_opache) {
   if (!(m.A_f > 0)) rifiuta("the floor area must be above zero, not " + n(m.A_f) + " m2");
   if (!(m.C_m_per_A_f > 0)) rifiuta("C_m/A_f must be above zero, not " + n(m.C_m_per_A_f) + " kJ/(m2 K)");
   if (!(m.A_m_per_A_f > 0)) rifiuta("A_m/A_f must be above zero, not " + n(m.A_m_per_A_f));
-  if (!(m.UA_finestre >= 0)) rifiuta("the windows' U·A cannot be negative (" + n(m.UA_finestre) + " W/K)");
+  if (!(m.UA_finestre >= 0)) rifiuta("the windows' U*A cannot be negative (" + n(m.UA_finestre) + " W/K)");
   if (!(m.ricambi >= 0)) rifiuta("the air changes cannot be negative (" + n(m.ricambi) + " 1/h)");
   if (!(m.volume >= 0)) rifiuta("the volume cannot be negative (" + n(m.volume) + " m3)");
-  if (!(UA_opache >= 0)) rifiuta("the opaque U·A cannot be negative (" + n(UA_opache) + " W/K)");
+  if (!(UA_opache >= 0)) rifiuta("the opaque U*A cannot be negative (" + n(UA_opache) + " W/K)");
   Rete5R1C r;
   r.A_f = m.A_f;
   r.A_m = LD{m.A_m_per_A_f} * m.A_f;
@@ -65,9 +65,9 @@ Rete5R1C rete_5r1c(const Massa& m, double UA_opache) {
   // What the surface node keeps of the radiant gains: it cannot be negative.
   if (LD{r.A_m} + LD{r.H_tr_w} / h_ms > r.A_t)
     rifiuta("the internal surfaces (" + n(r.A_t) + " m2) are smaller than the mass's area (" + n(r.A_m) +
-            " m2) with the windows' share (U·A / 9.1 = " + n(LD{r.H_tr_w} / h_ms) + " m2)");
+            " m2) with the windows' share (U*A / 9.1 = " + n(LD{r.H_tr_w} / h_ms) + " m2)");
   if (!(UA_opache < r.H_tr_ms))
-    rifiuta("the opaque U·A (" + n(UA_opache) + " W/K) must be below the mass's coupling 9.1 A_m (" +
+    rifiuta("the opaque U*A (" + n(UA_opache) + " W/K) must be below the mass's coupling 9.1 A_m (" +
             n(r.H_tr_ms) + " W/K)");
   // Opaque U·A = H_tr_em and H_tr_ms in series.
   r.H_tr_em = UA_opache == 0 ? 0.0 : static_cast<double>(1 / (1 / LD{UA_opache} - 1 / LD{r.H_tr_ms}));
