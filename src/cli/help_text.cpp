@@ -104,7 +104,20 @@ const char* const descrizione =
     "portata_tot_kg_s, carico_sens_W, pot_BC_W, pot_BF_W, EP_BC_W, EP_BF_W,\n"
     "EPill_W, esito, mandata_non_raggiungibile true or false); --results the year\n"
     "as JSON; --report the whole console report. With --rooms every room runs a\n"
-    "year (an \"aperture\" column gives its apertures).";
+    "year (an \"aperture\" column gives its apertures).\n"
+    "\n"
+    "--massa gives the room of a one-room year its thermal mass: a class or\n"
+    "C_m/A_f and A_m/A_f, with the floor area (--sup-pavimento), the windows' U*A\n"
+    "(--ua-finestre; --u-medio x --sup-disp is then the opaque part), the\n"
+    "infiltration (--ricambi of --volume, at the outdoor temperature) and the\n"
+    "internal surfaces (--sup-interne). Air, surfaces and mass are then nodes\n"
+    "stepped hour by hour, the plant-off hours floating free, and the year runs\n"
+    "twice so that 1 January starts from the mass that 31 December leaves. Each\n"
+    "plant-on hour's ideal need holds the air at the heating set-point of its\n"
+    "period when it would fall below it, at the cooling one when it would rise\n"
+    "above, and is zero in between; it is the room load the unit serves (the\n"
+    "regime line of the report says so). The summary, --results and --hourly\n"
+    "(t_aria_C, t_massa_C, fabbisogno_W) add the ideal needs.";
 
 const char* const epilogo =
     "\n"
