@@ -236,6 +236,65 @@ TEST(YearMassa, AHeavyRoomHasSmallerPeaksThanALightOne) {
   EXPECT_GT(pesante.picco_raffr, 0);
 }
 
+// A rooms file with the mass's columns: each room's year with its own mass, the same as the room alone; a
+// room without a mass cell runs without mass, a bad cell stops only its room, naming the column.
+TEST(YearMassa, TheRoomsFilesMassColumns) {
+  Cartella d;
+  const std::string stanze = d.scrivi(
+      "stanze.csv",
+      "nome,occupanti,u-medio,sup-disp,altre-fonti,aperture,massa,sup-pavimento,ua-finestre,ricambi,volume\n"
+      "leggera,2,0.5,100,0,S=2 E=1,leggera,30,9,0.3,81\n"
+      "pesante,2,0.5,100,0,S=2 E=1,pesante,30,9,\"0,3\",81\n"
+      "senza,2,0.5,100,0,S=2 E=1,,,,,\n"
+      "rotta,2,0.5,100,0,S=2 E=1,media,,9,,\n");
+  const std::string json = d.path + "/anni.json", csv = d.path + "/anni.csv";
+  const auto p = esegui_calc({"--rooms", stanze, "--weather", venezia, "--out", json, "--jobs", "2"});
+  EXPECT_EQ(1, p.status) << p.err;  // the broken room stopped
+  EXPECT_NE(p.err.find("rotta, massa needs sup-pavimento (the floor area, m2)"), std::string::npos) << p.err;
+  const std::vector<std::string> t = righe(p.out);
+  ASSERT_EQ(6u, t.size()) << p.out;
+  EXPECT_TRUE(t[0].ends_with("fermate [h]  fabb. risc. [kWh]  fabb. raffr. [kWh]")) << t[0];
+  EXPECT_TRUE(t[3].starts_with("senza ")) << t[3];
+  EXPECT_TRUE(t[3].ends_with("  -                   -")) << t[3];
+
+  const QJsonArray a = json_di(json)["stanze"].toArray();
+  ASSERT_EQ(4, a.size());
+  const QJsonObject leggera = a[0].toObject()["anno"].toObject(),
+                    pesante = a[1].toObject()["anno"].toObject();
+  EXPECT_LT(pesante["picco_ideale_risc_kW"].toDouble(), leggera["picco_ideale_risc_kW"].toDouble());
+  EXPECT_LT(pesante["picco_ideale_raffr_kW"].toDouble(), leggera["picco_ideale_raffr_kW"].toDouble());
+  EXPECT_EQ("pesante", a[1].toObject()["massa"].toObject()["classe"].toString());
+  EXPECT_DOUBLE_EQ(0.3, a[1].toObject()["massa"].toObject()["ricambi_1_h"].toDouble());  // "0,3"
+  EXPECT_FALSE(a[2].toObject()["anno"].toObject().contains("fabbisogno_ideale_risc_kWh"));
+  EXPECT_FALSE(a[2].toObject().contains("massa"));
+
+  // Each room's year is the room's alone.
+  const std::string solo = d.path + "/solo.json";
+  const auto q = esegui_calc(
+      con(con({"--weather", venezia, "--massa", "pesante", "--results", solo}, ufficio), massa_ufficio));
+  ASSERT_EQ(0, q.status) << q.err;
+  EXPECT_EQ(json_di(solo)["anno"].toObject()["fabbisogno_ideale_risc_kWh"].toDouble(),
+            pesante["fabbisogno_ideale_risc_kWh"].toDouble());
+  EXPECT_EQ(json_di(solo)["anno"].toObject()["picco_ideale_raffr_kW"].toDouble(),
+            pesante["picco_ideale_raffr_kW"].toDouble());
+
+  // The CSV: the mass's columns after the others, empty for a room without mass.
+  const auto c = esegui_calc({"--rooms", stanze, "--weather", venezia, "--out", csv});
+  const std::vector<std::string> r = righe(leggi_file(csv));
+  ASSERT_EQ(5u, r.size());
+  const std::vector<std::string> testata = celle(r[0]);
+  ASSERT_GE(testata.size(), 8u);
+  EXPECT_EQ("fabbisogno_ideale_risc_kWh", testata[testata.size() - 8]);
+  EXPECT_EQ("sup_pavimento_m2", testata.back());
+  const std::vector<std::string> senza = celle(r[3]);
+  ASSERT_EQ(testata.size(), senza.size()) << r[3];
+  EXPECT_EQ("", senza.back());
+  const std::vector<std::string> pes = celle(r[2]);
+  ASSERT_EQ(testata.size(), pes.size()) << r[2];
+  EXPECT_EQ("pesante", pes[pes.size() - 4]);
+  EXPECT_EQ("30", pes.back());
+}
+
 // The two test buildings on the Denver TMY3 year, built from their description as the model takes it:
 //   - the opaque U*A from the layers' U and areas: walls 63.6 m2 (U 0.534 for 600, 0.53 for 900), roof
 //     48 m2 (0.327), floor 48 m2 (0.0377): 51.468 and 51.2136 W/K, as --u-medio over 159.6 m2;

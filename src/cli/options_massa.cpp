@@ -32,29 +32,33 @@ QString elenco_classi() {
   return nomi.join(QStringLiteral(", "));
 }
 
-}  // namespace
-
-std::optional<QString> leggi_opzioni_massa(Argomenti& a) {
+// Reads the six texts (colonne_massa's order; a null text is not given), the k-th with separatori[k];
+// `trattini` is "--" for options, "" for a rooms file's columns.
+std::optional<QString> leggi_massa(const std::array<QString, 6>& testi,
+                                   const std::array<Separators, 6>& separatori, QLatin1String trattini,
+                                   std::optional<Massa>& massa) {
+  massa.reset();
   struct Valore {
     const char* nome;
-    const QString* testo;
     bool positivo;  // above zero; else at least zero
     const char* unita;
   };
+  // testi[1 ...]
   const Valore valori[] = {
-      {"sup-pavimento", &a.sup_pavimento, true, "m2"}, {"ua-finestre", &a.ua_finestre, false, "W/K"},
-      {"ricambi", &a.ricambi, false, "1/h"},           {"volume", &a.volume, false, "m3"},
-      {"sup-interne", &a.sup_interne, true, "m2"},
+      {"sup-pavimento", true, "m2"}, {"ua-finestre", false, "W/K"}, {"ricambi", false, "1/h"},
+      {"volume", false, "m3"},       {"sup-interne", true, "m2"},
   };
-  if (a.massa.isNull()) {
-    for (const Valore& v : valori) {
-      if (!v.testo->isNull())
-        return QStringLiteral("--%1 needs --massa (the room's thermal mass)").arg(QLatin1String(v.nome));
+  const auto t = [&](std::size_t k) -> const QString& { return testi[k]; };
+  if (t(0).isNull()) {
+    for (std::size_t i = 0; i < std::size(valori); ++i) {
+      if (!t(i + 1).isNull())
+        return QStringLiteral("%1%2 needs %1massa (the room's thermal mass)")
+            .arg(trattini, QLatin1String(valori[i].nome));
     }
     return std::nullopt;
   }
   Massa m;
-  const QString classe = a.massa.trimmed();
+  const QString classe = t(0).trimmed();
   bool trovata = false;
   for (const ClasseMassa& c : classi_massa()) {
     if (classe == QLatin1String(c.nome.data(), static_cast<qsizetype>(c.nome.size()))) {
@@ -66,28 +70,30 @@ std::optional<QString> leggi_opzioni_massa(Argomenti& a) {
   }
   if (!trovata) {
     const QStringList parti = classe.split(u'/');
-    const std::optional<double> cm = parti.size() == 2 ? numero(parti[0], a.separatori) : std::nullopt;
-    const std::optional<double> am = parti.size() == 2 ? numero(parti[1], a.separatori) : std::nullopt;
+    const std::optional<double> cm = parti.size() == 2 ? numero(parti[0], separatori[0]) : std::nullopt;
+    const std::optional<double> am = parti.size() == 2 ? numero(parti[1], separatori[0]) : std::nullopt;
     if (!cm || !am || !(*cm > 0) || !(*am > 0))
       return QStringLiteral(
-                 "invalid --massa '%1': expected a class (%2) or CM/AM, C_m/A_f in kJ/(m2 K) and A_m/A_f, "
+                 "invalid %1massa '%2': expected a class (%3) or CM/AM, C_m/A_f in kJ/(m2 K) and A_m/A_f, "
                  "both above zero (e.g. 42.2/2.95)")
-          .arg(a.massa, elenco_classi());
+          .arg(trattini, t(0), elenco_classi());
     m.C_m_per_A_f = *cm;
     m.A_m_per_A_f = *am;
   }
-  if (a.sup_pavimento.isNull()) return QStringLiteral("--massa needs --sup-pavimento (the floor area, m2)");
-  if (a.ricambi.isNull() != a.volume.isNull())
-    return a.volume.isNull() ? QStringLiteral("--ricambi needs --volume (the air the changes refer to)")
-                             : QStringLiteral("--volume needs --ricambi (the infiltration's air changes)");
+  if (t(1).isNull())
+    return QStringLiteral("%1massa needs %1sup-pavimento (the floor area, m2)").arg(trattini);
+  if (t(3).isNull() != t(4).isNull())
+    return t(4).isNull()
+               ? QStringLiteral("%1ricambi needs %1volume (the air the changes refer to)").arg(trattini)
+               : QStringLiteral("%1volume needs %1ricambi (the infiltration's air changes)").arg(trattini);
   double letti[std::size(valori)] = {};
   for (std::size_t i = 0; i < std::size(valori); ++i) {
     const Valore& v = valori[i];
-    if (v.testo->isNull()) continue;
-    const std::optional<double> x = numero(*v.testo, a.separatori);
+    if (t(i + 1).isNull()) continue;
+    const std::optional<double> x = numero(t(i + 1), separatori[i + 1]);
     if (!x || (v.positivo ? !(*x > 0) : !(*x >= 0)))
-      return QStringLiteral("invalid --%1 '%2': expected a number %3 [%4]")
-          .arg(QLatin1String(v.nome), *v.testo,
+      return QStringLiteral("invalid %1%2 '%3': expected a number %4 [%5]")
+          .arg(trattini, QLatin1String(v.nome), t(i + 1),
                v.positivo ? QStringLiteral("above zero") : QStringLiteral("not below zero"),
                QLatin1String(v.unita));
     letti[i] = *x;
@@ -96,9 +102,31 @@ std::optional<QString> leggi_opzioni_massa(Argomenti& a) {
   m.UA_finestre = letti[1];
   m.ricambi = letti[2];
   m.volume = letti[3];
-  if (!a.sup_interne.isNull()) m.A_t = letti[4];
-  a.massa_stanza = m;
+  if (!t(5).isNull()) m.A_t = letti[4];
+  massa = m;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> leggi_opzioni_massa(Argomenti& a) {
+  const std::array<QString, 6> testi = {a.massa,   a.sup_pavimento, a.ua_finestre,
+                                        a.ricambi, a.volume,        a.sup_interne};
+  std::array<Separators, 6> separatori;
+  separatori.fill(a.separatori);
+  return leggi_massa(testi, separatori, QLatin1String("--"), a.massa_stanza);
+}
+
+std::optional<QString> leggi_celle_massa(const std::array<std::string, 6>& celle,
+                                         std::optional<Massa>& massa) {
+  std::array<QString, 6> testi;
+  std::array<Separators, 6> separatori;
+  for (std::size_t k = 0; k < celle.size(); ++k) {
+    if (!celle[k].empty()) testi[k] = QString::fromStdString(celle[k]);
+    // As the apertures' cell: the decimal mark the cell holds.
+    separatori[k] = celle[k].find(',') != std::string::npos ? Separators{",", "."} : Separators{".", ","};
+  }
+  return leggi_massa(testi, separatori, QLatin1String(""), massa);
 }
 
 }  // namespace quorvex::cli

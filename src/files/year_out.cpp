@@ -140,7 +140,17 @@ QString quando_ora(const OraMeteo& ora) {
   return quando(ora);
 }
 
-QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c) {
+// The columns of a room's mass in the rooms' years CSV, after the others.
+constexpr const char* colonne_massa_stanze[] = {"fabbisogno_ideale_risc_kWh",
+                                                "fabbisogno_ideale_raffr_kWh",
+                                                "picco_ideale_risc_kW",
+                                                "picco_ideale_raffr_kW",
+                                                "massa_classe",
+                                                "C_m_per_A_f_kJ_m2K",
+                                                "A_m_per_A_f",
+                                                "sup_pavimento_m2"};
+
+QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c, bool massa) {
   if (json) return "{\n\"program\": \"quorvex-calc\",\n\"version\": \"" QUORVEX_VERSION "\",\n\"stanze\": [";
   QByteArray s = c.byte_order_mark ? "\xEF\xBB\xBF" : "";
   for (const char* k :
@@ -157,12 +167,17 @@ QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c) {
     s += c.delimiter;
     s += k;
   }
+  for (const char* k : colonne_massa_stanze) {
+    if (!massa) break;
+    s += c.delimiter;
+    s += k;
+  }
   s += "\r\n";
   return s;
 }
 
 QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno* r,
-                            std::string_view messaggio, bool json, const CsvConvention& c) {
+                            std::string_view messaggio, bool json, const CsvConvention& c, bool massa) {
   if (json) {
     QJsonObject o;
     o.insert(QStringLiteral("nome"), q(nome));
@@ -174,7 +189,13 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
       o.insert(QStringLiteral("altitudine_m"), r->sito.altitudine);
       o.insert(QStringLiteral("p_atm_Pa"), r->sito.p_atm);
       o.insert(QStringLiteral("origine_altitudine"), q(origine_altitudine(r->sito.fonte)));
-      o.insert(QStringLiteral("anno"), somme_json(r->anno));
+      QJsonObject anno = somme_json(r->anno);
+      if (r->rete) {
+        aggiungi_fabbisogni_json(anno, r->anno);
+        aggiungi_picchi_ideali_json(anno, *r);
+        if (r->massa) o.insert(QStringLiteral("massa"), massa_json(*r->massa, *r->rete));
+      }
+      o.insert(QStringLiteral("anno"), anno);
     }
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
   }
@@ -192,7 +213,9 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
   cella(nome);
   cella(r ? std::string_view("ok") : messaggio);
   if (!r) {
-    s.append(static_cast<qsizetype>(3 + std::size(campi_somma) + std::size(colonne_sito)), c.delimiter);
+    s.append(static_cast<qsizetype>(3 + std::size(campi_somma) + std::size(colonne_sito) +
+                                    (massa ? std::size(colonne_massa_stanze) : 0)),
+             c.delimiter);
     s += "\r\n";
     return s;
   }
@@ -205,6 +228,18 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
   cella(origine_altitudine(r->sito.fonte));
   valore(r->guadagno_estivo.valore);
   cella(origine_guadagno_estivo(r->guadagno_estivo.fonte));
+  if (massa && r->rete && r->massa) {
+    valore(r->anno.fabbisogno_risc_kWh);
+    valore(r->anno.fabbisogno_raffr_kWh);
+    valore(r->picco_fabbisogno_risc.valore / 1000);
+    valore(r->picco_fabbisogno_raffr.valore / 1000);
+    cella(r->massa->classe);
+    valore(r->massa->C_m_per_A_f);
+    valore(r->massa->A_m_per_A_f);
+    valore(r->massa->A_f);
+  } else if (massa) {
+    s.append(static_cast<qsizetype>(std::size(colonne_massa_stanze)), c.delimiter);
+  }
   s += "\r\n";
   return s;
 }

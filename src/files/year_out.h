@@ -94,9 +94,13 @@ QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r);
 // JSON: {"program", "version", "stanze": [...]}, the rooms joined by ",\n". A room's row or object is made
 // apart, on the thread that ran its year. The CSV's first column is "riga", the rooms file's line, and it
 // follows the rooms file's convention.
-QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c = {});
+// With `massa` (a rooms file with the mass's columns) the CSV adds the columns of colonne_massa_stanze after
+// the others, empty for a room without mass; a JSON room with mass adds its ideal needs to "anno" and its
+// "massa" object.
+QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c = {}, bool massa = false);
 QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno* r,
-                            std::string_view messaggio, bool json, const CsvConvention& c = {});
+                            std::string_view messaggio, bool json, const CsvConvention& c = {},
+                            bool massa = false);
 QByteArray fine_anni_stanze(bool json);
 
 // The summary: the weather file's place and coordinates, the basis, the site's altitude and pressure and
