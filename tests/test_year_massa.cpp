@@ -210,6 +210,20 @@ TEST(YearMassa, TheOutputsOfAYearWithMassAgree) {
   EXPECT_NE(rep.find("  Regime Libero (massa: nessun fabbisogno, t aria "), std::string::npos);
 }
 
+// The pictures of a year with mass show the carpet of its need; those without mass, the coils'.
+TEST(YearMassa, ThePicturesShowTheCarpetOfTheNeed) {
+  Cartella d;
+  const std::string con_massa = d.path + "/massa.svg", senza = d.path + "/senza.svg";
+  ASSERT_EQ(0,
+            esegui_calc(con(con({"--weather", venezia, "--massa", "media", "--year-svg", con_massa}, ufficio),
+                            massa_ufficio))
+                .status);
+  ASSERT_EQ(0, esegui_calc(con({"--weather", venezia, "--year-svg", senza}, ufficio)).status);
+  EXPECT_NE(leggi_file(con_massa).find("Fabbisogno ideale ora per ora"), std::string::npos);
+  EXPECT_EQ(leggi_file(con_massa).find("Potenza delle batterie ora per ora"), std::string::npos);
+  EXPECT_NE(leggi_file(senza).find("Potenza delle batterie ora per ora"), std::string::npos);
+}
+
 // The same office of each class: different years, and the heavier the room the smaller its peaks.
 TEST(YearMassa, AHeavyRoomHasSmallerPeaksThanALightOne) {
   Cartella d;
