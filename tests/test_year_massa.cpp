@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "pdf_text.h"
 
 namespace {
 
@@ -222,6 +223,35 @@ TEST(YearMassa, ThePicturesShowTheCarpetOfTheNeed) {
   EXPECT_NE(leggi_file(con_massa).find("Fabbisogno ideale ora per ora"), std::string::npos);
   EXPECT_EQ(leggi_file(con_massa).find("Potenza delle batterie ora per ora"), std::string::npos);
   EXPECT_NE(leggi_file(senza).find("Potenza delle batterie ora per ora"), std::string::npos);
+}
+
+// The sheet of a year with mass: the annual page gives the mass, the network, the method, the needs by
+// month, the year's needs and their peaks, as the summary and the JSON have them.
+TEST(YearMassa, TheSheetsAnnualPageHasTheNeeds) {
+  Cartella d;
+  const std::string pdf = d.path + "/anno.pdf", json = d.path + "/anno.json";
+  const auto p = esegui_calc(
+      con(con({"--weather", venezia, "--massa", "pesante", "--sheet", pdf, "--results", json}, ufficio),
+          massa_ufficio));
+  ASSERT_EQ(0, p.status) << p.err;
+  const QString t = quorvex_test::testo_pdf(pdf);
+  EXPECT_TRUE(
+      t.contains(QStringLiteral("Massa: classe pesante, C_m/A_f 260.0 kJ/(m\u00B2 K), A_m/A_f 3.00")));
+  EXPECT_TRUE(t.contains(QStringLiteral("Fabbisogno ideale per mese")));
+  EXPECT_TRUE(t.contains(QStringLiteral("La stanza ha massa termica")));
+  EXPECT_TRUE(t.contains(QStringLiteral("Fabbisogno ideale ora per ora")));
+  const QJsonObject a = json_di(json)["anno"].toObject();
+  const QStringList righe = quorvex_test::righe_compatte(t);
+  const auto riga = [&](const QString& inizio) {
+    for (const QString& r : righe)
+      if (r.startsWith(inizio)) return r;
+    return QString();
+  };
+  EXPECT_TRUE(riga(QStringLiteral("Fabbisogno ideale di riscaldamento "))
+                  .contains(QString::number(a["fabbisogno_ideale_risc_kWh"].toDouble(), 'f', 1)))
+      << riga(QStringLiteral("Fabbisogno ideale di riscaldamento ")).toStdString();
+  EXPECT_TRUE(riga(QStringLiteral("Picco del fabbisogno ideale di raffrescamento "))
+                  .contains(QString::number(a["picco_ideale_raffr_kW"].toDouble(), 'f', 3)));
 }
 
 // The same office of each class: different years, and the heavier the room the smaller its peaks.
