@@ -112,8 +112,6 @@ struct RegimeCiclo {
   std::string_view ciclo;
 };
 
-// Reads the context the design cases left and the outdoor condition; writes the current condition's
-// context in k and returns its regime and cycle.
 // The regime and cycle of an hour of a room with mass: its need chooses them.
 RegimeCiclo regime_con_massa(Calcolo& k, const Progetto& base, const TenutaAria& t) {
   k.tA = t.t_aria;
@@ -136,6 +134,8 @@ RegimeCiclo regime_con_massa(Calcolo& k, const Progetto& base, const TenutaAria&
   return {regime, ciclo_per_umidita(k)};
 }
 
+// Reads the context the design cases left and the outdoor condition; writes the current condition's
+// context in k and returns its regime and cycle (with `tenuta`, those of its need).
 RegimeCiclo calcola_condizione(Calcolo& k, const Progetto& base, const Dimensionamento& dimensionamento,
                                const CondizioneEsterna& esterna, const TenutaAria* tenuta = nullptr) {
   static_cast<Contesto&>(k) = dimensionamento.dopo_invernale;
