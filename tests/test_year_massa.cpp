@@ -149,6 +149,7 @@ TEST(YearMassa, TheOutputsOfAYearWithMassAgree) {
     const bool giorno = ora >= 8 && ora < 20;
     if (c[3] == "spento") {
       EXPECT_EQ(0, f) << r[i];
+      EXPECT_FALSE(c[6].empty()) << r[i];  // the mass takes the sun with the plant off too
       continue;
     }
     ASSERT_EQ("ok", c[16]) << r[i];

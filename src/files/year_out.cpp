@@ -268,7 +268,7 @@ void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o) {
   s += ',';
   numero(s, o.urE);
   s += ',';
-  if (o.esito != OraAnno::Esito::spento) numero(s, o.rad_sol);
+  if (o.esito != OraAnno::Esito::spento || o.con_massa) numero(s, o.rad_sol);
   if (o.esito != OraAnno::Esito::ok) {
     s += ",,,,,,,,,,";  // regime ... EPill: nothing was computed
     testo(s, o.esito == OraAnno::Esito::spento ? std::string_view("spento") : std::string_view(o.messaggio));

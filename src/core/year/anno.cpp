@@ -85,19 +85,21 @@ void picco(Picco& p, double valore, const OraMeteo& ora) {
 
 // The hours of a room with mass under the year's weather: the outdoor air, the internal gains of the
 // plant-on hours (no one in the room while it is off), the apertures' gain of every hour and the set-points
-// of each hour's period, as the current condition tells its period. Forms the network into `risultato`.
+// of each hour's period, as the current condition tells its period. Forms the network into `risultato`;
+// each hour's solar gain goes into `sole` [W].
 std::vector<OraMassa> ore_della_massa(const RichiestaAnno& r, const Progetto& base, GuadagnoSolare& guadagno,
-                                      RisultatoAnno& risultato) {
+                                      RisultatoAnno& risultato, std::vector<double>& sole) {
   risultato.massa = r.massa;
   risultato.rete = rete_della_stanza(*r.massa, r.ingressi, base);
   std::vector<IngressoOraMassa> ore(r.meteo->ore.size());
+  sole.assign(ore.size(), 0.0);
   for (std::size_t i = 0; i < ore.size(); ++i) {
     const OraMeteo& m = r.meteo->ore[i];
     IngressoOraMassa& h = ore[i];
     h.t_e = m.t_bs;
     h.acceso = impianto_acceso(base, m);
     h.phi_int = h.acceso ? r.ingressi.Q_int : 0.0;
-    h.phi_sol = guadagno(m);
+    h.phi_sol = sole[i] = guadagno(m);
     const std::int32_t ora = m.ora - 1;
     const bool giorno_periodo = base.ora_inizio <= ora && ora < base.ora_fine;
     h.t_risc = giorno_periodo ? base.t_inv_giorno : base.t_inv_notte;
@@ -219,9 +221,10 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
 
   // A room with mass lives every hour, the plant on or off: its network runs the whole year first.
   std::vector<OraMassa> ore_massa;
+  std::vector<double> sole_massa;
   if (r.massa) {
     fp_clear();
-    ore_massa = ore_della_massa(r, base, guadagno, risultato);
+    ore_massa = ore_della_massa(r, base, guadagno, risultato, sole_massa);
   }
 
   fp_clear();
@@ -249,6 +252,7 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
     if (r.massa) {
       const OraMassa& om = ore_massa[i];
       o.con_massa = true;
+      o.rad_sol = sole_massa[i];  // the mass takes the sun of every hour
       o.t_aria = om.nodi.t_aria;
       o.t_massa = om.nodi.t_massa;
       o.fabbisogno = om.fabbisogno;

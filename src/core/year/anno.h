@@ -54,7 +54,8 @@ struct OraAnno {
   std::string messaggio;  // the stop's message
   double taex = 0;        // [°C]
   double urE = 0;         // [fraction] as the condition took it
-  double rad_sol = 0;     // [W] the solar gain, of an hour with the plant on (0 when off)
+  // [W] the solar gain, of an hour with the plant on (0 when off; a room with mass, every hour's).
+  double rad_sol = 0;
   // What the current condition computed (esito ok).
   std::string_view regime;                 // "estivo", "invernale", "intermedio"
   std::string_view ciclo;                  // "estivo", "invernale"
