@@ -13,6 +13,7 @@ set(QUORVEX_FILES_SOURCES
   files/regional.h files/regional.cpp
   files/year_out.h files/year_out.cpp
   files/year_massa_out.h files/year_massa_out.cpp
+  files/massa_testi.h files/massa_testi.cpp
 )
 set(QUORVEX_PAINT_SOURCES
   paint/qpainter_canvas.h paint/qpainter_canvas.cpp

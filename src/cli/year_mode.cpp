@@ -23,6 +23,7 @@
 #include "files/design_json.h"
 #include "files/file_write.h"
 #include "files/input_file.h"
+#include "files/massa_testi.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
