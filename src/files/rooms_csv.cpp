@@ -806,6 +806,18 @@ QByteArray stanza_in_csv(const Stanza& stanza) {
     riga += csv_cell(stanza.campi.aperture);
     vuota = false;
   }
+  // The mass's columns only for a room that has a text of its mass, so that a room without one is saved as
+  // before.
+  if (std::any_of(stanza.campi.massa.begin(), stanza.campi.massa.end(),
+                  [](const std::string& t) { return !t.empty(); })) {
+    for (std::size_t k = 0; k < colonne_massa.size(); ++k) {
+      intestazione += ',';
+      intestazione += colonne_massa[k];
+      riga += ',';
+      riga += csv_cell(stanza.campi.massa[k]);
+    }
+    vuota = false;
+  }
   if (vuota) riga.insert(0, "\"\"");
   return QByteArray::fromStdString(intestazione + "\r\n" + riga + "\r\n");
 }

@@ -135,7 +135,8 @@ inline constexpr std::array<const char*, 6> colonne_massa = {"massa",   "sup-pav
                                                              "ricambi", "volume",        "sup-interne"};
 
 // A one-row rooms file: the header and the room's cells, quoted where needed, lines ending in CR LF. The
-// "design" column is written only when `design` is given. A room whose cells are all empty gets its name
+// "design" column is written only when `design` is given, the mass's columns only when one of them holds a
+// text. A room whose cells are all empty gets its name
 // quoted, so that its row is not one of nothing but delimiters.
 QByteArray stanza_in_csv(const Stanza& stanza);
 
