@@ -12,6 +12,8 @@ set(QUORVEX_FILES_SOURCES
   files/weather.h files/weather.cpp
   files/regional.h files/regional.cpp
   files/year_out.h files/year_out.cpp
+  files/year_massa_out.h files/year_massa_out.cpp
+  files/massa_testi.h files/massa_testi.cpp
 )
 set(QUORVEX_PAINT_SOURCES
   paint/qpainter_canvas.h paint/qpainter_canvas.cpp
@@ -30,6 +32,7 @@ set(QUORVEX_SHEET_SOURCES
 set(QUORVEX_CALC_SOURCES
   cli/main.cpp
   cli/options.h cli/options.cpp
+  cli/options_massa.h cli/options_massa.cpp
   cli/help_text.h cli/help_text.cpp
   cli/messages.h cli/messages.cpp
   cli/table_text.h cli/table_text.cpp

@@ -68,7 +68,9 @@ TEST(RoomsCsv, ErrorsSayWhereAndWhat) {
       {"nome,occupanti\n\n\nSala\n", "line 4: 1 cells, but the header names 2 columns"},
       {"nome,persone\nSala,2\n",
        "line 1: unknown column \"persone\" (the columns are nome, occupanti, t-esterna, ur-esterna, u-medio, "
-       "sup-disp, rad-sol, altre-fonti, design and aperture)"},
+       "sup-disp, rad-sol, altre-fonti, design, aperture, massa, sup-pavimento, ua-finestre, ricambi, volume "
+       "and "
+       "sup-interne)"},
       {"nome,occupanti,occupanti\n", "line 1: the column \"occupanti\" appears twice"},
       {"", "no header row"},
   };

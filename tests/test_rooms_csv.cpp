@@ -233,11 +233,14 @@ TEST(RoomsCsvGrammar, HeadersAndEmptyColumnsAndRowsAsSpreadsheetsWriteThem) {
       {"nome,,occupanti\nA,,2\n",
        "line 1: unknown column \"\" (the columns are nome, occupanti, t-esterna, ur-esterna, u-medio, "
        "sup-disp, "
-       "rad-sol, altre-fonti, design and aperture)"},
+       "rad-sol, altre-fonti, design, aperture, massa, sup-pavimento, ua-finestre, ricambi, volume and "
+       "sup-interne)"},
       {"nome,NOME\n", "line 1: the column \"NOME\" appears twice"},
       {",,,\n;;\n",
        "line 2: unknown column \";;\" (the columns are nome, occupanti, t-esterna, ur-esterna, "
-       "u-medio, sup-disp, rad-sol, altre-fonti, design and aperture)"},
+       "u-medio, sup-disp, rad-sol, altre-fonti, design, aperture, massa, sup-pavimento, ua-finestre, "
+       "ricambi, volume and "
+       "sup-interne)"},
       {",,,\n\r\n,,\n", "no header row (the first row names the columns: nome, occupanti, t-esterna, ...)"},
   };
   for (const Caso& c : casi) {
@@ -336,11 +339,12 @@ TEST(RoomsCsvGrammar, MessagesShowControlCharactersEscaped) {
   Cartella d;
   const auto p = esegui_calc({"--rooms", d.scrivi("n.csv", std::string("nome,pi\0ano\n", 12))});
   EXPECT_EQ(2, p.status);
-  EXPECT_EQ(
-      "quorvex-calc: " + d.path +
-          "/n.csv: line 1: unknown column \"pi\\x00ano\" (the columns are nome, "
-          "occupanti, t-esterna, ur-esterna, u-medio, sup-disp, rad-sol, altre-fonti, design and aperture)\n",
-      p.err);
+  EXPECT_EQ("quorvex-calc: " + d.path +
+                "/n.csv: line 1: unknown column \"pi\\x00ano\" (the columns are nome, "
+                "occupanti, t-esterna, ur-esterna, u-medio, sup-disp, rad-sol, altre-fonti, design, "
+                "aperture, massa, sup-pavimento, ua-finestre, ricambi, volume and "
+                "sup-interne)\n",
+            p.err);
 }
 
 // A room the window saves, whatever its texts, opens again with the same texts.

@@ -267,3 +267,24 @@ TEST_F(YearPictures, AYearWithNoHoursDrawsNothing) {
 }
 
 }  // namespace
+
+// A room with mass: the carpet shows the ideal need, whatever the coils did.
+TEST(YearPicturesColours, TheNeedsCarpetShowsHeatingCoolingAndFloatingAir) {
+  OraFigura o;
+  o.con_massa = true;
+  o.esito = OraAnno::Esito::spento;
+  EXPECT_EQ(QColor(200, 200, 200), colore_fabbisogno(o, 1000, 1000));
+  o.esito = OraAnno::Esito::ok;
+  o.pot_BF = -2000;  // the coils are not what it shows
+  o.fabbisogno = 1000;
+  EXPECT_EQ(QColor(165, 15, 21), colore_fabbisogno(o, 1000, 1000));
+  o.fabbisogno = -1000;
+  EXPECT_EQ(QColor(8, 48, 107), colore_fabbisogno(o, 1000, 1000));
+  EXPECT_EQ(QColor(8, 48, 107), colore_fabbisogno(o, 1000, 500));
+  o.fabbisogno = 0;
+  EXPECT_EQ(colore_aria_libera, colore_fabbisogno(o, 1000, 1000));
+  // An hour whose cycle stopped still had its need.
+  o.esito = OraAnno::Esito::fermo;
+  o.fabbisogno = 1000;
+  EXPECT_EQ(QColor(165, 15, 21), colore_fabbisogno(o, 1000, 1000));
+}

@@ -22,6 +22,7 @@
 #include "cli_process.h"
 #include "comp_EP/anno_window.h"
 #include "comp_EP/comp_EP.h"
+#include "comp_EP/massa_dialog.h"
 #include "core/moist_air/moist_air.h"
 #include "core/report/number_forms.h"
 #include "window_state.h"
@@ -220,6 +221,65 @@ TEST_F(YearWindow, TheApertureFieldIsSavedAndOpenedWithTheRoom) {
   finestra->EditAperture->clear();
   ASSERT_TRUE(finestra->apri_dati(file, &errore)) << errore.toStdString();
   EXPECT_EQ(QStringLiteral("S/30=1.5 NO=2"), finestra->EditAperture->text());
+}
+
+// The form "Massa termica...": its texts are saved and opened with the room, a room without them is saved as
+// before, and the window's year runs with the mass as the command line's, its table with the ideal needs.
+TEST_F(YearWindow, TheRoomsMassIsSavedOpenedAndRunByTheYear) {
+  QStringList azioni;
+  for (const QAction* a : finestra->findChildren<QAction*>()) azioni << a->text();
+  EXPECT_TRUE(azioni.contains(QStringLiteral("Massa termica...")));
+  const QString file = QString::fromStdString(cartella.path + "/stanza.csv");
+  QString errore;
+  ASSERT_TRUE(finestra->salva_dati(file, &errore)) << errore.toStdString();
+  EXPECT_EQ(std::string::npos, leggi_file(file.toStdString()).find("massa"));
+  const std::array<std::string, 6> testi = {"pesante", "30", "9", "", "", ""};
+  finestra->imposta_massa(testi);
+  ASSERT_TRUE(finestra->salva_dati(file, &errore)) << errore.toStdString();
+  EXPECT_NE(
+      std::string::npos,
+      leggi_file(file.toStdString()).find("massa,sup-pavimento,ua-finestre,ricambi,volume,sup-interne"));
+  finestra->imposta_massa({});
+  ASSERT_TRUE(finestra->apri_dati(file, &errore)) << errore.toStdString();
+  EXPECT_EQ(testi, finestra->massa());
+  // The form starts from them and gives back what it holds.
+  {
+    quorvex::MassaDialog modulo(finestra->massa(), finestra.get());
+    EXPECT_EQ(QStringLiteral("pesante"), modulo.campi()[0]->text());
+    modulo.campi()[3]->setText(QStringLiteral(" 0.3 "));
+    EXPECT_EQ("0.3", modulo.testi()[3]);
+  }
+
+  FinestraAnno* a = anno_concluso();
+  ASSERT_NE(nullptr, a);
+  ASSERT_NE(nullptr, a->risultato()) << a->stato().toStdString();
+  ASSERT_TRUE(a->risultato()->rete);
+  auto* tabella = qobject_cast<QTableWidget*>(a->schede()->widget(0));
+  ASSERT_NE(nullptr, tabella);
+  EXPECT_EQ(QStringLiteral("fabb. risc. [kWh]"), tabella->horizontalHeaderItem(0)->text());
+  const std::string dec = finestra->separatori().decimal;
+  EXPECT_EQ(QString::fromStdString(quorvex::forma_fissa(a->risultato()->anno.fabbisogno_risc_kWh, 1, dec)),
+            tabella->item(12, 0)->text());
+  const std::string dir = cartella.path;
+  ASSERT_TRUE(a->salva_risultati(QString::fromStdString(dir + "/f.json"), &errore)) << errore.toStdString();
+  const auto p = quorvex_test::esegui_calc({"--weather",       venezia.toStdString(),
+                                            "--occupanti",     "2",
+                                            "--u-medio",       "0.5",
+                                            "--sup-disp",      "100",
+                                            "--altre-fonti",   "0",
+                                            "--aperture",      "S=2 E=1",
+                                            "--massa",         "pesante",
+                                            "--sup-pavimento", "30",
+                                            "--ua-finestre",   "9",
+                                            "--results",       dir + "/c.json"});
+  ASSERT_EQ(0, p.status) << p.err;
+  EXPECT_EQ(leggi_file(dir + "/c.json"), leggi_file(dir + "/f.json"));
+  a->close();
+
+  // Texts it cannot take stop the year before it opens, saying so.
+  finestra->imposta_massa({"pesante", "", "", "", "", ""});
+  EXPECT_EQ(nullptr, finestra->apri_anno(venezia, &errore));
+  EXPECT_EQ(QStringLiteral("Massa termica: massa needs sup-pavimento (the floor area, m2)"), errore);
 }
 
 // The window's year takes its site as the command line does, in its preparation: the weather file's

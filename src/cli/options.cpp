@@ -12,7 +12,6 @@
 
 #include "cli/help_text.h"
 #include "cli/messages.h"
-#include "cli/shard.h"
 #include "core/moist_air/moist_air.h"
 #include "files/design_json.h"
 #include "files/regional.h"
@@ -33,6 +32,7 @@ constexpr const char* solo_singola =
 constexpr const char* solo_singola_foglio =
     "is for a single room; with --rooms use --sheet-dir, and each sheet names its room's nome";
 constexpr const char* solo_stanze = "needs --rooms";
+constexpr const char* solo_un_anno = "is for one room's year (--weather without --rooms)";
 
 // A member of Argomenti that holds an option's text.
 using Testo = QString Argomenti::*;
@@ -54,7 +54,7 @@ constexpr unsigned una_stanza = singola | anno;
 constexpr unsigned molte_stanze = stanze | anni;
 
 // In the order --help lists them.
-const std::array<Voce, 31> voci{{
+const std::array<Voce, 37> voci{{
     {"size", "WxH",
      "Width x height of the calculation window's client area in pixels, 1 to 16384 each (default 748x761, "
      "the window's own); the chart's scale and the positions follow it.",
@@ -150,6 +150,25 @@ const std::array<Voce, 31> voci{{
      "compass point (N NE E SE S SO SW O W NO NW) or a bearing in degrees from north, the tilt from "
      "horizontal (90, a facade, unless given), the effective collecting area [m2].",
      anno | anni, nullptr, nullptr},
+    {"massa", "CLASS|CM/AM",
+     "With --weather: the room has thermal mass (see above): a class, molto-leggera, leggera, media, "
+     "pesante or molto-pesante, or C_m/A_f in kJ/(m2 K) and A_m/A_f, e.g. 42.2/2.95; needs "
+     "--sup-pavimento.",
+     anno, solo_un_anno, &Argomenti::massa},
+    {"sup-pavimento", "M2", "With --massa: the room's floor area A_f [m2], above zero.", anno, solo_un_anno,
+     &Argomenti::sup_pavimento},
+    {"ua-finestre", "W/K",
+     "With --massa: the windows' U*A [W/K] (default 0); --u-medio x --sup-disp is then the opaque part.",
+     anno, solo_un_anno, &Argomenti::ua_finestre},
+    {"ricambi", "N",
+     "With --massa and --volume: the infiltration's air changes per hour (default 0), at the outdoor "
+     "temperature, besides the unit's outdoor air.",
+     anno, solo_un_anno, &Argomenti::ricambi},
+    {"volume", "M3", "With --massa and --ricambi: the room's air volume [m3].", anno, solo_un_anno,
+     &Argomenti::volume},
+    {"sup-interne", "M2",
+     "With --massa: the area of the room's internal surfaces A_t [m2] (default 4.5 x --sup-pavimento).", anno,
+     solo_un_anno, &Argomenti::sup_interne},
 }};
 
 // The options whose value names a file or a folder: an empty one names nothing.
@@ -371,6 +390,7 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
                                                  : QStringLiteral("relative humidity")))};
     }
   }
+  if (const std::optional<QString> e = leggi_opzioni_massa(a)) return {std::nullopt, errore_d_uso(*e)};
   a.design_from_weather = parser.isSet(opzione("design-from-weather"));
   if (parser.isSet(opzione("aperture"))) a.campi.aperture = parser.value(opzione("aperture")).toStdString();
   a.sheet_appendix = parser.isSet(opzione("sheet-appendix"));

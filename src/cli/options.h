@@ -10,6 +10,7 @@
 #include "core/calculation/campi.h"
 #include "core/calculation/progetto.h"
 #include "core/report/conversions.h"
+#include "core/year/massa.h"
 
 namespace quorvex::cli {
 
@@ -54,6 +55,9 @@ struct Argomenti {
   QString out_intero;
   // --merge: the shards' result files, manifests or folders named.
   std::vector<QString> shard_da_unire;
+  // The room's thermal mass of a year (options_massa.cpp): the options' texts, and what they give.
+  QString massa, sup_pavimento, ua_finestre, ricambi, volume, sup_interne;
+  std::optional<Massa> massa_stanza;
 };
 
 // The outcome of reading the command line: the arguments to run, or a text to print and an exit status

@@ -9,6 +9,7 @@
 
 #include "cli/messages.h"
 #include "cli/modes.h"
+#include "cli/options_massa.h"
 #include "cli/shard.h"
 #include "cli/table_text.h"
 #include "core/calculation/sequenza.h"
@@ -23,6 +24,7 @@
 #include "files/design_json.h"
 #include "files/file_write.h"
 #include "files/input_file.h"
+#include "files/massa_testi.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
@@ -147,6 +149,17 @@ QString messaggio_di_campo(const ErroreCampo& e, bool colonna) {
            QLatin1String(campi_descritti[static_cast<std::size_t>(e.campo())].opzione), m);
 }
 
+// Whether the year can form the room's network; else says why, before the year runs.
+bool massa_accettata(const Massa& massa, const Ingressi& ingressi, const Progetto& base) {
+  try {
+    rete_della_stanza(massa, ingressi, base);
+    return true;
+  } catch (const CalcError& e) {
+    report_error(QStringLiteral("--massa: %1").arg(QString::fromUtf8(e.what())));
+    return false;
+  }
+}
+
 }  // namespace
 
 int esegui_anno(const Argomenti& a) {
@@ -204,7 +217,8 @@ int esegui_anno(const Argomenti& a) {
   r.aperture = *aperture;
   r.W = a.W;
   r.H = a.H;
-  QByteArray orario = a.hourly.isEmpty() ? QByteArray() : intestazione_oraria();
+  r.massa = a.massa_stanza;
+  QByteArray orario = a.hourly.isEmpty() ? QByteArray() : intestazione_oraria(r.massa.has_value());
   // The hours the pictures are drawn from, kept only for a picture or the sheet that holds them.
   const bool figure = !a.year_png.isEmpty() || !a.year_svg.isEmpty() || !a.sheet.isEmpty();
   OreAnno ore;
@@ -213,6 +227,7 @@ int esegui_anno(const Argomenti& a) {
   std::optional<RisultatoAnno> risultato;
   try {
     r.ingressi = leggi_ingressi(a.campi, a.separatori, base, out, false);
+    if (r.massa && !massa_accettata(*r.massa, r.ingressi, base)) return exit_usage;
     risultato = esegui_anno(r, out, [&](const OraAnno& o) {
       if (o.esito == OraAnno::Esito::fermo) ++fermate;
       if (!a.hourly.isEmpty()) aggiungi_riga_oraria(orario, o);
@@ -302,6 +317,7 @@ struct AnnoStanza {
   std::string messaggio;  // the stop before the hours
   SommeAnno anno;
   double pot_inst_pos = 0, pot_inst_neg = 0, portata_progetto = 0;
+  bool con_massa = false;  // the room's year had a mass
   // What the pictures of the year are drawn from, on the calling thread (Qt Charts lives in Qt Widgets):
   // kept only when they are asked for, and only until the room is delivered.
   std::optional<RisultatoAnno> risultato;
@@ -336,8 +352,12 @@ constexpr ColonnaAnno colonne_anno[] = {
 };
 constexpr std::size_t n_colonne_anno = std::size(colonne_anno);
 
+// With a rooms file that has the mass's columns, the ideal needs after them, "-" for a room without mass.
+constexpr const char* colonne_massa_anno[] = {"fabb. risc. [kWh]", "fabb. raffr. [kWh]"};
+
 void riga_anno(std::string& s, std::string_view nome, std::string_view esito,
-               const double (&v)[n_colonne_anno], std::size_t larghezza) {
+               const double (&v)[n_colonne_anno], std::size_t larghezza, const double* massa = nullptr,
+               bool con_massa = false) {
   pad_right(s, nome, larghezza);
   s += "  ";
   pad_right(s, esito, 6);
@@ -345,6 +365,13 @@ void riga_anno(std::string& s, std::string_view nome, std::string_view esito,
     s += "  ";
     const std::string t = forma_fissa(v[c], colonne_anno[c].decimali);
     const std::size_t w = std::string_view(colonne_anno[c].titolo).size();
+    if (t.size() < w) s.append(w - t.size(), ' ');
+    s += t;
+  }
+  for (std::size_t c = 0; con_massa && c < std::size(colonne_massa_anno); ++c) {
+    s += "  ";
+    const std::string t = massa ? forma_fissa(massa[c], 1) : std::string("-");
+    const std::size_t w = std::string_view(colonne_massa_anno[c]).size();
     if (t.size() < w) s.append(w - t.size(), ' ');
     s += t;
   }
@@ -366,6 +393,7 @@ int esegui_anni(const Argomenti& a) {
     return exit_usage;
   }
   const CsvConvention convenzione = csv_convention_for(file->delimiter());
+  const bool con_massa = file->has_mass_columns();
 
   // Each room's basis, as in a rooms run, with the weather's design conditions where asked at the pressure of
   // its site; a first pass over the rooms reads them all and each design file once, and the run reads the
@@ -465,22 +493,28 @@ int esegui_anni(const Argomenti& a) {
     const bool virgola = stanza.campi.aperture.find(',') != std::string::npos;
     const std::optional<std::vector<Apertura>> aperture = leggi_aperture(
         stanza.campi.aperture, virgola ? Separators{",", "."} : Separators{".", ","}, &errore_aperture);
+    std::optional<Massa> massa;
+    const std::optional<QString> errore_massa = leggi_celle_massa(stanza.campi.massa, massa);
     DiscardSink scarta;
     Output out(scarta);
     RichiestaAnno r;
     r.meteo = &*meteo;
     r.base = *voce.base;
+    r.massa = massa;
     r.W = a.W;
     r.H = a.H;
-    QByteArray orario = a.hourly_dir.isEmpty() ? QByteArray() : intestazione_oraria();
+    QByteArray orario = a.hourly_dir.isEmpty() ? QByteArray() : intestazione_oraria(r.massa.has_value());
     std::optional<RisultatoAnno> risultato;
     if (!aperture) {
       e.messaggio = errore_aperture;
+    } else if (errore_massa) {
+      e.messaggio = errore_massa->toStdString();
     } else {
       r.aperture = *aperture;
       try {
         r.ingressi =
             leggi_ingressi(stanza.campi, separatori_della_stanza(stanza, a.separatori), r.base, out, false);
+        if (r.massa) rete_della_stanza(*r.massa, r.ingressi, r.base);  // a network it cannot form stops it
         if (figure) e.ore.ore.reserve(meteo->ore.size());
         risultato = esegui_anno(r, out, [&](const OraAnno& o) {
           if (!a.hourly_dir.isEmpty()) aggiungi_riga_oraria(orario, o);
@@ -501,7 +535,10 @@ int esegui_anni(const Argomenti& a) {
       e.pot_inst_neg = risultato->dimensionamento.pot_inst_neg;
       e.portata_progetto = risultato->portata_progetto;
       for (std::size_t c = 0; c < n_colonne_anno; ++c) v[c] = colonne_anno[c].valore(e);
-      riga_anno(e.riga, stanza.nome, e.ore_fermate == 0 ? "ok" : "ore!", v, larghezza);
+      e.con_massa = risultato->rete.has_value();
+      const double fabbisogni[] = {e.anno.fabbisogno_risc_kWh, e.anno.fabbisogno_raffr_kWh};
+      riga_anno(e.riga, stanza.nome, e.ore_fermate == 0 ? "ok" : "ore!", v, larghezza,
+                e.con_massa ? fabbisogni : nullptr, con_massa);
     } else {
       pad_right(e.riga, stanza.nome, larghezza);
       e.riga += "  stop    ";
@@ -511,7 +548,7 @@ int esegui_anni(const Argomenti& a) {
     }
     if (!a.out.isEmpty())
       e.uscita = riga_anno_stanza(stanza.riga, stanza.nome, risultato ? &*risultato : nullptr, e.messaggio,
-                                  json, convenzione);
+                                  json, convenzione, con_massa);
     if (risultato && !a.hourly_dir.isEmpty()) {
       const QString f = QDir(a.hourly_dir).filePath(voce.nome_file + QStringLiteral(".csv"));
       QString motivo;
@@ -534,12 +571,17 @@ int esegui_anni(const Argomenti& a) {
     testata += "  ";
     testata += c.titolo;
   }
+  for (const char* c : colonne_massa_anno) {
+    if (!con_massa) break;
+    testata += "  ";
+    testata += c;
+  }
   testata += '\n';
   bool tabella_scritta = write_standard_output(out, "the table", testata);
   std::optional<WholeFileStream> uscita;
   if (!a.out.isEmpty()) {
     uscita.emplace(a.out);
-    const QByteArray testa = intestazione_anni_stanze(json, convenzione);
+    const QByteArray testa = intestazione_anni_stanze(json, convenzione, con_massa);
     uscita->append(testa);
     if (manifesto) manifesto->corpo(testa.size(), fine_anni_stanze(json).size());
   }
@@ -547,9 +589,12 @@ int esegui_anni(const Argomenti& a) {
     std::vector<std::pair<int, std::size_t>> formati;
     for (const ColonnaAnno& c : colonne_anno)
       formati.emplace_back(c.decimali, std::string_view(c.titolo).size());
+    for (const char* c : colonne_massa_anno)
+      if (con_massa) formati.emplace_back(1, std::string_view(c).size());
     manifesto->tabella(testata, larghezza, formati);
   }
   double totali[n_colonne_anno] = {};
+  double totali_massa[std::size(colonne_massa_anno)] = {};
   std::size_t concluse = 0, consegnate = 0, con_ore_fermate = 0;
   std::vector<QString> fermate, problemi;
   std::size_t n_fermate = 0, n_problemi = 0;
@@ -561,13 +606,22 @@ int esegui_anni(const Argomenti& a) {
       uscita->append(e.uscita);
     }
     if (manifesto) {
-      double v[n_colonne_anno];
+      // The mass columns after the others; a room without mass adds nothing to their totals, as a zero.
+      double v[n_colonne_anno + std::size(colonne_massa_anno)] = {};
       for (std::size_t c = 0; c < n_colonne_anno; ++c) v[c] = colonne_anno[c].valore(e);
+      if (e.con_massa) {
+        v[n_colonne_anno] = e.anno.fabbisogno_risc_kWh;
+        v[n_colonne_anno + 1] = e.anno.fabbisogno_raffr_kWh;
+      }
       manifesto->riga(e.riga, e.concluso ? v : nullptr);
     }
     if (e.concluso) {
       ++concluse;
       for (std::size_t c = 0; c < n_colonne_anno; ++c) totali[c] += colonne_anno[c].valore(e);
+      if (e.con_massa) {
+        totali_massa[0] += e.anno.fabbisogno_risc_kWh;
+        totali_massa[1] += e.anno.fabbisogno_raffr_kWh;
+      }
       if (e.ore_fermate > 0) ++con_ore_fermate;
     } else if (n_fermate++ < 20) {
       fermate.push_back(QStringLiteral("riga %1, %2, %3")
@@ -631,7 +685,8 @@ int esegui_anni(const Argomenti& a) {
 
   int status = exit_ok;
   std::string totale;
-  riga_anno(totale, "totale", std::to_string(concluse) + "/" + std::to_string(n_corse), totali, larghezza);
+  riga_anno(totale, "totale", std::to_string(concluse) + "/" + std::to_string(n_corse), totali, larghezza,
+            totali_massa, con_massa);
   if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", totale);
   if (!tabella_scritta) status = exit_error;
   if (!concludi_file_stanze(guasto, uscita, a.out, fine_anni_stanze(json), problemi, n_problemi))

@@ -22,6 +22,7 @@
 #include "core/year/aperture.h"
 #include "error_box/error_box.h"
 #include "files/file_write.h"
+#include "files/massa_testi.h"
 #include "files/weather.h"
 #include "paint/qpainter_canvas.h"
 
@@ -89,6 +90,22 @@ std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& 
     rifiuto->campo = campo_aperture;
     return std::nullopt;
   }
+  // The room's mass (the form "Massa termica..."), read with the window's symbols, and its network.
+  std::optional<Massa> massa;
+  if (const std::optional<QString> e = leggi_testi_massa(campi.massa, separatori, massa)) {
+    *rifiuto = RifiutoAnno{};
+    rifiuto->messaggio = QStringLiteral("Massa termica: %1").arg(*e);
+    return std::nullopt;
+  }
+  if (massa) {
+    try {
+      rete_della_stanza(*massa, d.richiesta.ingressi, base);
+    } catch (const CalcError& e) {
+      *rifiuto = RifiutoAnno{};
+      rifiuto->messaggio = QStringLiteral("Massa termica: %1").arg(QString::fromUtf8(e.what()));
+      return std::nullopt;
+    }
+  }
   QString problema;
   std::optional<AnnoMeteo> meteo = leggi_meteo(file_meteo, &problema);
   if (!meteo) {
@@ -107,6 +124,7 @@ std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& 
   d.richiesta.meteo = d.meteo.get();
   d.richiesta.base = base;
   d.richiesta.aperture = std::move(*aperture);
+  d.richiesta.massa = massa;
   return d;
 }
 
@@ -260,7 +278,13 @@ void FinestraAnno::controlla() {
 
 void FinestraAnno::mostra_anno() {
   const RisultatoAnno& r = *risultato_;
-  const std::span<const ColonnaMese> colonne = colonne_mesi();
+  // A room with mass: its ideal needs first, beside the coil energies.
+  std::vector<ColonnaMese> colonne;
+  if (r.rete) {
+    colonne.push_back({"fabb. risc. [kWh]", 1, [](const SommeAnno& m) { return m.fabbisogno_risc_kWh; }});
+    colonne.push_back({"fabb. raffr. [kWh]", 1, [](const SommeAnno& m) { return m.fabbisogno_raffr_kWh; }});
+  }
+  for (const ColonnaMese& c : colonne_mesi()) colonne.push_back(c);
   tabella_->setColumnCount(static_cast<int>(colonne.size()));
   tabella_->setRowCount(13);
   QStringList testata, mesi;

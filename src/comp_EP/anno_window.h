@@ -30,8 +30,8 @@ class QTimer;
 
 namespace quorvex {
 
-// A year the calculation window asks for: its weather, the room's fields as typed and its apertures, with
-// the basis in use.
+// A year the calculation window asks for: its weather, the room's fields as typed, its apertures and its
+// mass (none when the form "Massa termica..." is empty), with the basis in use.
 struct DomandaAnno {
   QString file_meteo;
   std::shared_ptr<const AnnoMeteo> meteo;
@@ -54,7 +54,9 @@ inline constexpr int campo_aperture = 7;
 // Reads the weather file and converts the fields as a "Calcola" does (the outdoor condition and the typed
 // solar gain are the weather's and are not read), and finds the year's site (sito_dell_anno: a weather file
 // whose elevation the year cannot take, where the basis gives no altitude, is refused as the weather file).
-// Nothing is reported. On a refusal returns nothing and sets `rifiuto`.
+// The mass's texts (Campi::massa) are read with `separatori`; a mass they cannot give, or whose network
+// cannot be formed, is refused with "Massa termica: " and the reason. Nothing is reported. On a refusal
+// returns nothing and sets `rifiuto`.
 std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& campi,
                                         const Separators& separatori, const Progetto& base,
                                         const QString& file_progetto, RifiutoAnno* rifiuto);

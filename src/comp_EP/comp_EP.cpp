@@ -26,6 +26,7 @@
 
 #include "comp_EP/anno_window.h"
 #include "comp_EP/basis_dialog.h"
+#include "comp_EP/massa_dialog.h"
 #include "core/calculation/sequenza.h"
 #include "core/chart/frame.h"
 #include "core/chart/lettura.h"
@@ -186,6 +187,8 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   connect(apri_dati_, &QAction::triggered, this, &Tcomp_EP_::apriDatiClick);
   anno_tipo_ = new QAction(QStringLiteral("Anno tipo da file meteo..."), this);
   connect(anno_tipo_, &QAction::triggered, this, &Tcomp_EP_::annoTipoClick);
+  massa_termica_ = new QAction(QStringLiteral("Massa termica..."), this);
+  connect(massa_termica_, &QAction::triggered, this, &Tcomp_EP_::massaClick);
   usa_progetto(stato_.progetto_in_uso, stato_.file_progetto_in_uso);
   {
     QString errore;
@@ -224,6 +227,7 @@ Campi Tcomp_EP_::testi_campi() const {
   for (std::size_t i = 0; i < edit.size(); ++i)
     campi.*campi_descritti[i].membro = edit[i]->text().toStdString();
   campi.aperture = EditAperture->text().toStdString();
+  campi.massa = massa_;
   return campi;
 }
 
@@ -273,6 +277,7 @@ void Tcomp_EP_::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(apri_dati_);
   menu.addSeparator();
   menu.addAction(anno_tipo_);
+  menu.addAction(massa_termica_);
   menu.exec(event->globalPos());
 }
 
@@ -564,6 +569,7 @@ bool Tcomp_EP_::apri_dati(const QString& file, QString* error) {
   for (std::size_t i = 0; i < edit.size(); ++i)
     edit[i]->setText(QString::fromStdString(s.campi.*campi_descritti[i].membro));
   EditAperture->setText(QString::fromStdString(s.campi.aperture));
+  massa_ = s.campi.massa;
   if (base) usa_progetto(*base, file_base);
   return true;
 }
@@ -628,6 +634,11 @@ FinestraAnno* Tcomp_EP_::apri_anno(const QString& file_meteo, QString* error) {
     campo->selectAll();
   }
   return nullptr;
+}
+
+void Tcomp_EP_::massaClick() {
+  MassaDialog modulo(massa_, this);
+  if (modulo.exec() == QDialog::Accepted) massa_ = modulo.testi();
 }
 
 void Tcomp_EP_::annoTipoClick() {

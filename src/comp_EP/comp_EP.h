@@ -95,6 +95,9 @@ class Tcomp_EP_ : public QDialog {
   // Asks for a weather file and opens the window of the year of the fields as typed ("Anno tipo da file
   // meteo...").
   void annoTipoClick();
+  // The form of the room's thermal mass for a year ("Massa termica...", MassaDialog): confirmed, its texts
+  // are the room's, which a year takes and a saved room keeps.
+  void massaClick();
 
  public:
   // Loads the design basis of `file` for the following clicks. On error returns false with the reason in
@@ -114,6 +117,10 @@ class Tcomp_EP_ : public QDialog {
   // message in `error`, and the field has the focus with its text selected; a weather file that does not
   // read is its message. Nothing then opens.
   FinestraAnno* apri_anno(const QString& file_meteo, QString* error);
+  // The texts of the room's thermal mass (those of the form "Massa termica..."), and setting them as the
+  // confirmed form does.
+  const std::array<std::string, 6>& massa() const { return massa_; }
+  void imposta_massa(const std::array<std::string, 6>& testi) { massa_ = testi; }
 
   // Saves the client area as it looks now (grid, kept drawing, results table, fields) in the format of the
   // file's suffix: .png, .svg or .pdf. Returns false with a readable message in `error` on failure.
@@ -166,6 +173,9 @@ class Tcomp_EP_ : public QDialog {
   QAction* salva_dati_;
   QAction* apri_dati_;
   QAction* anno_tipo_;
+  QAction* massa_termica_;  // "Massa termica..."
+  // The texts of the room's thermal mass (Campi::massa), as the form last took them or a room file gave them.
+  std::array<std::string, 6> massa_{};
   Separators separatori_;
   RecordingCanvas disegno_;
   QSize dimensione_disegno_;  // client size the kept drawing was mapped in

@@ -337,6 +337,14 @@ bool raggruppato_col_punto(std::string_view t) {
 constexpr int col_nome = -1;
 constexpr int col_design = -2;
 constexpr int col_aperture = -3;
+// The mass's columns: col_massa - k for colonne_massa[k].
+constexpr int col_massa = -10;
+constexpr bool di_massa(int r) {
+  return r <= col_massa && r > col_massa - static_cast<int>(colonne_massa.size());
+}
+constexpr std::size_t indice_massa(int r) {
+  return static_cast<std::size_t>(col_massa - r);
+}
 
 // The roles of the header's columns, up to its last non-empty cell; nothing and `error` for an unknown or
 // repeated name.
@@ -348,6 +356,7 @@ std::optional<std::vector<int>> colonne_di(const RigaCsv& intestazione, QString*
   bool ha_nome = false;
   bool ha_design = false;
   bool ha_aperture = false;
+  std::array<bool, colonne_massa.size()> ha_massa{};
   for (std::size_t c = 0; c < nominate; ++c) {
     const std::string_view nome = spoglia(intestazione.celle[c]);
     int r = -100;
@@ -358,6 +367,8 @@ std::optional<std::vector<int>> colonne_di(const RigaCsv& intestazione, QString*
     } else if (uguali_senza_maiuscole(nome, "aperture")) {
       r = col_aperture;
     } else {
+      for (std::size_t k = 0; k < colonne_massa.size(); ++k)
+        if (uguali_senza_maiuscole(nome, colonne_massa[k])) r = col_massa - static_cast<int>(k);
       for (std::size_t k = 0; k < campi_descritti.size(); ++k)
         if (uguali_senza_maiuscole(nome, campi_descritti[k].opzione)) r = static_cast<int>(k);
     }
@@ -365,13 +376,18 @@ std::optional<std::vector<int>> colonne_di(const RigaCsv& intestazione, QString*
       QString colonne = QStringLiteral("nome");
       for (const DescrizioneCampo& campo : campi_descritti)
         colonne += QStringLiteral(", ") + QLatin1String(campo.opzione);
-      *error = QStringLiteral("%1: unknown column \"%2\" (the columns are %3, design and aperture)")
-                   .arg(a_riga(intestazione.riga), escape_controls(nome), colonne);
+      colonne += QStringLiteral(", design, aperture");
+      for (std::size_t k = 0; k + 1 < colonne_massa.size(); ++k)
+        colonne += QStringLiteral(", ") + QLatin1String(colonne_massa[k]);
+      *error = QStringLiteral("%1: unknown column \"%2\" (the columns are %3 and %4)")
+                   .arg(a_riga(intestazione.riga), escape_controls(nome), colonne,
+                        QLatin1String(colonne_massa.back()));
       return std::nullopt;
     }
     bool& gia = r == col_nome       ? ha_nome
                 : r == col_design   ? ha_design
                 : r == col_aperture ? ha_aperture
+                : di_massa(r)       ? ha_massa[indice_massa(r)]
                                     : presente[static_cast<std::size_t>(r)];
     if (gia) {
       *error = QStringLiteral("%1: the column \"%2\" appears twice")
@@ -539,6 +555,7 @@ struct RoomsFile::Stato {
     if (!ha_nome) s.nome = std::to_string(stanze);
     if (!ha_design) s.design.reset();
     if (!ha_aperture) s.campi.aperture = predefiniti.aperture;
+    for (std::string& m : s.campi.massa) m.clear();
     for (std::size_t k = 0; k < ha_campo.size(); ++k) {
       if (ha_campo[k]) continue;
       s.campi.*(campi_descritti[k].membro) = predefiniti.*(campi_descritti[k].membro);
@@ -553,6 +570,8 @@ struct RoomsFile::Stato {
         s.design = cella;
       } else if (r == col_aperture) {
         s.campi.aperture = cella;
+      } else if (di_massa(r)) {
+        s.campi.massa[indice_massa(r)] = cella;
       } else {
         const auto k = static_cast<std::size_t>(r);
         // A field's cell is a few bytes: a loop of its own is quicker than a call to search it.
@@ -688,6 +707,10 @@ char RoomsFile::delimiter() const {
   return s_->delimitatore;
 }
 
+bool RoomsFile::has_mass_columns() const {
+  return std::any_of(s_->ruolo.begin(), s_->ruolo.end(), di_massa);
+}
+
 bool RoomsFile::has_design_column() const {
   return s_->ha_design;
 }
@@ -803,6 +826,18 @@ QByteArray stanza_in_csv(const Stanza& stanza) {
     intestazione += ",aperture";
     riga += ',';
     riga += csv_cell(stanza.campi.aperture);
+    vuota = false;
+  }
+  // The mass's columns only for a room that has a text of its mass, so that a room without one is saved as
+  // before.
+  if (std::any_of(stanza.campi.massa.begin(), stanza.campi.massa.end(),
+                  [](const std::string& t) { return !t.empty(); })) {
+    for (std::size_t k = 0; k < colonne_massa.size(); ++k) {
+      intestazione += ',';
+      intestazione += colonne_massa[k];
+      riga += ',';
+      riga += csv_cell(stanza.campi.massa[k]);
+    }
     vuota = false;
   }
   if (vuota) riga.insert(0, "\"\"");

@@ -125,6 +125,7 @@ class RoomsFile {
 
   char delimiter() const;  // "," or ";"
   bool has_design_column() const;
+  bool has_mass_columns() const;  // any of colonne_massa
 
  private:
   struct Stato;
@@ -132,8 +133,13 @@ class RoomsFile {
   std::unique_ptr<Stato> s_;
 };
 
+// The columns of a room's thermal mass for a year (Campi::massa), as the options without their dashes.
+inline constexpr std::array<const char*, 6> colonne_massa = {"massa",   "sup-pavimento", "ua-finestre",
+                                                             "ricambi", "volume",        "sup-interne"};
+
 // A one-row rooms file: the header and the room's cells, quoted where needed, lines ending in CR LF. The
-// "design" column is written only when `design` is given. A room whose cells are all empty gets its name
+// "design" column is written only when `design` is given, the mass's columns only when one of them holds a
+// text. A room whose cells are all empty gets its name
 // quoted, so that its row is not one of nothing but delimiters.
 QByteArray stanza_in_csv(const Stanza& stanza);
 

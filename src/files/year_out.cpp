@@ -10,6 +10,7 @@
 #include "core/report/number_forms.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
+#include "files/year_massa_out.h"
 
 namespace quorvex {
 
@@ -42,6 +43,15 @@ QString quando(const OraMeteo& o) {
 }
 
 QJsonObject somme_json(const SommeAnno& s);
+
+// The cells of a room with mass at the end of an hour's row: the air, the mass, the ideal need.
+void celle_massa(QByteArray& s, const OraAnno& o) {
+  if (!o.con_massa) return;
+  for (const double v : {o.t_aria, o.t_massa, o.fabbisogno}) {
+    s += ',';
+    numero(s, v);
+  }
+}
 
 QJsonObject picco_json(const Picco& p) {
   QJsonObject o;
@@ -130,7 +140,17 @@ QString quando_ora(const OraMeteo& ora) {
   return quando(ora);
 }
 
-QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c) {
+// The columns of a room's mass in the rooms' years CSV, after the others.
+constexpr const char* colonne_massa_stanze[] = {"fabbisogno_ideale_risc_kWh",
+                                                "fabbisogno_ideale_raffr_kWh",
+                                                "picco_ideale_risc_kW",
+                                                "picco_ideale_raffr_kW",
+                                                "massa_classe",
+                                                "C_m_per_A_f_kJ_m2K",
+                                                "A_m_per_A_f",
+                                                "sup_pavimento_m2"};
+
+QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c, bool massa) {
   if (json) return "{\n\"program\": \"quorvex-calc\",\n\"version\": \"" QUORVEX_VERSION "\",\n\"stanze\": [";
   QByteArray s = c.byte_order_mark ? "\xEF\xBB\xBF" : "";
   for (const char* k :
@@ -147,12 +167,17 @@ QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c) {
     s += c.delimiter;
     s += k;
   }
+  for (const char* k : colonne_massa_stanze) {
+    if (!massa) break;
+    s += c.delimiter;
+    s += k;
+  }
   s += "\r\n";
   return s;
 }
 
 QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno* r,
-                            std::string_view messaggio, bool json, const CsvConvention& c) {
+                            std::string_view messaggio, bool json, const CsvConvention& c, bool massa) {
   if (json) {
     QJsonObject o;
     o.insert(QStringLiteral("nome"), q(nome));
@@ -164,7 +189,13 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
       o.insert(QStringLiteral("altitudine_m"), r->sito.altitudine);
       o.insert(QStringLiteral("p_atm_Pa"), r->sito.p_atm);
       o.insert(QStringLiteral("origine_altitudine"), q(origine_altitudine(r->sito.fonte)));
-      o.insert(QStringLiteral("anno"), somme_json(r->anno));
+      QJsonObject anno = somme_json(r->anno);
+      if (r->rete) {
+        aggiungi_fabbisogni_json(anno, r->anno);
+        aggiungi_picchi_ideali_json(anno, *r);
+        if (r->massa) o.insert(QStringLiteral("massa"), massa_json(*r->massa, *r->rete));
+      }
+      o.insert(QStringLiteral("anno"), anno);
     }
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
   }
@@ -182,7 +213,9 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
   cella(nome);
   cella(r ? std::string_view("ok") : messaggio);
   if (!r) {
-    s.append(static_cast<qsizetype>(3 + std::size(campi_somma) + std::size(colonne_sito)), c.delimiter);
+    s.append(static_cast<qsizetype>(3 + std::size(campi_somma) + std::size(colonne_sito) +
+                                    (massa ? std::size(colonne_massa_stanze) : 0)),
+             c.delimiter);
     s += "\r\n";
     return s;
   }
@@ -195,6 +228,18 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
   cella(origine_altitudine(r->sito.fonte));
   valore(r->guadagno_estivo.valore);
   cella(origine_guadagno_estivo(r->guadagno_estivo.fonte));
+  if (massa && r->rete && r->massa) {
+    valore(r->anno.fabbisogno_risc_kWh);
+    valore(r->anno.fabbisogno_raffr_kWh);
+    valore(r->picco_fabbisogno_risc.valore / 1000);
+    valore(r->picco_fabbisogno_raffr.valore / 1000);
+    cella(r->massa->classe);
+    valore(r->massa->C_m_per_A_f);
+    valore(r->massa->A_m_per_A_f);
+    valore(r->massa->A_f);
+  } else if (massa) {
+    s.append(static_cast<qsizetype>(std::size(colonne_massa_stanze)), c.delimiter);
+  }
   s += "\r\n";
   return s;
 }
@@ -203,9 +248,13 @@ QByteArray fine_anni_stanze(bool json) {
   return json ? "\n]\n}\n" : "";
 }
 
-QByteArray intestazione_oraria() {
-  return "mese,giorno,ora,impianto,taex_C,ur_frac,rad_sol_W,regime,ciclo,portata_tot_kg_s,carico_sens_W,"
-         "pot_BC_W,pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito,mandata_non_raggiungibile\r\n";
+QByteArray intestazione_oraria(bool massa) {
+  return massa
+             ? "mese,giorno,ora,impianto,taex_C,ur_frac,rad_sol_W,regime,ciclo,portata_tot_kg_s,"
+               "carico_sens_W,pot_BC_W,pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito,mandata_non_raggiungibile,"
+               "t_aria_C,t_massa_C,fabbisogno_W\r\n"
+             : "mese,giorno,ora,impianto,taex_C,ur_frac,rad_sol_W,regime,ciclo,portata_tot_kg_s,"
+               "carico_sens_W,pot_BC_W,pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito,mandata_non_raggiungibile\r\n";
 }
 
 void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o) {
@@ -219,11 +268,13 @@ void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o) {
   s += ',';
   numero(s, o.urE);
   s += ',';
-  if (o.esito != OraAnno::Esito::spento) numero(s, o.rad_sol);
+  if (o.esito != OraAnno::Esito::spento || o.con_massa) numero(s, o.rad_sol);
   if (o.esito != OraAnno::Esito::ok) {
     s += ",,,,,,,,,,";  // regime ... EPill: nothing was computed
     testo(s, o.esito == OraAnno::Esito::spento ? std::string_view("spento") : std::string_view(o.messaggio));
-    s += ",\r\n";
+    s += ',';
+    celle_massa(s, o);
+    s += "\r\n";
     return;
   }
   s += ',';
@@ -234,7 +285,9 @@ void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o) {
     s += ',';
     numero(s, v);
   }
-  s += o.mandata_non_raggiungibile ? ",ok,true\r\n" : ",ok,false\r\n";
+  s += o.mandata_non_raggiungibile ? ",ok,true" : ",ok,false";
+  celle_massa(s, o);
+  s += "\r\n";
 }
 
 QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
@@ -267,6 +320,7 @@ QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
   for (std::size_t k = 0; k < 12; ++k) {
     QJsonObject m = somme_json(r.mesi[k]);
     m.insert(QStringLiteral("mese"), static_cast<int>(k + 1));
+    if (r.rete) aggiungi_fabbisogni_json(m, r.mesi[k]);
     mesi.append(m);
   }
   QJsonObject picchi;
@@ -290,7 +344,15 @@ QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
   o.insert(QStringLiteral("input"), stanza);
   o.insert(QStringLiteral("dimensionamento"), dimensionamento);
   o.insert(QStringLiteral("mesi"), mesi);
-  o.insert(QStringLiteral("anno"), somme_json(r.anno));
+  QJsonObject anno = somme_json(r.anno);
+  if (r.rete) {
+    aggiungi_fabbisogni_json(anno, r.anno);
+    aggiungi_picchi_ideali_json(anno, r);
+    picchi.insert(QStringLiteral("fabbisogno_ideale_risc_W"), picco_json(r.picco_fabbisogno_risc));
+    picchi.insert(QStringLiteral("fabbisogno_ideale_raffr_W"), picco_json(r.picco_fabbisogno_raffr));
+    if (r.massa) o.insert(QStringLiteral("massa"), massa_json(*r.massa, *r.rete));
+  }
+  o.insert(QStringLiteral("anno"), anno);
   o.insert(QStringLiteral("picchi"), picchi);
   return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
@@ -466,6 +528,10 @@ std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r) {
              "umida); la loro portata arriva a %2 kg/s, %3")
              .arg(r.anno.ore_mandata_non_raggiungibile)
              .arg(QString::fromStdString(forma_fissa(p.valore, 4)), quando(*p.ora)));
+  if (r.rete) {
+    s += '\n';
+    s += sommario_massa(r);
+  }
   return s;
 }
 

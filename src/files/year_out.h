@@ -75,9 +75,11 @@ QString testo_colonna(const ColonnaMese& c, const SommeAnno& m, const std::strin
 // The hourly table: the header, then one row per hour of the file, CR LF. Columns mese, giorno, ora (the
 // calculation's hour, 0 ... 23: the weather file's hour minus one), impianto (acceso, spento), taex_C,
 // ur_frac, rad_sol_W, regime, ciclo, portata_tot_kg_s, carico_sens_W, pot_BC_W, pot_BF_W, EP_BC_W, EP_BF_W,
-// EPill_W, esito (ok, spento, or the stop's message). Numbers in the shortest form that reads back as the
-// same double, the powers with the system's signs; a cell is empty where nothing was computed.
-QByteArray intestazione_oraria();
+// EPill_W, esito (ok, spento, or the stop's message), mandata_non_raggiungibile; with `massa` (a room with
+// thermal mass) also t_aria_C, t_massa_C (the mass at the hour's end) and fabbisogno_W (the ideal need,
+// + heating, - cooling) of every hour. Numbers in the shortest form that reads back as the same double, the
+// powers with the system's signs; a cell is empty where nothing was computed.
+QByteArray intestazione_oraria(bool massa = false);
 void aggiungi_riga_oraria(QByteArray& s, const OraAnno& ora);
 
 // The year as one JSON object: the weather file and its station, the site the year ran at ("altitudine_m",
@@ -92,9 +94,13 @@ QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r);
 // JSON: {"program", "version", "stanze": [...]}, the rooms joined by ",\n". A room's row or object is made
 // apart, on the thread that ran its year. The CSV's first column is "riga", the rooms file's line, and it
 // follows the rooms file's convention.
-QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c = {});
+// With `massa` (a rooms file with the mass's columns) the CSV adds the columns of colonne_massa_stanze after
+// the others, empty for a room without mass; a JSON room with mass adds its ideal needs to "anno" and its
+// "massa" object.
+QByteArray intestazione_anni_stanze(bool json, const CsvConvention& c = {}, bool massa = false);
 QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno* r,
-                            std::string_view messaggio, bool json, const CsvConvention& c = {});
+                            std::string_view messaggio, bool json, const CsvConvention& c = {},
+                            bool massa = false);
 QByteArray fine_anni_stanze(bool json);
 
 // The summary: the weather file's place and coordinates, the basis, the site's altitude and pressure and

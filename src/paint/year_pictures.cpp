@@ -33,7 +33,7 @@ void OreAnno::aggiungi(const OraAnno& o) {
   const OraMeteo& m = *o.meteo;
   const int giorno = m.giorno_anno - 1;
   ore.push_back({o.pot_BC, o.pot_BF, static_cast<std::int16_t>(giorno), static_cast<std::int8_t>(m.ora - 1),
-                 static_cast<std::int8_t>(m.mese), o.esito, o.ciclo == "estivo"});
+                 static_cast<std::int8_t>(m.mese), o.esito, o.ciclo == "estivo", o.con_massa, o.fabbisogno});
   giorni = std::max(giorni, giorno + 1);
 }
 
@@ -179,15 +179,25 @@ void barra_colori(QPainter& p, const QRectF& r, const QColor& chiaro, const QCol
 void disegna_tappeto(QPainter& p, const FigureAnno& f) {
   const OreAnno& ore = *f.ore;
   const RisultatoAnno& r = *f.anno;
-  titolo(p, kTappeto, QStringLiteral("Potenza delle batterie ora per ora"),
-         QStringLiteral("Ciclo invernale: la batteria di potenza maggiore, rosso la calda, blu la fredda; "
-                        "ciclo estivo: la fredda; grigio impianto spento, bianco ora fermata"));
-  const double scala_BC = scala_riscaldamento(r), scala_BF = scala_raffrescamento(r);
+  // A room with mass shows its ideal need, hour by hour, on scales up to its peaks.
+  const bool massa = r.rete.has_value();
+  if (massa)
+    titolo(p, kTappeto, QStringLiteral("Fabbisogno ideale ora per ora"),
+           QStringLiteral("La potenza che tiene l'aria al punto di consegna: rosso riscaldamento, blu "
+                          "raffrescamento; giallo aria libera, grigio impianto spento"));
+  else
+    titolo(p, kTappeto, QStringLiteral("Potenza delle batterie ora per ora"),
+           QStringLiteral("Ciclo invernale: la batteria di potenza maggiore, rosso la calda, blu la fredda; "
+                          "ciclo estivo: la fredda; grigio impianto spento, bianco ora fermata"));
+  const double scala_BC = massa ? r.picco_fabbisogno_risc.valore : scala_riscaldamento(r);
+  const double scala_BF = massa ? r.picco_fabbisogno_raffr.valore : scala_raffrescamento(r);
   // One pixel an hour, white where the file has no hour, then each pixel made a block of the plot's cell.
   QImage ore_img(ore.giorni, 24, QImage::Format_RGB32);
   ore_img.fill(Qt::white);
   for (const OraFigura& o : ore.ore)
-    ore_img.setPixel(o.giorno, 23 - o.ora, colore_ora(o, scala_BC, scala_BF).rgb());
+    ore_img.setPixel(
+        o.giorno, 23 - o.ora,
+        (massa ? colore_fabbisogno(o, scala_BC, scala_BF) : colore_ora(o, scala_BC, scala_BF)).rgb());
   const QRectF area = area_tappeto(ore);
   p.save();
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -228,9 +238,10 @@ void disegna_tappeto(QPainter& p, const FigureAnno& f) {
   // The scales, each with its unit, and the two colours that are no power.
   const double x = area.left() + kLatoGiorno * 366 + 16;
   const QRectF barra(x, area.top() + 34, 12, 140);
-  barra_colori(p, barra, rosso_chiaro, rosso_scuro, QStringLiteral("calda"), scala_BC / 1000, f);
-  barra_colori(p, barra.translated(50, 0), blu_chiaro, blu_scuro, QStringLiteral("fredda"), scala_BF / 1000,
-               f);
+  barra_colori(p, barra, rosso_chiaro, rosso_scuro, massa ? QStringLiteral("risc.") : QStringLiteral("calda"),
+               scala_BC / 1000, f);
+  barra_colori(p, barra.translated(50, 0), blu_chiaro, blu_scuro,
+               massa ? QStringLiteral("raffr.") : QStringLiteral("fredda"), scala_BF / 1000, f);
   p.setPen(Qt::black);
   p.setFont(carattere(11, true));
   p.drawText(QRectF(x - 10, area.top() - 2, 80, 16), Qt::AlignCenter, QStringLiteral("[kW]"));
@@ -243,7 +254,10 @@ void disegna_tappeto(QPainter& p, const FigureAnno& f) {
     p.drawText(QRectF(x + 18, y - 2, 70, 16), Qt::AlignLeft | Qt::AlignVCenter, nome);
   };
   campione(barra.bottom() + 22, grigio_spento, QStringLiteral("spento"));
-  campione(barra.bottom() + 42, Qt::white, QStringLiteral("fermata"));
+  if (massa)
+    campione(barra.bottom() + 42, colore_aria_libera, QStringLiteral("libera"));
+  else
+    campione(barra.bottom() + 42, Qt::white, QStringLiteral("fermata"));
 }
 
 }  // namespace
@@ -288,6 +302,15 @@ QColor colore_ora(const OraFigura& o, double scala_BC, double scala_BF) {
   const double calda = o.pot_BC, fredda = -o.pot_BF;
   if (o.estivo || fredda > calda) return scala(blu_chiaro, blu_scuro, scala_BF > 0 ? fredda / scala_BF : 0);
   return scala(rosso_chiaro, rosso_scuro, scala_BC > 0 ? calda / scala_BC : 0);
+}
+
+QColor colore_fabbisogno(const OraFigura& o, double scala_risc, double scala_raffr) {
+  if (o.esito == OraAnno::Esito::spento) return grigio_spento;
+  if (o.fabbisogno > 0)
+    return scala(rosso_chiaro, rosso_scuro, scala_risc > 0 ? o.fabbisogno / scala_risc : 0);
+  if (o.fabbisogno < 0)
+    return scala(blu_chiaro, blu_scuro, scala_raffr > 0 ? -o.fabbisogno / scala_raffr : 0);
+  return colore_aria_libera;
 }
 
 QRectF area_tappeto(const OreAnno& ore) {

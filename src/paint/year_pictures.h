@@ -39,7 +39,9 @@ struct OraFigura {
   std::int8_t ora = 0;      // hour of the day, 0 ... 23 (the file's hour H is H - 1)
   std::int8_t mese = 0;     // 1 ... 12
   OraAnno::Esito esito = OraAnno::Esito::spento;
-  bool estivo = false;  // the summer cycle ran: its heating coil post-heats
+  bool estivo = false;     // the summer cycle ran: its heating coil post-heats
+  bool con_massa = false;  // a room with mass: the carpet shows its ideal need
+  double fabbisogno = 0;   // [W] the ideal need, + heating, - cooling
 };
 
 // The hours of a year kept for its pictures, as esegui_anno hands them over.
@@ -84,6 +86,12 @@ bool salva_figure_anno(const QString& file, std::string_view formato, const Figu
 // colour of the coil with the larger power, on the red scale (heating) or the blue one (cooling). A scale
 // runs from the palest at 0 to the darkest at `scala_BC` or `scala_BF` [W] and beyond.
 QColor colore_ora(const OraFigura& ora, double scala_BC, double scala_BF);
+// The carpet's colour of an hour of a room with mass, which shows the ideal need rather than the coils:
+// grey with the plant off; a heating need on the red scale up to `scala_risc` [W], a cooling need on the
+// blue one up to `scala_raffr`; pale yellow where the air floats with no need.
+QColor colore_fabbisogno(const OraFigura& ora, double scala_risc, double scala_raffr);
+inline const QColor colore_aria_libera{255, 247, 188};
+
 // The powers [W] at the dark end of the carpet's scales: the larger of the installed power and the year's
 // peak, so that no hour's colour is cut.
 double scala_riscaldamento(const RisultatoAnno& r);

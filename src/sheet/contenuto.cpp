@@ -401,6 +401,22 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
              << QStringLiteral("Funzionamento dell'impianto: %1").arg(funzionamento_anno(base))
              << (a.aperture.empty() ? QStringLiteral("Aperture: nessuna, nessun guadagno solare nell'anno")
                                     : QStringLiteral("Aperture: %1").arg(testo(a.aperture)));
+  if (r.massa && r.rete) {
+    // The room's mass and the network made from it, in the summary's words.
+    const Massa& m = *r.massa;
+    const Rete5R1C& k = *r.rete;
+    const auto n = [&d](double v, int decimali) { return numero_fisso(v, decimali, d); };
+    anno.luogo << QStringLiteral(
+                      "Massa: %1C_m/A_f %2 kJ/(m\u00B2 K), A_m/A_f %3; A_f %4 m\u00B2, A_t %5 m\u00B2%6")
+                      .arg(m.classe.empty() ? QString() : QStringLiteral("classe %1, ").arg(testo(m.classe)),
+                           n(m.C_m_per_A_f, 1), n(m.A_m_per_A_f, 2), n(m.A_f, 2), n(k.A_t, 2),
+                           m.A_t ? QString() : QStringLiteral(" (%1 A_f)").arg(n(4.5, 1)))
+               << QStringLiteral(
+                      "Rete [W/K]: H_tr_is %1, H_tr_ms %2, H_tr_em %3 (opache %4), H_tr_w %5, H_ve %6 "
+                      "(%7 ricambi/h di %8 m\u00B3)")
+                      .arg(n(k.H_tr_is, 2), n(k.H_tr_ms, 2), n(k.H_tr_em, 2), n(k.H_tr_op, 2), n(k.H_tr_w, 2),
+                           n(k.H_ve, 2), n(m.ricambi, 2), n(m.volume, 1));
+  }
   anno.metodo = QStringLiteral(
       "I casi di progetto sono calcolati una volta; ogni ora con l'impianto acceso \u00E8 poi la condizione "
       "attuale di un calcolo con il mese, il giorno, l'ora, la temperatura a bulbo secco, l'umidit\u00E0 "
@@ -408,6 +424,19 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
       "per l'irradianza totale sulla loro superficie: diretta, diffusa dal cielo (modello di Perez) e "
       "riflessa dal terreno con l'albedo della base. Un'energia \u00E8 la somma delle potenze delle ore, "
       "ciascuna tenuta per un'ora; un'ora il cui calcolo si ferma non aggiunge energia.");
+  if (r.rete)
+    anno.metodo +=
+        QStringLiteral(
+            " La stanza ha massa termica: aria, superfici interne e massa sono tre nodi (H_tr_is = %1 A_t, "
+            "H_tr_ms = %2 A_m, H_tr_em dalle parti opache, H_tr_w delle finestre, H_ve delle infiltrazioni); "
+            "met\u00E0 degli apporti interni va all'aria, il resto e il guadagno solare alla massa e alle "
+            "superfici; la massa avanza ora per ora con la regola dei trapezi e l'anno corre due volte, "
+            "cos\u00EC che il 1\u00B0 gennaio parta dalla massa del 31 dicembre. Ogni ora con l'impianto "
+            "acceso il fabbisogno ideale tiene l'aria al punto di consegna di riscaldamento o di "
+            "raffrescamento del periodo quando ne uscirebbe (zero in mezzo), ed \u00E8 il carico della "
+            "stanza "
+            "che l'unit\u00E0 tratta; a impianto spento l'aria \u00E8 libera.")
+            .arg(numero_fisso(3.45, 2, d), numero_fisso(9.1, 1, d));
   using M = const SommeAnno&;
   anno.mesi = {
       tabella_mesi(
@@ -437,6 +466,18 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
           },
           r, d),
   };
+  if (r.rete)
+    anno.mesi.push_back(tabella_mesi(
+        QStringLiteral("Fabbisogno ideale per mese"),
+        {
+            {"Fabbisogno ideale di riscaldamento [kWh]", 1, [](M m) { return m.fabbisogno_risc_kWh; }},
+            {"Fabbisogno ideale di raffrescamento [kWh]", 1, [](M m) { return m.fabbisogno_raffr_kWh; }},
+            {"Ore con fabbisogno di riscaldamento [h]", -1,
+             [](M m) -> double { return m.ore_fabbisogno_risc; }},
+            {"Ore con fabbisogno di raffrescamento [h]", -1,
+             [](M m) -> double { return m.ore_fabbisogno_raffr; }},
+        },
+        r, d));
   const SommeAnno& y = r.anno;
   const auto kWh = [&d](const char* nome, double v, const char* nota = "") {
     return voce(nome, numero_fisso(v, 1, d), "kWh", nota);
@@ -455,11 +496,21 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
       ore("Ore di post-riscaldamento (ciclo estivo)", y.ore_post_riscaldamento),
       ore("Ore di raffrescamento", y.ore_raffrescamento),
   };
+  if (r.rete) {
+    anno.totali.push_back(kWh("Fabbisogno ideale di riscaldamento", y.fabbisogno_risc_kWh, "della stanza"));
+    anno.totali.push_back(kWh("Fabbisogno ideale di raffrescamento", y.fabbisogno_raffr_kWh, "della stanza"));
+  }
   anno.picchi = {
       picco("Picco della batteria calda, fornita", r.picco_BC, 1e-3L, 3, "kW", d),
       picco("Picco della batteria fredda, sottratta", r.picco_BF, 1e-3L, 3, "kW", d),
       picco("Portata di mandata massima", r.picco_portata, 1, 4, "kg/s", d),
   };
+  if (r.rete) {
+    anno.picchi.push_back(
+        picco("Picco del fabbisogno ideale di riscaldamento", r.picco_fabbisogno_risc, 1e-3L, 3, "kW", d));
+    anno.picchi.push_back(
+        picco("Picco del fabbisogno ideale di raffrescamento", r.picco_fabbisogno_raffr, 1e-3L, 3, "kW", d));
+  }
   anno.limiti = {
       ore("Ore oltre la potenza termica installata", y.ore_oltre_riscaldamento),
       ore("Ore oltre la potenza frigorifera installata", y.ore_oltre_raffrescamento),

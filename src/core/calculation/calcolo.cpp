@@ -128,6 +128,17 @@ void Calcolo::parametri_fissi() {
 void Calcolo::bilancio(double t_e, double rad) {
   Q_ve = (LD{tA} - t_e) * (LD{portata_ve} * 1000);
   carico_sens = (LD{U_medio} * sup_disp) * (LD{tA} - t_e) + Q_ve - Q_int - rad;
+  carichi(t_e);
+}
+
+void Calcolo::bilancio_fabbisogno(double t_e, double fabbisogno) {
+  Q_ve = (LD{tA} - t_e) * (LD{portata_ve} * 1000);
+  carico_sens = LD{fabbisogno} + Q_ve;
+  carichi(t_e);
+}
+
+// What both balances share once carico_sens and Q_ve are known.
+void Calcolo::carichi(double t_e) {
   Q_tr = -(LD{carico_sens} - Q_ve) / 1000;
   out_.writeln("carico termico (sensibile) da trasm. e fonti int. [kW]: ", Q_tr);
   // Vapour released at body temperature: 2570.375 = 2501 + 1.875 * 37 kJ/kg.

@@ -116,7 +116,10 @@ class Calcolo : public Contesto {
   }
   // The same context from inputs already converted: the values leggi_input assigns, without a line.
   void imposta_ingressi(const Ingressi& ingressi);
-  void bilancio(double t_e, double rad);           // room load balance of a case
+  void bilancio(double t_e, double rad);  // room load balance of a case
+  // The same with the room's sensible load given: a room with mass, whose need `fabbisogno` [W, + heating]
+  // at the held air temperature tA is its load, without the unit's outdoor air.
+  void bilancio_fabbisogno(double t_e, double fabbisogno);
   bool sceglie_estivo() const { return xE > xA; }  // cycle choice by humidity
   void ciclo_invernale();
   void ciclo_estivo();
@@ -141,7 +144,8 @@ class Calcolo : public Contesto {
     bool unito;        // joined by a line to the state before
   };
 
-  void parametri_fissi();  // the fixed parameters of the basis in use
+  void parametri_fissi();    // the fixed parameters of the basis in use
+  void carichi(double t_e);  // the balance's loads and states once carico_sens and Q_ve are set
   // The steps of the cycles, in the order they run.
   void stato_mandata();  // the supply state I at the current flow, from the room state and load
   void cerca_portata_invernale();

@@ -36,6 +36,10 @@ struct Campi {
   std::string Edit7 = "Edit7";  // other internal gains [W]
   // The room's solar apertures for a year of hours ("S=2.5 E/90=1"); a Calcola does not read it.
   std::string aperture;
+  // The texts of the room's thermal mass for a year, as a rooms file's cells give them (massa,
+  // sup-pavimento, ua-finestre, ricambi, volume, sup-interne; empty: not given); a Calcola does not read
+  // them.
+  std::array<std::string, 6> massa;
 };
 
 // The fields by name: their positions in Campi and in campi_descritti (campo::t_esterna is Edit2's).

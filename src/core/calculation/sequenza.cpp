@@ -112,10 +112,32 @@ struct RegimeCiclo {
   std::string_view ciclo;
 };
 
+// The regime and cycle of an hour of a room with mass: its need chooses them.
+RegimeCiclo regime_con_massa(Calcolo& k, const Progetto& base, const TenutaAria& t) {
+  k.tA = t.t_aria;
+  k.urA = base.urA;
+  std::string_view regime;
+  if (t.fabbisogno > 0) {
+    k.out().writeln(k.mese, ' ', k.giorno, ' ', k.ora, "  Regime Invernale (massa: fabbisogno ideale [W] ",
+                    t.fabbisogno, " a t aria ", k.tA, ") taex = ", k.taex);
+    regime = "invernale";
+  } else if (t.fabbisogno < 0) {
+    k.out().writeln(k.mese, ' ', k.giorno, ' ', k.ora, "  Regime Estivo (massa: fabbisogno ideale [W] ",
+                    t.fabbisogno, " a t aria ", k.tA, ") taex = ", k.taex);
+    regime = "estivo";
+  } else {
+    k.out().writeln(k.mese, ' ', k.giorno, ' ', k.ora, "  Regime Libero (massa: nessun fabbisogno, t aria ",
+                    k.tA, ") taex = ", k.taex);
+    regime = "libero";
+  }
+  k.bilancio_fabbisogno(k.taex, t.fabbisogno);
+  return {regime, ciclo_per_umidita(k)};
+}
+
 // Reads the context the design cases left and the outdoor condition; writes the current condition's
-// context in k and returns its regime and cycle.
+// context in k and returns its regime and cycle (with `tenuta`, those of its need).
 RegimeCiclo calcola_condizione(Calcolo& k, const Progetto& base, const Dimensionamento& dimensionamento,
-                               const CondizioneEsterna& esterna) {
+                               const CondizioneEsterna& esterna, const TenutaAria* tenuta = nullptr) {
   static_cast<Contesto&>(k) = dimensionamento.dopo_invernale;
 
   // The design cases are over: the coil powers start again from zero.
@@ -136,6 +158,13 @@ RegimeCiclo calcola_condizione(Calcolo& k, const Progetto& base, const Dimension
   if (k.urE > 1) {
     k.out().writeln("taex: ", k.taex, "  ps(taex): ", [&k] { return ps(k.taex); });
     k.urE = LD{k.urE} / ps(k.taex);
+  }
+  if (tenuta) {
+    const RegimeCiclo rc = regime_con_massa(k, base, *tenuta);
+    k.pot_BC = LD{k.pot_BC} * 1000;
+    k.pot_BF = LD{k.pot_BF} * 1000;
+    k.domanda_ep(k.pot_BC, k.pot_BF, k.EP_BC, k.EP_BF, k.EPill);
+    return rc;
   }
   const bool giorno_periodo = k.ora_inizio <= k.ora && k.ora < k.ora_fine;
   // The bounds are formed in extended precision: 26 - 2 is exact, 20 + 0.2 lies just above the double 20.2.
@@ -190,10 +219,11 @@ Risultati condizione_attuale(const Progetto& base, const Dimensionamento& dimens
 // The record only reads the context and keeps the flags as they were, so leaving it out changes nothing
 // else.
 SintesiCondizione sintesi_condizione_attuale(const Progetto& base, const Dimensionamento& dimensionamento,
-                                             const CondizioneEsterna& esterna, const Uscite& uscite) {
+                                             const CondizioneEsterna& esterna, const Uscite& uscite,
+                                             const TenutaAria* tenuta) {
   Stadio s(base, uscite);
   const Calcolo& k = s.k;
-  const RegimeCiclo r = calcola_condizione(s.k, base, dimensionamento, esterna);
+  const RegimeCiclo r = calcola_condizione(s.k, base, dimensionamento, esterna, tenuta);
   return {.regime = r.regime,
           .ciclo = r.ciclo,
           .mandata_non_raggiungibile = mandata_non_raggiungibile(k, r.ciclo),

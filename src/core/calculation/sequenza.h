@@ -101,10 +101,21 @@ struct SintesiCondizione {
   double EP_BC = 0, EP_BF = 0, EPill = 0;
 };
 
+// The air of a room with mass as its hour holds it: the ideal need [W] (+ heating, - cooling, 0 none) and
+// the air temperature [°C] it holds (the set-point) or floats at.
+struct TenutaAria {
+  double t_aria = 0;
+  double fabbisogno = 0;
+};
+
 // The current condition as condizione_attuale runs it, with the same report, drawing and stops, returning
-// only those values: the results record's states are not formed.
+// only those values: the results record's states are not formed. With `tenuta` the room load is its need
+// at its air temperature, and the need chooses the regime: a heating need the winter one, a cooling need
+// the summer one (each with the cycle of the room's humidity), none the "libero" one, the cycle of the
+// humidity at the floating air with only the latent load; the regime line says so.
 SintesiCondizione sintesi_condizione_attuale(const Progetto& base, const Dimensionamento& dimensionamento,
-                                             const CondizioneEsterna& esterna, const Uscite& uscite);
+                                             const CondizioneEsterna& esterna, const Uscite& uscite,
+                                             const TenutaAria* tenuta = nullptr);
 
 // The results table of the window: seven rows of a label and a whole value, drawn on `canvas` (each
 // operation checks the floating-point state first).

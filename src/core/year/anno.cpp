@@ -24,6 +24,19 @@ struct Accumulo {
   LD Q_BC = 0, Q_BF = 0, EP_BC = 0, EP_BF = 0, EPill = 0;  // [Wh]
   // The heating coil's parts: heating in the winter cycle, post-heating in the summer one [Wh].
   LD Q_BC_risc = 0, Q_BC_post = 0, EP_BC_risc = 0, EP_BC_post = 0;
+  LD F_risc = 0, F_raffr = 0;  // a room with mass: the ideal needs [Wh], positive
+
+  // The ideal need of every hour of a room with mass, whatever its cycle did.
+  void aggiungi_fabbisogno(const OraAnno& o) {
+    if (!o.con_massa) return;
+    if (o.fabbisogno > 0) {
+      ++s.ore_fabbisogno_risc;
+      F_risc += o.fabbisogno;
+    } else if (o.fabbisogno < 0) {
+      ++s.ore_fabbisogno_raffr;
+      F_raffr -= o.fabbisogno;
+    }
+  }
 
   void aggiungi(const OraAnno& o, double pot_inst_pos_W, double pot_inst_neg_W, double portata_progetto) {
     if (o.esito == OraAnno::Esito::spento) return;
@@ -59,6 +72,8 @@ struct Accumulo {
     r.EP_BF_kWh = EP_BF / 1000;
     r.EPill_kWh = EPill / 1000;
     r.EP_kWh = (EP_BC + EP_BF + EPill) / 1000;
+    r.fabbisogno_risc_kWh = F_risc / 1000;
+    r.fabbisogno_raffr_kWh = F_raffr / 1000;
     return r;
   }
 };
@@ -68,7 +83,46 @@ void picco(Picco& p, double valore, const OraMeteo& ora) {
   if (!p.ora || valore > p.valore) p = {valore, &ora};
 }
 
+// The hours of a room with mass under the year's weather: the outdoor air, the internal gains of the
+// plant-on hours (no one in the room while it is off), the apertures' gain of every hour and the set-points
+// of each hour's period, as the current condition tells its period. Forms the network into `risultato`;
+// each hour's solar gain goes into `sole` [W].
+std::vector<OraMassa> ore_della_massa(const RichiestaAnno& r, const Progetto& base, GuadagnoSolare& guadagno,
+                                      RisultatoAnno& risultato, std::vector<double>& sole) {
+  risultato.massa = r.massa;
+  risultato.rete = rete_della_stanza(*r.massa, r.ingressi, base);
+  std::vector<IngressoOraMassa> ore(r.meteo->ore.size());
+  sole.assign(ore.size(), 0.0);
+  for (std::size_t i = 0; i < ore.size(); ++i) {
+    const OraMeteo& m = r.meteo->ore[i];
+    IngressoOraMassa& h = ore[i];
+    h.t_e = m.t_bs;
+    h.acceso = impianto_acceso(base, m);
+    h.phi_int = h.acceso ? r.ingressi.Q_int : 0.0;
+    h.phi_sol = sole[i] = guadagno(m);
+    const std::int32_t ora = m.ora - 1;
+    const bool giorno_periodo = base.ora_inizio <= ora && ora < base.ora_fine;
+    h.t_risc = giorno_periodo ? base.t_inv_giorno : base.t_inv_notte;
+    h.t_raffr = giorno_periodo ? base.t_est_giorno : base.t_est_notte;
+  }
+  std::vector<OraMassa> anno = anno_massa(*risultato.rete, ore);
+  fp_check();
+  return anno;
+}
+
 }  // namespace
+
+Rete5R1C rete_della_stanza(const Massa& massa, const Ingressi& ingressi, const Progetto& base) {
+  const auto n = [](double v) { return forma_esatta(v); };
+  if (LD{base.t_inv_giorno} > base.t_est_giorno)
+    throw CalcError("the room's mass: the day's heating set-point (" + n(base.t_inv_giorno) +
+                    " \u00B0C) is above its cooling one (" + n(base.t_est_giorno) + " \u00B0C)");
+  if (LD{base.t_inv_notte} > base.t_est_notte)
+    throw CalcError("the room's mass: the night's heating set-point (" + n(base.t_inv_notte) +
+                    " \u00B0C) is above its cooling one (" + n(base.t_est_notte) + " \u00B0C)");
+  const LD UA_opache = LD{ingressi.U_medio} * ingressi.sup_disp;
+  return rete_5r1c(massa, static_cast<double>(UA_opache));
+}
 
 bool impianto_acceso(const Progetto& base, const OraMeteo& ora) {
   const bool giorno_attivo = (base.giorni_attivi >> ora.giorno_settimana) & 1u;
@@ -85,10 +139,12 @@ CondizioneEsterna condizione_dell_ora(const OraMeteo& ora, double rad_sol) {
 }
 
 SintesiCondizione ora_dell_anno(const Progetto& base, const Dimensionamento& dimensionamento,
-                                const CondizioneEsterna& esterna, const Uscite& uscite) {
+                                const CondizioneEsterna& esterna, const Uscite& uscite,
+                                const TenutaAria* tenuta) {
   SintesiCondizione h;
-  esegui_con_rinvio(
-      uscite, [&](const Uscite& u) { h = sintesi_condizione_attuale(base, dimensionamento, esterna, u); });
+  esegui_con_rinvio(uscite, [&](const Uscite& u) {
+    h = sintesi_condizione_attuale(base, dimensionamento, esterna, u, tenuta);
+  });
   return h;
 }
 
@@ -163,6 +219,14 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
   if (risultato.guadagno_estivo.ora) base.rad_sol_est = risultato.guadagno_estivo.valore;
   risultato.base = base;
 
+  // A room with mass lives every hour, the plant on or off: its network runs the whole year first.
+  std::vector<OraMassa> ore_massa;
+  std::vector<double> sole_massa;
+  if (r.massa) {
+    fp_clear();
+    ore_massa = ore_della_massa(r, base, guadagno, risultato, sole_massa);
+  }
+
   fp_clear();
   risultato.dimensionamento = dimensiona(r.ingressi, base, uscite);
   const Dimensionamento& d = risultato.dimensionamento;
@@ -184,9 +248,21 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
     o.taex = esterna.taex;
     o.urE = esterna.urE;
     o.rad_sol = rad_sol;
+    TenutaAria tenuta;
+    if (r.massa) {
+      const OraMassa& om = ore_massa[i];
+      o.con_massa = true;
+      o.rad_sol = sole_massa[i];  // the mass takes the sun of every hour
+      o.t_aria = om.nodi.t_aria;
+      o.t_massa = om.nodi.t_massa;
+      o.fabbisogno = om.fabbisogno;
+      tenuta = {om.nodi.t_aria, om.fabbisogno};
+      if (om.fabbisogno > 0) picco(risultato.picco_fabbisogno_risc, om.fabbisogno, m);
+      if (om.fabbisogno < 0) picco(risultato.picco_fabbisogno_raffr, -LD{om.fabbisogno}, m);
+    }
     if (acceso) {
       try {
-        const SintesiCondizione h = ora_dell_anno(base, d, esterna, uscite);
+        const SintesiCondizione h = ora_dell_anno(base, d, esterna, uscite, r.massa ? &tenuta : nullptr);
         o.esito = OraAnno::Esito::ok;
         o.regime = h.regime;  // literals, which outlive the hour
         o.ciclo = h.ciclo;
@@ -206,6 +282,8 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
     const std::size_t k = static_cast<std::size_t>(std::clamp(m.mese, 1, 12) - 1);
     mesi[k].aggiungi(o, pot_inst_pos_W, pot_inst_neg_W, risultato.portata_progetto);
     anno.aggiungi(o, pot_inst_pos_W, pot_inst_neg_W, risultato.portata_progetto);
+    mesi[k].aggiungi_fabbisogno(o);
+    anno.aggiungi_fabbisogno(o);
     if (o.esito == OraAnno::Esito::ok) {
       picco(risultato.picco_BC, o.pot_BC, m);
       picco(risultato.picco_BF, -o.pot_BF, m);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/calculation/progetto.h"
 #include "core/calculation/sequenza.h"
 #include "core/report/output.h"
+#include "core/year/massa.h"
 #include "core/year/meteo.h"
 #include "core/year/sole.h"
 
@@ -35,8 +37,15 @@ CondizioneEsterna condizione_dell_ora(const OraMeteo& ora, double rad_sol);
 // fault pending, its report and drawing on `uscite`. Its statement checks are deferred (as a click's,
 // core/calculation/rinvio.h): the result, report and stop are those of the hour run with every check. Stops
 // with CalcError as condizione_attuale does. Returns what the year keeps of it (sintesi_condizione_attuale).
+// With `tenuta`, the hour of a room with mass: its room load is the ideal need at the held air temperature.
 SintesiCondizione ora_dell_anno(const Progetto& base, const Dimensionamento& dimensionamento,
-                                const CondizioneEsterna& esterna, const Uscite& uscite);
+                                const CondizioneEsterna& esterna, const Uscite& uscite,
+                                const TenutaAria* tenuta = nullptr);
+
+// The network of a room with mass `massa` whose fields are `ingressi` (the opaque U*A is U_medio x sup_disp),
+// on the basis `base`. Throws CalcError when it cannot be formed (rete_5r1c) or when a period's heating
+// set-point lies above its cooling one. A front end asks it before the year runs, to refuse the inputs.
+Rete5R1C rete_della_stanza(const Massa& massa, const Ingressi& ingressi, const Progetto& base);
 
 // One hour of the year as the hourly table writes it.
 struct OraAnno {
@@ -45,7 +54,8 @@ struct OraAnno {
   std::string messaggio;  // the stop's message
   double taex = 0;        // [°C]
   double urE = 0;         // [fraction] as the condition took it
-  double rad_sol = 0;     // [W] the solar gain, of an hour with the plant on (0 when off)
+  // [W] the solar gain, of an hour with the plant on (0 when off; a room with mass, every hour's).
+  double rad_sol = 0;
   // What the current condition computed (esito ok).
   std::string_view regime;                 // "estivo", "invernale", "intermedio"
   std::string_view ciclo;                  // "estivo", "invernale"
@@ -54,6 +64,11 @@ struct OraAnno {
   double carico_sens = 0;                  // [W]
   double pot_BC = 0, pot_BF = 0;           // [W] coil powers, with the system's signs
   double EP_BC = 0, EP_BF = 0, EPill = 0;  // [W]
+  // A room with mass (every hour, the plant on or off).
+  bool con_massa = false;
+  double t_aria = 0;      // [°C] the air, held or floating
+  double t_massa = 0;     // [°C] the mass at the hour's end
+  double fabbisogno = 0;  // [W] the ideal need: + heating, - cooling
 };
 
 // The sums of a month or of the year. The heating coil heats in the hours of the winter cycle and post-heats
@@ -81,6 +96,11 @@ struct SommeAnno {
   // one; the flow search then ends where its temperature bound does, the further beyond the design flow the
   // nearer the outdoor air comes to the room's humidity.
   std::int32_t ore_mandata_non_raggiungibile = 0;
+  // A room with mass: the ideal needs of every hour (whether or not its cycle ran), positive amounts.
+  double fabbisogno_risc_kWh = 0;
+  double fabbisogno_raffr_kWh = 0;
+  std::int32_t ore_fabbisogno_risc = 0;   // hours with a heating need
+  std::int32_t ore_fabbisogno_raffr = 0;  // hours with a cooling need
 };
 
 // A peak of the year and the hour it came in.
@@ -146,6 +166,11 @@ struct RisultatoAnno {
   Picco picco_BC, picco_BF, picco_portata;  // heating coil [W], cooling coil [W, removed], supply flow
   Picco picco_portata_non_raggiungibile;    // the largest supply flow of an hour with its supply unreachable
   std::int32_t ore_irradiazione_mancante = 0;
+  // A room with mass: what it was given, its network, and the largest ideal needs [W, positive] and their
+  // hours.
+  std::optional<Massa> massa;
+  std::optional<Rete5R1C> rete;
+  Picco picco_fabbisogno_risc, picco_fabbisogno_raffr;
 };
 
 // What a year is asked.
@@ -155,15 +180,20 @@ struct RichiestaAnno {
   Progetto base;
   std::vector<Apertura> aperture;  // the room's solar apertures
   int W = 748, H = 761;            // [px] the frame the report's positions are mapped in
+  // The room's thermal mass: each hour's room load is then its ideal need (massa.h); none, the room balance.
+  std::optional<Massa> massa;
 };
 
 // Runs the year at its site (sito_dell_anno, whose refusal is thrown before anything runs): the hours' solar
 // gains, the design cases (their report lines on `out`) with the summer one's gain from them where the basis
 // leaves it out (guadagno_estivo_dell_anno), then every hour, each handed to `ora` as it ends (its report
 // lines on `out` too, from the regime line to the lamp line; none while the plant is off), all on the basis
-// of the site (base_dell_anno) with that gain, which the result keeps. A stop of the design cases is thrown
-// (CalcError): no hour can run without them. Runs on the calling thread; several years may run at once on
-// several threads.
+// of the site (base_dell_anno) with that gain, which the result keeps. With a mass, the network runs the
+// year first (anno_massa; internal gains in the plant-on hours only, the apertures' gain in every hour) and
+// each plant-on hour's unit serves its ideal need; a network that cannot be formed, or a heating set-point
+// above the cooling one of the same period, is thrown before anything runs. A stop of the design cases is
+// thrown (CalcError): no hour can run without them. Runs on the calling thread; several years may run at once
+// on several threads.
 RisultatoAnno esegui_anno(const RichiestaAnno& richiesta, Output& out,
                           const std::function<void(const OraAnno&)>& ora = {});
 
