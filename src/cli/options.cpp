@@ -12,6 +12,8 @@
 
 #include "cli/help_text.h"
 #include "cli/messages.h"
+#include "cli/options_massa.h"
+#include "cli/shard.h"
 #include "core/moist_air/moist_air.h"
 #include "files/design_json.h"
 #include "files/regional.h"
