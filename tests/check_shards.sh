@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A rooms file run in N shards and merged gives what the whole run gives, byte for byte: the result file
 # (CSV and JSON), the table, standard error, the exit status, and every per-room file in name and
-# content; for rooms and for rooms' years, and for N = 1, 2, 3, 4, 7 and 64 (more shards than rows).
+# content; for rooms and for rooms' years (with and without rooms of thermal mass), and for N = 1, 2, 3, 4, 7 and 64 (more shards than rows).
 #   check_shards.sh QUORVEX_CALC EXAMPLES_DIR
 set -euo pipefail
 calc=$1 examples=$2
@@ -15,6 +15,7 @@ cp "$examples/design-office.json" "$examples/design-default.json" "$work/"
 weather=$examples/ITA_Venezia-Tessera.161050_IGDG.epw
 shard_rooms "$work/rooms.csv" 40
 shard_rooms "$work/years.csv" 9 aperture
+shard_rooms "$work/massyears.csv" 9 aperture mass
 
 failed=0
 fail() {
@@ -33,14 +34,14 @@ run() {
   if [ "$mode" = rooms ]; then
     args+=(--rooms "$work/rooms.csv" --report-dir "$d/reports" --svg-dir "$d/svg")
   else
-    args+=(--rooms "$work/years.csv" --weather "$weather" --hourly-dir "$d/hours")
+    args+=(--rooms "$work/$mode.csv" --weather "$weather" --hourly-dir "$d/hours")
   fi
   local status=0
   "$calc" "${args[@]}" "$@" >"$d/$name.out" 2>"$d/$name.err" || status=$?
   echo "$status" >"$d/$name.status"
 }
 
-for mode in rooms years; do
+for mode in rooms years massyears; do
   for format in csv json; do
     run "$mode" "$format" "whole-$mode-$format" whole
     whole=$work/whole-$mode-$format
