@@ -153,6 +153,9 @@ TEST(YearMassa, TheOutputsOfAYearWithMassAgree) {
       continue;
     }
     ASSERT_EQ("ok", c[16]) << r[i];
+    // The need holds the air with the unit's outdoor air too: it is the whole sensible load the cycle
+    // treats, so an hour whose air floats carries only the latent load.
+    EXPECT_EQ(std::stod(c[10]), f) << r[i];
     if (f > 0) {
       risc += f;
       ++ore_risc;
@@ -200,7 +203,9 @@ TEST(YearMassa, TheOutputsOfAYearWithMassAgree) {
   EXPECT_EQ(165, massa["C_m_per_A_f_kJ_m2K"].toDouble());
   EXPECT_EQ(135, massa["sup_interne_m2"].toDouble());   // 4.5 x 30
   EXPECT_DOUBLE_EQ(8.1, massa["H_ve_W_K"].toDouble());  // 1200 x 0.3 x 81 / 3600
-  EXPECT_EQ(50, massa["H_tr_op_W_K"].toDouble());       // 0.5 x 100
+  // The unit's outdoor air while the plant runs: 2 occupants x 15 m3/h x 1.2 kg/m3 = 0.01 kg/s, x 1000.
+  EXPECT_DOUBLE_EQ(10, massa["H_ve_unita_W_K"].toDouble());
+  EXPECT_EQ(50, massa["H_tr_op_W_K"].toDouble());  // 0.5 x 100
 
   // The summary's year line of the needs, and the report's regime lines.
   EXPECT_NE(p.out.find("Massa: classe media, C_m/A_f 165 kJ/(m2 K), A_m/A_f 2.5"), std::string::npos)
@@ -210,6 +215,31 @@ TEST(YearMassa, TheOutputsOfAYearWithMassAgree) {
   EXPECT_NE(rep.find("  Regime Invernale (massa: fabbisogno ideale [W] "), std::string::npos);
   EXPECT_NE(rep.find("  Regime Estivo (massa: fabbisogno ideale [W] -"), std::string::npos);
   EXPECT_NE(rep.find("  Regime Libero (massa: nessun fabbisogno, t aria "), std::string::npos);
+}
+
+// The unit's outdoor air is a load of the room's network while the plant runs: more of it per occupant
+// raises the heating need, and the room's gains warm it in the hours the air floats, whose coils then
+// carry no sensible load of the room.
+TEST(YearMassa, TheUnitsOutdoorAirIsInTheNeed) {
+  Cartella d;
+  const auto anno = [&](const char* nome, const std::string& base) {
+    const std::string design = d.path + "/" + nome + ".json", json = d.path + "/" + nome + "-anno.json";
+    d.scrivi(std::string(nome) + ".json", base);
+    const auto p = esegui_calc(
+        con(con({"--weather", venezia, "--massa", "pesante", "--design", design, "--results", json}, ufficio),
+            massa_ufficio));
+    EXPECT_EQ(0, p.status) << p.err;
+    return json_di(json)["anno"].toObject();
+  };
+  const QJsonObject poca = anno("poca", R"({"aria_esterna_m3_h_per_occupante": 15})");
+  const QJsonObject molta = anno("molta", R"({"aria_esterna_m3_h_per_occupante": 60})");
+  // 45 m3/h more for each of 2 occupants is 30 W/K more: over Venezia's heating hours (some 1500 with the
+  // outdoor air 10 K or more below the room) that is hundreds of kWh (2416 against 3247 kWh). The outdoor
+  // air lies below the room in most hours that need cooling, so more of it lowers that need (438 against
+  // 421 kWh).
+  EXPECT_GT(molta["fabbisogno_ideale_risc_kWh"].toDouble(),
+            poca["fabbisogno_ideale_risc_kWh"].toDouble() + 100);
+  EXPECT_LT(molta["fabbisogno_ideale_raffr_kWh"].toDouble(), poca["fabbisogno_ideale_raffr_kWh"].toDouble());
 }
 
 // The pictures of a year with mass show the carpet of its need; those without mass, the coils'.

@@ -37,6 +37,7 @@ QJsonObject massa_json(const Massa& m, const Rete5R1C& r) {
   o.insert(QStringLiteral("H_tr_em_W_K"), r.H_tr_em);
   o.insert(QStringLiteral("H_tr_w_W_K"), r.H_tr_w);
   o.insert(QStringLiteral("H_ve_W_K"), r.H_ve);
+  o.insert(QStringLiteral("H_ve_unita_W_K"), r.H_ve_unita);
   o.insert(QStringLiteral("H_tr_op_W_K"), r.H_tr_op);
   o.insert(QStringLiteral("avvio"), QStringLiteral("anno_eseguito_due_volte"));
   return o;
@@ -70,11 +71,14 @@ std::string sommario_massa(const RisultatoAnno& r) {
                 QString::fromStdString(forma_esatta(m.A_m_per_A_f)),
                 QString::fromStdString(forma_esatta(m.A_f)), QString::fromStdString(forma_esatta(k.A_t)),
                 QString::fromStdString(forma_esatta(k.A_m))));
-  riga(QStringLiteral("Rete (W/K): H_tr_is %1, H_tr_ms %2, H_tr_em %3 (opache %4), H_tr_w %5, H_ve %6 "
-                      "(%7 ricambi/h di %8 m3); C_m %9 MJ/K")
-           .arg(n(k.H_tr_is, 2), n(k.H_tr_ms, 2), n(k.H_tr_em, 2), n(k.H_tr_op, 2), n(k.H_tr_w, 2),
-                n(k.H_ve, 2), QString::fromStdString(forma_esatta(m.ricambi)),
-                QString::fromStdString(forma_esatta(m.volume)), n(k.C_m / 1e6, 3)));
+  riga(
+      QStringLiteral("Rete (W/K): H_tr_is %1, H_tr_ms %2, H_tr_em %3 (opache %4), H_tr_w %5, H_ve %6 "
+                     "(%7 ricambi/h di %8 m3) + %10 dell'aria esterna dell'unit\u00E0 a impianto acceso; C_m "
+                     "%9 MJ/K")
+          .arg(n(k.H_tr_is, 2), n(k.H_tr_ms, 2), n(k.H_tr_em, 2), n(k.H_tr_op, 2), n(k.H_tr_w, 2),
+               n(k.H_ve, 2), QString::fromStdString(forma_esatta(m.ricambi)),
+               QString::fromStdString(forma_esatta(m.volume)), n(k.C_m / 1e6, 3))
+          .arg(n(k.H_ve_unita, 2)));
   riga(
       QStringLiteral("Avvio: l'anno della massa corre due volte; il secondo, partito dalla massa di fine "
                      "anno del primo, \u00E8 quello scritto"));

@@ -413,9 +413,9 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
                            m.A_t ? QString() : QStringLiteral(" (%1 A_f)").arg(n(4.5, 1)))
                << QStringLiteral(
                       "Rete [W/K]: H_tr_is %1, H_tr_ms %2, H_tr_em %3 (opache %4), H_tr_w %5, H_ve %6 "
-                      "(%7 ricambi/h di %8 m\u00B3)")
+                      "(%7 ricambi/h di %8 m\u00B3) + %9 dell'aria esterna dell'unit\u00E0 a impianto acceso")
                       .arg(n(k.H_tr_is, 2), n(k.H_tr_ms, 2), n(k.H_tr_em, 2), n(k.H_tr_op, 2), n(k.H_tr_w, 2),
-                           n(k.H_ve, 2), n(m.ricambi, 2), n(m.volume, 1));
+                           n(k.H_ve, 2), n(m.ricambi, 2), n(m.volume, 1), n(k.H_ve_unita, 2));
   }
   anno.metodo = QStringLiteral(
       "I casi di progetto sono calcolati una volta; ogni ora con l'impianto acceso \u00E8 poi la condizione "
@@ -428,7 +428,9 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
     anno.metodo +=
         QStringLiteral(
             " La stanza ha massa termica: aria, superfici interne e massa sono tre nodi (H_tr_is = %1 A_t, "
-            "H_tr_ms = %2 A_m, H_tr_em dalle parti opache, H_tr_w delle finestre, H_ve delle infiltrazioni); "
+            "H_tr_ms = %2 A_m, H_tr_em dalle parti opache, H_tr_w delle finestre, H_ve delle infiltrazioni "
+            "e, a impianto acceso, dell'aria esterna "
+            "dell'unit\u00E0); "
             "met\u00E0 degli apporti interni va all'aria, il resto e il guadagno solare alla massa e alle "
             "superfici; la massa avanza ora per ora con la regola dei trapezi e l'anno corre due volte, "
             "cos\u00EC che il 1\u00B0 gennaio parta dalla massa del 31 dicembre. Ogni ora con l'impianto "

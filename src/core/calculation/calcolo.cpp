@@ -133,7 +133,7 @@ void Calcolo::bilancio(double t_e, double rad) {
 
 void Calcolo::bilancio_fabbisogno(double t_e, double fabbisogno) {
   Q_ve = (LD{tA} - t_e) * (LD{portata_ve} * 1000);
-  carico_sens = LD{fabbisogno} + Q_ve;
+  carico_sens = fabbisogno;  // the need already holds the air with the unit's outdoor air
   carichi(t_e);
 }
 

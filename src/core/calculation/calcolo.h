@@ -118,7 +118,8 @@ class Calcolo : public Contesto {
   void imposta_ingressi(const Ingressi& ingressi);
   void bilancio(double t_e, double rad);  // room load balance of a case
   // The same with the room's sensible load given: a room with mass, whose need `fabbisogno` [W, + heating]
-  // at the held air temperature tA is its load, without the unit's outdoor air.
+  // at the held air temperature tA is its load, the unit's outdoor air included (Q_ve, reported, is its
+  // part at tA).
   void bilancio_fabbisogno(double t_e, double fabbisogno);
   bool sceglie_estivo() const { return xE > xA; }  // cycle choice by humidity
   void ciclo_invernale();

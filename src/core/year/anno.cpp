@@ -91,6 +91,7 @@ std::vector<OraMassa> ore_della_massa(const RichiestaAnno& r, const Progetto& ba
                                       RisultatoAnno& risultato, std::vector<double>& sole) {
   risultato.massa = r.massa;
   risultato.rete = rete_della_stanza(*r.massa, r.ingressi, base);
+  risultato.rete->H_ve_unita = LD{r.ingressi.portata_ve} * 1000;
   std::vector<IngressoOraMassa> ore(r.meteo->ore.size());
   sole.assign(ore.size(), 0.0);
   for (std::size_t i = 0; i < ore.size(); ++i) {

@@ -110,9 +110,11 @@ double pendenza_aria(const Rete5R1C& r) {
   return (LD{r.H_tr_is} * s + 1) / (LD{r.H_tr_is} + r.H_ve);
 }
 
-OraMassa ora_massa(const Rete5R1C& r, double t_massa_prima, double t_e, double phi_int, double phi_sol,
+OraMassa ora_massa(const Rete5R1C& rete, double t_massa_prima, double t_e, double phi_int, double phi_sol,
                    bool acceso, double t_risc, double t_raffr) {
   OraMassa o;
+  Rete5R1C r = rete;
+  if (acceso && rete.H_ve_unita != 0) r.H_ve = LD{rete.H_ve} + rete.H_ve_unita;
   o.nodi = passo_5r1c(r, t_massa_prima, t_e, phi_int, phi_sol, 0);
   if (!acceso) return o;
   double t_tenuta;

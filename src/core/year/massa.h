@@ -48,6 +48,10 @@ struct Rete5R1C {
   double A_f = 0, A_m = 0, A_t = 0;  // [m2]
   double C_m = 0;                    // [J/K]
   double H_tr_is = 0, H_tr_ms = 0, H_tr_em = 0, H_tr_w = 0, H_ve = 0;
+  // The unit's outdoor air, which joins H_ve while the plant runs: its flow [kg/s] x 1000 J/(kg K), as the
+  // room balance takes it. The need then holds the air with that air too, and is the whole sensible load
+  // the unit treats; a room whose gains float it above the heating set-point warms that air itself.
+  double H_ve_unita = 0;
   double H_tr_op = 0;  // the opaque U·A the network was made from
 };
 
@@ -79,9 +83,9 @@ struct OraMassa {
   NodiOra nodi;
 };
 
-// One hour with the plant on: the need that holds the air at `t_risc` when it would fall below it, at
-// `t_raffr` when it would rise above, none in between (the air floats). With the plant off (`acceso`
-// false) the air floats whatever it reaches.
+// One hour with the plant on (the unit's outdoor air through H_ve_unita besides the infiltration): the need
+// that holds the air at `t_risc` when it would fall below it, at `t_raffr` when it would rise above, none in
+// between (the air floats). With the plant off (`acceso` false) the air floats whatever it reaches.
 OraMassa ora_massa(const Rete5R1C& r, double t_massa_prima, double t_e, double phi_int, double phi_sol,
                    bool acceso, double t_risc, double t_raffr);
 
