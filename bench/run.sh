@@ -61,7 +61,7 @@ command -v hyperfine >/dev/null || fail "hyperfine is not installed (apt-get ins
 [ -x /usr/bin/time ] || fail "GNU time is not installed (apt-get install time)"
 
 echo "== build (Release, $build_dir)"
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BUILD_BENCH=ON >/dev/null ||
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BUILD_BENCH=ON -DQUORVEX_WERROR=ON >/dev/null ||
   fail "configuration failed"
 cmake --build "$build_dir" -j "$build_jobs" --target quorvex_bench quorvex_bench_qt quorvex_bench_counts quorvex_bench_rooms_csv \
   quorvex_peer_core quorvex_peer_png quorvex-calc ||
