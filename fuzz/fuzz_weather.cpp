@@ -21,8 +21,9 @@
 //   [0, 100], irradiation in [0, 9999); the station within its ranges and its texts valid UTF-8;
 // - in the described form, an accepted year holds what each written record says, read independently: its
 //   fields split at the commas and read by strtod (this program sets no locale, so the C library reads C
-//   decimals), humidity above 100 cut to 100, irradiation at or above 9999 or below 0 as 0; exactly the
-//   hours with such an irradiation are marked.
+//   decimals), humidity above 100 cut to 100, irradiation at or above 9999 or below 0 as 0, and above the
+//   day's extraterrestrial irradiance as 0 too; exactly the hours with such an irradiation are marked
+//   missing, and exactly those above the sun's as impossible.
 // The time bound is libFuzzer's -timeout.
 #include <QByteArray>
 #include <QByteArrayView>
@@ -39,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/year/sole.h"
 #include "files/weather.h"
 #include "fuzz_invariants.h"
 
@@ -216,10 +218,16 @@ void verifica_valori(const AnnoMeteo& anno, std::string_view testo) {
     require(o.t_bs == valore(7), "the dry bulb as written", scritto);
     require(o.ur == std::fmin(valore(9), 100), "the humidity as written, cut at 100", scritto);
     bool mancante = false;
+    bool impossibile = false;
+    const double sole = irradianza_extraterrestre(o.giorno_anno);
     const auto irradiazione = [&](std::size_t campo) {
       const double v = valore(campo);
       if (v >= 9999 || v < 0) {
         mancante = true;
+        return 0.0;
+      }
+      if (v > sole) {
+        mancante = impossibile = true;
         return 0.0;
       }
       return v;
@@ -229,6 +237,8 @@ void verifica_valori(const AnnoMeteo& anno, std::string_view testo) {
     const double dhi = irradiazione(16);
     require(o.ghi == ghi && o.dni == dni && o.dhi == dhi, "the irradiation as written", scritto);
     require(o.irradiazione_mancante == mancante, "missing irradiation marks its hour", scritto);
+    require(o.irradiazione_impossibile == impossibile, "an irradiation beyond the sun's marks its hour",
+            scritto);
   }
 }
 

@@ -285,8 +285,8 @@ TEST(Weather, LatinOneHeaderShownAsUtf8) {
   }
 }
 
-// Humidity above 100 counts as 100; missing (9999 and above) or negative irradiation counts as 0 and marks
-// its hour, and only that hour.
+// Humidity above 100 counts as 100; missing (9999 and above), negative or impossible (above the day's
+// extraterrestrial irradiance) irradiation counts as 0 and marks its hour, and only that hour.
 TEST(Weather, CutHumidityAndMissingIrradiation) {
   struct Caso {
     std::size_t campo;
@@ -322,6 +322,30 @@ TEST(Weather, CutHumidityAndMissingIrradiation) {
     EXPECT_TRUE(o.irradiazione_mancante);
     EXPECT_EQ(1, std::count_if(anno.ore.begin(), anno.ore.end(),
                                [](const OraMeteo& h) { return h.irradiazione_mancante; }));
+  }
+  // More than the sun can deliver counts as missing too: 1 January's extraterrestrial irradiance is
+  // 1370 (1 + 0.033 cos(2 pi / 365)) = 1415.2 W/m2; the bound itself is no fault, a tenth above it is.
+  struct Impossibile {
+    std::size_t campo;
+    const char* valore;
+    bool impossibile;
+  };
+  const Impossibile impossibili[] = {{15, "1415.1", false},
+                                     {15, "1415.3", true},
+                                     {16, "1500", true},
+                                     {14, "9998", true},
+                                     {16, "1000", false}};
+  for (const Impossibile& c : impossibili) {
+    SCOPED_TRACE(std::to_string(c.campo) + " " + c.valore);
+    FileMeteo f = anno_di_prova();
+    metti_campo(f.riga(riga_di(1, 1, 13)), c.campo, c.valore);
+    const OraMeteo o = letto(f.testo()).ore[12];
+    const double scritto = std::stod(c.valore);
+    EXPECT_EQ(c.campo == 14 ? (c.impossibile ? 0 : scritto) : 12, o.ghi);
+    EXPECT_EQ(c.campo == 15 ? (c.impossibile ? 0 : scritto) : 84, o.dni);
+    EXPECT_EQ(c.campo == 16 ? (c.impossibile ? 0 : scritto) : 36, o.dhi);
+    EXPECT_EQ(c.impossibile, o.irradiazione_mancante);
+    EXPECT_EQ(c.impossibile, o.irradiazione_impossibile);
   }
   // A written -0 is no missing value.
   FileMeteo f = anno_di_prova();

@@ -3,10 +3,15 @@
 #include <QtGlobal>
 #include <cstdio>
 
+#include "files/text_file.h"
+
 namespace quorvex::cli {
 
 void report_error(const QString& message) {
-  std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message));
+  // Whatever part of the message came from a file or an argument, no control character of it reaches the
+  // terminal: a line break would split the message, an escape sequence rewrite the screen. Escapes already
+  // written pass unchanged, as they hold none.
+  std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(escape_controls(message)));
 }
 
 bool write_standard_output(StandardOutputSink& out, const char* what, std::string_view text) {

@@ -17,7 +17,8 @@
 
 namespace quorvex::cli {
 
-// Writes "quorvex-calc: " `message` and a line end on standard error.
+// Writes "quorvex-calc: " `message`, its control characters escaped (escape_controls), and a line end on
+// standard error.
 void report_error(const QString& message);
 
 // Writes `text` (`what`: "the help text", "the table" ...) on standard output through `out`. False, with

@@ -205,7 +205,7 @@ int esegui_rooms(const Argomenti& a) {
       e.riga += "  ";
       pad_right(e.riga, "stop", 6);
       e.riga += "  ";
-      e.riga += e.messaggio;
+      e.riga += visible_text(e.messaggio);
       e.riga += '\n';
     }
     if (!a.out.isEmpty()) {

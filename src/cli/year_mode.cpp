@@ -492,7 +492,7 @@ int esegui_anni(const Argomenti& a) {
     } else {
       pad_right(e.riga, stanza.nome, larghezza);
       e.riga += "  stop    ";
-      e.riga += e.messaggio;
+      e.riga += visible_text(e.messaggio);
       e.riga += '\n';
       e.nome = stanza.nome;
     }

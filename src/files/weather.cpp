@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/year/sole.h"
 #include "files/input_file.h"
 
 namespace quorvex {
@@ -470,9 +471,22 @@ class LettoreMeteo {
       if (valore == 0) valore = 0;  // -0 too
       return true;
     };
-    return irradiazione(campo_ghi, "global horizontal irradiation", o.ghi) &&
-           irradiazione(campo_dni, "direct normal irradiation", o.dni) &&
-           irradiazione(campo_dhi, "diffuse horizontal irradiation", o.dhi);
+    if (!irradiazione(campo_ghi, "global horizontal irradiation", o.ghi) ||
+        !irradiazione(campo_dni, "direct normal irradiation", o.dni) ||
+        !irradiazione(campo_dhi, "diffuse horizontal irradiation", o.dhi)) {
+      return false;
+    }
+    // The atmosphere only takes light away: an hour's direct, diffuse or global irradiation above the day's
+    // irradiance outside it is a fault of the file, which would give a surface more sun than there is.
+    const double extraterrestre = irradianza_extraterrestre(o.giorno_anno);
+    for (double* valore : {&o.ghi, &o.dni, &o.dhi}) {
+      if (*valore > extraterrestre) {
+        *valore = 0;
+        o.irradiazione_mancante = true;
+        o.irradiazione_impossibile = true;
+      }
+    }
+    return true;
   }
 
   string_view t_;

@@ -192,11 +192,6 @@ struct CieloOra {
   double denominatore_circum = 0;  // max(cos 85 deg, cos theta_z)
 };
 
-// The extraterrestrial irradiance [W/m2] of day n.
-double irradianza_extraterrestre(std::int32_t giorno_anno) {
-  return 1370.0 * (1.0 + 0.033 * sincos_giorno(1, giorno_anno).coseno);
-}
-
 CieloOra cielo_ora(const PosizioneSole& sole, const Trigonometria& t, double extraterrestre, double dni,
                    double dhi) {
   CieloOra c;
@@ -244,8 +239,10 @@ double irradianza_angoli(const CieloOra& c, const std::array<double, 4>& angoli,
   // irradiance is what it gave while it was up, and a surface facing it took that beam. The circumsolar part
   // of the sky keeps the incidence as well: at dawn and dusk the sky is brightest toward the low sun.
   const double diretta = c.dni * incidenza;
-  const double cielo =
-      c.dhi * ((1.0 - c.f1) * (1.0 + cb) / 2.0 + c.f1 * incidenza / c.denominatore_circum + c.f2 * sb);
+  // The horizon band's coefficient may be negative: on a tilted surface under a bright low sky it can take
+  // away more than the isotropic and circumsolar parts give, and a sky sends no negative light.
+  const double cielo = std::max(
+      0.0, c.dhi * ((1.0 - c.f1) * (1.0 + cb) / 2.0 + c.f1 * incidenza / c.denominatore_circum + c.f2 * sb));
   const double suolo = (c.dhi + c.dni * c.sin_alfa) * albedo * (1.0 - cb) / 2.0;
   return diretta + cielo + suolo;
 }
@@ -255,6 +252,10 @@ double irradianza_superficie(const CieloOra& c, const Superficie& s, double albe
 }
 
 }  // namespace
+
+double irradianza_extraterrestre(std::int32_t giorno_anno) {
+  return 1370.0 * (1.0 + 0.033 * sincos_giorno(1, giorno_anno).coseno);
+}
 
 PosizioneSole posizione_sole(std::int32_t giorno_anno, double ora_civile, const Stazione& stazione) {
   Trigonometria t;

@@ -1,0 +1,249 @@
+// A year fed what no sky and no room can give, through quorvex-calc as a user runs it: an aperture area
+// that overflows the balance, a weather record brighter than the sun or a low sky that the model would make
+// subtract light, text with control characters. Each ends with a clear message naming what is wrong, or with
+// a year of finite, physical numbers.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "fuzz_invariants.h"
+
+namespace {
+
+using quorvex_test::esegui_calc;
+using quorvex_test::leggi_file;
+using Cartella = quorvex_test::CartellaDiProva;
+
+const std::string venezia = QUORVEX_EXAMPLES "/ITA_Venezia-Tessera.161050_IGDG.epw";
+
+const std::vector<std::string> stanza = {"--occupanti", "2",   "--u-medio",     "0.5",
+                                         "--sup-disp",  "100", "--altre-fonti", "0"};
+
+std::vector<std::string> con(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<std::string> righe(const std::string& testo) {
+  std::vector<std::string> r;
+  std::istringstream s(testo);
+  for (std::string l; std::getline(s, l);) r.push_back(l.ends_with('\r') ? l.substr(0, l.size() - 1) : l);
+  return r;
+}
+
+std::vector<std::string> celle(const std::string& riga) {
+  std::vector<std::string> c;
+  std::string cella;
+  std::istringstream s(riga);
+  while (std::getline(s, cella, ',')) c.push_back(cella);
+  if (riga.ends_with(',')) c.emplace_back();
+  return c;
+}
+
+// The Venezia year with some of its fields changed: `modifiche` gives, per change, the record's index (0 on
+// 1 January hour 1) or -1 for the LOCATION line, the field's index from 0 and its new text.
+struct Modifica {
+  int record, campo;
+  std::string testo;
+};
+
+std::string venezia_con(const Cartella& d, const std::string& nome, const std::vector<Modifica>& modifiche) {
+  std::vector<std::string> linee = righe(leggi_file(venezia));
+  for (const Modifica& m : modifiche) {
+    std::string& l = linee[m.record < 0 ? 0 : 8 + static_cast<std::size_t>(m.record)];
+    std::vector<std::string> c = celle(l);
+    c[static_cast<std::size_t>(m.campo)] = m.testo;
+    l.clear();
+    for (std::size_t i = 0; i < c.size(); ++i) l += (i ? "," : "") + c[i];
+  }
+  std::string testo;
+  for (const std::string& l : linee) testo += l + "\r\n";
+  return d.scrivi(nome, testo);
+}
+
+// The basis that runs the plant every hour, so that every hour shows its gain.
+std::string continuo(const Cartella& d) {
+  return d.scrivi("continuo.json", R"({"funzionamento": "continuo"})");
+}
+
+// The solar gains [W] of the hourly table, one per hour, 0 for the hours with the plant off.
+std::vector<double> guadagni(const std::string& orario) {
+  std::vector<double> g;
+  const std::vector<std::string> r = righe(leggi_file(orario));
+  for (std::size_t i = 1; i < r.size(); ++i) {
+    const std::string c = celle(r[i]).at(6);
+    g.push_back(c.empty() ? 0.0 : std::stod(c));  // an hour with the plant off shows none
+  }
+  return g;
+}
+
+// A word "inf" or "nan" (any case) standing alone or after a sign: how a non-finite number is spelt. The
+// summary's Italian words (invernale, informazioni) hold "in" only inside a word.
+bool numero_non_finito(const std::string& testo) {
+  for (std::size_t i = 0; i + 3 <= testo.size(); ++i) {
+    if (!quorvex::fuzz::spells_non_finite(testo.substr(i, 3))) continue;
+    const bool inizio = i == 0 || !std::isalpha(static_cast<unsigned char>(testo[i - 1]));
+    const bool fine = i + 3 == testo.size() || !std::isalpha(static_cast<unsigned char>(testo[i + 3]));
+    if (inizio && fine) return true;
+  }
+  return false;
+}
+
+TEST(YearFaults, AnApertureAreaNoRoomHasIsRefusedNamingItsItem) {
+  struct Caso {
+    const char* aperture;
+    const char* messaggio;
+  };
+  // 1e308 and 1e300 m2 once ran as good hours with an infinite or 60-digit energy, exit 0.
+  const Caso casi[] = {
+      {"S=1e308", "quorvex-calc: --aperture: area 1e308 in \"S=1e308\" is above 10000 m2\n"},
+      {"S=1e300", "quorvex-calc: --aperture: area 1e300 in \"S=1e300\" is above 10000 m2\n"},
+      {"S=2 E/30=10000.5", "quorvex-calc: --aperture: area 10000.5 in \"E/30=10000.5\" is above 10000 m2\n"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.aperture);
+    Cartella d;
+    const std::string orario = d.path + "/ore.csv", json = d.path + "/anno.json";
+    const auto p = esegui_calc(
+        con({"--weather", venezia, "--aperture", c.aperture, "--hourly", orario, "--results", json}, stanza));
+    EXPECT_EQ(2, p.status);
+    EXPECT_EQ(c.messaggio, p.err);
+    EXPECT_EQ("", p.out);
+    EXPECT_FALSE(std::filesystem::exists(orario));
+    EXPECT_FALSE(std::filesystem::exists(json));
+  }
+}
+
+TEST(YearFaults, TheLargestAreasGiveAFiniteYearInEveryOutput) {
+  Cartella d;
+  const std::string orario = d.path + "/ore.csv", json = d.path + "/anno.json", rapporto = d.path + "/r.txt";
+  const auto p = esegui_calc(con({"--weather", venezia, "--aperture", "S=10000 E/30=10000 W/0=10000",
+                                  "--hourly", orario, "--results", json, "--report", rapporto},
+                                 stanza));
+  ASSERT_EQ(0, p.status) << p.err;
+  EXPECT_FALSE(numero_non_finito(p.out)) << p.out;
+  EXPECT_FALSE(quorvex::fuzz::spells_non_finite(leggi_file(orario)));
+  EXPECT_FALSE(quorvex::fuzz::spells_non_finite(leggi_file(json)));
+  EXPECT_NE(std::string::npos, leggi_file(json).find("\"EP_BC_kWh\""));
+  for (const double g : guadagni(orario)) ASSERT_TRUE(std::isfinite(g) && g >= 0) << g;
+}
+
+TEST(YearFaults, ALowBrightSkyNeverTakesLightAway) {
+  // Hours 8 and 9 of 1 January as diffuse light only, 200 W/m2, with the sun at or below the horizon: the
+  // sky's horizon band once gave a north facade -117 W and a roof light -386 W from one square metre.
+  Cartella d;
+  const std::vector<Modifica> alba = {{7, 13, "200"}, {7, 14, "0"}, {7, 15, "200"},
+                                      {8, 13, "200"}, {8, 14, "0"}, {8, 15, "200"}};
+  const std::string basso = venezia_con(d, "alba.epw", alba);
+  // The same year at the poles' edge, where the sun stays low all year.
+  std::vector<Modifica> nord = alba, sud = alba;
+  nord.push_back({-1, 6, "89.9"});
+  sud.push_back({-1, 6, "-89.9"});
+  const std::string polo_nord = venezia_con(d, "nord.epw", nord);
+  const std::string polo_sud = venezia_con(d, "sud.epw", sud);
+  const std::string base = continuo(d);
+  for (const std::string& meteo : {basso, polo_nord, polo_sud}) {
+    for (const char* aperture : {"N=1", "W=1", "S/0=1", "E/120=1", "SE/170=1", "NW/60=1"}) {
+      SCOPED_TRACE(meteo + " " + aperture);
+      const std::string orario = d.path + "/ore.csv";
+      const auto p = esegui_calc(
+          con({"--weather", meteo, "--aperture", aperture, "--design", base, "--hourly", orario}, stanza));
+      ASSERT_TRUE(p.status == 0 || p.status == 1) << p.err;
+      const std::vector<double> g = guadagni(orario);
+      ASSERT_EQ(8760u, g.size());
+      for (std::size_t i = 0; i < g.size(); ++i)
+        ASSERT_TRUE(std::isfinite(g[i]) && g[i] >= 0) << i << " " << g[i];
+    }
+  }
+}
+
+TEST(YearFaults, AnIrradiationBeyondTheSunCountsAsMissing) {
+  // 1 January hour 13: a direct normal above the 1415 W/m2 outside the atmosphere that day, a diffuse at
+  // it plus a little, and on hour 14 a global horizontal beyond it. Each hour runs as if the value were
+  // missing: the same table as the file with the missing-value code there.
+  Cartella d;
+  const std::string impossibile =
+      venezia_con(d, "imp.epw", {{12, 14, "2000"}, {13, 15, "1416"}, {14, 13, "1500"}});
+  const std::string mancante =
+      venezia_con(d, "manc.epw", {{12, 14, "9999"}, {13, 15, "9999"}, {14, 13, "9999"}});
+  const std::string base = continuo(d);
+  std::string tabelle[2];
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const std::string orario = d.path + "/ore" + std::to_string(k) + ".csv", json = d.path + "/anno.json";
+    const auto p = esegui_calc(con({"--weather", k == 0 ? impossibile : mancante, "--aperture", "S=2 E=1",
+                                    "--design", base, "--hourly", orario, "--results", json},
+                                   stanza));
+    ASSERT_TRUE(p.status == 0 || p.status == 1) << p.err;
+    tabelle[k] = leggi_file(orario);
+    const std::vector<std::string> s = righe(p.out);
+    ASSERT_GT(s.size(), 2u);
+    const QJsonObject meteo = QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(json)))
+                                  .object()
+                                  .value(QStringLiteral("meteo"))
+                                  .toObject();
+    EXPECT_EQ(3, meteo.value(QStringLiteral("ore_irradiazione_mancante")).toInt());
+    if (k == 0) {
+      EXPECT_TRUE(
+          s[1].ends_with("8760 ore; irradiazione mancante in 3 ore (3 oltre l'irradianza extraterrestre)"))
+          << s[1];
+      EXPECT_EQ(3, meteo.value(QStringLiteral("ore_irradiazione_impossibile")).toInt());
+    } else {
+      // Without an impossible value the summary and the JSON say what they always said.
+      EXPECT_TRUE(s[1].ends_with("8760 ore; irradiazione mancante in 3 ore")) << s[1];
+      EXPECT_FALSE(meteo.contains(QStringLiteral("ore_irradiazione_impossibile")));
+    }
+  }
+  EXPECT_EQ(tabelle[1], tabelle[0]);
+}
+
+TEST(YearFaults, ControlCharactersOfFilesAndArgumentsReachNoTerminalRaw) {
+  Cartella d;
+  // An aperture cell with a terminal title sequence, one with a line break; a design cell with ESC.
+  const std::string stanze = d.scrivi("stanze.csv",
+                                      "nome,occupanti,u-medio,sup-disp,altre-fonti,aperture\n"
+                                      "U1,2,0.5,100,0,\"S=1\x1b]0;pwned\x07\"\n"
+                                      "U2,2,0.5,100,0,\"S=1\nE=2\"\n");
+  const std::string progetti = d.scrivi("progetti.csv",
+                                        "nome,occupanti,u-medio,sup-disp,altre-fonti,design\n"
+                                        "U3,2,0.5,100,0,\"x\x1b[2J.json\"\n");
+  struct Caso {
+    std::vector<std::string> argomenti;
+    std::vector<std::string> attese;  // texts that standard output or error must hold, escaped
+  };
+  const Caso casi[] = {
+      {{"--rooms", stanze, "--weather", venezia},
+       {"U1      stop    aperture: area \"1\\x1B]0;pwned\\x07\" in \"S=1\\x1B]0;pwned\\x07\" is not a "
+        "number\n",
+        "U2      stop    aperture: \"S=1\\nE=2\" is not ORIENTATION[/TILT]=AREA\n"}},
+      {{"--rooms", progetti, "--weather", venezia}, {"/x\\x1b[2J.json: "}},
+      {con({"--weather", venezia, "--aperture", "S=1\x1b[31m"}, stanza), {"\"S=1\\x1B[31m\""}},
+      {con({"--weather", d.path + "/no\x1b[31m.epw"}, stanza), {"/no\\x1b[31m.epw: "}},
+      {con({"--weather", venezia, "--design", d.path + "/no\r\x1b[2K.json"}, stanza),
+       {"/no\\r\\x1b[2K.json: "}},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.argomenti.back());
+    const auto p = esegui_calc(c.argomenti);
+    EXPECT_NE(0, p.status);
+    const std::string tutto = p.out + p.err;
+    for (const std::string& a : c.attese) EXPECT_NE(std::string::npos, tutto.find(a)) << a << "\n" << tutto;
+    for (const char ch : tutto) {
+      const auto u = static_cast<unsigned char>(ch);
+      ASSERT_TRUE(u >= 0x20 || ch == '\n') << static_cast<int>(u) << "\n" << tutto;
+      ASSERT_NE(0x7F, u);
+    }
+  }
+}
+
+}  // namespace
