@@ -246,4 +246,70 @@ TEST(YearFaults, ControlCharactersOfFilesAndArgumentsReachNoTerminalRaw) {
   }
 }
 
+const std::vector<std::string> campi_singoli = {
+    "--occupanti", "2",   "--t-esterna", "30",  "--ur-esterna",  "60", "--u-medio", "0.5",
+    "--sup-disp",  "100", "--rad-sol",   "300", "--altre-fonti", "0"};
+
+TEST(YearFaults, TwoOutputsOfOneFileAreRefusedNamingBoth) {
+  // Each once ran to exit 0 with the last write winning: x.csv held only the report, p.png the JSON.
+  struct Caso {
+    std::vector<std::string> argomenti;  // "@/" stands for the case's folder
+    std::string messaggio;               // after "quorvex-calc: ", the folder's path left out
+  };
+  const Caso casi[] = {
+      {con({"--weather", venezia, "--hourly", "@/x.csv", "--report", "@/x.csv"}, stanza),
+       "--hourly x.csv and --report x.csv are one file"},
+      {con({"--weather", venezia, "--year-svg", "@/y.svg", "--results", "@/sub/../y.svg"}, stanza),
+       "--results sub/../y.svg and --year-svg y.svg are one file"},
+      {con({"--png", "@/p.png", "--results", "@/./p.png"}, campi_singoli),
+       "--png p.png and --results ./p.png are one file"},
+      {con({"--svg", "@/p.svg", "--ops", "@/p.svg"}, campi_singoli),
+       "--ops p.svg and --svg p.svg are one file"},
+      // Two names of one existing file: a hard link.
+      {con({"--svg", "@/a.svg", "--ops", "@/b.svg"}, campi_singoli),
+       "--ops b.svg and --svg a.svg are one file"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.messaggio);
+    Cartella d;
+    std::filesystem::create_directory(d.path + "/sub");
+    d.scrivi("a.svg", "old");
+    std::filesystem::create_hard_link(d.path + "/a.svg", d.path + "/b.svg");
+    std::vector<std::string> argomenti = c.argomenti;
+    for (std::string& x : argomenti) {
+      if (x.starts_with("@/")) x = d.path + x.substr(1);
+    }
+    const auto p = esegui_calc(argomenti);
+    EXPECT_EQ(2, p.status);
+    std::string err = p.err;
+    for (std::size_t k; (k = err.find(d.path + "/")) != std::string::npos;) err.erase(k, d.path.size() + 1);
+    EXPECT_EQ("quorvex-calc: " + c.messaggio + ": each output needs a file of its own\n", err);
+    EXPECT_EQ("", p.out);
+    // Nothing was written: the hard-linked file keeps what it held.
+    EXPECT_EQ("old", leggi_file(d.path + "/a.svg"));
+    for (const char* f : {"x.csv", "y.svg", "p.png", "p.svg"})
+      EXPECT_FALSE(std::filesystem::exists(d.path + "/" + f));
+  }
+  // Two outputs to a device are two writers of it, not one file.
+  const auto p = esegui_calc(con({"--svg", "/dev/null", "--ops", "/dev/null"}, campi_singoli));
+  EXPECT_EQ(0, p.status) << p.err;
+}
+
+TEST(YearFaults, ARoomsFileThatWouldBeTheResultsFileStopsThatRoom) {
+  // --out d/A.csv with --hourly-dir d: room A's hourly table once replaced the results (or they it).
+  Cartella d;
+  const std::string stanze =
+      d.scrivi("stanze.csv", "nome,occupanti,u-medio,sup-disp,altre-fonti\nA,2,0.5,100,0\nB,2,0.5,100,0\n");
+  const std::string out = d.path + "/d/A.csv";
+  const auto p =
+      esegui_calc({"--rooms", stanze, "--weather", venezia, "--out", out, "--hourly-dir", d.path + "/d"});
+  EXPECT_EQ(1, p.status);
+  EXPECT_EQ("quorvex-calc: cannot write " + out + ": it is the --out file\n", p.err);
+  // The results are whole; room B has its hourly table.
+  const std::vector<std::string> r = righe(leggi_file(out));
+  ASSERT_EQ(3u, r.size());
+  EXPECT_TRUE(r[0].starts_with("riga,nome,esito,")) << r[0];
+  EXPECT_EQ(8761u, righe(leggi_file(d.path + "/d/B.csv")).size());
+}
+
 }  // namespace

@@ -35,6 +35,19 @@ bool output_over_input(const RunInputs& ingressi,
   return false;
 }
 
+bool outputs_one_file(std::initializer_list<std::pair<const char*, QString>> uscite) {
+  for (auto a = uscite.begin(); a != uscite.end(); ++a) {
+    if (a->second.isEmpty()) continue;
+    for (auto b = a + 1; b != uscite.end(); ++b) {
+      if (b->second.isEmpty() || !same_file(a->second, b->second)) continue;
+      report_error(QStringLiteral("%1 %2 and %3 %4 are one file: each output needs a file of its own")
+                       .arg(QLatin1String(a->first), a->second, QLatin1String(b->first), b->second));
+      return true;
+    }
+  }
+  return false;
+}
+
 bool concludi_file_stanze(const QString& guasto, std::optional<WholeFileStream>& uscita, const QString& out,
                           const QByteArray& fine, const std::vector<QString>& problemi,
                           std::size_t n_problemi) {

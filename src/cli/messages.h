@@ -26,6 +26,10 @@ void report_error(const QString& message);
 // byte did not go out.
 bool write_standard_output(StandardOutputSink& out, const char* what, std::string_view text);
 
+// Whether two output options name one file (same_file), said on standard error ("--hourly x.csv and
+// --report x.csv are one file: each output needs a file of its own"): `uscite` as for output_over_input.
+bool outputs_one_file(std::initializer_list<std::pair<const char*, QString>> uscite);
+
 // Whether an output option names one of the run's inputs ("--out r.csv is the rooms file ..."), said on
 // standard error: `uscite` pairs each option with its file (an empty file: not given).
 bool output_over_input(const RunInputs& ingressi,

@@ -36,7 +36,12 @@ int esegui_singola(const Argomenti& a) {
                                    {"--png", a.png},
                                    {"--svg", a.svg},
                                    {"--results", a.results},
-                                   {"--sheet", a.sheet}}))
+                                   {"--sheet", a.sheet}}) ||
+      outputs_one_file({{"--ops", a.ops},
+                        {"--png", a.png},
+                        {"--svg", a.svg},
+                        {"--results", a.results},
+                        {"--sheet", a.sheet}}))
     return exit_usage;
 
   Telaio telaio;

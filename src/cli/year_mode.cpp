@@ -157,7 +157,13 @@ int esegui_anno(const Argomenti& a) {
                                    {"--report", a.report},
                                    {"--year-png", a.year_png},
                                    {"--year-svg", a.year_svg},
-                                   {"--sheet", a.sheet}}))
+                                   {"--sheet", a.sheet}}) ||
+      outputs_one_file({{"--hourly", a.hourly},
+                        {"--results", a.results},
+                        {"--report", a.report},
+                        {"--year-png", a.year_png},
+                        {"--year-svg", a.year_svg},
+                        {"--sheet", a.sheet}}))
     return exit_usage;
   QString problema;
   const std::optional<AnnoMeteo> meteo = leggi_meteo(a.weather, &problema);
@@ -505,6 +511,8 @@ int esegui_anni(const Argomenti& a) {
       // Never over one of the run's inputs (a room named as the rooms file, in its folder).
       if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
         e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
+      else if (!a.out.isEmpty() && same_file(f, a.out))
+        e.problema = QStringLiteral("cannot write %1: it is the --out file").arg(f);
       else if (!write_whole_file(f, orario, &motivo))
         e.problema = QStringLiteral("cannot write %1: %2").arg(f, motivo);
     }

@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <new>
 
@@ -70,6 +72,27 @@ std::optional<QByteArray> read_input_file(const QString& file, qint64 max_byte, 
     return std::nullopt;
   }
   return text;
+}
+
+namespace {
+
+// The absolute path of `file` with its folder's links resolved where the folder exists.
+QString percorso_risolto(const QString& file) {
+  const QFileInfo fi(file);
+  const QString cartella = fi.absolutePath();
+  const QString vera = QDir(cartella).canonicalPath();
+  return (vera.isEmpty() ? QDir::cleanPath(cartella) : vera) + QLatin1Char('/') + fi.fileName();
+}
+
+}  // namespace
+
+bool same_file(const QString& a, const QString& b) {
+  struct stat sa, sb;
+  if (::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+      ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+    // A device or a pipe (/dev/null for two outputs) takes any number of writers.
+    return S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return percorso_risolto(a) == percorso_risolto(b);
 }
 
 void RunInputs::add(const QString& file, const QString& what) {

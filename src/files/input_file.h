@@ -15,6 +15,11 @@ namespace quorvex {
 std::optional<QByteArray> read_input_file(const QString& file, qint64 max_byte, const QString& oltre,
                                           QString* error);
 
+// Whether two names lead to one file: the same regular file (device and inode) where both exist, else the
+// same absolute path once the folders' links and "." and ".." are resolved (an output not yet written has
+// no inode). Two names of one device or pipe are no one file: it takes any number of writers.
+bool same_file(const QString& a, const QString& b);
+
 // The files a run reads, by device and inode, so that none of its outputs is written over one of them
 // (whatever names, links or relative paths lead there).
 class RunInputs {
