@@ -9,6 +9,7 @@ set(QUORVEX_FILES_SOURCES
   files/rooms_csv.h files/rooms_csv.cpp
   files/text_file.h files/text_file.cpp
   files/input_file.h files/input_file.cpp
+  files/file_names.h files/file_names.cpp
   files/weather.h files/weather.cpp
   files/regional.h files/regional.cpp
   files/year_out.h files/year_out.cpp

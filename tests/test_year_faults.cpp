@@ -312,4 +312,69 @@ TEST(YearFaults, ARoomsFileThatWouldBeTheResultsFileStopsThatRoom) {
   EXPECT_EQ(8761u, righe(leggi_file(d.path + "/d/B.csv")).size());
 }
 
+TEST(YearFaults, ANameThatIsNoUtf8IsTheFileOfItsBytes) {
+  // "caf\xe9.epw" once read as "No such file or directory" with U+FFFD in its name, and --hourly
+  // "nu/caf\xe9.csv" wrote "caf\xef\xbf\xbd.csv".
+  Cartella d;
+  std::filesystem::create_directory(d.path + "/nu");
+  const std::string meteo = d.path + "/caf\xe9.epw";
+  std::filesystem::copy_file(venezia, meteo);
+  for (const char* lingua : {"LANG=C", "LANG=C.UTF-8"}) {
+    SCOPED_TRACE(lingua);
+    const std::string orario = d.path + "/nu/caf\xe9.csv";
+    const auto p = esegui_calc(con({"--weather", meteo, "--hourly", orario}, stanza), {lingua, "LC_ALL="});
+    ASSERT_EQ(0, p.status) << p.err;
+    EXPECT_NE(std::string::npos, p.out.find("File meteo: " + d.path + "/caf\\xe9.epw, 8760 ore")) << p.out;
+    EXPECT_EQ(8761u, righe(leggi_file(orario)).size());
+    std::vector<std::string> nomi;
+    for (const auto& f : std::filesystem::directory_iterator(d.path + "/nu"))
+      nomi.push_back(f.path().filename());
+    EXPECT_EQ(std::vector<std::string>{"caf\xe9.csv"}, nomi);
+    std::filesystem::remove(orario);
+  }
+  // A missing one is named with its byte shown.
+  const auto p = esegui_calc(con({"--weather", d.path + "/manca\xe9.epw"}, stanza));
+  EXPECT_EQ(2, p.status);
+  EXPECT_EQ("quorvex-calc: " + d.path + "/manca\\xe9.epw: No such file or directory\n", p.err);
+  // A rooms run makes its folders and files of the bytes given.
+  const std::string stanze =
+      d.scrivi("st\xff.csv", "nome,occupanti,u-medio,sup-disp,altre-fonti\nA,2,0.5,100,0\n");
+  const auto r = esegui_calc({"--rooms", stanze, "--weather", meteo, "--hourly-dir", d.path + "/ore\xff",
+                              "--out", d.path + "/ore\xff/r\xe9.csv"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(8761u, righe(leggi_file(d.path + "/ore\xff/A.csv")).size());
+  EXPECT_TRUE(leggi_file(d.path + "/ore\xff/r\xe9.csv").starts_with("riga,nome,esito,"));
+}
+
+TEST(YearFaults, AFolderThatCannotBeMadeSaysWhy) {
+  Cartella d;
+  d.scrivi("file", "x");
+  std::filesystem::create_symlink("anello2", d.path + "/anello1");
+  std::filesystem::create_symlink("anello1", d.path + "/anello2");
+  const std::string stanze =
+      d.scrivi("st.csv", "nome,occupanti,u-medio,sup-disp,altre-fonti\nA,2,0.5,100,0\n");
+  const struct {
+    const char* cartella;
+    const char* motivo;
+  } casi[] = {
+      {"/file/ore", "Not a directory"},
+      {"/anello1/ore", "Too many levels of symbolic links"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.cartella);
+    const auto p =
+        esegui_calc({"--rooms", stanze, "--weather", venezia, "--hourly-dir", d.path + c.cartella});
+    EXPECT_EQ(1, p.status);
+    EXPECT_EQ("quorvex-calc: cannot create the folder " + d.path + c.cartella + ": " + c.motivo + "\n",
+              p.err);
+  }
+  // A link to a folder is that folder.
+  std::filesystem::create_directory(d.path + "/vera");
+  std::filesystem::create_symlink("vera", d.path + "/collegata");
+  const auto p =
+      esegui_calc({"--rooms", stanze, "--weather", venezia, "--hourly-dir", d.path + "/collegata"});
+  EXPECT_EQ(0, p.status) << p.err;
+  EXPECT_TRUE(std::filesystem::exists(d.path + "/vera/A.csv"));
+}
+
 }  // namespace

@@ -169,8 +169,8 @@ int esegui_rooms(const Argomenti& a) {
       !a.report_dir.isEmpty() || !a.png_dir.isEmpty() || !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty();
   SafeFileNames nomi_file;
   for (const QString* dir : {&a.report_dir, &a.png_dir, &a.svg_dir, &a.sheet_dir}) {
-    if (!dir->isEmpty() && !QDir().mkpath(*dir)) {
-      report_error(QStringLiteral("cannot create the folder %1").arg(*dir));
+    if (QString motivo; !dir->isEmpty() && !make_folders(*dir, &motivo)) {
+      report_error(QStringLiteral("cannot create the folder %1: %2").arg(*dir, motivo));
       return exit_error;
     }
   }

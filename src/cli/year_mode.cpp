@@ -441,8 +441,8 @@ int esegui_anni(const Argomenti& a) {
   const bool figure = !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty();
   SafeFileNames nomi_file;
   for (const QString* dir : {&a.hourly_dir, &a.year_png_dir, &a.year_svg_dir}) {
-    if (!dir->isEmpty() && !QDir().mkpath(*dir)) {
-      report_error(QStringLiteral("cannot create the folder %1").arg(*dir));
+    if (QString motivo; !dir->isEmpty() && !make_folders(*dir, &motivo)) {
+      report_error(QStringLiteral("cannot create the folder %1: %2").arg(*dir, motivo));
       return exit_error;
     }
   }

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace quorvex {
+
+// Opens `file` (its name's bytes, file_names.h) for reading into `f`; false with the system's reason.
+bool open_input_file(QFile& f, const QString& file, QString* reason);
 
 // The bytes of `file`, at most `max_byte` of them. On failure nothing, and `error` holds the file's name and
 // the system's reason, or `oltre` when the file holds more.

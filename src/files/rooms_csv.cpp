@@ -604,8 +604,8 @@ std::unique_ptr<RoomsFile> RoomsFile::open(const QString& file, const Campi& pre
     return nullptr;
   };
   try {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return con_nome(f.errorString());
+    QFile f;
+    if (QString motivo; !open_input_file(f, file, &motivo)) return con_nome(motivo);
     struct stat st;
     std::unique_ptr<Fonte> fonte;
     if (::fstat(f.handle(), &st) == 0 && S_ISREG(st.st_mode)) {
