@@ -377,4 +377,16 @@ TEST(YearFaults, AFolderThatCannotBeMadeSaysWhy) {
   EXPECT_TRUE(std::filesystem::exists(d.path + "/vera/A.csv"));
 }
 
+TEST(YearFaults, ADeviceIsNoRoomsFile) {
+  // /dev/zero was read to the 1 GiB bound before it was refused.
+  for (const bool anno : {false, true}) {
+    SCOPED_TRACE(anno);
+    std::vector<std::string> argomenti = {"--rooms", "/dev/zero"};
+    if (anno) argomenti = con(argomenti, {"--weather", venezia});
+    const auto p = esegui_calc(argomenti);
+    EXPECT_EQ(2, p.status);
+    EXPECT_EQ("quorvex-calc: /dev/zero: a device, not a rooms file\n", p.err);
+  }
+}
+
 }  // namespace
