@@ -33,6 +33,7 @@ set(QUORVEX_CALC_SOURCES
   cli/options.h cli/options.cpp
   cli/help_text.h cli/help_text.cpp
   cli/messages.h cli/messages.cpp
+  cli/memory_guard.h cli/memory_guard.cpp
   cli/table_text.h cli/table_text.cpp
   cli/modes.h cli/single_run.cpp cli/rooms_mode.cpp cli/year_mode.cpp
 )

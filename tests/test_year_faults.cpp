@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -387,6 +388,64 @@ TEST(YearFaults, ADeviceIsNoRoomsFile) {
     EXPECT_EQ(2, p.status);
     EXPECT_EQ("quorvex-calc: /dev/zero: a device, not a rooms file\n", p.err);
   }
+}
+
+// A rooms run with pictures under a limit of its address space (ulimit -v), as a cluster's job limit sets
+// it: 4 of 6 runs at 1 GB once ended in an abort (exit 134) with some of the pictures written, and tighter
+// limits in a segmentation fault inside the charts. Now each run ends whole (exit 0, every file complete)
+// or with the one message and exit 1, and never leaves a temporary file or a results file behind.
+TEST(YearFaults, AMemoryLimitEndsARunWithItsMessageNotASignal) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  Cartella d;
+  std::string testo = "nome,occupanti,u-medio,sup-disp,altre-fonti,aperture\n";
+  for (int i = 0; i < 30; ++i)
+    testo += "R" + std::to_string(i) + "," + std::to_string(1 + i % 5) + ",0.5," + std::to_string(60 + i) +
+             ",0,S=" + std::to_string(1 + i % 4) + " E=1\n";
+  const std::string stanze = d.scrivi("stanze.csv", testo);
+  int interi = 0;
+  for (const char* limite : {"1000000", "1000000", "300000", "300000", "250000", "250000", "230000"}) {
+    SCOPED_TRACE(limite);
+    const std::string svg = d.path + "/svg", png = d.path + "/png", out = d.path + "/out.csv";
+    std::filesystem::remove_all(svg);
+    std::filesystem::remove_all(png);
+    std::filesystem::remove(out);
+    const auto p = quorvex_test::esegui(
+        "/bin/sh",
+        {"-c", std::string("ulimit -v ") + limite + " && exec \"$0\" \"$@\"", QUORVEX_CALC, "--rooms", stanze,
+         "--weather", venezia, "--jobs", "15", "--year-svg-dir", svg, "--year-png-dir", png, "--out", out},
+        {}, quorvex_test::uscita_catturata, std::chrono::seconds(60));
+    ASSERT_EQ(0, p.segnale) << p.err;
+    if (p.status == 1) {
+      EXPECT_EQ("quorvex-calc: not enough memory for this run\n", p.err);
+      EXPECT_FALSE(std::filesystem::exists(out));
+    } else {
+      ++interi;
+      ASSERT_EQ(0, p.status) << p.err;
+      EXPECT_EQ(31u, righe(leggi_file(out)).size());
+    }
+    for (const std::string& cartella : {svg, png}) {
+      if (!std::filesystem::exists(cartella)) continue;
+      std::size_t n = 0;
+      for (const auto& f : std::filesystem::directory_iterator(cartella)) {
+        const std::string nome = f.path().filename();
+        ASSERT_FALSE(nome.starts_with(".")) << "a temporary file left: " << nome;
+        const std::string dati = leggi_file(f.path());
+        if (cartella == svg) {
+          EXPECT_TRUE(dati.ends_with("</svg>\n")) << nome;
+        } else {
+          EXPECT_EQ(std::string("IEND\xAE\x42\x60\x82", 8), dati.substr(dati.size() - 8)) << nome;
+        }
+        ++n;
+      }
+      if (p.status == 0) {
+        EXPECT_EQ(30u, n);
+      }
+    }
+  }
+  // The loosest limits leave room for the whole run.
+  EXPECT_GE(interi, 2);
 }
 
 }  // namespace

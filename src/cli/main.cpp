@@ -13,6 +13,7 @@
 #include <new>
 #include <optional>
 
+#include "cli/memory_guard.h"
 #include "cli/messages.h"
 #include "cli/modes.h"
 #include "cli/options.h"
@@ -40,6 +41,7 @@ int run(int argc, char** argv) {
   // A reader that goes away (| head) must give the report's I/O error, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
   quorvex::install_temporary_cleanup();
+  install_memory_guard();
   qInstallMessageHandler(filter_qt_messages);
 
   // The command line is this tool's alone: Qt is given the program's name only, so that no value (a field

@@ -233,10 +233,7 @@ bool in_corso(dev_t dev, ino_t ino, const char* nome) {
 }
 
 void pulisci_e_termina(int segnale) {
-  in_chiusura.store(true);
-  for (const auto& posto : registro) {
-    if (const Provvisorio* p = posto.load()) ::unlinkat(p->cartella, p->nome, 0);
-  }
+  remove_temporaries_now();
   // SA_RESETHAND restored the default action; the signal, blocked while the handler runs, ends the process
   // as soon as the handler returns.
   ::raise(segnale);
@@ -720,6 +717,13 @@ bool WholeFileStream::commit(QString* reason) {
   c.cartella_dev = static_cast<dev_t>(cartella_dev_);
   c.cartella_ino = static_cast<ino_t>(cartella_ino_);
   return scrivi_file(file_, c, reason);
+}
+
+void remove_temporaries_now() {
+  in_chiusura.store(true);
+  for (const auto& posto : registro) {
+    if (const Provvisorio* p = posto.load()) ::unlinkat(p->cartella, p->nome, 0);
+  }
 }
 
 void install_temporary_cleanup() {

@@ -79,4 +79,8 @@ class WholeFileStream {
 // started with ignored (nohup's SIGHUP) stays ignored. Called once at start-up, before any thread starts.
 void install_temporary_cleanup();
 
+// Removes the temporary files of the writes in progress, for a process about to end at once (_exit): only
+// system calls that a signal handler may make, no allocation, no lock. Writes in progress then fail.
+void remove_temporaries_now();
+
 }  // namespace quorvex
