@@ -390,6 +390,31 @@ TEST(YearFaults, ADeviceIsNoRoomsFile) {
   }
 }
 
+TEST(YearFaults, NoFileGoesOutWithoutItsReport) {
+  // With standard output closed, the single run once wrote its picture and the year all its files, as if
+  // the run were whole. The single run's report keeps its own I/O error; the year says what it could not
+  // write. Either then says that no file was written.
+  Cartella d;
+  const std::string png = d.path + "/p.png", json = d.path + "/r.json", orario = d.path + "/ore.csv";
+  const std::string nessuno = "quorvex-calc: no file written: the report did not reach standard output\n";
+  const struct {
+    std::vector<std::string> argomenti;
+    std::string errore;
+  } casi[] = {
+      {con({"--png", png, "--results", json}, campi_singoli), "quorvex-calc: I/O error 9\n" + nessuno},
+      {con({"--weather", venezia, "--hourly", orario, "--results", json, "--year-png", png}, stanza),
+       "quorvex-calc: cannot write the summary to standard output: Bad file descriptor\n" + nessuno},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.errore);
+    const auto p = esegui_calc(c.argomenti, {}, quorvex_test::uscita_chiusa);
+    EXPECT_EQ(0, p.segnale);
+    EXPECT_EQ(1, p.status);
+    EXPECT_EQ(c.errore, p.err);
+    for (const std::string& f : {png, json, orario}) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+  }
+}
+
 // A rooms run with pictures under a limit of its address space (ulimit -v), as a cluster's job limit sets
 // it: 4 of 6 runs at 1 GB once ended in an abort (exit 134) with some of the pictures written, and tighter
 // limits in a segmentation fault inside the charts. Now each run ends whole (exit 0, every file complete)

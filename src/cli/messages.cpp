@@ -35,6 +35,10 @@ bool output_over_input(const RunInputs& ingressi,
   return false;
 }
 
+QString no_output_without_report() {
+  return QStringLiteral("no file written: the report did not reach standard output");
+}
+
 bool outputs_one_file(std::initializer_list<std::pair<const char*, QString>> uscite) {
   for (auto a = uscite.begin(); a != uscite.end(); ++a) {
     if (a->second.isEmpty()) continue;

@@ -247,7 +247,13 @@ int esegui_anno(const Argomenti& a) {
 
   int status = exit_ok;
   StandardOutputSink stdout_sink;
-  if (!write_standard_output(stdout_sink, "the summary", sommario_anno(d, *risultato))) status = exit_error;
+  if (!write_standard_output(stdout_sink, "the summary", sommario_anno(d, *risultato))) {
+    // Files go out only beside a whole summary, as in every mode.
+    if (!a.hourly.isEmpty() || !a.results.isEmpty() || !a.report.isEmpty() || !a.year_png.isEmpty() ||
+        !a.year_svg.isEmpty() || !a.sheet.isEmpty())
+      report_error(no_output_without_report());
+    return exit_error;
+  }
   const auto scrivi = [&](const QString& file, const QByteArray& dati) {
     if (file.isEmpty()) return;
     QString motivo;
