@@ -473,4 +473,37 @@ TEST(YearFaults, AMemoryLimitEndsARunWithItsMessageNotASignal) {
   EXPECT_GE(interi, 2);
 }
 
+TEST(YearFaults, ASheetIsTheSameFileInEveryTimeZone) {
+  // With SOURCE_DATE_EPOCH the creation date kept the clock's form: "Z" in UTC, "+00'00'" elsewhere, so two
+  // time zones gave two files. The zones are written as POSIX rules, which need no zone database.
+  Cartella d;
+  for (const bool anno : {false, true}) {
+    SCOPED_TRACE(anno);
+    std::string primo;
+    for (const char* zona : {"TZ=UTC0", "TZ=CET-1CEST,M3.5.0,M10.5.0/3", "TZ=JST-9", "TZ=EST5EDT"}) {
+      SCOPED_TRACE(zona);
+      const std::string foglio = d.path + "/foglio.pdf";
+      const auto p =
+          esegui_calc(con({"--sheet", foglio}, anno ? con({"--weather", venezia}, stanza) : campi_singoli),
+                      {zona, "SOURCE_DATE_EPOCH=1700000000"});
+      ASSERT_EQ(0, p.status) << p.err;
+      const std::string pdf = leggi_file(foglio);
+      EXPECT_NE(std::string::npos, pdf.find("/CreationDate (D:20231114221320Z)"));
+      if (primo.empty()) primo = pdf;
+      EXPECT_TRUE(pdf == primo);
+    }
+  }
+  // A date that cannot be read is said, and no sheet is made with today's instead.
+  for (const char* data : {"SOURCE_DATE_EPOCH=yesterday", "SOURCE_DATE_EPOCH=-1", "SOURCE_DATE_EPOCH="}) {
+    SCOPED_TRACE(data);
+    const std::string foglio = d.path + "/altro.pdf";
+    const auto p = esegui_calc(con({"--sheet", foglio}, campi_singoli), {data});
+    EXPECT_EQ(2, p.status);
+    EXPECT_EQ("quorvex-calc: SOURCE_DATE_EPOCH \"" + std::string(data).substr(18) +
+                  "\" is not a count of seconds since 1970-01-01 (0 ... 253402300799)\n",
+              p.err);
+    EXPECT_FALSE(std::filesystem::exists(foglio));
+  }
+}
+
 }  // namespace
