@@ -12,8 +12,9 @@
 //   that the text did not hold, and an accepted list has every orientation in 0 ... 360, every tilt in
 //   0 ... 180 and every area in 0 ... 10000;
 // - on a record the reader accepts, the irradiance of every surface and the gain of the apertures are finite
-//   and zero or more, raise no floating-point fault flag (the year takes a raised one for a fault of the
-//   hour's calculation), and the year's incremental gain equals the one-hour gain bit for bit.
+//   and zero or more, each irradiance at most the day's extraterrestrial irradiance and the ground's
+//   reflection of the direct and diffuse, raise no floating-point fault flag (the year takes a raised one for
+//   a fault of the hour's calculation), and the year's incremental gain equals the one-hour gain bit for bit.
 #include <cfenv>
 #include <cmath>
 #include <cstddef>
@@ -104,6 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double i = irradianza_totale(p, a.superficie, ora.giorno_anno, ora.dni, ora.dhi, albedo);
     require(std::isfinite(i) && i >= 0, "the irradiance of a surface is finite and not negative",
             std::to_string(i));
+    // Beam and sky at most the sun outside the atmosphere, the ground at most its reflection of them all.
+    require(i <= irradianza_extraterrestre(ora.giorno_anno) + (ora.dni + ora.dhi) * albedo,
+            "the irradiance of a surface is no more than the sun gives", std::to_string(i));
   }
   const double guadagno = guadagno_solare(*aperture, ora, stazione, albedo);
   GuadagnoSolare anno(*aperture, stazione, albedo);

@@ -279,10 +279,12 @@ TEST_F(Sole, HoursOfTheStandardsDenverTable) {
   }
 }
 
-TEST_F(Sole, NoSkyGivesASurfaceNegativeLight) {
+TEST_F(Sole, NoSkyGivesASurfaceNegativeLightNorMoreThanTheSun) {
   // A bright diffuse sky (200 W/m2, no beam) at the dawn of 1 January at Venezia and in the low sun of the
   // poles' edge: the horizon band's negative coefficient once took up to 117 W/m2 from a north facade and
-  // 386 W/m2 from a roof light. Every surface, every tilt, every hour of the day takes zero or more.
+  // 386 W/m2 from a roof light, and the circumsolar part gave a facade facing the dawn 5726 W/m2. Every
+  // surface, every tilt, every hour of the day takes zero or more, and no more than the sun outside the
+  // atmosphere (1415.2 W/m2 on 1 January) and the ground's reflection of the 200 W/m2.
   for (const double latitudine : {45.5, 89.9, -89.9}) {
     const Stazione st = stazione(latitudine, 12.33, 1);
     for (std::int32_t ora = 1; ora <= 24; ++ora) {
@@ -291,6 +293,8 @@ TEST_F(Sole, NoSkyGivesASurfaceNegativeLight) {
         for (double inclinazione = 0; inclinazione <= 180; inclinazione += 15) {
           const double i = irradianza_totale(p, {orientamento, inclinazione}, 1, 0, 200, albedo_predefinito);
           ASSERT_GE(i, 0) << latitudine << " " << ora << " " << orientamento << "/" << inclinazione;
+          ASSERT_LE(i, irradianza_extraterrestre(1) + 200 * albedo_predefinito)
+              << latitudine << " " << ora << " " << orientamento << "/" << inclinazione;
         }
       }
     }

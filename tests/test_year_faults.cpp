@@ -162,6 +162,9 @@ TEST(YearFaults, ALowBrightSkyNeverTakesLightAway) {
       ASSERT_TRUE(p.status == 0 || p.status == 1) << p.err;
       const std::vector<double> g = guadagni(orario);
       ASSERT_EQ(8760u, g.size());
+      // At most the sun outside the atmosphere (1415.2 W/m2 at most) and the ground's 0.2 of direct and
+      // diffuse, each at most that too.
+      for (std::size_t i = 0; i < g.size(); ++i) ASSERT_LE(g[i], 1415.2 * 1.4) << i;
       for (std::size_t i = 0; i < g.size(); ++i)
         ASSERT_TRUE(std::isfinite(g[i]) && g[i] >= 0) << i << " " << g[i];
     }

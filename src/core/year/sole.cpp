@@ -190,6 +190,7 @@ struct CieloOra {
   double sin_alfa = 0;
   double f1 = 0, f2 = 0;           // Perez circumsolar and horizon brightening coefficients
   double denominatore_circum = 0;  // max(cos 85 deg, cos theta_z)
+  double extraterrestre = 0;       // [W/m2] the day's irradiance outside the atmosphere
 };
 
 CieloOra cielo_ora(const PosizioneSole& sole, const Trigonometria& t, double extraterrestre, double dni,
@@ -197,6 +198,7 @@ CieloOra cielo_ora(const PosizioneSole& sole, const Trigonometria& t, double ext
   CieloOra c;
   c.dni = dni;
   c.dhi = dhi;
+  c.extraterrestre = extraterrestre;
   c.sd_sp = t.sd * t.sp;
   c.sd_cp = t.sd * t.cp;
   c.cd_cp = t.cd * t.cp;
@@ -240,9 +242,13 @@ double irradianza_angoli(const CieloOra& c, const std::array<double, 4>& angoli,
   // of the sky keeps the incidence as well: at dawn and dusk the sky is brightest toward the low sun.
   const double diretta = c.dni * incidenza;
   // The horizon band's coefficient may be negative: on a tilted surface under a bright low sky it can take
-  // away more than the isotropic and circumsolar parts give, and a sky sends no negative light.
-  const double cielo = std::max(
-      0.0, c.dhi * ((1.0 - c.f1) * (1.0 + cb) / 2.0 + c.f1 * incidenza / c.denominatore_circum + c.f2 * sb));
+  // away more than the isotropic and circumsolar parts give, and a sky sends no negative light. Nor does it
+  // send a surface, with the beam, more than the sun sends outside the atmosphere: the circumsolar part of a
+  // bright sky under a sun at the horizon (its brightness far beyond the model's range) would give a facade
+  // facing the dawn several times that.
+  const double modello =
+      c.dhi * ((1.0 - c.f1) * (1.0 + cb) / 2.0 + c.f1 * incidenza / c.denominatore_circum + c.f2 * sb);
+  const double cielo = std::clamp(modello, 0.0, std::max(0.0, c.extraterrestre - diretta));
   const double suolo = (c.dhi + c.dni * c.sin_alfa) * albedo * (1.0 - cb) / 2.0;
   return diretta + cielo + suolo;
 }
