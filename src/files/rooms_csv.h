@@ -95,8 +95,8 @@ std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi
 
 // A rooms file read a room at a time, in as many passes as its user needs, so that a file of any number of
 // rooms takes the memory of one row: a regular file is read from the disk again at each pass, anything
-// else (a pipe) is read whole into memory first; a character device (/dev/zero, a terminal) is refused. The rows, their faults and the rooms they give
-// are those of leggi_stanze, which reads through it.
+// else (a pipe) is read whole into memory first; a character device (/dev/zero, a terminal) is refused.
+// The rows, their faults and the rooms they give are those of leggi_stanze, which reads through it.
 class RoomsFile {
  public:
   // Opens `file` and reads its header: nothing and `error` (starting with the file's name) when it cannot
