@@ -105,9 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double i = irradianza_totale(p, a.superficie, ora.giorno_anno, ora.dni, ora.dhi, albedo);
     require(std::isfinite(i) && i >= 0, "the irradiance of a surface is finite and not negative",
             std::to_string(i));
-    // Beam and sky at most the sun outside the atmosphere, the ground at most its reflection of them all.
-    require(i <= irradianza_extraterrestre(ora.giorno_anno) + (ora.dni + ora.dhi) * albedo,
-            "the irradiance of a surface is no more than the sun gives", std::to_string(i));
+    // Beam and sky at most the sun outside the atmosphere, the ground at most its reflection of them all;
+    // the sky kept to the sun's irradiance less the beam adds back to it within a rounding or two.
+    const double massimo = irradianza_extraterrestre(ora.giorno_anno) + (ora.dni + ora.dhi) * albedo;
+    require(i <= massimo * (1 + 1e-15), "the irradiance of a surface is no more than the sun gives",
+            std::to_string(i) + " > " + std::to_string(massimo));
   }
   const double guadagno = guadagno_solare(*aperture, ora, stazione, albedo);
   GuadagnoSolare anno(*aperture, stazione, albedo);
