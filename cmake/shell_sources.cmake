@@ -9,6 +9,7 @@ set(QUORVEX_FILES_SOURCES
   files/rooms_csv.h files/rooms_csv.cpp
   files/text_file.h files/text_file.cpp
   files/input_file.h files/input_file.cpp
+  files/file_names.h files/file_names.cpp
   files/weather.h files/weather.cpp
   files/regional.h files/regional.cpp
   files/year_out.h files/year_out.cpp
@@ -35,6 +36,7 @@ set(QUORVEX_CALC_SOURCES
   cli/options_massa.h cli/options_massa.cpp
   cli/help_text.h cli/help_text.cpp
   cli/messages.h cli/messages.cpp
+  cli/memory_guard.h cli/memory_guard.cpp
   cli/table_text.h cli/table_text.cpp
   cli/modes.h cli/single_run.cpp cli/rooms_mode.cpp cli/year_mode.cpp
   cli/shard.h cli/shard.cpp cli/merge_mode.cpp

@@ -19,10 +19,11 @@
 //   hours 1 ... 24 in order, giorno_anno rising by 1 a day from 1, giorno_settimana rising by 1 a day modulo
 //   7 from a weekday of 0 ... 6; every number finite, the dry bulb below its missing-value code 99.9, ur in
 //   [0, 100], irradiation in [0, 9999); the station within its ranges and its texts valid UTF-8;
-// - in the described form, an accepted year holds what each written record says, read independently: its
-//   fields split at the commas and read by strtod (this program sets no locale, so the C library reads C
-//   decimals), humidity above 100 cut to 100, irradiation at or above 9999 or below 0 as 0; exactly the
-//   hours with such an irradiation are marked.
+// - in the described form, every accepted record has 35 fields or 32, and an accepted year holds what each
+//   written record says, read independently: its fields split at the commas and read by strtod (this
+//   program sets no locale, so the C library reads C decimals), humidity above 100 cut to 100, irradiation at
+//   or above 9999 or below 0 as 0, and above the day's extraterrestrial irradiance as 0 too; exactly the
+//   hours with such an irradiation are marked missing, and exactly those above the sun's as impossible.
 // The time bound is libFuzzer's -timeout.
 #include <QByteArray>
 #include <QByteArrayView>
@@ -39,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/year/sole.h"
 #include "files/weather.h"
 #include "fuzz_invariants.h"
 
@@ -209,6 +211,8 @@ void verifica_valori(const AnnoMeteo& anno, std::string_view testo) {
       i = virgola + 1;
     }
     require(campi.size() == 16, "an accepted record has the 16 fields read", scritto);
+    const auto virgole = std::count(r.begin(), r.end(), ',');
+    require(virgole == 34 || virgole == 31, "an accepted record has 35 fields, or 32", scritto);
     const auto valore = [&](std::size_t campo) {
       return std::strtod(std::string(campi[campo - 1]).c_str(), nullptr);
     };
@@ -216,10 +220,16 @@ void verifica_valori(const AnnoMeteo& anno, std::string_view testo) {
     require(o.t_bs == valore(7), "the dry bulb as written", scritto);
     require(o.ur == std::fmin(valore(9), 100), "the humidity as written, cut at 100", scritto);
     bool mancante = false;
+    bool impossibile = false;
+    const double sole = irradianza_extraterrestre(o.giorno_anno);
     const auto irradiazione = [&](std::size_t campo) {
       const double v = valore(campo);
       if (v >= 9999 || v < 0) {
         mancante = true;
+        return 0.0;
+      }
+      if (v > sole) {
+        mancante = impossibile = true;
         return 0.0;
       }
       return v;
@@ -229,6 +239,8 @@ void verifica_valori(const AnnoMeteo& anno, std::string_view testo) {
     const double dhi = irradiazione(16);
     require(o.ghi == ghi && o.dni == dni && o.dhi == dhi, "the irradiation as written", scritto);
     require(o.irradiazione_mancante == mancante, "missing irradiation marks its hour", scritto);
+    require(o.irradiazione_impossibile == impossibile, "an irradiation beyond the sun's marks its hour",
+            scritto);
   }
 }
 

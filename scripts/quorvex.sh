@@ -76,7 +76,7 @@ sanitizer_tests() {
     ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
 }
 
-fuzz_targets=(fuzz_conversions fuzz_calcola fuzz_cli fuzz_design fuzz_rooms fuzz_weather)
+fuzz_targets=(fuzz_conversions fuzz_calcola fuzz_cli fuzz_design fuzz_rooms fuzz_weather fuzz_aperture)
 
 # A short run of each libFuzzer target from the seed corpus in fuzz/corpus/, all at once. A crash, a
 # sanitizer report, a broken invariant or an input slower than the time bound fails the test command; the

@@ -71,6 +71,35 @@ struct Anno {
 // day one in 8 <= ora < 20, the night one outside (continuo), the outdoor temperature itself in the
 // intermediate regime. The demand's month factor: delta_t = (72 - 2 m^2) / 50 for m < 7, (72 - 2 (m - 13)^2)
 // / 50 from 7: 1.40 in January, 0 in July.
+// An infinite or NaN input raises no floating-point flag of its own: the hour once ran with an infinite
+// gain to an infinite load that every check passed. Such an hour stops before its calculation.
+TEST(Anno, AnHourWhoseInputIsNotFiniteStops) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double taex, urE, rad_sol;
+    const char* messaggio;  // empty: the hour runs
+  } casi[] = {
+      {30, 0.6, 1e7, ""},  // large but finite: the balance carries it
+      {30, 0.6, inf, "the hour's solar gain is not a finite number"},
+      {30, 0.6, -inf, "the hour's solar gain is not a finite number"},
+      {30, 0.6, nan, "the hour's solar gain is not a finite number"},
+      {inf, 0.6, 300, "the hour's outdoor temperature is not a finite number"},
+      {30, nan, 300, "the hour's outdoor humidity is not a finite number"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.messaggio);
+    const CondizioneEsterna e{7, 15, 12, c.taex, c.urE, c.rad_sol};
+    std::string messaggio;
+    try {
+      controlla_condizione_dell_ora(e);
+    } catch (const CalcError& err) {
+      messaggio = err.what();
+    }
+    EXPECT_EQ(c.messaggio, messaggio);
+  }
+}
+
 TEST(Anno, EachHourIsTheCurrentConditionOfItsMonthDayAndHour) {
   AnnoMeteo meteo;
   meteo.ore = {

@@ -54,6 +54,8 @@ TEST(LeggiAperture, AcceptedTexts) {
       {"S=0,5 187,5/12,5=1,25", &kComma, {{180, 90, 0.5}, {187.5, 12.5, 1.25}}},
       // A zero area is an aperture that collects nothing; the conversion's own syntax (a sign, an exponent).
       {"S=0 E=+2 W=1e1", &kDot, {{180, 90, 0}, {90, 90, 2}, {270, 90, 10}}},
+      // The largest area of one item, and an exponent that lands on it.
+      {"S=10000 N=1e4", &kDot, {{180, 90, 10000}, {0, 90, 10000}}},
   };
   for (const CasoValido& c : casi) {
     SCOPED_TRACE(c.testo);
@@ -102,6 +104,13 @@ TEST(LeggiAperture, BadTextsNameTheItem) {
       {"S=1.500", &kComma, "aperture: area \"1.500\" in \"S=1.500\" is not a number"},
       {"S=two", &kDot, "aperture: area \"two\" in \"S=two\" is not a number"},
       {"S=1e999", &kDot, "aperture: area \"1e999\" in \"S=1e999\" is not a number"},
+      // Areas a room cannot have, whose gain overflowed the balance to an infinite load counted as a good
+      // hour; the bound itself is an area.
+      {"S=1e308", &kDot, "aperture: area 1e308 in \"S=1e308\" is above 10000 m2"},
+      {"S=2 E/30=10000,5", &kComma, "aperture: area 10000,5 in \"E/30=10000,5\" is above 10000 m2"},
+      {"inf=1", &kDot, "aperture: unknown orientation \"inf\" in \"inf=1\""},
+      {"S=inf", &kDot, "aperture: area \"inf\" in \"S=inf\" is not a number"},
+      {"S=nan", &kDot, "aperture: area \"nan\" in \"S=nan\" is not a number"},
   };
   for (const CasoErrato& c : casi) {
     SCOPED_TRACE(c.testo);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "files/file_names.h"
 #include "files/input_file.h"
+#include "files/text_file.h"
 
 namespace {
 
@@ -129,6 +131,33 @@ TEST(CliInputFile, MoreJobsThanThreadsCanStart) {
       << p.err;
   EXPECT_EQ(std::string::npos, p.out.find("totale")) << p.out;
   EXPECT_NE(0, ::access(out.c_str(), F_OK)) << "no result file after a run that did not run";
+}
+
+// A name is the bytes given: UTF-8 comes back as its text, any other byte through a carrier that no text
+// holds, and every name goes back to its own bytes; a message shows the stray bytes as \xNN.
+TEST(FileNames, EveryNameGoesThroughWhole) {
+  const struct {
+    const char* byte;
+    const char* mostrato;  // escape_controls of the name
+  } casi[] = {
+      {"plain.epw", "plain.epw"},
+      {"caf\xC3\xA9.epw", "caf\xC3\xA9.epw"},   // UTF-8
+      {"caf\xE9.epw", "caf\\xe9.epw"},          // Latin-1
+      {"\xFF\xFE/x\x80", "\\xff\\xfe/x\\x80"},  // bytes that start no character, a lone continuation
+      {"a\xC3", "a\\xc3"},                      // a character cut at the end
+      {"\xE2\x82", "\\xe2\\x82"},               // two of a three-byte character
+      {"\xC0\xAF", "\\xc0\\xaf"},               // an overlong '/'
+      {"\xED\xB2\x80", "\\xed\\xb2\\x80"},      // a surrogate written in UTF-8: the carrier of 0x80 itself
+      {"\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},       // above U+10FFFF
+      {"\xF0\x9F\x98\x80\xE9", "\xF0\x9F\x98\x80\\xe9"},  // a character outside the BMP, then a stray byte
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.mostrato);
+    const QByteArray byte(c.byte);
+    const QString nome = quorvex::nome_da_byte(byte);
+    EXPECT_EQ(byte, quorvex::byte_del_nome(nome));
+    EXPECT_EQ(QString::fromUtf8(c.mostrato), quorvex::escape_controls(nome));
+  }
 }
 
 }  // namespace

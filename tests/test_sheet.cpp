@@ -852,7 +852,7 @@ TEST(FoglioRiproducibile, TwoRunsGiveTheSameBytes) {
     const char* zona;
     const char* data;
   } casi[] = {{"UTC", "/CreationDate (D:20231114221320Z)"},
-              {"Europe/Rome", "/CreationDate (D:20231114221320+00'00')"}};
+              {"Europe/Rome", "/CreationDate (D:20231114221320Z)"}};  // in UTC in every zone
   for (const auto& c : casi) {
     SCOPED_TRACE(c.zona);
     std::vector<std::string> pdf;

@@ -235,22 +235,26 @@ TEST_F(Sole, HoursOfTheStandardsDenverTable) {
   // its last digit. The dawn hours of early March are those whose sun is below the horizon in the middle
   // of the hour although the file gives direct irradiance; the table keeps the beam there, up to 135 W/m2 on
   // the east facade (5 March), and the horizontal surface, with the sun at the horizon, takes none. Around
-  // them, hours of a low, a high and a setting sun, and the west facade's slightly negative total of 9 March
-  // (the sky's horizon band below a sun in its back).
+  // them, hours of a low, a high and a setting sun.
   const Stazione denver = stazione(39.76, -104.86, -7);
   const OraDenver casi[] = {
-      {1, 9, 68, 87, 178.7, 46.8, 98.8, 181.1},          // alpha 10.0 deg
-      {1, 11, 746, 90, 386.1, 89.2, 388.3, 705.4},       // alpha 23.6 deg
-      {1, 17, 79, 13, 10.0, 105.3, 13.1, 11.3},          // alpha 1.6 deg, sunset
-      {15, 8, 216, 39, 213.4, 4.8, 41.1, 144.4},         // alpha 1.0 deg, sunrise
-      {59, 7, 15, 15, 48.9, 8.6, 12.7, 27.8},            // alpha 0 in the middle of the hour
-      {61, 7, 3, 12, 27.8, 6.3, 10.4, 18.1},             // alpha 0
-      {62, 7, 46, 24, 56.5, 11.0, 24.0, 38.7},           // alpha 0
-      {63, 7, 100, 29, 109.1, 10.1, 29.0, 62.7},         // alpha 0
-      {65, 7, 136, 36, 134.9, 0.1, 36.0, 77.0},          // alpha 0
+      {1, 9, 68, 87, 178.7, 46.8, 98.8, 181.1},     // alpha 10.0 deg
+      {1, 11, 746, 90, 386.1, 89.2, 388.3, 705.4},  // alpha 23.6 deg
+      {1, 17, 79, 13, 10.0, 105.3, 13.1, 11.3},     // alpha 1.6 deg, sunset
+      {15, 8, 216, 39, 213.4, 4.8, 41.1, 144.4},    // alpha 1.0 deg, sunrise
+      {59, 7, 15, 15, 48.9, 8.6, 12.7, 27.8},       // alpha 0 in the middle of the hour
+      {61, 7, 3, 12, 27.8, 6.3, 10.4, 18.1},        // alpha 0
+      {62, 7, 46, 24, 56.5, 11.0, 24.0, 38.7},      // alpha 0
+      {63, 7, 100, 29, 109.1, 10.1, 29.0, 62.7},    // alpha 0
+      // Here and on 9 March the table's facades take a negative sky (its horizon band under a sun at the
+      // horizon): 134.9 and 0.1, then 197.5 and -1.1. A sky sends no negative light, so this model keeps
+      // the sky at 0 there, and the facades take their beam and ground reflection alone: on the west one,
+      // turned from the sun, the ground's (36 + 136 sin alpha) 0.2 / 2 = 3.6 and (47 + 200 sin alpha) 0.1
+      // = 5.0 W/m2.
+      {65, 7, 136, 36, 138.4, 3.6, 36.0, 77.0},          // alpha 0
       {65, 8, 658, 162, 687.1, 71.1, 288.5, 531.5},      // alpha 11.1 deg
       {66, 7, 49, 31, 63.1, 14.5, 31.1, 46.8},           // alpha 0.1 deg
-      {68, 7, 200, 47, 197.5, -1.1, 49.5, 110.5},        // alpha 0.7 deg
+      {68, 7, 200, 47, 203.5, 5.0, 49.5, 110.5},         // alpha 0.7 deg
       {61, 18, 39, 15, 10.5, 100.9, 15.4, 11.7},         // alpha 3.2 deg, sunset
       {134, 6, 104, 66, 237.5, 37.7, 78.6, 121.6},       // alpha 7.0 deg
       {134, 13, 924, 147, 144.3, 293.5, 1000.6, 977.2},  // alpha 67.5 deg
@@ -271,6 +275,28 @@ TEST_F(Sole, HoursOfTheStandardsDenverTable) {
     for (const auto& s : superfici) {
       SCOPED_TRACE(s.superficie.orientamento);
       EXPECT_NEAR(s.atteso, irradianza_totale(p, s.superficie, c.giorno_anno, c.dni, c.dhi, 0.2), 0.05);
+    }
+  }
+}
+
+TEST_F(Sole, NoSkyGivesASurfaceNegativeLightNorMoreThanTheSun) {
+  // A bright diffuse sky (200 W/m2, no beam) at the dawn of 1 January at Venezia and in the low sun of the
+  // poles' edge: the horizon band's negative coefficient once took up to 117 W/m2 from a north facade and
+  // 386 W/m2 from a roof light, and the circumsolar part gave a facade facing the dawn 5726 W/m2. Every
+  // surface, every tilt, every hour of the day takes zero or more, and no more than the sun outside the
+  // atmosphere (1415.2 W/m2 on 1 January) and the ground's reflection of the 200 W/m2.
+  for (const double latitudine : {45.5, 89.9, -89.9}) {
+    const Stazione st = stazione(latitudine, 12.33, 1);
+    for (std::int32_t ora = 1; ora <= 24; ++ora) {
+      const PosizioneSole p = posizione_sole_ora(ora_meteo(1, 1, ora, 1, 0, 200), st);
+      for (double orientamento = 0; orientamento < 360; orientamento += 22.5) {
+        for (double inclinazione = 0; inclinazione <= 180; inclinazione += 15) {
+          const double i = irradianza_totale(p, {orientamento, inclinazione}, 1, 0, 200, albedo_predefinito);
+          ASSERT_GE(i, 0) << latitudine << " " << ora << " " << orientamento << "/" << inclinazione;
+          ASSERT_LE(i, irradianza_extraterrestre(1) + 200 * albedo_predefinito)
+              << latitudine << " " << ora << " " << orientamento << "/" << inclinazione;
+        }
+      }
     }
   }
 }

@@ -223,12 +223,11 @@ TEST(Weather, ToleratedForms) {
          return t;
        }},
       {"blank lines after the last record", [] { return anno_di_prova().testo() + "\n \r\n\t\n"; }},
-      {"records of the 16 fields read, and of 40",
+      {"records of the older layout's 32 fields among those of 35",
        [] {
          FileMeteo f = anno_di_prova();
-         for (std::size_t n = 9; n + 1 < f.righe.size(); n += 2) {
-           f.righe[n].resize(f.righe[n].find(",999900"));  // ends after field 16
-           f.righe[n + 1] += ",1,2,3,4,5";
+         for (std::size_t n = 9; n < f.righe.size(); n += 2) {
+           f.righe[n].resize(f.righe[n].rfind(",0.2,0.0,1.0"));  // ends after field 32
          }
          return f.testo();
        }},
@@ -285,8 +284,8 @@ TEST(Weather, LatinOneHeaderShownAsUtf8) {
   }
 }
 
-// Humidity above 100 counts as 100; missing (9999 and above) or negative irradiation counts as 0 and marks
-// its hour, and only that hour.
+// Humidity above 100 counts as 100; missing (9999 and above), negative or impossible (above the day's
+// extraterrestrial irradiance) irradiation counts as 0 and marks its hour, and only that hour.
 TEST(Weather, CutHumidityAndMissingIrradiation) {
   struct Caso {
     std::size_t campo;
@@ -322,6 +321,30 @@ TEST(Weather, CutHumidityAndMissingIrradiation) {
     EXPECT_TRUE(o.irradiazione_mancante);
     EXPECT_EQ(1, std::count_if(anno.ore.begin(), anno.ore.end(),
                                [](const OraMeteo& h) { return h.irradiazione_mancante; }));
+  }
+  // More than the sun can deliver counts as missing too: 1 January's extraterrestrial irradiance is
+  // 1370 (1 + 0.033 cos(2 pi / 365)) = 1415.2 W/m2; the bound itself is no fault, a tenth above it is.
+  struct Impossibile {
+    std::size_t campo;
+    const char* valore;
+    bool impossibile;
+  };
+  const Impossibile impossibili[] = {{15, "1415.1", false},
+                                     {15, "1415.3", true},
+                                     {16, "1500", true},
+                                     {14, "9998", true},
+                                     {16, "1000", false}};
+  for (const Impossibile& c : impossibili) {
+    SCOPED_TRACE(std::to_string(c.campo) + " " + c.valore);
+    FileMeteo f = anno_di_prova();
+    metti_campo(f.riga(riga_di(1, 1, 13)), c.campo, c.valore);
+    const OraMeteo o = letto(f.testo()).ore[12];
+    const double scritto = std::stod(c.valore);
+    EXPECT_EQ(c.campo == 14 ? (c.impossibile ? 0 : scritto) : 12, o.ghi);
+    EXPECT_EQ(c.campo == 15 ? (c.impossibile ? 0 : scritto) : 84, o.dni);
+    EXPECT_EQ(c.campo == 16 ? (c.impossibile ? 0 : scritto) : 36, o.dhi);
+    EXPECT_EQ(c.impossibile, o.irradiazione_mancante);
+    EXPECT_EQ(c.impossibile, o.irradiazione_impossibile);
   }
   // A written -0 is no missing value.
   FileMeteo f = anno_di_prova();
@@ -420,11 +443,23 @@ TEST(Weather, RefusalsSayLineAndWhat) {
        [](FileMeteo& f) { f.righe.push_back(f.righe.back()); }},
       {"line 100: an empty line among the records",
        [](FileMeteo& f) { f.righe.insert(f.righe.begin() + 99, " "); }},
-      {"line 20: 15 fields; a record has 35, of which the first 16 are read",
+      {"line 20: 15 fields; a record has 35 (32 in the older layout)",
        [](FileMeteo& f) {
          std::string& r = f.riga(20);
          r.resize(r.find(",999900"));
          r.resize(r.rfind(','));  // without field 16
+       }},
+      // A decimal comma shifts every later field, a tail of megabytes follows the last one, the last record
+      // is cut in its middle: once all read as records.
+      {"line 20: 36 fields; a record has 35 (32 in the older layout)", campo(1, 1, 12, 7, "7,2")},
+      {"line 20: 34 fields; a record has 35 (32 in the older layout)",
+       [](FileMeteo& f) { f.riga(20).resize(f.riga(20).rfind(',')); }},
+      {"line 20: a record of 1025 bytes; a record has at most 1024",
+       [](FileMeteo& f) { f.riga(20).resize(1025, '0'); }},
+      {"line 8768: 18 fields; a record has 35 (32 in the older layout)",
+       [](FileMeteo& f) {
+         std::string& r = f.righe.back();
+         r.resize(r.find(",999900,999900,99990") + 14);
        }},
       {"line 9: field 2 (month) is not a whole number: \"1.0\"", campo(1, 1, 1, 2, "1.0")},
       {"line 9: field 3 (day) is not a whole number: \"\"", campo(1, 1, 1, 3, "")},

@@ -360,7 +360,7 @@ TEST(YearCli, ThePicturesOfAYearForOneRoomAndForEachRoom) {
   const auto f =
       esegui_calc({"--rooms", rooms, "--weather", venezia, "--year-png-dir", d.path + "/file/png"});
   EXPECT_EQ(1, f.status);
-  EXPECT_EQ("quorvex-calc: cannot create the folder " + d.path + "/file/png\n", f.err);
+  EXPECT_EQ("quorvex-calc: cannot create the folder " + d.path + "/file/png: Not a directory\n", f.err);
 }
 
 // The sheet of a year: its page "Fabbisogno annuo" says where and how the year ran, its months and totals

@@ -8,11 +8,14 @@
 #include <QSize>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <new>
 #include <optional>
 
+#include "cli/memory_guard.h"
 #include "cli/messages.h"
 #include "cli/modes.h"
 #include "cli/options.h"
@@ -21,6 +24,7 @@
 #include "files/standard_descriptors.h"
 #include "paint/font_in_anticipo.h"
 #include "paint/picture.h"
+#include "paint/reproducible.h"
 
 namespace {
 
@@ -40,6 +44,13 @@ int run(int argc, char** argv) {
   // A reader that goes away (| head) must give the report's I/O error, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
   quorvex::install_temporary_cleanup();
+  install_memory_guard();
+  // A reproducible PDF states its date in UTC: Qt writes the local offset ("Z" in UTC, "+01'00'" in Rome),
+  // and the date's length is kept when SOURCE_DATE_EPOCH replaces it, so two time zones gave two files.
+  if (quorvex::source_date()) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+  }
   qInstallMessageHandler(filter_qt_messages);
 
   // The command line is this tool's alone: Qt is given the program's name only, so that no value (a field
@@ -74,6 +85,13 @@ int run(int argc, char** argv) {
   const Lettura lettura = leggi_riga_di_comando(argc, argv);
   if (!lettura.argomenti) return lettura.status;
   const Argomenti& a = *lettura.argomenti;
+  // A date for the sheets that cannot be read is said, not left for today's.
+  if (!a.sheet.isEmpty() || !a.sheet_dir.isEmpty()) {
+    if (const QString guasto = quorvex::source_date_fault(); !guasto.isEmpty()) {
+      report_error(guasto);
+      return exit_usage;
+    }
+  }
   // Pictures and sheets without a font would show every character as an empty box: none is written, and the
   // run stops before it starts.
   if (!a.png.isEmpty() || !a.svg.isEmpty() || !a.sheet.isEmpty() || !a.png_dir.isEmpty() ||

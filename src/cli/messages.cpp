@@ -3,10 +3,15 @@
 #include <QtGlobal>
 #include <cstdio>
 
+#include "files/text_file.h"
+
 namespace quorvex::cli {
 
 void report_error(const QString& message) {
-  std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(message));
+  // Whatever part of the message came from a file or an argument, no control character of it reaches the
+  // terminal: a line break would split the message, an escape sequence rewrite the screen. Escapes already
+  // written pass unchanged, as they hold none.
+  std::fprintf(stderr, "quorvex-calc: %s\n", qPrintable(escape_controls(message)));
 }
 
 bool write_standard_output(StandardOutputSink& out, const char* what, std::string_view text) {
@@ -24,6 +29,23 @@ bool output_over_input(const RunInputs& ingressi,
     if (const QString cosa = ingressi.which(file); !cosa.isEmpty()) {
       report_error(QStringLiteral("%1 %2 is %3: an output may not replace what the run reads")
                        .arg(QLatin1String(opzione), file, cosa));
+      return true;
+    }
+  }
+  return false;
+}
+
+QString no_output_without_report() {
+  return QStringLiteral("no file written: the report did not reach standard output");
+}
+
+bool outputs_one_file(std::initializer_list<std::pair<const char*, QString>> uscite) {
+  for (auto a = uscite.begin(); a != uscite.end(); ++a) {
+    if (a->second.isEmpty()) continue;
+    for (auto b = a + 1; b != uscite.end(); ++b) {
+      if (b->second.isEmpty() || !same_file(a->second, b->second)) continue;
+      report_error(QStringLiteral("%1 %2 and %3 %4 are one file: each output needs a file of its own")
+                       .arg(QLatin1String(a->first), a->second, QLatin1String(b->first), b->second));
       return true;
     }
   }

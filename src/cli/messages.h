@@ -17,13 +17,22 @@
 
 namespace quorvex::cli {
 
-// Writes "quorvex-calc: " `message` and a line end on standard error.
+// Writes "quorvex-calc: " `message`, its control characters escaped (escape_controls), and a line end on
+// standard error.
 void report_error(const QString& message);
 
 // Writes `text` (`what`: "the help text", "the table" ...) on standard output through `out`. False, with
 // the reason on standard error ("cannot write the table to standard output: Bad file descriptor"), when a
 // byte did not go out.
 bool write_standard_output(StandardOutputSink& out, const char* what, std::string_view text);
+
+// The message of a run whose report or summary did not reach standard output, which therefore writes none of
+// the files it was asked for: a result without the report it belongs to would pass for a whole run.
+QString no_output_without_report();
+
+// Whether two output options name one file (same_file), said on standard error ("--hourly x.csv and
+// --report x.csv are one file: each output needs a file of its own"): `uscite` as for output_over_input.
+bool outputs_one_file(std::initializer_list<std::pair<const char*, QString>> uscite);
 
 // Whether an output option names one of the run's inputs ("--out r.csv is the rooms file ..."), said on
 // standard error: `uscite` pairs each option with its file (an empty file: not given).

@@ -16,6 +16,7 @@
 #include "cli/shard.h"
 #include "core/moist_air/moist_air.h"
 #include "files/design_json.h"
+#include "files/file_names.h"
 #include "files/regional.h"
 
 namespace quorvex::cli {
@@ -261,7 +262,8 @@ Applicazione applicazione_necessaria(int argc, char** argv) {
 
 Lettura leggi_riga_di_comando(int argc, char** argv) {
   QStringList argomenti;
-  for (int i = 0; i < argc; ++i) argomenti << QString::fromLocal8Bit(argv[i]);
+  // A file's name is the bytes given, whatever their encoding (file_names.h).
+  for (int i = 0; i < argc; ++i) argomenti << nome_da_byte(argv[i]);
 
   QCommandLineParser parser;
   parser.setApplicationDescription(

@@ -252,8 +252,8 @@ int esegui_rooms(const Argomenti& a) {
 
   SafeFileNames nomi_file;
   for (const QString* dir : {&a.report_dir, &a.png_dir, &a.svg_dir, &a.sheet_dir}) {
-    if (!dir->isEmpty() && !QDir().mkpath(*dir)) {
-      report_error(QStringLiteral("cannot create the folder %1").arg(*dir));
+    if (QString motivo; !dir->isEmpty() && !make_folders(*dir, &motivo)) {
+      report_error(QStringLiteral("cannot create the folder %1: %2").arg(*dir, motivo));
       return exit_error;
     }
   }
@@ -287,7 +287,7 @@ int esegui_rooms(const Argomenti& a) {
       e.riga += "  ";
       pad_right(e.riga, "stop", 6);
       e.riga += "  ";
-      e.riga += e.messaggio;
+      e.riga += visible_text(e.messaggio);
       e.riga += '\n';
     }
     if (!a.out.isEmpty()) {

@@ -27,6 +27,21 @@ QString messaggio_di_fermo(const Corsa& c) {
       .arg(QLatin1String(campi_descritti[static_cast<std::size_t>(c.campo)].opzione), messaggio);
 }
 
+// Standard output that remembers whether a byte of the report did not go out.
+class UscitaControllata : public OutputSink {
+ public:
+  int write(std::string_view bytes) override {
+    const int e = uscita_.write(bytes);
+    if (e != 0) fallita_ = true;
+    return e;
+  }
+  bool fallita() const { return fallita_; }
+
+ private:
+  StandardOutputSink uscita_;
+  bool fallita_ = false;
+};
+
 }  // namespace
 
 int esegui_singola(const Argomenti& a) {
@@ -36,7 +51,12 @@ int esegui_singola(const Argomenti& a) {
                                    {"--png", a.png},
                                    {"--svg", a.svg},
                                    {"--results", a.results},
-                                   {"--sheet", a.sheet}}))
+                                   {"--sheet", a.sheet}}) ||
+      outputs_one_file({{"--ops", a.ops},
+                        {"--png", a.png},
+                        {"--svg", a.svg},
+                        {"--results", a.results},
+                        {"--sheet", a.sheet}}))
     return exit_usage;
 
   Telaio telaio;
@@ -46,7 +66,7 @@ int esegui_singola(const Argomenti& a) {
   const double p_atm = p_atm_progetto(a.base);
   if (!a.ops.isEmpty()) FormPaint(telaio, paint, a.W, a.H, a.separatori.decimal, p_atm);
 
-  StandardOutputSink stdout_sink;
+  UscitaControllata stdout_sink;
   // The sheet's appendix is the report as it went to standard output.
   const Corsa corsa = esegui_corsa({a.campi, a.separatori, a.base, a.W, a.H, {}}, stdout_sink,
                                    !a.sheet.isEmpty() && a.sheet_appendix, telaio);
@@ -54,6 +74,13 @@ int esegui_singola(const Argomenti& a) {
   if (!corsa.conclusa) {
     report_error(messaggio_di_fermo(corsa));
     status = exit_error;
+  }
+  // Files go out only beside a whole report, as in every mode.
+  if (stdout_sink.fallita()) {
+    if (!a.ops.isEmpty() || !a.png.isEmpty() || !a.svg.isEmpty() || !a.results.isEmpty() ||
+        !a.sheet.isEmpty())
+      report_error(no_output_without_report());
+    return exit_error;
   }
 
   QString problema;

@@ -171,7 +171,13 @@ int esegui_anno(const Argomenti& a) {
                                    {"--report", a.report},
                                    {"--year-png", a.year_png},
                                    {"--year-svg", a.year_svg},
-                                   {"--sheet", a.sheet}}))
+                                   {"--sheet", a.sheet}}) ||
+      outputs_one_file({{"--hourly", a.hourly},
+                        {"--results", a.results},
+                        {"--report", a.report},
+                        {"--year-png", a.year_png},
+                        {"--year-svg", a.year_svg},
+                        {"--sheet", a.sheet}}))
     return exit_usage;
   QString problema;
   const std::optional<AnnoMeteo> meteo = leggi_meteo(a.weather, &problema);
@@ -257,7 +263,13 @@ int esegui_anno(const Argomenti& a) {
 
   int status = exit_ok;
   StandardOutputSink stdout_sink;
-  if (!write_standard_output(stdout_sink, "the summary", sommario_anno(d, *risultato))) status = exit_error;
+  if (!write_standard_output(stdout_sink, "the summary", sommario_anno(d, *risultato))) {
+    // Files go out only beside a whole summary, as in every mode.
+    if (!a.hourly.isEmpty() || !a.results.isEmpty() || !a.report.isEmpty() || !a.year_png.isEmpty() ||
+        !a.year_svg.isEmpty() || !a.sheet.isEmpty())
+      report_error(no_output_without_report());
+    return exit_error;
+  }
   const auto scrivi = [&](const QString& file, const QByteArray& dati) {
     if (file.isEmpty()) return;
     QString motivo;
@@ -476,8 +488,8 @@ int esegui_anni(const Argomenti& a) {
   const bool figure = !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty();
   SafeFileNames nomi_file;
   for (const QString* dir : {&a.hourly_dir, &a.year_png_dir, &a.year_svg_dir}) {
-    if (!dir->isEmpty() && !QDir().mkpath(*dir)) {
-      report_error(QStringLiteral("cannot create the folder %1").arg(*dir));
+    if (QString motivo; !dir->isEmpty() && !make_folders(*dir, &motivo)) {
+      report_error(QStringLiteral("cannot create the folder %1: %2").arg(*dir, motivo));
       return exit_error;
     }
   }
@@ -542,7 +554,7 @@ int esegui_anni(const Argomenti& a) {
     } else {
       pad_right(e.riga, stanza.nome, larghezza);
       e.riga += "  stop    ";
-      e.riga += e.messaggio;
+      e.riga += visible_text(e.messaggio);
       e.riga += '\n';
       e.nome = stanza.nome;
     }
@@ -555,6 +567,8 @@ int esegui_anni(const Argomenti& a) {
       // Never over one of the run's inputs (a room named as the rooms file, in its folder).
       if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
         e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
+      else if (!a.out.isEmpty() && same_file(f, a.out))
+        e.problema = QStringLiteral("cannot write %1: it is the --out file").arg(f);
       else if (!write_whole_file(f, orario, &motivo))
         e.problema = QStringLiteral("cannot write %1: %2").arg(f, motivo);
     }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "core/report/output.h"
+#include "files/file_names.h"
 
 namespace quorvex {
 
@@ -232,10 +233,7 @@ bool in_corso(dev_t dev, ino_t ino, const char* nome) {
 }
 
 void pulisci_e_termina(int segnale) {
-  in_chiusura.store(true);
-  for (const auto& posto : registro) {
-    if (const Provvisorio* p = posto.load()) ::unlinkat(p->cartella, p->nome, 0);
-  }
+  remove_temporaries_now();
   // SA_RESETHAND restored the default action; the signal, blocked while the handler runs, ends the process
   // as soon as the handler returns.
   ::raise(segnale);
@@ -623,7 +621,7 @@ int scrivi(const std::string& nome, const Contenuto& data) {
 namespace {
 
 bool scrivi_file(const QString& file, const Contenuto& c, QString* reason) {
-  const std::string nome = QFile::encodeName(file).toStdString();
+  const std::string nome = byte_del_nome(file).toStdString();
   const int errore = nome.empty() ? ENOENT : scrivi(nome, c);
   if (errore != 0 && reason) {
     *reason = errore == cambiato ? QStringLiteral("it was replaced by another file while being written")
@@ -633,6 +631,30 @@ bool scrivi_file(const QString& file, const Contenuto& c, QString* reason) {
 }
 
 }  // namespace
+
+bool make_folders(const QString& dir, QString* reason) {
+  const std::string nome = byte_del_nome(dir).toStdString();
+  if (nome.empty()) {
+    *reason = qt_error_string(ENOENT);
+    return false;
+  }
+  // Each prefix that ends before a '/', then the whole name.
+  for (std::size_t fine = nome.find('/', 1);; fine = nome.find('/', fine + 1)) {
+    const std::string parte = nome.substr(0, fine);
+    if (::mkdir(parte.c_str(), 0777) != 0) {
+      // Something there already: a folder, or a link to one, is what was asked; else say what it is.
+      int errore = errno;
+      struct stat st;
+      if (errore == EEXIST)
+        errore = ::stat(parte.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+      if (errore != 0) {
+        *reason = qt_error_string(errore);
+        return false;
+      }
+    }
+    if (fine == std::string::npos) return true;
+  }
+}
 
 bool write_whole_file(const QString& file, const QByteArray& data, QString* reason) {
   return scrivi_file(file, Contenuto{&data}, reason);
@@ -644,7 +666,7 @@ WholeFileStream::WholeFileStream(QString file) : file_(std::move(file)) {
   // /tmp in RAM; else in the temporary folder, and where the file system cannot make one, a named file is
   // removed at once. Made in the target's folder as a new file there is (0666 less the umask, or the
   // folder's default permissions), it can become the file itself at commit() instead of being copied.
-  const std::string nome = QFile::encodeName(file_).toStdString();
+  const std::string nome = byte_del_nome(file_).toStdString();
   struct stat st;
   const bool regolare = !nome.empty() && (::stat(nome.c_str(), &st) != 0 || S_ISREG(st.st_mode));
   if (regolare) {
@@ -696,6 +718,13 @@ bool WholeFileStream::commit(QString* reason) {
   c.cartella_dev = static_cast<dev_t>(cartella_dev_);
   c.cartella_ino = static_cast<ino_t>(cartella_ino_);
   return scrivi_file(file_, c, reason);
+}
+
+void remove_temporaries_now() {
+  in_chiusura.store(true);
+  for (const auto& posto : registro) {
+    if (const Provvisorio* p = posto.load()) ::unlinkat(p->cartella, p->nome, 0);
+  }
 }
 
 void install_temporary_cleanup() {

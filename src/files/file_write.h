@@ -39,6 +39,12 @@ namespace quorvex {
 // ("No space left on device", "Permission denied" ...).
 bool write_whole_file(const QString& file, const QByteArray& data, QString* reason);
 
+// Makes the folder `dir` and those above it that are missing (as mkdir -p), its name's bytes as given
+// (file_names.h). An existing folder, or a link to one, is no fault. False with the system's reason for the
+// first one that could not be made ("Permission denied", "Not a directory" for a file there, "Too many
+// levels of symbolic links" for a link that leads nowhere ...).
+bool make_folders(const QString& dir, QString* reason);
+
 // A file written whole or not at all whose contents are made piece by piece and may be larger than is worth
 // holding in memory (the result file of a million rooms): the pieces go to an unnamed temporary file, which
 // nothing leaves behind, and commit() then writes them to `file` exactly as write_whole_file writes bytes in
@@ -72,5 +78,9 @@ class WholeFileStream {
 // process as they would have (the same signal, with its default action). A signal that the process was
 // started with ignored (nohup's SIGHUP) stays ignored. Called once at start-up, before any thread starts.
 void install_temporary_cleanup();
+
+// Removes the temporary files of the writes in progress, for a process about to end at once (_exit): only
+// system calls that a signal handler may make, no allocation, no lock. Writes in progress then fail.
+void remove_temporaries_now();
 
 }  // namespace quorvex

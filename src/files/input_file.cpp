@@ -3,11 +3,19 @@
 // accepts (2 GiB of address space for a rooms file of 240 bytes, an abort under a memory limit).
 #include "files/input_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <new>
+
+#include "files/file_names.h"
 
 namespace quorvex {
 
@@ -47,11 +55,31 @@ QByteArray leggi_fino_a(QFile& f, qint64 max_byte) {
 
 }  // namespace
 
+bool open_input_file(QFile& f, const QString& file, QString* reason) {
+  const int fd = ::open(byte_del_nome(file).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *reason = qt_error_string(errno);
+    return false;
+  }
+  // As Qt's own open says it: a folder opens, but is no file to read.
+  if (struct stat st; ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    *reason = QStringLiteral("file to open is a directory");
+    return false;
+  }
+  if (!f.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    *reason = f.errorString();
+    return false;
+  }
+  return true;
+}
+
 std::optional<QByteArray> read_input_file(const QString& file, qint64 max_byte, const QString& oltre,
                                           QString* error) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-    *error = QStringLiteral("%1: %2").arg(file, f.errorString());
+  QFile f;
+  if (QString motivo; !open_input_file(f, file, &motivo)) {
+    *error = QStringLiteral("%1: %2").arg(file, motivo);
     return std::nullopt;
   }
   QByteArray text;
@@ -72,10 +100,34 @@ std::optional<QByteArray> read_input_file(const QString& file, qint64 max_byte, 
   return text;
 }
 
+namespace {
+
+// The absolute path of `file` with its folder's links resolved where the folder exists.
+QString percorso_risolto(const QString& file) {
+  const QFileInfo fi(file);
+  const QString cartella = fi.absolutePath();
+  QString vera = QDir::cleanPath(cartella);
+  if (char* risolta = ::realpath(byte_del_nome(cartella).constData(), nullptr)) {
+    vera = nome_da_byte(risolta);
+    std::free(risolta);
+  }
+  return vera + QLatin1Char('/') + fi.fileName();
+}
+
+}  // namespace
+
+bool same_file(const QString& a, const QString& b) {
+  struct stat sa, sb;
+  if (::stat(byte_del_nome(a).constData(), &sa) == 0 && ::stat(byte_del_nome(b).constData(), &sb) == 0)
+    // A device or a pipe (/dev/null for two outputs) takes any number of writers.
+    return S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return percorso_risolto(a) == percorso_risolto(b);
+}
+
 void RunInputs::add(const QString& file, const QString& what) {
   struct stat st;
   // Only a regular file can be overwritten by mistake; a terminal or a pipe is read and written alike.
-  if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (::stat(byte_del_nome(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   voci_.push_back(
       {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), what});
 }
@@ -83,7 +135,7 @@ void RunInputs::add(const QString& file, const QString& what) {
 QString RunInputs::which(const QString& file) const {
   if (voci_.empty()) return {};
   struct stat st;
-  if (::stat(QFile::encodeName(file).constData(), &st) != 0) return {};
+  if (::stat(byte_del_nome(file).constData(), &st) != 0) return {};
   for (const Voce& v : voci_) {
     if (v.dispositivo == static_cast<unsigned long long>(st.st_dev) &&
         v.inode == static_cast<unsigned long long>(st.st_ino))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -10,10 +11,18 @@
 
 namespace quorvex {
 
+// Opens `file` (its name's bytes, file_names.h) for reading into `f`; false with the system's reason.
+bool open_input_file(QFile& f, const QString& file, QString* reason);
+
 // The bytes of `file`, at most `max_byte` of them. On failure nothing, and `error` holds the file's name and
 // the system's reason, or `oltre` when the file holds more.
 std::optional<QByteArray> read_input_file(const QString& file, qint64 max_byte, const QString& oltre,
                                           QString* error);
+
+// Whether two names lead to one file: the same regular file (device and inode) where both exist, else the
+// same absolute path once the folders' links and "." and ".." are resolved (an output not yet written has
+// no inode). Two names of one device or pipe are no one file: it takes any number of writers.
+bool same_file(const QString& a, const QString& b);
 
 // The files a run reads, by device and inode, so that none of its outputs is written over one of them
 // (whatever names, links or relative paths lead there).

@@ -623,11 +623,14 @@ std::unique_ptr<RoomsFile> RoomsFile::open(const QString& file, const Campi& pre
     return nullptr;
   };
   try {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return con_nome(f.errorString());
+    QFile f;
+    if (QString motivo; !open_input_file(f, file, &motivo)) return con_nome(motivo);
     struct stat st;
     std::unique_ptr<Fonte> fonte;
-    if (::fstat(f.handle(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool stato = ::fstat(f.handle(), &st) == 0;
+    // A device holds no rooms: /dev/zero would be read to the bound, 1 GiB, before it was refused.
+    if (stato && S_ISCHR(st.st_mode)) return con_nome(QStringLiteral("a device, not a rooms file"));
+    if (stato && S_ISREG(st.st_mode)) {
       if (st.st_size > max_byte) return con_nome(QStringLiteral("larger than 1 GiB"));
       const int fd = ::fcntl(f.handle(), F_DUPFD_CLOEXEC, 0);
       if (fd < 0) return con_nome(qt_error_string(errno));

@@ -95,12 +95,12 @@ std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi
 
 // A rooms file read a room at a time, in as many passes as its user needs, so that a file of any number of
 // rooms takes the memory of one row: a regular file is read from the disk again at each pass, anything
-// else (a pipe, a device) is read whole into memory first. The rows, their faults and the rooms they give
-// are those of leggi_stanze, which reads through it.
+// else (a pipe) is read whole into memory first; a character device (/dev/zero, a terminal) is refused.
+// The rows, their faults and the rooms they give are those of leggi_stanze, which reads through it.
 class RoomsFile {
  public:
   // Opens `file` and reads its header: nothing and `error` (starting with the file's name) when it cannot
-  // be read, is larger than 1 GiB, is UTF-16 or UTF-32, or has no valid header.
+  // be read, is a character device, is larger than 1 GiB, is UTF-16 or UTF-32, or has no valid header.
   static std::unique_ptr<RoomsFile> open(const QString& file, const Campi& predefiniti, QString* error,
                                          CelleCampi celle = CelleCampi::numeri);
   // The same over bytes in memory (no name in the errors), read `blocco` bytes at a time.

@@ -104,7 +104,10 @@ QString escape_controls(const QString& text) {
   s.reserve(text.size());
   for (const QChar c : text) {
     const char16_t u = c.unicode();
-    if (!di_controllo(u)) {
+    if (u >= 0xDC80 && u <= 0xDCFF) {
+      // A byte of a file's name that is no UTF-8 (file_names.h), shown as the byte it is.
+      s += QStringLiteral("\\x%1").arg(static_cast<int>(u - 0xDC00), 2, 16, QLatin1Char('0'));
+    } else if (!di_controllo(u)) {
       s += c;
     } else if (u == u'\t') {
       s += QLatin1String("\\t");

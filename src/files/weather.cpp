@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/year/sole.h"
 #include "files/input_file.h"
 
 namespace quorvex {
@@ -24,10 +25,15 @@ constexpr double t_bs_mancante = 99.9;          // [°C]
 constexpr double ur_mancante = 999;             // [%]
 constexpr double irradiazione_mancante = 9999;  // [Wh/m2]
 
-// The fields of a record that are read, numbered from 1 as the format numbers them. The format has 35 fields,
-// but files written before its last three (albedo, liquid precipitation) were added end at field 32, and
-// some writers add fields after 35: neither changes the fields read here, so a record needs the first 16 and
-// the rest is not checked.
+// The fields of a record that are read, numbered from 1 as the format numbers them. A record has 35 fields,
+// or 32 in files written before the last three (albedo, liquid precipitation) were added; any other count
+// is a record whose fields are not where they belong (a decimal comma, "7,2", shifts every later one), or
+// one cut short.
+constexpr std::size_t campi_record = 35;
+constexpr std::size_t campi_record_vecchio = 32;
+// A record of 35 short numbers takes some 200 bytes; far longer is no record (a tail of megabytes after the
+// last field).
+constexpr std::size_t max_byte_record = 1024;
 constexpr int campo_mese = 2;
 constexpr int campo_giorno = 3;
 constexpr int campo_ora = 4;
@@ -388,9 +394,17 @@ class LettoreMeteo {
         if (virgola == string_view::npos) break;
         i = virgola + 1;
       }
-      if (n < campi_letti) {
-        return errore(linea_,
-                      QStringLiteral("%1 fields; a record has 35, of which the first 16 are read").arg(n));
+      if (riga.size() > max_byte_record) {
+        return errore(linea_, QStringLiteral("a record of %1 bytes; a record has at most %2")
+                                  .arg(riga.size())
+                                  .arg(max_byte_record));
+      }
+      const std::size_t campi = static_cast<std::size_t>(std::count(riga.begin(), riga.end(), ',')) + 1;
+      if (campi != campi_record && campi != campi_record_vecchio) {
+        return errore(linea_, QStringLiteral("%1 fields; a record has %2 (%3 in the older layout)")
+                                  .arg(campi)
+                                  .arg(campi_record)
+                                  .arg(campi_record_vecchio));
       }
       int m = 0;
       int g = 0;
@@ -470,9 +484,22 @@ class LettoreMeteo {
       if (valore == 0) valore = 0;  // -0 too
       return true;
     };
-    return irradiazione(campo_ghi, "global horizontal irradiation", o.ghi) &&
-           irradiazione(campo_dni, "direct normal irradiation", o.dni) &&
-           irradiazione(campo_dhi, "diffuse horizontal irradiation", o.dhi);
+    if (!irradiazione(campo_ghi, "global horizontal irradiation", o.ghi) ||
+        !irradiazione(campo_dni, "direct normal irradiation", o.dni) ||
+        !irradiazione(campo_dhi, "diffuse horizontal irradiation", o.dhi)) {
+      return false;
+    }
+    // The atmosphere only takes light away: an hour's direct, diffuse or global irradiation above the day's
+    // irradiance outside it is a fault of the file, which would give a surface more sun than there is.
+    const double extraterrestre = irradianza_extraterrestre(o.giorno_anno);
+    for (double* valore : {&o.ghi, &o.dni, &o.dhi}) {
+      if (*valore > extraterrestre) {
+        *valore = 0;
+        o.irradiazione_mancante = true;
+        o.irradiazione_impossibile = true;
+      }
+    }
+    return true;
   }
 
   string_view t_;

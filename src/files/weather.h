@@ -12,7 +12,8 @@
 // - The records, from line 9: 8760 hours, or 8784 with 29 February, dates consecutive and hours 1 ... 24 in
 //   order (hour 1 is 00:01 ... 01:00 local standard time). The fields read are 2 month, 3 day, 4 hour, 7 dry
 //   bulb [°C], 9 relative humidity [%], 14 global horizontal, 15 direct normal and 16 diffuse horizontal
-//   irradiation [Wh/m2 over the hour]; the year and minute columns and the rest are not read.
+//   irradiation [Wh/m2 over the hour]; the year and minute columns and the rest are not read, but a record
+//   has its 35 fields (32 in the older layout) and at most 1024 bytes.
 // Values at or above their missing-value code (dry bulb 99.9, humidity 999, irradiation 9999): a missing dry
 // bulb or humidity is an error, a missing or negative irradiation counts as 0 and marks its hour. Humidity
 // above 100 counts as 100. A UTF-8 byte-order mark, CR LF line ends and Latin-1 header text are accepted.

@@ -10,6 +10,7 @@
 #include "core/report/number_forms.h"
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
+#include "files/text_file.h"
 #include "files/year_massa_out.h"
 
 namespace quorvex {
@@ -305,6 +306,8 @@ QByteArray anno_json(const DescrizioneAnno& d, const RisultatoAnno& r) {
   meteo.insert(QStringLiteral("altitudine_m"), st.altitudine);
   meteo.insert(QStringLiteral("ore"), static_cast<qint64>(d.meteo->ore.size()));
   meteo.insert(QStringLiteral("ore_irradiazione_mancante"), r.ore_irradiazione_mancante);
+  if (r.ore_irradiazione_impossibile > 0)
+    meteo.insert(QStringLiteral("ore_irradiazione_impossibile"), r.ore_irradiazione_impossibile);
 
   QJsonObject stanza;
   stanza.insert(QStringLiteral("n_occupanti"), d.ingressi->n_occupanti);
@@ -443,6 +446,13 @@ std::string_view origine_guadagno_estivo(FonteGuadagnoEstivo f) {
   return "";
 }
 
+QString irradiazione_mancante_anno(const RisultatoAnno& r) {
+  QString t = QStringLiteral("irradiazione mancante in %1 ore").arg(r.ore_irradiazione_mancante);
+  if (r.ore_irradiazione_impossibile > 0)
+    t += QStringLiteral(" (%1 oltre l'irradianza extraterrestre)").arg(r.ore_irradiazione_impossibile);
+  return t;
+}
+
 QString funzionamento_anno(const Progetto& b) {
   static constexpr std::array<const char*, 7> giorni = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
   QString attivi;
@@ -466,12 +476,13 @@ std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r) {
     s += '\n';
   };
   riga(QStringLiteral("Anno tipo: %1").arg(luogo_anno(st)));
-  riga(QStringLiteral("File meteo: %1, %2 ore; irradiazione mancante in %3 ore")
-           .arg(d.file_meteo)
+  riga(QStringLiteral("File meteo: %1, %2 ore; %3")
+           .arg(escape_controls(d.file_meteo))
            .arg(d.meteo->ore.size())
-           .arg(r.ore_irradiazione_mancante));
-  riga(QStringLiteral("Base di progetto: %1")
-           .arg(d.file_progetto.isEmpty() ? QStringLiteral("predefinita") : d.file_progetto));
+           .arg(irradiazione_mancante_anno(r)));
+  riga(
+      QStringLiteral("Base di progetto: %1")
+          .arg(d.file_progetto.isEmpty() ? QStringLiteral("predefinita") : escape_controls(d.file_progetto)));
   if (!d.progetto_da_meteo.isEmpty()) riga(QStringLiteral("Dal file meteo: %1").arg(d.progetto_da_meteo));
   riga(QStringLiteral("Sito: %1").arg(sito_anno(r.sito)));
   riga(QStringLiteral("Funzionamento: %1").arg(funzionamento_anno(*d.base)));

@@ -40,6 +40,10 @@ QString quando_ora(const OraMeteo& ora);
 // 45.50 N, 12.33 E, UTC+1, 10 m", its numbers with `decimale` as the decimal symbol.
 QString luogo_anno(const Stazione& st, const std::string& decimale = ".");
 
+// The hours of a year without their irradiation as the summary says them: "irradiazione mancante in 3 ore",
+// followed by "(2 oltre l'irradianza extraterrestre)" when some of them held more than the sun can deliver.
+QString irradiazione_mancante_anno(const RisultatoAnno& r);
+
 // The plant's schedule of a basis as the summary says it: "giorno, ore 8-20; giorni attivi: tutti".
 QString funzionamento_anno(const Progetto& b);
 

@@ -22,10 +22,22 @@ FixedHashOrder::~FixedHashOrder() {
   if (--ordini_fissi == 0) QHashSeed::resetRandomGlobalSeed();
 }
 
+QString source_date_fault() {
+  if (!qEnvironmentVariableIsSet("SOURCE_DATE_EPOCH")) return {};
+  const QString testo = qEnvironmentVariable("SOURCE_DATE_EPOCH");
+  bool ok = false;
+  const qint64 secondi = testo.trimmed().toLongLong(&ok);
+  // Beyond the year 9999 no PDF date can say it.
+  if (ok && secondi >= 0 && secondi <= 253402300799) return {};
+  return QStringLiteral(
+             "SOURCE_DATE_EPOCH \"%1\" is not a count of seconds since 1970-01-01 (0 ... 253402300799)")
+      .arg(testo);
+}
+
 std::optional<QDateTime> source_date() {
   bool ok = false;
   const qint64 secondi = qEnvironmentVariable("SOURCE_DATE_EPOCH").trimmed().toLongLong(&ok);
-  if (!ok || secondi < 0) return std::nullopt;
+  if (!ok || secondi < 0 || secondi > 253402300799) return std::nullopt;
   return QDateTime::fromSecsSinceEpoch(secondi, Qt::UTC);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QString>
 #include <optional>
 
 namespace quorvex {
@@ -23,8 +24,12 @@ class FixedHashOrder {
 };
 
 // The moment SOURCE_DATE_EPOCH gives (whole seconds since 1970, UTC); nothing when it is unset, not a
-// number or negative.
+// number, negative or beyond the year 9999.
 std::optional<QDateTime> source_date();
+
+// The message for a SOURCE_DATE_EPOCH that is set but is no count of seconds from 0 up to the end of the
+// year 9999 (a date, a negative number, an empty text); empty when it is unset or valid.
+QString source_date_fault();
 
 // `pdf`, as QPdfWriter made it, with its creation date set to source_date() in UTC; unchanged without one.
 // The date keeps its length (the clock's "Z" or "+hh'mm'" form becomes "Z" or "+00'00'"), so no offset in

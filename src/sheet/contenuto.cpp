@@ -391,10 +391,10 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
 
   AnnoFoglio anno;
   anno.luogo << QStringLiteral("Localit\u00E0: %1").arg(luogo_anno(a.meteo->stazione, d))
-             << QStringLiteral("File meteo: %1, %2 ore; irradiazione mancante in %3 ore")
+             << QStringLiteral("File meteo: %1, %2 ore; %3")
                     .arg(QFileInfo(a.file_meteo).fileName())
                     .arg(a.meteo->ore.size())
-                    .arg(r.ore_irradiazione_mancante);
+                    .arg(irradiazione_mancante_anno(r));
   if (!a.progetto_da_meteo.isEmpty())
     anno.luogo << QStringLiteral("Dal file meteo: %1").arg(a.progetto_da_meteo);
   anno.luogo << QStringLiteral("Sito: %1").arg(sito_anno(r.sito, d))

@@ -1,6 +1,7 @@
 #include "core/year/anno.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "core/calculation/rinvio.h"
@@ -149,6 +150,18 @@ SintesiCondizione ora_dell_anno(const Progetto& base, const Dimensionamento& dim
   return h;
 }
 
+void controlla_condizione_dell_ora(const CondizioneEsterna& esterna) {
+  // A value that is no finite number raises no floating-point flag of its own: the balance would carry it
+  // to an infinite load that every check of the hour passes.
+  const auto finito = [](double valore, const char* nome) {
+    if (!std::isfinite(valore))
+      throw CalcError(std::string("the hour's ") + nome + " is not a finite number");
+  };
+  finito(esterna.taex, "outdoor temperature");
+  finito(esterna.urE, "outdoor humidity");
+  finito(esterna.rad_sol, "solar gain");
+}
+
 SitoAnno sito_dell_anno(const Progetto& base, const Stazione& stazione) {
   SitoAnno s;
   if (base.altitudine) {
@@ -184,7 +197,7 @@ GuadagnoEstivo guadagno_estivo_dell_anno(const Progetto& base, bool con_aperture
   GuadagnoEstivo acceso{0, nullptr, FonteGuadagnoEstivo::ore_accese};
   for (std::size_t i = 0; i < meteo.ore.size(); ++i) {
     const OraMeteo& m = meteo.ore[i];
-    if (!impianto_acceso(base, m)) continue;
+    if (!impianto_acceso(base, m) || !std::isfinite(guadagni[i])) continue;
     const auto tieni = [&](GuadagnoEstivo& g) {
       if (!g.ora || guadagni[i] > g.valore) {
         g.valore = guadagni[i];
@@ -242,6 +255,7 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
     OraAnno o;
     o.meteo = &m;
     if (m.irradiazione_mancante) ++risultato.ore_irradiazione_mancante;
+    if (m.irradiazione_impossibile) ++risultato.ore_irradiazione_impossibile;
     // An hour with the plant off shows no solar gain: it has none.
     const bool acceso = impianto_acceso(base, m);
     const double rad_sol = guadagni[i];
@@ -263,6 +277,7 @@ RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
     }
     if (acceso) {
       try {
+        controlla_condizione_dell_ora(esterna);
         const SintesiCondizione h = ora_dell_anno(base, d, esterna, uscite, r.massa ? &tenuta : nullptr);
         o.esito = OraAnno::Esito::ok;
         o.regime = h.regime;  // literals, which outlive the hour

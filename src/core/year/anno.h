@@ -33,6 +33,10 @@ bool impianto_acceso(const Progetto& base, const OraMeteo& ora);
 // the humidity fraction (the file's percentage / 100, as the humidity field is read) and the solar gain.
 CondizioneEsterna condizione_dell_ora(const OraMeteo& ora, double rad_sol);
 
+// Throws CalcError ("the hour's solar gain is not a finite number", and the same for the outdoor temperature
+// and humidity) when a value of `esterna` is infinite or NaN; the hour stops before its calculation.
+void controlla_condizione_dell_ora(const CondizioneEsterna& esterna);
+
 // One hour of the year with the plant on: the current condition in `esterna`, started, as a click is, with no
 // fault pending, its report and drawing on `uscite`. Its statement checks are deferred (as a click's,
 // core/calculation/rinvio.h): the result, report and stop are those of the hour run with every check. Stops
@@ -166,6 +170,7 @@ struct RisultatoAnno {
   Picco picco_BC, picco_BF, picco_portata;  // heating coil [W], cooling coil [W, removed], supply flow
   Picco picco_portata_non_raggiungibile;    // the largest supply flow of an hour with its supply unreachable
   std::int32_t ore_irradiazione_mancante = 0;
+  std::int32_t ore_irradiazione_impossibile = 0;  // of those, the hours above what the sun can deliver
   // A room with mass: what it was given, its network, and the largest ideal needs [W, positive] and their
   // hours.
   std::optional<Massa> massa;

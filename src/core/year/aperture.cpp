@@ -54,6 +54,11 @@ std::optional<double> numero(std::string_view testo, const Separators& senza_gru
   }
 }
 
+// The largest collecting area of one item [m2]: a hundred metres square of glass, far beyond any room, and
+// small enough that its gain under any sky stays a finite number of watts that the balance can carry.
+inline constexpr double area_massima = 1e4;
+inline constexpr const char* area_massima_testo = "10000";
+
 std::string tra_virgolette(std::string_view testo) {
   std::string s = "\"";
   s.append(testo);
@@ -102,6 +107,8 @@ std::optional<std::string> leggi_apertura(std::string_view voce, const Separator
   const std::optional<double> metri_quadri = numero(area, senza_gruppi);
   if (!metri_quadri) return "aperture: area " + tra_virgolette(area) + in + " is not a number";
   if (!(*metri_quadri >= 0)) return "aperture: negative area" + in;
+  if (!(*metri_quadri <= area_massima))
+    return "aperture: area " + std::string(area) + in + " is above " + area_massima_testo + " m2";
   apertura.area = *metri_quadri;
   return std::nullopt;
 }

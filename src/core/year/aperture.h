@@ -4,7 +4,7 @@
 // - ORIENTATION is a compass point in Italian or English letters, in any case (N NE E SE S SO SW O W NO NW),
 //   or the bearing of the outward normal in degrees, clockwise from north, 0 ... 360;
 // - TILT is the angle from horizontal in degrees, 0 ... 180 (90 when left out: a facade; 0 a roof light);
-// - AREA is the effective collecting area [m2], >= 0.
+// - AREA is the effective collecting area [m2], 0 ... 10000.
 // Every number is read with the regional decimal symbol, never with grouping: the space separates items, and
 // "S=1,5" under a decimal "." is an error rather than 15.
 #pragma once
@@ -28,6 +28,7 @@ namespace quorvex {
 //   aperture: tilt 200 in "S/200=2" is outside 0 ... 180
 //   aperture: area "1,5" in "S=1,5" is not a number
 //   aperture: negative area in "S=-1"
+//   aperture: area 1e5 in "S=1e5" is above 10000 m2
 // Numbers are quoted as written. Never throws for a bad text.
 std::optional<std::vector<Apertura>> leggi_aperture(std::string_view testo, const Separators& separatori,
                                                     std::string* errore);

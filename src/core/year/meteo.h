@@ -38,10 +38,14 @@ struct OraMeteo {
   std::int32_t giorno_settimana = 0;  // 0 Monday ... 6 Sunday
   double t_bs = 0;                    // [°C] dry bulb
   double ur = 0;                      // [%] relative humidity as the file gives it, above 100 cut to 100
-  double ghi = 0;  // [W/m2] global horizontal irradiation over the hour (Wh/m2), missing or negative: 0
-  double dni = 0;  // [W/m2] direct normal
-  double dhi = 0;  // [W/m2] diffuse horizontal
+  double ghi =
+      0;  // [W/m2] global horizontal irradiation over the hour (Wh/m2), missing, negative or impossible: 0
+  double dni = 0;                      // [W/m2] direct normal
+  double dhi = 0;                      // [W/m2] diffuse horizontal
   bool irradiazione_mancante = false;  // one of the three was missing or negative, and counts as 0
+  // One of the three was above what the sun can deliver (the day's extraterrestrial irradiance): it counts as
+  // missing (irradiazione_mancante, and 0) too.
+  bool irradiazione_impossibile = false;
 };
 
 struct AnnoMeteo {

@@ -190,18 +190,15 @@ struct CieloOra {
   double sin_alfa = 0;
   double f1 = 0, f2 = 0;           // Perez circumsolar and horizon brightening coefficients
   double denominatore_circum = 0;  // max(cos 85 deg, cos theta_z)
+  double extraterrestre = 0;       // [W/m2] the day's irradiance outside the atmosphere
 };
-
-// The extraterrestrial irradiance [W/m2] of day n.
-double irradianza_extraterrestre(std::int32_t giorno_anno) {
-  return 1370.0 * (1.0 + 0.033 * sincos_giorno(1, giorno_anno).coseno);
-}
 
 CieloOra cielo_ora(const PosizioneSole& sole, const Trigonometria& t, double extraterrestre, double dni,
                    double dhi) {
   CieloOra c;
   c.dni = dni;
   c.dhi = dhi;
+  c.extraterrestre = extraterrestre;
   c.sd_sp = t.sd * t.sp;
   c.sd_cp = t.sd * t.cp;
   c.cd_cp = t.cd * t.cp;
@@ -244,8 +241,14 @@ double irradianza_angoli(const CieloOra& c, const std::array<double, 4>& angoli,
   // irradiance is what it gave while it was up, and a surface facing it took that beam. The circumsolar part
   // of the sky keeps the incidence as well: at dawn and dusk the sky is brightest toward the low sun.
   const double diretta = c.dni * incidenza;
-  const double cielo =
+  // The horizon band's coefficient may be negative: on a tilted surface under a bright low sky it can take
+  // away more than the isotropic and circumsolar parts give, and a sky sends no negative light. Nor does it
+  // send a surface, with the beam, more than the sun sends outside the atmosphere: the circumsolar part of a
+  // bright sky under a sun at the horizon (its brightness far beyond the model's range) would give a facade
+  // facing the dawn several times that.
+  const double modello =
       c.dhi * ((1.0 - c.f1) * (1.0 + cb) / 2.0 + c.f1 * incidenza / c.denominatore_circum + c.f2 * sb);
+  const double cielo = std::clamp(modello, 0.0, std::max(0.0, c.extraterrestre - diretta));
   const double suolo = (c.dhi + c.dni * c.sin_alfa) * albedo * (1.0 - cb) / 2.0;
   return diretta + cielo + suolo;
 }
@@ -255,6 +258,10 @@ double irradianza_superficie(const CieloOra& c, const Superficie& s, double albe
 }
 
 }  // namespace
+
+double irradianza_extraterrestre(std::int32_t giorno_anno) {
+  return 1370.0 * (1.0 + 0.033 * sincos_giorno(1, giorno_anno).coseno);
+}
 
 PosizioneSole posizione_sole(std::int32_t giorno_anno, double ora_civile, const Stazione& stazione) {
   Trigonometria t;

@@ -39,6 +39,10 @@ PosizioneSole posizione_sole(std::int32_t giorno_anno, double ora_civile, const 
 // the record's irradiation is the mean over that hour.
 PosizioneSole posizione_sole_ora(const OraMeteo& ora, const Stazione& stazione);
 
+// The extraterrestrial irradiance [W/m2] of day giorno_anno (1 ... 366), normal to the sun's rays: 1325 ...
+// 1415 over the year. No hourly irradiance at the ground, direct normal, diffuse or global, can exceed it.
+double irradianza_extraterrestre(std::int32_t giorno_anno);
+
 // A plane surface under the sky.
 struct Superficie {
   double orientamento = 180;  // [deg] bearing of the outward normal, clockwise from north, 0 ... 360
@@ -47,10 +51,11 @@ struct Superficie {
 
 // Total irradiance [W/m2] on the surface at the sun's position `sole` on day giorno_anno, from the direct
 // normal dni and the diffuse horizontal dhi irradiance [W/m2] and the ground reflectance albedo [fraction]:
-// beam + sky + ground. 0 when dni + dhi is below 0.1 W/m2 (the hour is dark). The beam is dni times the
-// cosine of the incidence (0 on a surface turned away from the sun) also while `sole` is below the horizon:
-// in the hour of sunrise or sunset the sun of the middle of the hour may be down while the hour's direct
-// irradiance is not 0. dni and dhi are >= 0, as the weather reader gives them.
+// beam + sky + ground, each >= 0, beam and sky together at most the day's extraterrestrial irradiance. 0 when
+// dni + dhi is below 0.1 W/m2 (the hour is dark). The beam is dni times the cosine of the incidence (0 on a
+// surface turned away from the sun) also while `sole` is below the horizon: in the hour of sunrise or sunset
+// the sun of the middle of the hour may be down while the hour's direct irradiance is not 0. dni and dhi are
+// >= 0, as the weather reader gives them.
 double irradianza_totale(const PosizioneSole& sole, const Superficie& superficie, std::int32_t giorno_anno,
                          double dni, double dhi, double albedo);
 
