@@ -46,14 +46,16 @@ double t_bs_di(std::size_t k) {
 int ur_di(std::size_t k) {
   return 20 + static_cast<int>(k % 80);
 }
+// The irradiations stay within what the sky can give at night too (global 100, diffuse 50 W/m2), so that
+// the reader takes every one as written.
 int ghi_di(std::size_t k) {
-  return static_cast<int>(k % 1000);
+  return static_cast<int>(k % 100);
 }
 int dni_di(std::size_t k) {
   return static_cast<int>(k * 7 % 900);
 }
 int dhi_di(std::size_t k) {
-  return static_cast<int>(k * 3 % 500);
+  return static_cast<int>(k * 3 % 50);
 }
 
 const char* const intestazione_di_prova[] = {
@@ -284,8 +286,8 @@ TEST(Weather, LatinOneHeaderShownAsUtf8) {
   }
 }
 
-// Humidity above 100 counts as 100; missing (9999 and above), negative or impossible (above the day's
-// extraterrestrial irradiance) irradiation counts as 0 and marks its hour, and only that hour.
+// Humidity above 100 counts as 100; missing (9999 and above), negative or impossible (above what the sky can
+// give at the hour's sun) irradiation counts as 0 and marks its hour, and only that hour.
 TEST(Weather, CutHumidityAndMissingIrradiation) {
   struct Caso {
     std::size_t campo;
@@ -322,18 +324,19 @@ TEST(Weather, CutHumidityAndMissingIrradiation) {
     EXPECT_EQ(1, std::count_if(anno.ore.begin(), anno.ore.end(),
                                [](const OraMeteo& h) { return h.irradiazione_mancante; }));
   }
-  // More than the sun can deliver counts as missing too: 1 January's extraterrestrial irradiance is
-  // 1370 (1 + 0.033 cos(2 pi / 365)) = 1415.2 W/m2; the bound itself is no fault, a tenth above it is.
+  // More than the sun can deliver counts as missing too. 1 January's extraterrestrial irradiance is
+  // 1370 (1 + 0.033 cos(2 pi / 365)) = 1415.2 W/m2, which bounds the direct normal: the bound itself is no
+  // fault, a tenth above it is. The sky's light follows the sun's height: at 45.5 N the sun of 1 January
+  // culminates within 12-13 h at 21.5 degrees (mu = sin 21.5 = 0.366, mu^1.2 = 0.30), so the hour may have
+  // at most 0.95 x 1415.2 x 0.30 + 50 = 452 W/m2 of diffuse and 1.5 x 1415.2 x 0.30 + 100 = 735 of global.
   struct Impossibile {
     std::size_t campo;
     const char* valore;
     bool impossibile;
   };
-  const Impossibile impossibili[] = {{15, "1415.1", false},
-                                     {15, "1415.3", true},
-                                     {16, "1500", true},
-                                     {14, "9998", true},
-                                     {16, "1000", false}};
+  const Impossibile impossibili[] = {{15, "1415.1", false}, {15, "1415.3", true}, {16, "1500", true},
+                                     {14, "9998", true},    {16, "1000", true},   {16, "420", false},
+                                     {16, "490", true},     {14, "700", false},   {14, "780", true}};
   for (const Impossibile& c : impossibili) {
     SCOPED_TRACE(std::to_string(c.campo) + " " + c.valore);
     FileMeteo f = anno_di_prova();

@@ -167,6 +167,13 @@ TEST(YearFaults, ALowBrightSkyNeverTakesLightAway) {
       for (std::size_t i = 0; i < g.size(); ++i) ASSERT_LE(g[i], 1415.2 * 1.4) << i;
       for (std::size_t i = 0; i < g.size(); ++i)
         ASSERT_TRUE(std::isfinite(g[i]) && g[i] >= 0) << i << " " << g[i];
+      // At Venezia the sun of those hours is at most 1 and 8 degrees high: the sky gives at most 60 and 176
+      // W/m2 of diffuse light then, so 200 is no light of the sky and counts as missing. A facade facing
+      // the dawn once took 5726 W, then 1435 W, from that one square metre.
+      if (meteo == basso) {
+        EXPECT_EQ(0, g[7]);
+        EXPECT_EQ(0, g[8]);
+      }
     }
   }
 }
@@ -198,8 +205,8 @@ TEST(YearFaults, AnIrradiationBeyondTheSunCountsAsMissing) {
                                   .toObject();
     EXPECT_EQ(3, meteo.value(QStringLiteral("ore_irradiazione_mancante")).toInt());
     if (k == 0) {
-      EXPECT_TRUE(
-          s[1].ends_with("8760 ore; irradiazione mancante in 3 ore (3 oltre l'irradianza extraterrestre)"))
+      EXPECT_TRUE(s[1].ends_with(
+          "8760 ore; irradiazione mancante in 3 ore (3 oltre quanto il cielo può dare nell'ora)"))
           << s[1];
       EXPECT_EQ(3, meteo.value(QStringLiteral("ore_irradiazione_impossibile")).toInt());
     } else {

@@ -132,7 +132,9 @@ class LettoreMeteo {
       motivo_ = QStringLiteral("not a weather file (no LOCATION line)");
       return false;
     }
-    return stazione(f, anno.stazione) && intestazione(anno) && ore(anno.ore);
+    if (!stazione(f, anno.stazione)) return false;
+    stazione_ = anno.stazione;  // the sun of each record's hour bounds its irradiation
+    return intestazione(anno) && ore(anno.ore);
   }
 
   const QString& motivo() const { return motivo_; }
@@ -489,11 +491,14 @@ class LettoreMeteo {
         !irradiazione(campo_dhi, "diffuse horizontal irradiation", o.dhi)) {
       return false;
     }
-    // The atmosphere only takes light away: an hour's direct, diffuse or global irradiation above the day's
-    // irradiance outside it is a fault of the file, which would give a surface more sun than there is.
-    const double extraterrestre = irradianza_extraterrestre(o.giorno_anno);
-    for (double* valore : {&o.ghi, &o.dni, &o.dhi}) {
-      if (*valore > extraterrestre) {
+    // The atmosphere only takes light away, and the sky gives little while the sun is low: an hour's
+    // irradiation beyond what the sky can give at the hour's highest sun is a fault of the file, which would
+    // give a surface more sun than there is (200 W/m2 of diffuse light at sunrise: over a kilowatt on a
+    // facade turned to the sun).
+    const IrradiazionePossibile possibile = irradiazione_possibile(o, stazione_);
+    for (auto [valore, entro] : {std::pair{&o.ghi, possibile.globale}, std::pair{&o.dni, possibile.diretta},
+                                 std::pair{&o.dhi, possibile.diffusa}}) {
+      if (!entro) {
         *valore = 0;
         o.irradiazione_mancante = true;
         o.irradiazione_impossibile = true;
@@ -507,6 +512,7 @@ class LettoreMeteo {
   int linea_ = 0;  // the line `prossima` gave last, from 1
   bool latin1_ = false;
   int settimana_ = 0;  // the weekday of 1 January, 0 Monday ... 6 Sunday
+  Stazione stazione_;
   QString motivo_;
 };
 

@@ -449,7 +449,8 @@ std::string_view origine_guadagno_estivo(FonteGuadagnoEstivo f) {
 QString irradiazione_mancante_anno(const RisultatoAnno& r) {
   QString t = QStringLiteral("irradiazione mancante in %1 ore").arg(r.ore_irradiazione_mancante);
   if (r.ore_irradiazione_impossibile > 0)
-    t += QStringLiteral(" (%1 oltre l'irradianza extraterrestre)").arg(r.ore_irradiazione_impossibile);
+    t += QStringLiteral(" (%1 oltre quanto il cielo pu\u00F2 dare nell'ora)")
+             .arg(r.ore_irradiazione_impossibile);
   return t;
 }
 

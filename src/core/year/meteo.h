@@ -43,8 +43,8 @@ struct OraMeteo {
   double dni = 0;                      // [W/m2] direct normal
   double dhi = 0;                      // [W/m2] diffuse horizontal
   bool irradiazione_mancante = false;  // one of the three was missing or negative, and counts as 0
-  // One of the three was above what the sun can deliver (the day's extraterrestrial irradiance): it counts as
-  // missing (irradiazione_mancante, and 0) too.
+  // One of the three was above what the sky can give at the hour's highest sun (the physically possible
+  // limits of irradiazione_possibile): it counts as missing (irradiazione_mancante, and 0) too.
   bool irradiazione_impossibile = false;
 };
 

@@ -268,6 +268,23 @@ PosizioneSole posizione_sole(std::int32_t giorno_anno, double ora_civile, const 
   return posizione(giorno_anno, ora_civile, stazione, t);
 }
 
+double seno_altezza_massima(const OraMeteo& ora, const Stazione& stazione) {
+  const PosizioneSole inizio = posizione_sole(ora.giorno_anno, ora.ora - 1.0, stazione);
+  const PosizioneSole fine = posizione_sole(ora.giorno_anno, ora.ora, stazione);
+  // The hour angle falls through 0 at solar noon (> 0 before it); at midnight it jumps from -180 to 180.
+  if (inizio.angolo_orario > 0 && fine.angolo_orario <= 0) {
+    const double mezzogiorno = std::cos(radianti(stazione.latitudine - inizio.declinazione));
+    return std::max(0.0, mezzogiorno);
+  }
+  return std::max(std::sin(radianti(inizio.altezza)), std::sin(radianti(fine.altezza)));
+}
+
+IrradiazionePossibile irradiazione_possibile(const OraMeteo& ora, const Stazione& stazione) {
+  const double s0 = irradianza_extraterrestre(ora.giorno_anno);
+  const double e = s0 * std::pow(seno_altezza_massima(ora, stazione), 1.2);
+  return {.globale = ora.ghi <= 1.5 * e + 100, .diretta = ora.dni <= s0, .diffusa = ora.dhi <= 0.95 * e + 50};
+}
+
 PosizioneSole posizione_sole_ora(const OraMeteo& ora, const Stazione& stazione) {
   return posizione_sole(ora.giorno_anno, ora_media(ora), stazione);
 }

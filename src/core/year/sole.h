@@ -39,6 +39,19 @@ PosizioneSole posizione_sole(std::int32_t giorno_anno, double ora_civile, const 
 // the record's irradiation is the mean over that hour.
 PosizioneSole posizione_sole_ora(const OraMeteo& ora, const Stazione& stazione);
 
+// The sine of the sun's highest altitude [0 ... 1] within the hour that ends at the record's hour: at one of
+// its ends, or at solar noon when the hour holds it; 0 when the sun stays below the horizon.
+double seno_altezza_massima(const OraMeteo& ora, const Stazione& stazione);
+
+// Whether the record's global, direct normal and diffuse horizontal irradiation [W/m2] is each within what
+// the sky can give in its hour: the physically possible limits of the Baseline Surface Radiation Network's
+// quality control, at the hour's highest sun (mu, the sine of its altitude; S0 the day's extraterrestrial
+// irradiance): global at most 1.5 S0 mu^1.2 + 100, diffuse at most 0.95 S0 mu^1.2 + 50, direct at most S0.
+struct IrradiazionePossibile {
+  bool globale = true, diretta = true, diffusa = true;
+};
+IrradiazionePossibile irradiazione_possibile(const OraMeteo& ora, const Stazione& stazione);
+
 // The extraterrestrial irradiance [W/m2] of day giorno_anno (1 ... 366), normal to the sun's rays: 1325 ...
 // 1415 over the year. No hourly irradiance at the ground, direct normal, diffuse or global, can exceed it.
 double irradianza_extraterrestre(std::int32_t giorno_anno);
