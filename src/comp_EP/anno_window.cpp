@@ -16,6 +16,7 @@
 #include <span>
 
 #include "core/report/calc_error.h"
+#include "core/report/fp_fault.h"
 #include "core/report/number_forms.h"
 #include "core/report/output.h"
 #include "core/report/visible_text.h"
@@ -238,6 +239,8 @@ void FinestraAnno::controlla() {
   if (!concluso_.load(std::memory_order_acquire)) return;
   timer_->stop();
   lavoro_.join();
+  // The table's numbers are formatted here, in this thread, after whatever it ran since the year began.
+  const AmbienteCalcolo ambiente;
   // The hours counted since the look above, so that an ended year shows all of them.
   barra_->setValue(fatte_.load(std::memory_order_relaxed));
   annulla_pulsante_->setEnabled(false);

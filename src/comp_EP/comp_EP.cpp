@@ -31,6 +31,7 @@
 #include "core/chart/lettura.h"
 #include "core/moist_air/moist_air.h"
 #include "core/report/calc_error.h"
+#include "core/report/fp_fault.h"
 #include "core/report/number_forms.h"
 #include "core/report/output.h"
 #include "core/report/visible_text.h"
@@ -230,6 +231,9 @@ Campi Tcomp_EP_::testi_campi() const {
 void Tcomp_EP_::calcolaClick() {
   QLineEdit* campo_errato = nullptr;
   handle_errors(this, [this, &campo_errato] {
+    // Each entry into the calculation sets the floating-point state it needs: a file dialog, a style or a
+    // plugin run in this thread before may have left a flag raised or a control word changed.
+    const AmbienteCalcolo ambiente;
     // The kept drawing is the last click's alone: a new result never stands beside a stale one, and a click
     // that stops keeps exactly what it drew before the stop. The report is kept too, for the sheet.
     disegno_.clear();
@@ -403,11 +407,13 @@ std::optional<DatiFoglio> Tcomp_EP_::foglio(const IntestazioneFoglio& intestazio
 
 bool Tcomp_EP_::esporta_relazione(const QString& file, const IntestazioneFoglio& intestazione,
                                   QString* error) {
+  const AmbienteCalcolo ambiente;
   const std::optional<DatiFoglio> dati = foglio(intestazione, error);
   return dati && salva_foglio(file, *dati, error);
 }
 
 bool Tcomp_EP_::stampa_relazione(QPrinter& printer, const IntestazioneFoglio& intestazione, QString* error) {
+  const AmbienteCalcolo ambiente;
   const std::optional<DatiFoglio> dati = foglio(intestazione, error);
   if (!dati) return false;
   QString motivo;
@@ -461,6 +467,7 @@ void Tcomp_EP_::stampaClick() {
 }
 
 void Tcomp_EP_::FormPaint() {
+  const AmbienteCalcolo ambiente;
   QPainter painter(this);
   paint_client_area(painter, stato_.telaio, width(), height(), separatori_.decimal,
                     p_atm_progetto(stato_.progetto_in_uso), disegno_);
@@ -597,6 +604,7 @@ void Tcomp_EP_::apriDatiClick() {
 }
 
 FinestraAnno* Tcomp_EP_::apri_anno(const QString& file_meteo, QString* error) {
+  const AmbienteCalcolo ambiente;
   RifiutoAnno rifiuto;
   std::optional<DomandaAnno> domanda =
       prepara_anno(file_meteo, testi_campi(), separatori_, stato_.progetto_in_uso, file_progetto(), &rifiuto);
