@@ -187,6 +187,8 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   connect(apri_dati_, &QAction::triggered, this, &Tcomp_EP_::apriDatiClick);
   anno_tipo_ = new QAction(QStringLiteral("Anno tipo da file meteo..."), this);
   connect(anno_tipo_, &QAction::triggered, this, &Tcomp_EP_::annoTipoClick);
+  progetto_da_meteo_ = new QAction(QStringLiteral("Usa le condizioni di progetto del file meteo"), this);
+  progetto_da_meteo_->setCheckable(true);
   usa_progetto(stato_.progetto_in_uso, stato_.file_progetto_in_uso);
   {
     QString errore;
@@ -277,6 +279,7 @@ void Tcomp_EP_::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(apri_dati_);
   menu.addSeparator();
   menu.addAction(anno_tipo_);
+  menu.addAction(progetto_da_meteo_);
   menu.exec(event->globalPos());
 }
 
@@ -607,7 +610,8 @@ FinestraAnno* Tcomp_EP_::apri_anno(const QString& file_meteo, QString* error) {
   const AmbienteCalcolo ambiente;
   RifiutoAnno rifiuto;
   std::optional<DomandaAnno> domanda =
-      prepara_anno(file_meteo, testi_campi(), separatori_, stato_.progetto_in_uso, file_progetto(), &rifiuto);
+      prepara_anno(file_meteo, testi_campi(), separatori_, stato_.progetto_in_uso, file_progetto(), &rifiuto,
+                   progetto_da_meteo_->isChecked());
   if (domanda) {
     auto* finestra = new FinestraAnno(std::move(*domanda), separatori_, this);
     finestra->show();
