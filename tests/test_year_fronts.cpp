@@ -29,6 +29,23 @@ const std::string venezia = QUORVEX_EXAMPLES "/ITA_Venezia-Tessera.161050_IGDG.e
 const std::string chicago = QUORVEX_EXAMPLES "/USA_IL_Chicago-OHare.725300_TMY3.epw";
 const std::string ufficio = QUORVEX_EXAMPLES "/design-office.json";
 
+// Two PDF files show the same pages, as a reader draws them (their bytes may differ where a font's subset
+// is laid out in another order).
+void stesse_pagine(const std::string& a, const std::string& b) {
+  quorvex_test::comando("pdftoppm -r 40 -png '" + a + "' '" + a + "-p' && pdftoppm -r 40 -png '" + b + "' '" +
+                        b + "-p'");
+  int pagine = 0;
+  for (int k = 1; std::filesystem::exists(a + "-p-" + std::to_string(k) + ".png"); ++k, ++pagine) {
+    SCOPED_TRACE(k);
+    const QImage pa(QString::fromStdString(a + "-p-" + std::to_string(k) + ".png"));
+    const QImage pb(QString::fromStdString(b + "-p-" + std::to_string(k) + ".png"));
+    EXPECT_FALSE(pa.isNull());
+    EXPECT_EQ(pa, pb);
+  }
+  EXPECT_GT(pagine, 1);
+  EXPECT_FALSE(std::filesystem::exists(b + "-p-" + std::to_string(pagine + 1) + ".png"));
+}
+
 class YearFronts : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -145,23 +162,63 @@ TEST_F(YearFronts, TheWindowsYearWithTheWeathersDesignAndItsSheetAreTheCommandLi
     EXPECT_EQ(leggi_file(dir + "/c.json"), leggi_file(dir + "/f.json"));
     risultati.push_back(leggi_file(dir + "/f.json"));
     EXPECT_EQ(quorvex_test::testo_pdf(dir + "/c.pdf"), quorvex_test::testo_pdf(dir + "/f.pdf"));
-    // And page by page the same picture, as a reader draws it.
-    quorvex_test::comando("pdftoppm -r 40 -png '" + dir + "/c.pdf' '" + dir + "/c' && pdftoppm -r 40 -png '" +
-                          dir + "/f.pdf' '" + dir + "/f'");
-    int pagine = 0;
-    for (int k = 1; std::filesystem::exists(dir + "/c-" + std::to_string(k) + ".png"); ++k, ++pagine) {
-      SCOPED_TRACE(k);
-      const QImage c(QString::fromStdString(dir + "/c-" + std::to_string(k) + ".png"));
-      const QImage f(QString::fromStdString(dir + "/f-" + std::to_string(k) + ".png"));
-      EXPECT_FALSE(c.isNull());
-      EXPECT_EQ(c, f);
-    }
-    EXPECT_GT(pagine, 1);
+    stesse_pagine(dir + "/c.pdf", dir + "/f.pdf");
     a->close();
   }
   // The weather's design conditions changed the year: the check box is not ignored.
   ASSERT_EQ(2u, risultati.size());
   EXPECT_NE(risultati[0], risultati[1]);
+}
+
+// --sheet-dir and --report-dir with --rooms and --weather: each room's year writes the sheet and the report
+// that its own year writes with --sheet and --report (the room's nome in the title block), named as the
+// room's other files; a room that stops before its hours has neither.
+TEST(RoomsYearFiles, EachRoomsSheetAndReportAreThoseOfItsOwnYear) {
+  quorvex_test::CartellaDiProva cartella;
+  const std::string dir = cartella.path;
+  cartella.scrivi("ufficio.json", leggi_file(ufficio));
+  const std::string stanze = cartella.scrivi("stanze.csv",
+                                             "nome,occupanti,u-medio,sup-disp,altre-fonti,aperture,design\n"
+                                             "Ufficio 1,2,0.5,100,0,S=2 E=1,\n"
+                                             "Sala/riunioni,6,0.4,80,200,S=3,ufficio.json\n"
+                                             "Rotta,x,0.4,80,200,S=3,\n");
+  const auto p = quorvex_test::esegui_calc({"--rooms", stanze, "--weather", venezia, "--sheet-dir",
+                                            dir + "/fogli", "--report-dir", dir + "/rapporti",
+                                            "--project-name", "Sede", "--author", "Ing. Rossi"});
+  EXPECT_EQ(1, p.status) << p.err;  // the room that stops
+  const struct Caso {
+    const char* nome;
+    const char* file;  // the room's files' name
+    std::vector<std::string> opzioni;
+  } casi[] = {
+      {"Ufficio 1",
+       "Ufficio_1",
+       {"--occupanti", "2", "--u-medio", "0.5", "--sup-disp", "100", "--altre-fonti", "0", "--aperture",
+        "S=2 E=1"}},
+      {"Sala/riunioni",
+       "Sala_riunioni",
+       {"--occupanti", "6", "--u-medio", "0.4", "--sup-disp", "80", "--altre-fonti", "200", "--aperture",
+        "S=3", "--design", "ufficio.json"}},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    std::vector<std::string> args = {"--weather", venezia,          "--sheet",        dir + "/uno.pdf",
+                                     "--report",  dir + "/uno.txt", "--project-name", "Sede",
+                                     "--author",  "Ing. Rossi",     "--room-name",    c.nome};
+    args.insert(args.end(), c.opzioni.begin(), c.opzioni.end());
+    // From the rooms file's folder, so that the design file is named as its cell names it.
+    const std::string cmd = "cd '" + dir + "' && '" QUORVEX_CALC "'";
+    std::string riga = cmd;
+    for (const std::string& x : args) riga += " '" + x + "'";
+    quorvex_test::comando(riga + " >/dev/null 2>&1");
+    const std::string foglio = dir + "/fogli/" + c.file + ".pdf";
+    ASSERT_TRUE(std::filesystem::exists(foglio));
+    EXPECT_EQ(quorvex_test::testo_pdf(dir + "/uno.pdf"), quorvex_test::testo_pdf(foglio));
+    stesse_pagine(dir + "/uno.pdf", foglio);
+    EXPECT_EQ(leggi_file(dir + "/uno.txt"), leggi_file(dir + "/rapporti/" + c.file + ".txt"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/fogli/Rotta.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/rapporti/Rotta.txt"));
 }
 
 }  // namespace

@@ -93,8 +93,10 @@ const std::array<Voce, 28> voci{{
      "sheet of the room's year: the inputs, the basis, the data that choose the unit and a page Fabbisogno "
      "annuo.",
      una_stanza, solo_singola_foglio, &Argomenti::sheet},
-    {"sheet-dir", "DIR", "With --rooms: a calculation sheet per room that ends, named after its nome.",
-     stanze, solo_stanze, &Argomenti::sheet_dir},
+    {"sheet-dir", "DIR",
+     "With --rooms: a calculation sheet per room that ends, named after its nome; with --weather too, the "
+     "sheet of the room's year.",
+     molte_stanze, solo_stanze, &Argomenti::sheet_dir},
     {"sheet-appendix", nullptr,
      "End the sheet (--sheet, or each one of --sheet-dir) with the console report as an appendix, line for "
      "line; without it the sheet has no appendix.",
@@ -112,8 +114,9 @@ const std::array<Voce, 28> voci{{
      tutti, nullptr, &Argomenti::rooms},
     {"out", "FILE", "With --rooms: write every room's results to FILE.csv or FILE.json.", molte_stanze,
      solo_stanze, &Argomenti::out},
-    {"report-dir", "DIR", "With --rooms: write each room's report into DIR.", stanze, solo_stanze,
-     &Argomenti::report_dir},
+    {"report-dir", "DIR",
+     "With --rooms: write each room's report into DIR; with --weather too, the report of the room's year.",
+     molte_stanze, solo_stanze, &Argomenti::report_dir},
     {"png-dir", "DIR", "With --rooms: write each room's picture as PNG into DIR.", stanze, solo_stanze,
      &Argomenti::png_dir},
     {"svg-dir", "DIR", "With --rooms: write each room's picture as SVG into DIR.", stanze, solo_stanze,

@@ -203,6 +203,13 @@ namespace quorvex::cli {
 
 namespace {
 
+// A basis of the rooms' years with what the weather's design conditions gave it (--design-from-weather).
+struct BaseAnni {
+  Progetto base;
+  QString da_meteo;                          // the summary's words, empty when not asked
+  std::vector<std::string> chiavi_da_meteo;  // the keys it took
+};
+
 // One room's year as the calling thread takes it: its table line, its result row, a file that failed.
 struct AnnoStanza {
   bool concluso = false;  // the design cases ran and every hour was tried
@@ -220,12 +227,18 @@ struct AnnoStanza {
   std::optional<RisultatoAnno> risultato;
   OreAnno ore;
   QString nome_file;  // the room's name made safe, for its own files
+  // What the room's sheet describes, kept with the year for it.
+  Ingressi ingressi;
+  std::string nome_stanza, aperture;
+  std::optional<std::string> design;  // the room's design cell
+  const Progetto* base = nullptr;
+  const BaseAnni* da = nullptr;
 };
 
 // One room's year to run: its row, its basis and the name of its hourly table.
 struct VoceAnno {
   Stanza stanza;
-  const Progetto* base = nullptr;
+  const BaseAnni* base = nullptr;
   QString nome_file;
 };
 
@@ -285,8 +298,17 @@ int esegui_anni(const Argomenti& a) {
   // rooms again. A basis whose site the year cannot take (the weather file's elevation out of range, where
   // the basis gives no altitude) is refused before any room runs.
   const QDir cartella_rooms = QFileInfo(a.rooms).absoluteDir();
-  std::map<std::string, std::unique_ptr<Progetto>> basi_file;
-  Progetto base_cli = a.base;
+  std::map<std::string, std::unique_ptr<BaseAnni>> basi_file;
+  BaseAnni base_cli{a.base, {}, {}};
+  // The keys progetto_da_meteo took where the design file (of the keys `date`) did not give them.
+  const auto prese_da_meteo = [&](BaseAnni& b, const std::vector<std::string>& date, double p_atm) {
+    const std::optional<QString> prese = progetto_da_meteo(*meteo, date, p_atm, b.base, &problema);
+    if (!prese) return false;
+    b.da_meteo = *prese;
+    for (std::string_view k : chiavi_progetto_da_meteo)
+      if (std::find(date.begin(), date.end(), k) == date.end()) b.chiavi_da_meteo.emplace_back(k);
+    return true;
+  };
   const auto sito_di = [&](const Progetto& b, const QString& dove) -> std::optional<SitoAnno> {
     try {
       return sito_dell_anno(b, meteo->stazione);
@@ -309,7 +331,7 @@ int esegui_anni(const Argomenti& a) {
       larghezza = std::max(larghezza, std::min<std::size_t>(caratteri(s.nome), 40));
       con_base_cli = con_base_cli || !s.design;
       if (!s.design || basi_file.count(*s.design)) continue;
-      std::unique_ptr<Progetto> p = std::make_unique<Progetto>();
+      std::unique_ptr<BaseAnni> p = std::make_unique<BaseAnni>();
       std::vector<std::string> date;
       if (!s.design->empty()) {
         const QString nome = cartella_rooms.filePath(QString::fromStdString(*s.design));
@@ -318,13 +340,13 @@ int esegui_anni(const Argomenti& a) {
           report_error(QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(problema));
           return exit_usage;
         }
-        *p = *letto_p;
+        p->base = *letto_p;
         ingressi.add(nome, QStringLiteral("a design file of the rooms"));
       }
       const std::optional<SitoAnno> sito =
-          sito_di(*p, QStringLiteral("%1, line %2").arg(a.rooms).arg(s.riga));
+          sito_di(p->base, QStringLiteral("%1, line %2").arg(a.rooms).arg(s.riga));
       if (!sito) return exit_usage;
-      if (a.design_from_weather && !progetto_da_meteo(*meteo, date, sito->p_atm, *p, &problema)) {
+      if (a.design_from_weather && !prese_da_meteo(*p, date, sito->p_atm)) {
         report_error(problema);
         return exit_usage;
       }
@@ -336,19 +358,19 @@ int esegui_anni(const Argomenti& a) {
     }
   }
   if (con_base_cli) {
-    const std::optional<SitoAnno> sito = sito_di(base_cli, a.weather);
+    const std::optional<SitoAnno> sito = sito_di(base_cli.base, a.weather);
     if (!sito) return exit_usage;
-    if (a.design_from_weather &&
-        !progetto_da_meteo(*meteo, a.chiavi_design, sito->p_atm, base_cli, &problema)) {
+    if (a.design_from_weather && !prese_da_meteo(base_cli, a.chiavi_design, sito->p_atm)) {
       report_error(problema);
       return exit_usage;
     }
   }
   if (output_over_input(ingressi, {{"--out", a.out}})) return exit_usage;
 
-  const bool figure = !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty();
+  // The hours are kept for the pictures and for the sheets, which hold them.
+  const bool figure = !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty() || !a.sheet_dir.isEmpty();
   SafeFileNames nomi_file;
-  for (const QString* dir : {&a.hourly_dir, &a.year_png_dir, &a.year_svg_dir}) {
+  for (const QString* dir : {&a.hourly_dir, &a.year_png_dir, &a.year_svg_dir, &a.report_dir, &a.sheet_dir}) {
     if (!dir->isEmpty() && !QDir().mkpath(*dir)) {
       report_error(QStringLiteral("cannot create the folder %1").arg(*dir));
       return exit_error;
@@ -369,11 +391,14 @@ int esegui_anni(const Argomenti& a) {
     domanda.campi = stanza.campi;
     domanda.separatori = separatori_della_stanza(stanza, a.separatori);
     domanda.separatori_aperture = virgola ? Separators{",", "."} : Separators{".", ","};
-    domanda.base = *voce.base;
+    domanda.base = voce.base->base;
     domanda.W = a.W;
     domanda.H = a.H;
+    // The year's report, kept only for --report-dir.
+    StringSink testo_rapporto;
     DiscardSink scarta;
-    Output out(scarta);
+    Output out(a.report_dir.isEmpty() ? static_cast<OutputSink&>(scarta)
+                                      : static_cast<OutputSink&>(testo_rapporto));
     RifiutoPreparazione rifiuto;
     QByteArray orario = a.hourly_dir.isEmpty() ? QByteArray() : intestazione_oraria();
     std::optional<RisultatoAnno> risultato;
@@ -426,7 +451,30 @@ int esegui_anni(const Argomenti& a) {
       else if (!write_whole_file(f, orario, &motivo))
         e.problema = QStringLiteral("cannot write %1: %2").arg(f, motivo);
     }
-    if (risultato && figure) e.risultato = std::move(risultato);
+    // The room's own files, in the order of a rooms run's: the report (written as the hourly table), then
+    // the pictures and the sheet on the calling thread.
+    const auto di_stanza = [&](const QString& cartella, const char* estensione) {
+      const QString f = QDir(cartella).filePath(voce.nome_file + QLatin1String(estensione));
+      if (const QString cosa = ingressi.which(f); !cosa.isEmpty() && e.problema.isEmpty())
+        e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
+      return f;
+    };
+    if (risultato && e.problema.isEmpty() && !a.report_dir.isEmpty()) {
+      const QString f = di_stanza(a.report_dir, ".txt");
+      QString motivo;
+      if (e.problema.isEmpty() &&
+          !write_whole_file(f, QByteArray::fromStdString(testo_rapporto.text), &motivo))
+        e.problema = QStringLiteral("cannot write %1: %2").arg(f, motivo);
+    }
+    if (risultato && figure) {
+      e.risultato = std::move(risultato);
+      e.ingressi = preparato->richiesta.ingressi;
+      e.nome_stanza = stanza.nome;
+      e.aperture = stanza.campi.aperture;
+      e.design = stanza.design;
+      e.base = &voce.base->base;
+      e.da = voce.base;
+    }
     return e;
   };
 
@@ -479,6 +527,30 @@ int esegui_anni(const Argomenti& a) {
         else
           salva_figure_anno(f, formato, disegno, &e.problema);
       }
+      if (!a.sheet_dir.isEmpty() && e.problema.isEmpty()) {
+        // As the room's own year would write it with --sheet, named after its nome.
+        const QString file_progetto =
+            e.design ? QString::fromStdString(*e.design) : a.design.value_or(QString());
+        DescrizioneAnno d;
+        d.file_meteo = a.weather;
+        d.meteo = &*meteo;
+        d.base = e.base;
+        d.file_progetto = file_progetto;
+        d.progetto_da_meteo = e.da->da_meteo;
+        d.chiavi_da_meteo = e.da->chiavi_da_meteo;
+        d.ingressi = &e.ingressi;
+        d.aperture = e.aperture;
+        const IntestazioneFoglio intestazione{a.project_name, QString::fromStdString(e.nome_stanza),
+                                              a.author,       QStringLiteral(QUORVEX_VERSION),
+                                              file_progetto,  data_della_corsa(),
+                                              false};
+        const QString f = QDir(a.sheet_dir).filePath(e.nome_file + QStringLiteral(".pdf"));
+        if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
+          e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
+        else
+          salva_foglio(f, componi_foglio_anno(intestazione, d, *e.risultato, e.ore, a.separatori.decimal),
+                       &e.problema);
+      }
     }
     if (!e.problema.isEmpty() && n_problemi++ < 20) problemi.push_back(e.problema);
   };
@@ -514,7 +586,8 @@ int esegui_anni(const Argomenti& a) {
                        .arg(v.stanza.riga);
           return false;
         }
-        if (!a.hourly_dir.isEmpty() || figure) v.nome_file = nomi_file.next(v.stanza.nome);
+        if (!a.hourly_dir.isEmpty() || !a.report_dir.isEmpty() || figure)
+          v.nome_file = nomi_file.next(v.stanza.nome);
         return true;
       },
       lavoro, consegna);
