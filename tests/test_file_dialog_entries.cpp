@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -121,7 +122,8 @@ class Utente {
   QString file_;
   Stato stato_;
   QTimer timer_;
-  QWidget* visto_ = nullptr;
+  // The window last answered, cleared when it is freed: the next one may be made at the same address.
+  QPointer<QWidget> visto_;
   bool base_aperta_ = false;
 };
 
