@@ -12,8 +12,9 @@
 //   sides from 1 to 16384 (ASCII white space allowed around each number), read here by a regular
 //   expression; then nothing is reported and no --ops file is written;
 // - otherwise the status is 0 or 1, and the report on standard output, the stop message on standard error
-//   and the exit status are those of the core run directly on the same field texts at the same size: the
-//   option values reach the fields unchanged;
+//   (after the note of a humidity above 100 read as a vapour pressure) and the exit status are those of the
+//   core run directly on the same field texts at the same size: the option values reach the fields
+//   unchanged;
 // - the --ops file reads back, line by line, into exactly the paint of the window at that size and the
 //   drawing of that run: "# paint", its operations, "# calcola", the calculation's, each text with the
 //   rotation in force when it was drawn.
@@ -36,7 +37,9 @@
 #include "core/chart/recording_canvas.h"
 #include "core/moist_air/moist_air.h"
 #include "core/report/calc_error.h"
+#include "core/report/number_forms.h"
 #include "core/report/output.h"
+#include "core/report/visible_text.h"
 #include "files/regional.h"
 #include "fuzz_invariants.h"
 
@@ -286,8 +289,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FormPaint(telaio, paint, W, H, separatori.decimal, p_atm_standard);
   RecordingCanvas disegno;
   std::string stop;
+  Calcola fatto;
   try {
-    Calcola fatto;
     calcolaClick(Campi{righe[1], righe[2], righe[3], righe[4], righe[5], righe[6], righe[7]}, separatori,
                  Progetto{}, W, H, Uscite{telaio, out, disegno}, fatto);
   } catch (const ErroreCampo& error) {
@@ -299,7 +302,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(e.report == sink.text, "the program's report differs from the core's on the same fields", e.report);
   require(e.status == (stop.empty() ? 0 : 1), "the exit status does not follow the calculation's end",
           std::to_string(e.status) + " " + stop);
-  require(e.errori == (stop.empty() ? std::string() : "quorvex-calc: " + stop + "\n"),
+  // A humidity above 100, read as a vapour pressure (the value / 100 in Pa), is said first.
+  std::string nota;
+  if (fatto.ingressi && fatto.ingressi->ur_est > 1)
+    nota = "quorvex-calc: --ur-esterna " + visible_text(righe[3]) + " is read as a vapour pressure of " +
+           forma_esatta(fatto.ingressi->ur_est) + " Pa\n";
+  require(e.errori == nota + (stop.empty() ? std::string() : "quorvex-calc: " + stop + "\n"),
           "standard error does not carry exactly the stop message", e.errori);
 
   std::size_t pos = 0;

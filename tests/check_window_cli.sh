@@ -27,6 +27,8 @@ done <<CASES
 -h|none|0|Exit status:
 --help|none|0|    quorvex room.csv
 --help|none|0|    quorvex --design office.json by-hand.csv
+--help|none|0|  Aperture (orientamento=m²)       the room's solar apertures, for a year:
+--help|none|0|runs a year of hours: "Anno tipo da file meteo..." asks for an EnergyPlus
 --version|none|0|quorvex $version
 -v|none|0|quorvex $version
 -platform xcb --help|none|0|Options:

@@ -313,16 +313,22 @@ TEST(Hostile, EveryInputEndsCleanly) {
     EXPECT_EQ(0, e.segnale) << "died by a signal";
     EXPECT_FALSE(non_finito(e.out)) << "the report spells a NaN or an infinity";
     EXPECT_TRUE(righe_complete(e.out, e.status != 0)) << "the report ends inside a line";
+    // A humidity above 100 read as a vapour pressure is said first, on a line of its own.
+    std::string err = e.err;
+    if (const std::size_t riga = err.find(" is read as a vapour pressure of "); riga != std::string::npos) {
+      EXPECT_TRUE(err.starts_with("quorvex-calc: --ur-esterna ")) << err;
+      err.erase(0, err.find('\n', riga) + 1);
+    }
     if (e.status == 0) {
       EXPECT_NE(Atteso::kFermo, c.atteso.tipo) << "ended normally, expected: " << c.atteso.messaggio;
       EXPECT_TRUE(report_completo(e.out)) << "exit 0 without a complete report";
-      EXPECT_EQ("", e.err);
+      EXPECT_EQ("", err);
       continue;
     }
     EXPECT_EQ(1, e.status);
     EXPECT_NE(Atteso::kCompleto, c.atteso.tipo) << e.err;
-    ASSERT_TRUE(e.err.starts_with("quorvex-calc: ") && e.err.ends_with("\n")) << e.err;
-    std::string messaggio = e.err.substr(14, e.err.size() - 15);
+    ASSERT_TRUE(err.starts_with("quorvex-calc: ") && err.ends_with("\n")) << e.err;
+    std::string messaggio = err.substr(14, err.size() - 15);
     // A refused field is named by its option first (the first field the case changes); no other stop is.
     std::string opzione_detta;
     if (messaggio.starts_with("--")) {

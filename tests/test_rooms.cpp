@@ -241,7 +241,12 @@ TEST(Rooms, EachRoomAsItsSingleRunAndTheSameForAnyJobs) {
                                 sotto + "/rep", "--png-dir", sotto + "/png", "--svg-dir", sotto + "/svg"});
     EXPECT_EQ(1, p.status);
     // One line per stopped room: its line, its name, the column and the message.
+    // The room whose humidity is a vapour pressure is named too, before the stops.
     EXPECT_EQ(
+        "quorvex-calc: 1 of 6 rooms have an outdoor humidity above 100, read as a vapour pressure (esito "
+        "\"ok "
+        "pv\"):\n"
+        "quorvex-calc: riga 7, Aula \"grande\": ur-esterna 150 is read as a vapour pressure of 1.5 Pa\n"
         "quorvex-calc: 1 of 6 rooms stopped:\n"
         "quorvex-calc: riga 5, Rotto, occupanti: Could not convert variant of type (String) into type "
         "(Boolean)\n",

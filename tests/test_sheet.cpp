@@ -699,7 +699,11 @@ TEST(FoglioErrori, StatesAtTheEndsOfTheChartHaveTheirSheets) {
     args.insert(args.end(), {"--sheet", dir + "/s.pdf"});
     const quorvex_test::Processo p = esegui_calc(args);
     EXPECT_EQ(0, p.status);
-    EXPECT_EQ("", p.err);
+    // The humidity above 100 is said, and nothing else.
+    EXPECT_EQ(std::string(valore) == "1e9"
+                  ? "quorvex-calc: --ur-esterna 1e9 is read as a vapour pressure of 1e+07 Pa\n"
+                  : "",
+              p.err);
     EXPECT_TRUE(leggi_file(dir + "/s.pdf").starts_with("%PDF-"));
   }
   QDir(QString::fromStdString(dir)).removeRecursively();

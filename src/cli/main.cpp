@@ -19,6 +19,7 @@
 #include "cli/messages.h"
 #include "cli/modes.h"
 #include "cli/options.h"
+#include "core/report/fp_fault.h"
 #include "core/runner/ordered_runner.h"
 #include "files/file_write.h"
 #include "files/standard_descriptors.h"
@@ -105,6 +106,8 @@ int run(int argc, char** argv) {
       return exit_error;
     }
   }
+  // Whatever Qt's start-up left in the floating-point state is not the calculation's.
+  const quorvex::AmbienteCalcolo ambiente;
   switch (a.modo) {
     case stanze:
       return esegui_rooms(a);

@@ -2,6 +2,10 @@
 
 #include <QtGlobal>
 #include <cstdio>
+#include <iterator>
+
+#include "core/report/number_forms.h"
+#include "core/report/visible_text.h"
 
 #include "files/text_file.h"
 
@@ -76,6 +80,16 @@ bool concludi_file_stanze(const QString& guasto, std::optional<WholeFileStream>&
     report_error(
         QStringLiteral("... and %1 more files could not be written").arg(n_problemi - problemi.size()));
   return riuscito;
+}
+
+std::optional<QString> nota_pressione_vapore(const Campi& campi, const Ingressi& ingressi, bool colonna) {
+  // As the current condition tells it: the fraction above 1, exactly 1 being saturation.
+  if (!(ingressi.ur_est > 1)) return std::nullopt;
+  const DescrizioneCampo& c = campi_descritti[campo::ur_esterna];
+  return QStringLiteral("%1%2 %3 is read as a vapour pressure of %4 Pa")
+      .arg(QLatin1String(colonna ? "" : "--"), QLatin1String(c.opzione),
+           QString::fromStdString(visible_text(campi.*c.membro)),
+           QString::fromStdString(forma_esatta(ingressi.ur_est)));
 }
 
 }  // namespace quorvex::cli

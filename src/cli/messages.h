@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/calculation/campi.h"
 #include "files/file_write.h"
 #include "files/input_file.h"
 #include "files/standard_descriptors.h"
@@ -46,5 +47,10 @@ bool output_over_input(const RunInputs& ingressi,
 bool concludi_file_stanze(const QString& guasto, std::optional<WholeFileStream>& uscita, const QString& out,
                           const QByteArray& fine, const std::vector<QString>& problemi,
                           std::size_t n_problemi);
+
+// The outdoor humidity a run read as a vapour pressure: a field above 100 is the vapour pressure / 100 in Pa,
+// as the calculation has always read it. "--ur-esterna 150 is read as a vapour pressure of 1.5 Pa" (for a
+// rooms file's cell, "ur-esterna 150 ..."); none for 100 or less.
+std::optional<QString> nota_pressione_vapore(const Campi& campi, const Ingressi& ingressi, bool colonna);
 
 }  // namespace quorvex::cli

@@ -98,8 +98,10 @@ const std::array<Voce, 37> voci{{
      "sheet of the room's year: the inputs, the basis, the data that choose the unit and a page Fabbisogno "
      "annuo.",
      una_stanza, solo_singola_foglio, &Argomenti::sheet},
-    {"sheet-dir", "DIR", "With --rooms: a calculation sheet per room that ends, named after its nome.",
-     stanze, solo_stanze, &Argomenti::sheet_dir},
+    {"sheet-dir", "DIR",
+     "With --rooms: a calculation sheet per room that ends, named after its nome; with --weather too, the "
+     "sheet of the room's year.",
+     molte_stanze, solo_stanze, &Argomenti::sheet_dir},
     {"sheet-appendix", nullptr,
      "End the sheet (--sheet, or each one of --sheet-dir) with the console report as an appendix, line for "
      "line; without it the sheet has no appendix.",
@@ -119,8 +121,9 @@ const std::array<Voce, 37> voci{{
      "With --rooms: write every room's results to FILE.csv or FILE.json. With --merge: the whole run's "
      "file, or a folder to write it into under the name the shards were given.",
      molte_stanze | fusione, solo_stanze, &Argomenti::out},
-    {"report-dir", "DIR", "With --rooms: write each room's report into DIR.", stanze, solo_stanze,
-     &Argomenti::report_dir},
+    {"report-dir", "DIR",
+     "With --rooms: write each room's report into DIR; with --weather too, the report of the room's year.",
+     molte_stanze, solo_stanze, &Argomenti::report_dir},
     {"png-dir", "DIR", "With --rooms: write each room's picture as PNG into DIR.", stanze, solo_stanze,
      &Argomenti::png_dir},
     {"svg-dir", "DIR", "With --rooms: write each room's picture as SVG into DIR.", stanze, solo_stanze,

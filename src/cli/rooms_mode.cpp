@@ -107,6 +107,9 @@ struct Esito {
   double valori[n_colonne]{};  // its values for the totals, when it ended
   QByteArray uscita;           // its row or object of the result file
   QString problema;            // a per-room file that could not be written
+  // Its outdoor humidity cell read as a vapour pressure, and its name for that note.
+  std::optional<QString> vapore;
+  std::string nome_vapore;
 };
 
 // One room to run: its row, its basis and the name of its own files.
@@ -282,7 +285,10 @@ int esegui_rooms(const Argomenti& a) {
     if (!corsa.conclusa) e.messaggio = messaggio_di_fermo(corsa);
     if (corsa.conclusa) {
       for (std::size_t c = 0; c < n_colonne; ++c) e.valori[c] = colonne[c].valore(corsa);
-      riga_valori(e.riga, {}, "ok", e.valori, 0);
+      e.vapore = nota_pressione_vapore(stanza.campi, corsa.ingressi(), true);
+      if (e.vapore) e.nome_vapore = stanza.nome;
+      // A humidity above 100 is a vapour pressure: the row says so, and standard error which.
+      riga_valori(e.riga, {}, e.vapore ? "ok pv" : "ok", e.valori, 0);
     } else {
       e.riga += "  ";
       pad_right(e.riga, "stop", 6);
@@ -387,6 +393,9 @@ int esegui_rooms(const Argomenti& a) {
   std::vector<QString> problemi_file;  // as many
   std::string righe;                   // the table lines of a block of rooms, written together
   QByteArray righe_uscita;             // and its rows or objects of the result file
+  // The rooms whose outdoor humidity was read as a vapour pressure (esito "ok pv"), the first ones by name.
+  std::size_t n_vapore = 0;
+  std::vector<QString> vapore;
   const auto consegna = [&](Esito e) {
     const std::size_t i = consegnate++;
     const std::size_t inizio_riga = righe.size();
@@ -397,6 +406,10 @@ int esegui_rooms(const Argomenti& a) {
       if (json) righe_uscita += i == 0 ? "\n" : ",\n";
       righe_uscita += e.uscita;
     }
+    if (e.vapore && n_vapore++ < max_fermate_elencate)
+      vapore.push_back(QStringLiteral("riga %1, %2: %3")
+                           .arg(e.linea)
+                           .arg(QString::fromStdString(visible_text(e.nome_vapore)), *e.vapore));
     if (e.conclusa) {
       ++finite;
       for (std::size_t c = 0; c < n_colonne; ++c) totali[c] += e.valori[c];
@@ -552,6 +565,17 @@ int esegui_rooms(const Argomenti& a) {
   // A shard that wrote all it had to is done, also when some of its rooms stopped: the merge's status says
   // so for the whole run.
   const int status_shard = status;
+  if (n_vapore > 0) {
+    // Accepted as the calculation reads it, and said, since it is seldom meant.
+    report_error(
+        QStringLiteral("%1 of %2 rooms have an outdoor humidity above 100, read as a vapour pressure "
+                       "(esito \"ok pv\"):")
+            .arg(n_vapore)
+            .arg(n_corse));
+    for (const QString& v : vapore) report_error(v);
+    if (n_vapore > vapore.size())
+      report_error(QStringLiteral("... and %1 more (the table marks each)").arg(n_vapore - vapore.size()));
+  }
   if (n_fermate > 0) {
     report_error(QStringLiteral("%1 of %2 rooms stopped:").arg(n_fermate).arg(n_corse));
     for (const QString& f : fermate) report_error(f);

@@ -71,6 +71,11 @@ int esegui_singola(const Argomenti& a) {
   const Corsa corsa = esegui_corsa({a.campi, a.separatori, a.base, a.W, a.H, {}}, stdout_sink,
                                    !a.sheet.isEmpty() && a.sheet_appendix, telaio);
   int status = exit_ok;
+  // How the fields were read first, then how the run ended.
+  if (corsa.calcola.ingressi) {
+    if (const std::optional<QString> nota = nota_pressione_vapore(a.campi, *corsa.calcola.ingressi, false))
+      report_error(*nota);
+  }
   if (!corsa.conclusa) {
     report_error(messaggio_di_fermo(corsa));
     status = exit_error;

@@ -20,6 +20,7 @@
 #include "core/runner/ordered_runner.h"
 #include "core/year/anno.h"
 #include "core/year/aperture.h"
+#include "core/year/preparazione.h"
 #include "core/year/progetto_ore.h"
 #include "files/design_json.h"
 #include "files/file_write.h"
@@ -38,105 +39,16 @@ namespace quorvex::cli {
 
 namespace {
 
-using LD = long double;
-
-// Whether the design file gave the key `chiave` (`date`: the keys it gave).
-bool tra_le_date(const std::vector<std::string>& date, std::string_view chiave) {
-  return std::find(date.begin(), date.end(), chiave) != date.end();
-}
-
-// The design conditions of a weather file without DESIGN CONDITIONS, from its hours (progetto_dalle_ore), in
-// the basis where the --design file did not give the key. Returns what was taken, for the summary; nothing
-// with `errore` set for a summer design humidity outside (0, 1] (the hours at or above the summer design
-// temperature all dry).
-std::optional<QString> progetto_dalle_ore_del_file(const AnnoMeteo& meteo,
-                                                   const std::vector<std::string>& date, Progetto& base,
-                                                   QString* errore) {
-  const auto data = [&date](std::string_view chiave) { return tra_le_date(date, chiave); };
-  const std::optional<ProgettoDalleOre> p = progetto_dalle_ore(meteo.ore);
-  if (!p) {
-    *errore = QStringLiteral("--design-from-weather: the weather file has no hours");
-    return std::nullopt;
-  }
-  const auto n = [](double v) { return QString::fromStdString(forma_esatta(v)); };
-  QStringList prese;
-  if (!data("t_prog_inv_C")) {
-    base.t_prog_inv = p->t_inv;
-    prese << QStringLiteral("t_prog_inv_C %1 (lo 0.4 % delle ore \u00E8 sotto)").arg(n(p->t_inv));
-  }
-  if (!data("t_prog_est_C")) {
-    base.t_prog_est = p->t_est;
-    prese << QStringLiteral("t_prog_est_C %1 (lo 0.4 % delle ore \u00E8 sopra)").arg(n(p->t_est));
-  }
-  if (!data("ur_prog_est_frac")) {
-    if (!(p->ur_est > 0 && p->ur_est <= 1)) {
-      *errore = QStringLiteral(
-                    "--design-from-weather: the %1 hours from %2 \u00B0C up have a mean relative humidity "
-                    "of %3, outside (0, 1]")
-                    .arg(p->ore_calde)
-                    .arg(n(p->t_est), n(p->ur_est));
-      return std::nullopt;
-    }
-    base.ur_prog_est = p->ur_est;
-    prese << QStringLiteral("ur_prog_est_frac %1 (media delle %2 ore da %3 \u00B0C in su)")
-                 .arg(QString::fromStdString(forma_fissa(p->ur_est, 4)))
-                 .arg(p->ore_calde)
-                 .arg(n(p->t_est));
-  }
-  if (prese.isEmpty()) return QStringLiteral("nulla: --design d\u00E0 ogni chiave");
-  return QStringLiteral("ricavate dalle %1 ore (il file non d\u00E0 condizioni di progetto): %2")
-      .arg(p->ore)
-      .arg(prese.join(QStringLiteral(", ")));
-}
-
-// The design conditions of the weather file in the basis, where the --design file did not give the key:
-// the winter design temperature is the heating 99.6 % dry bulb, the summer one the cooling 0.4 % dry bulb,
-// and the summer design humidity that of the 0.4 % dry bulb with its mean coincident wet bulb (the
-// psychrometric relation at the atmospheric pressure p_atm [Pa] of the year's site, sito_dell_anno). Returns
-// what was taken, for the summary; nothing with `errore` set when they cannot be taken. A file without design
-// conditions gives them from its hours.
+// The design conditions of the weather in the basis (the core's step), its messages as this tool's.
 std::optional<QString> progetto_da_meteo(const AnnoMeteo& meteo, const std::vector<std::string>& date,
                                          double p_atm, Progetto& base, QString* errore) {
-  if (!meteo.progetto) return progetto_dalle_ore_del_file(meteo, date, base, errore);
-  const CondizioniProgettoMeteo& c = *meteo.progetto;
-  const auto data = [&date](std::string_view chiave) { return tra_le_date(date, chiave); };
-  QStringList prese;
-  if (!data("t_prog_inv_C")) {
-    base.t_prog_inv = c.t_inv_996;
-    prese << QStringLiteral("t_prog_inv_C %1 (riscaldamento 99.6 %)")
-                 .arg(QString::fromStdString(forma_esatta(c.t_inv_996)));
+  std::string e;
+  const std::optional<std::string> prese = quorvex::progetto_da_meteo(meteo, date, p_atm, base, &e);
+  if (!prese) {
+    *errore = QString::fromStdString(e);
+    return std::nullopt;
   }
-  if (!data("t_prog_est_C")) {
-    base.t_prog_est = c.t_est_04;
-    prese << QStringLiteral("t_prog_est_C %1 (raffrescamento 0.4 %)")
-                 .arg(QString::fromStdString(forma_esatta(c.t_est_04)));
-  }
-  if (!data("ur_prog_est_frac")) {
-    const double t = c.t_est_04, t_w = c.t_bu_04;
-    try {
-      const double x_s = x_ur(t_w, 1, p_atm);
-      const double x =
-          ((2501 - 2.326L * t_w) * x_s - 1.006L * (LD{t} - t_w)) / (2501 + 1.86L * t - 4.186L * t_w);
-      const double ur = LD{p_atm} * x / (0.622L + x) / ps(t);
-      if (!(ur > 0 && ur <= 1)) {
-        *errore = QStringLiteral(
-                      "--design-from-weather: the design wet bulb %1 \u00B0C at %2 \u00B0C gives a relative "
-                      "humidity of %3, outside (0, 1]")
-                      .arg(QString::fromStdString(forma_esatta(t_w)), QString::fromStdString(forma_esatta(t)),
-                           QString::fromStdString(forma_esatta(ur)));
-        return std::nullopt;
-      }
-      base.ur_prog_est = ur;
-      prese << QStringLiteral("ur_prog_est_frac %1 (da %2 \u00B0C e bulbo umido %3 \u00B0C)")
-                   .arg(QString::fromStdString(forma_fissa(ur, 4)), QString::fromStdString(forma_esatta(t)),
-                        QString::fromStdString(forma_esatta(t_w)));
-    } catch (const CalcError& e) {
-      *errore = QStringLiteral("--design-from-weather: %1").arg(QString::fromUtf8(e.what()));
-      return std::nullopt;
-    }
-  }
-  return prese.isEmpty() ? QStringLiteral("nulla: --design d\u00E0 ogni chiave")
-                         : prese.join(QStringLiteral(", "));
+  return QString::fromStdString(*prese);
 }
 
 // The stop of a room's year before its hours: a refused field after its option (or column), else the
@@ -179,51 +91,63 @@ int esegui_anno(const Argomenti& a) {
                         {"--year-svg", a.year_svg},
                         {"--sheet", a.sheet}}))
     return exit_usage;
-  QString problema;
-  const std::optional<AnnoMeteo> meteo = leggi_meteo(a.weather, &problema);
-  if (!meteo) {
-    report_error(problema);
-    return exit_usage;
-  }
-  Progetto base = a.base;
-  // The site first: a weather file whose elevation the year cannot take is refused before anything runs.
-  SitoAnno sito;
-  try {
-    sito = sito_dell_anno(base, meteo->stazione);
-  } catch (const CalcError& e) {
-    report_error(QStringLiteral("%1: %2").arg(a.weather, QString::fromUtf8(e.what())));
-    return exit_usage;
-  }
-  QString da_meteo;
-  if (a.design_from_weather) {
-    const std::optional<QString> prese =
-        progetto_da_meteo(*meteo, a.chiavi_design, sito.p_atm, base, &problema);
-    if (!prese) {
-      report_error(problema);
-      return exit_usage;
-    }
-    da_meteo = *prese;
-  }
-  std::string errore_aperture;
-  const std::optional<std::vector<Apertura>> aperture =
-      leggi_aperture(a.campi.aperture, a.separatori, &errore_aperture);
-  if (!aperture) {
-    report_error(QStringLiteral("--%1").arg(QString::fromStdString(visible_text(errore_aperture))));
-    return exit_usage;
-  }
-
   // The report of the year: kept only when asked for; otherwise nothing is even formatted.
   StringSink testo_rapporto;
   DiscardSink scarta;
   Output out(a.report.isEmpty() ? static_cast<OutputSink&>(scarta)
                                 : static_cast<OutputSink&>(testo_rapporto));
-  RichiestaAnno r;
-  r.meteo = &*meteo;
-  r.base = base;
-  r.aperture = *aperture;
-  r.W = a.W;
-  r.H = a.H;
+  // The fields, the apertures, the weather file, its site and its design conditions, in the order the
+  // window refuses them too.
+  DomandaPreparazione domanda;
+  domanda.campi = a.campi;
+  domanda.separatori = per_ogni_campo(a.separatori);
+  domanda.separatori_aperture = a.separatori;
+  domanda.base = a.base;
+  domanda.da_meteo = a.design_from_weather;
+  domanda.date = a.chiavi_design;
+  domanda.W = a.W;
+  domanda.H = a.H;
+  QString problema;
+  std::optional<AnnoMeteo> meteo;
+  RifiutoPreparazione rifiuto;
+  std::optional<AnnoPreparato> preparato = prepara_anno(
+      domanda, out,
+      [&](std::string* errore) -> const AnnoMeteo* {
+        meteo = leggi_meteo(a.weather, &problema);
+        if (!meteo) *errore = problema.toStdString();
+        return meteo ? &*meteo : nullptr;
+      },
+      &rifiuto);
+  if (!preparato) {
+    const QString m = QString::fromStdString(rifiuto.messaggio);
+    switch (rifiuto.dove) {
+      case RifiutoPreparazione::Dove::campo:
+        if (rifiuto.campo < 0) {
+          report_error(QStringLiteral("the design cases stopped: %1").arg(m));
+        } else {
+          report_error(messaggio_di_campo(
+              ErroreCampo(rifiuto.messaggio, rifiuto.campo, rifiuto.motivo, rifiuto.valore), false));
+        }
+        return exit_error;
+      case RifiutoPreparazione::Dove::aperture:
+        report_error(QStringLiteral("--%1").arg(QString::fromStdString(visible_text(rifiuto.messaggio))));
+        break;
+      case RifiutoPreparazione::Dove::sito:
+        report_error(QStringLiteral("%1: %2").arg(a.weather, m));
+        break;
+      case RifiutoPreparazione::Dove::meteo:
+        report_error(problema);  // the reader's own words: a name that is no UTF-8 keeps its bytes there
+        break;
+      case RifiutoPreparazione::Dove::progetto_da_meteo:
+        report_error(m);
+        break;
+    }
+    return exit_usage;
+  }
+  RichiestaAnno& r = preparato->richiesta;
   r.massa = a.massa_stanza;
+  const Progetto& base = r.base;
+  const QString da_meteo = QString::fromStdString(preparato->da_meteo);
   QByteArray orario = a.hourly.isEmpty() ? QByteArray() : intestazione_oraria(r.massa.has_value());
   // The hours the pictures are drawn from, kept only for a picture or the sheet that holds them.
   const bool figure = !a.year_png.isEmpty() || !a.year_svg.isEmpty() || !a.sheet.isEmpty();
@@ -232,16 +156,12 @@ int esegui_anno(const Argomenti& a) {
   std::int32_t fermate = 0;
   std::optional<RisultatoAnno> risultato;
   try {
-    r.ingressi = leggi_ingressi(a.campi, a.separatori, base, out, false);
     if (r.massa && !massa_accettata(*r.massa, r.ingressi, base)) return exit_usage;
     risultato = esegui_anno(r, out, [&](const OraAnno& o) {
       if (o.esito == OraAnno::Esito::fermo) ++fermate;
       if (!a.hourly.isEmpty()) aggiungi_riga_oraria(orario, o);
       if (figure) ore.aggiungi(o);
     });
-  } catch (const ErroreCampo& e) {
-    report_error(messaggio_di_campo(e, false));
-    return exit_error;
   } catch (const CalcError& e) {
     report_error(QStringLiteral("the design cases stopped: %1").arg(QString::fromUtf8(e.what())));
     return exit_error;
@@ -253,11 +173,7 @@ int esegui_anno(const Argomenti& a) {
   d.base = &base;
   if (a.design) d.file_progetto = *a.design;
   d.progetto_da_meteo = da_meteo;
-  if (a.design_from_weather) {
-    for (const char* k : {"t_prog_inv_C", "t_prog_est_C", "ur_prog_est_frac"}) {
-      if (!tra_le_date(a.chiavi_design, k)) d.chiavi_da_meteo.emplace_back(k);
-    }
-  }
+  d.chiavi_da_meteo = preparato->chiavi_da_meteo;
   d.ingressi = &r.ingressi;
   d.aperture = a.campi.aperture;
 
@@ -317,6 +233,13 @@ namespace quorvex::cli {
 
 namespace {
 
+// A basis of the rooms' years with what the weather's design conditions gave it (--design-from-weather).
+struct BaseAnni {
+  Progetto base;
+  QString da_meteo;                          // the summary's words, empty when not asked
+  std::vector<std::string> chiavi_da_meteo;  // the keys it took
+};
+
 // One room's year as the calling thread takes it: its table line, its result row, a file that failed.
 struct AnnoStanza {
   bool concluso = false;  // the design cases ran and every hour was tried
@@ -335,12 +258,18 @@ struct AnnoStanza {
   std::optional<RisultatoAnno> risultato;
   OreAnno ore;
   QString nome_file;  // the room's name made safe, for its own files
+  // What the room's sheet describes, kept with the year for it.
+  Ingressi ingressi;
+  std::string nome_stanza, aperture;
+  std::optional<std::string> design;  // the room's design cell
+  const Progetto* base = nullptr;
+  const BaseAnni* da = nullptr;
 };
 
 // One room's year to run: its row, its basis and the name of its hourly table.
 struct VoceAnno {
   Stanza stanza;
-  const Progetto* base = nullptr;
+  const BaseAnni* base = nullptr;
   QString nome_file;
 };
 
@@ -412,8 +341,17 @@ int esegui_anni(const Argomenti& a) {
   // rooms again. A basis whose site the year cannot take (the weather file's elevation out of range, where
   // the basis gives no altitude) is refused before any room runs.
   const QDir cartella_rooms = QFileInfo(a.rooms).absoluteDir();
-  std::map<std::string, std::unique_ptr<Progetto>> basi_file;
-  Progetto base_cli = a.base;
+  std::map<std::string, std::unique_ptr<BaseAnni>> basi_file;
+  BaseAnni base_cli{a.base, {}, {}};
+  // The keys progetto_da_meteo took where the design file (of the keys `date`) did not give them.
+  const auto prese_da_meteo = [&](BaseAnni& b, const std::vector<std::string>& date, double p_atm) {
+    const std::optional<QString> prese = progetto_da_meteo(*meteo, date, p_atm, b.base, &problema);
+    if (!prese) return false;
+    b.da_meteo = *prese;
+    for (std::string_view k : chiavi_progetto_da_meteo)
+      if (std::find(date.begin(), date.end(), k) == date.end()) b.chiavi_da_meteo.emplace_back(k);
+    return true;
+  };
   const auto sito_di = [&](const Progetto& b, const QString& dove) -> std::optional<SitoAnno> {
     try {
       return sito_dell_anno(b, meteo->stazione);
@@ -443,7 +381,7 @@ int esegui_anni(const Argomenti& a) {
       larghezza = std::max(larghezza, std::min<std::size_t>(caratteri(s.nome), 40));
       con_base_cli = con_base_cli || !s.design;
       if (!s.design || basi_file.count(*s.design)) continue;
-      std::unique_ptr<Progetto> p = std::make_unique<Progetto>();
+      std::unique_ptr<BaseAnni> p = std::make_unique<BaseAnni>();
       std::vector<std::string> date;
       if (!s.design->empty()) {
         const QString nome = cartella_rooms.filePath(QString::fromStdString(*s.design));
@@ -452,14 +390,14 @@ int esegui_anni(const Argomenti& a) {
           report_error(QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(problema));
           return exit_usage;
         }
-        *p = *letto_p;
+        p->base = *letto_p;
         ingressi.add(nome, QStringLiteral("a design file of the rooms"));
         if (manifesto) manifesto->legge(nome, QStringLiteral("a design file of the rooms"));
       }
       const std::optional<SitoAnno> sito =
-          sito_di(*p, QStringLiteral("%1, line %2").arg(a.rooms).arg(s.riga));
+          sito_di(p->base, QStringLiteral("%1, line %2").arg(a.rooms).arg(s.riga));
       if (!sito) return exit_usage;
-      if (a.design_from_weather && !progetto_da_meteo(*meteo, date, sito->p_atm, *p, &problema)) {
+      if (a.design_from_weather && !prese_da_meteo(*p, date, sito->p_atm)) {
         report_error(problema);
         return exit_usage;
       }
@@ -471,10 +409,9 @@ int esegui_anni(const Argomenti& a) {
     }
   }
   if (con_base_cli) {
-    const std::optional<SitoAnno> sito = sito_di(base_cli, a.weather);
+    const std::optional<SitoAnno> sito = sito_di(base_cli.base, a.weather);
     if (!sito) return exit_usage;
-    if (a.design_from_weather &&
-        !progetto_da_meteo(*meteo, a.chiavi_design, sito->p_atm, base_cli, &problema)) {
+    if (a.design_from_weather && !prese_da_meteo(base_cli, a.chiavi_design, sito->p_atm)) {
       report_error(problema);
       return exit_usage;
     }
@@ -485,9 +422,10 @@ int esegui_anni(const Argomenti& a) {
   const BloccoShard blocco_shard = manifesto ? manifesto->blocco() : BloccoShard{0, n_stanze};
   const std::size_t n_corse = blocco_shard.righe();  // the rooms this run runs
 
-  const bool figure = !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty();
+  // The hours are kept for the pictures and for the sheets, which hold them.
+  const bool figure = !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty() || !a.sheet_dir.isEmpty();
   SafeFileNames nomi_file;
-  for (const QString* dir : {&a.hourly_dir, &a.year_png_dir, &a.year_svg_dir}) {
+  for (const QString* dir : {&a.hourly_dir, &a.year_png_dir, &a.year_svg_dir, &a.report_dir, &a.sheet_dir}) {
     if (QString motivo; !dir->isEmpty() && !make_folders(*dir, &motivo)) {
       report_error(QStringLiteral("cannot create the folder %1: %2").arg(*dir, motivo));
       return exit_error;
@@ -500,40 +438,48 @@ int esegui_anni(const Argomenti& a) {
     AnnoStanza e;
     e.linea = stanza.riga;
     e.nome_file = voce.nome_file;
-    std::string errore_aperture;
-    // The apertures' numbers with the decimal mark their cell holds, as the field cells.
+    // The room's year prepared as one room's is: its cells, then its apertures (their numbers with the
+    // decimal mark their cell holds, as the field cells); its basis took the weather's design conditions
+    // and was checked against its site before any room ran.
     const bool virgola = stanza.campi.aperture.find(',') != std::string::npos;
-    const std::optional<std::vector<Apertura>> aperture = leggi_aperture(
-        stanza.campi.aperture, virgola ? Separators{",", "."} : Separators{".", ","}, &errore_aperture);
+    DomandaPreparazione domanda;
+    domanda.campi = stanza.campi;
+    domanda.separatori = separatori_della_stanza(stanza, a.separatori);
+    domanda.separatori_aperture = virgola ? Separators{",", "."} : Separators{".", ","};
+    domanda.base = voce.base->base;
+    domanda.W = a.W;
+    domanda.H = a.H;
+    // The year's report, kept only for --report-dir.
+    StringSink testo_rapporto;
+    DiscardSink scarta;
+    Output out(a.report_dir.isEmpty() ? static_cast<OutputSink&>(scarta)
+                                      : static_cast<OutputSink&>(testo_rapporto));
     std::optional<Massa> massa;
     const std::optional<QString> errore_massa = leggi_celle_massa(stanza.campi.massa, massa);
-    DiscardSink scarta;
-    Output out(scarta);
-    RichiestaAnno r;
-    r.meteo = &*meteo;
-    r.base = *voce.base;
-    r.massa = massa;
-    r.W = a.W;
-    r.H = a.H;
-    QByteArray orario = a.hourly_dir.isEmpty() ? QByteArray() : intestazione_oraria(r.massa.has_value());
+    RifiutoPreparazione rifiuto;
+    QByteArray orario = a.hourly_dir.isEmpty() ? QByteArray() : intestazione_oraria(massa.has_value());
     std::optional<RisultatoAnno> risultato;
-    if (!aperture) {
-      e.messaggio = errore_aperture;
+    std::optional<AnnoPreparato> preparato = prepara_anno(
+        domanda, out, [&](std::string*) { return &*meteo; }, &rifiuto);
+    if (!preparato) {
+      e.messaggio =
+          rifiuto.dove == RifiutoPreparazione::Dove::campo && rifiuto.campo >= 0
+              ? messaggio_di_campo(
+                    ErroreCampo(rifiuto.messaggio, rifiuto.campo, rifiuto.motivo, rifiuto.valore), true)
+                    .toStdString()
+              : rifiuto.messaggio;
     } else if (errore_massa) {
       e.messaggio = errore_massa->toStdString();
     } else {
-      r.aperture = *aperture;
       try {
-        r.ingressi =
-            leggi_ingressi(stanza.campi, separatori_della_stanza(stanza, a.separatori), r.base, out, false);
+        RichiestaAnno& r = preparato->richiesta;
+        r.massa = massa;
         if (r.massa) rete_della_stanza(*r.massa, r.ingressi, r.base);  // a network it cannot form stops it
         if (figure) e.ore.ore.reserve(meteo->ore.size());
-        risultato = esegui_anno(r, out, [&](const OraAnno& o) {
+        risultato = esegui_anno(preparato->richiesta, out, [&](const OraAnno& o) {
           if (!a.hourly_dir.isEmpty()) aggiungi_riga_oraria(orario, o);
           if (figure) e.ore.aggiungi(o);
         });
-      } catch (const ErroreCampo& ec) {
-        e.messaggio = messaggio_di_campo(ec, true).toStdString();
       } catch (const CalcError& ec) {
         e.messaggio = ec.what();
       }
@@ -572,7 +518,30 @@ int esegui_anni(const Argomenti& a) {
       else if (!write_whole_file(f, orario, &motivo))
         e.problema = QStringLiteral("cannot write %1: %2").arg(f, motivo);
     }
-    if (risultato && figure) e.risultato = std::move(risultato);
+    // The room's own files, in the order of a rooms run's: the report (written as the hourly table), then
+    // the pictures and the sheet on the calling thread.
+    const auto di_stanza = [&](const QString& cartella, const char* estensione) {
+      const QString f = QDir(cartella).filePath(voce.nome_file + QLatin1String(estensione));
+      if (const QString cosa = ingressi.which(f); !cosa.isEmpty() && e.problema.isEmpty())
+        e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
+      return f;
+    };
+    if (risultato && e.problema.isEmpty() && !a.report_dir.isEmpty()) {
+      const QString f = di_stanza(a.report_dir, ".txt");
+      QString motivo;
+      if (e.problema.isEmpty() &&
+          !write_whole_file(f, QByteArray::fromStdString(testo_rapporto.text), &motivo))
+        e.problema = QStringLiteral("cannot write %1: %2").arg(f, motivo);
+    }
+    if (risultato && figure) {
+      e.risultato = std::move(risultato);
+      e.ingressi = preparato->richiesta.ingressi;
+      e.nome_stanza = stanza.nome;
+      e.aperture = stanza.campi.aperture;
+      e.design = stanza.design;
+      e.base = &voce.base->base;
+      e.da = voce.base;
+    }
     return e;
   };
 
@@ -655,6 +624,30 @@ int esegui_anni(const Argomenti& a) {
         else
           salva_figure_anno(f, formato, disegno, &e.problema);
       }
+      if (!a.sheet_dir.isEmpty() && e.problema.isEmpty()) {
+        // As the room's own year would write it with --sheet, named after its nome.
+        const QString file_progetto =
+            e.design ? QString::fromStdString(*e.design) : a.design.value_or(QString());
+        DescrizioneAnno d;
+        d.file_meteo = a.weather;
+        d.meteo = &*meteo;
+        d.base = e.base;
+        d.file_progetto = file_progetto;
+        d.progetto_da_meteo = e.da->da_meteo;
+        d.chiavi_da_meteo = e.da->chiavi_da_meteo;
+        d.ingressi = &e.ingressi;
+        d.aperture = e.aperture;
+        const IntestazioneFoglio intestazione{a.project_name, QString::fromStdString(e.nome_stanza),
+                                              a.author,       QStringLiteral(QUORVEX_VERSION),
+                                              file_progetto,  data_della_corsa(),
+                                              false};
+        const QString f = QDir(a.sheet_dir).filePath(e.nome_file + QStringLiteral(".pdf"));
+        if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
+          e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
+        else
+          salva_foglio(f, componi_foglio_anno(intestazione, d, *e.risultato, e.ore, a.separatori.decimal),
+                       &e.problema);
+      }
     }
     if (!e.problema.isEmpty() && n_problemi++ < 20) problemi.push_back(e.problema);
   };
@@ -688,7 +681,8 @@ int esegui_anni(const Argomenti& a) {
                    .arg(v.stanza.riga);
       return false;
     }
-    if (!a.hourly_dir.isEmpty() || figure) v.nome_file = nomi_file.next(v.stanza.nome);
+    if (!a.hourly_dir.isEmpty() || !a.report_dir.isEmpty() || figure)
+      v.nome_file = nomi_file.next(v.stanza.nome);
     return true;
   };
   run_in_order<VoceAnno, AnnoStanza>(

@@ -7,8 +7,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -16,15 +19,19 @@
 #include <span>
 
 #include "core/report/calc_error.h"
+#include "core/report/fp_fault.h"
 #include "core/report/number_forms.h"
 #include "core/report/output.h"
 #include "core/report/visible_text.h"
 #include "core/year/aperture.h"
+#include "core/year/preparazione.h"
 #include "error_box/error_box.h"
+#include "files/design_json.h"
 #include "files/file_write.h"
 #include "files/massa_testi.h"
 #include "files/weather.h"
 #include "paint/qpainter_canvas.h"
+#include "sheet/sheet.h"
 
 namespace quorvex {
 
@@ -64,67 +71,87 @@ QString nome_luogo(const AnnoMeteo& meteo) {
 
 std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& campi,
                                         const Separators& separatori, const Progetto& base,
-                                        const QString& file_progetto, RifiutoAnno* rifiuto) {
+                                        const QString& file_progetto, RifiutoAnno* rifiuto, bool da_meteo) {
   DomandaAnno d;
   d.file_meteo = file_meteo;
   d.file_progetto = file_progetto;
   d.aperture = campi.aperture;
-  // The fields first, in their order, as a "Calcola" finds them; then the apertures; then the file.
-  try {
-    DiscardSink scarta;
-    Output out(scarta);
-    d.richiesta.ingressi = leggi_ingressi(campi, separatori, base, out, false);
-  } catch (const ErroreCampo& e) {
-    *rifiuto = {QString::fromUtf8(e.what()), e.campo(), e.motivo(), e.valore()};
-    return std::nullopt;
-  } catch (const CalcError& e) {
-    *rifiuto = RifiutoAnno{};
-    rifiuto->messaggio = QString::fromUtf8(e.what());
-    return std::nullopt;
+  DomandaPreparazione domanda;
+  domanda.campi = campi;
+  domanda.separatori = per_ogni_campo(separatori);
+  domanda.separatori_aperture = separatori;
+  domanda.base = base;
+  domanda.da_meteo = da_meteo;
+  // The keys the basis's file gives stay its own, as on the command line; the built-in basis gives none.
+  if (da_meteo && !file_progetto.isEmpty()) {
+    QString errore;
+    if (!leggi_progetto(file_progetto, &errore, &domanda.date)) {
+      *rifiuto = RifiutoAnno{};
+      rifiuto->messaggio = errore;
+      return std::nullopt;
+    }
   }
-  std::string errore;
-  std::optional<std::vector<Apertura>> aperture = leggi_aperture(campi.aperture, separatori, &errore);
-  if (!aperture) {
-    *rifiuto = RifiutoAnno{};
-    rifiuto->messaggio = QString::fromStdString(visible_text(errore));
-    rifiuto->campo = campo_aperture;
-    return std::nullopt;
-  }
-  // The room's mass (the form "Massa termica..."), read with the window's symbols, and its network.
+  // The room's mass (the form "Massa termica..."), read with the window's symbols; its network once the
+  // fields are converted.
   std::optional<Massa> massa;
   if (const std::optional<QString> e = leggi_testi_massa(campi.massa, separatori, massa)) {
     *rifiuto = RifiutoAnno{};
     rifiuto->messaggio = QStringLiteral("Massa termica: %1").arg(*e);
     return std::nullopt;
   }
+  std::optional<AnnoMeteo> meteo;
+  QString problema;
+  DiscardSink scarta;
+  Output out(scarta);
+  RifiutoPreparazione r;
+  std::optional<AnnoPreparato> preparato = quorvex::prepara_anno(
+      domanda, out,
+      [&](std::string* errore) -> const AnnoMeteo* {
+        meteo = leggi_meteo(file_meteo, &problema);
+        if (!meteo) *errore = problema.toStdString();
+        return meteo ? &*meteo : nullptr;
+      },
+      &r);
+  if (!preparato) {
+    *rifiuto = RifiutoAnno{};
+    rifiuto->messaggio = QString::fromStdString(r.messaggio);
+    switch (r.dove) {
+      case RifiutoPreparazione::Dove::campo:
+        rifiuto->campo = r.campo;
+        rifiuto->motivo = r.motivo;
+        rifiuto->valore = r.valore;
+        break;
+      case RifiutoPreparazione::Dove::aperture:
+        rifiuto->messaggio = QString::fromStdString(visible_text(r.messaggio));
+        rifiuto->campo = campo_aperture;
+        break;
+      case RifiutoPreparazione::Dove::meteo:
+        rifiuto->messaggio = problema;
+        break;
+      case RifiutoPreparazione::Dove::sito:
+        rifiuto->messaggio = QStringLiteral("%1: %2").arg(file_meteo, rifiuto->messaggio);
+        break;
+      case RifiutoPreparazione::Dove::progetto_da_meteo:
+        break;
+    }
+    return std::nullopt;
+  }
+  d.meteo = std::make_shared<const AnnoMeteo>(std::move(*meteo));
+  d.richiesta = std::move(preparato->richiesta);
+  d.richiesta.meteo = d.meteo.get();
+  d.richiesta.massa = massa;
   if (massa) {
     try {
-      rete_della_stanza(*massa, d.richiesta.ingressi, base);
+      rete_della_stanza(*massa, d.richiesta.ingressi, d.richiesta.base);
     } catch (const CalcError& e) {
       *rifiuto = RifiutoAnno{};
       rifiuto->messaggio = QStringLiteral("Massa termica: %1").arg(QString::fromUtf8(e.what()));
       return std::nullopt;
     }
   }
-  QString problema;
-  std::optional<AnnoMeteo> meteo = leggi_meteo(file_meteo, &problema);
-  if (!meteo) {
-    *rifiuto = RifiutoAnno{};
-    rifiuto->messaggio = problema;
-    return std::nullopt;
-  }
-  try {
-    d.sito = sito_dell_anno(base, meteo->stazione);
-  } catch (const CalcError& e) {
-    *rifiuto = RifiutoAnno{};
-    rifiuto->messaggio = QStringLiteral("%1: %2").arg(file_meteo, QString::fromUtf8(e.what()));
-    return std::nullopt;
-  }
-  d.meteo = std::make_shared<const AnnoMeteo>(std::move(*meteo));
-  d.richiesta.meteo = d.meteo.get();
-  d.richiesta.base = base;
-  d.richiesta.aperture = std::move(*aperture);
-  d.richiesta.massa = massa;
+  d.sito = preparato->sito;
+  d.progetto_da_meteo = QString::fromStdString(preparato->da_meteo);
+  d.chiavi_da_meteo = std::move(preparato->chiavi_da_meteo);
   return d;
 }
 
@@ -141,6 +168,8 @@ FinestraAnno::FinestraAnno(DomandaAnno domanda, const Separators& separatori, QW
   descrizione_.file_progetto = domanda_.file_progetto;
   descrizione_.ingressi = &domanda_.richiesta.ingressi;
   descrizione_.aperture = domanda_.aperture;
+  descrizione_.progetto_da_meteo = domanda_.progetto_da_meteo;
+  descrizione_.chiavi_da_meteo = domanda_.chiavi_da_meteo;
 
   auto* layout = new QVBoxLayout(this);
   auto* luogo = new QLabel(luogo_anno(domanda_.meteo->stazione, separatori_.decimal) + u'\n' +
@@ -185,6 +214,8 @@ FinestraAnno::FinestraAnno(DomandaAnno domanda, const Separators& separatori, QW
   salva_orario_ = pulsante("salva_orario", "Salva tabella oraria...");
   salva_risultati_ = pulsante("salva_risultati", "Salva anno JSON...");
   salva_figure_ = pulsante("salva_figure", "Salva figure...");
+  salva_relazione_ = pulsante("salva_relazione", "Esporta relazione PDF...");
+  stampa_ = pulsante("stampa", "Stampa...");
   pulsanti->addStretch(1);
   auto* chiudi = new QPushButton(QStringLiteral("chiudi"), this);
   chiudi->setObjectName(QStringLiteral("chiudi"));
@@ -197,6 +228,8 @@ FinestraAnno::FinestraAnno(DomandaAnno domanda, const Separators& separatori, QW
   connect(salva_orario_, &QPushButton::clicked, this, &FinestraAnno::salvaOrarioClick);
   connect(salva_risultati_, &QPushButton::clicked, this, &FinestraAnno::salvaRisultatiClick);
   connect(salva_figure_, &QPushButton::clicked, this, &FinestraAnno::salvaFigureClick);
+  connect(salva_relazione_, &QPushButton::clicked, this, &FinestraAnno::salvaRelazioneClick);
+  connect(stampa_, &QPushButton::clicked, this, &FinestraAnno::stampaClick);
   resize(960, 720);
 
   stato_ = QStringLiteral("Calcolo delle ore in corso...");
@@ -256,6 +289,8 @@ void FinestraAnno::controlla() {
   if (!concluso_.load(std::memory_order_acquire)) return;
   timer_->stop();
   lavoro_.join();
+  // The table's numbers are formatted here, in this thread, after whatever it ran since the year began.
+  const AmbienteCalcolo ambiente;
   // The hours counted since the look above, so that an ended year shows all of them.
   barra_->setValue(fatte_.load(std::memory_order_relaxed));
   annulla_pulsante_->setEnabled(false);
@@ -331,7 +366,8 @@ void FinestraAnno::mostra_anno() {
   if (a.ore_fermate > 0)
     stato_ += QStringLiteral("; %1 ore fermate (la tabella oraria le nomina)").arg(a.ore_fermate);
   testo_stato_->setText(stato_);
-  for (QPushButton* b : {salva_orario_, salva_risultati_, salva_figure_}) b->setEnabled(true);
+  for (QPushButton* b : {salva_orario_, salva_risultati_, salva_figure_, salva_relazione_, stampa_})
+    b->setEnabled(true);
 }
 
 namespace {
@@ -421,6 +457,73 @@ void FinestraAnno::salvaFigureClick() {
                                                                          : QStringLiteral(".png"));
     QString errore;
     if (!salva_figure(file, &errore)) show_error(this, errore);
+  });
+}
+
+IntestazioneFoglio FinestraAnno::intestazione() const {
+  QSettings s(QStringLiteral("Quorvex"), QStringLiteral("quorvex"));
+  IntestazioneFoglio i;
+  i.progetto = s.value(QStringLiteral("relazione/progetto")).toString();
+  i.stanza = s.value(QStringLiteral("relazione/stanza")).toString();
+  i.autore = s.value(QStringLiteral("relazione/autore")).toString();
+  i.versione = QStringLiteral(QUORVEX_VERSION);
+  i.file_progetto = domanda_.file_progetto;
+  i.data = data_della_corsa();
+  return i;
+}
+
+bool FinestraAnno::salva_relazione(const QString& file, const IntestazioneFoglio& intestazione,
+                                   QString* error) const {
+  if (!risultato_) {
+    *error = kAnnoNonConcluso;
+    return false;
+  }
+  const AmbienteCalcolo ambiente;
+  return salva_foglio(
+      file, componi_foglio_anno(intestazione, descrizione_, *risultato_, ore_, separatori_.decimal), error);
+}
+
+bool FinestraAnno::stampa_relazione(QPrinter& printer, const IntestazioneFoglio& intestazione,
+                                    QString* error) const {
+  if (!risultato_) {
+    *error = kAnnoNonConcluso;
+    return false;
+  }
+  const AmbienteCalcolo ambiente;
+  QString motivo;
+  if (disegna_foglio(printer,
+                     componi_foglio_anno(intestazione, descrizione_, *risultato_, ore_, separatori_.decimal),
+                     &motivo))
+    return true;
+  *error = QStringLiteral("Cannot print the sheet: %1").arg(motivo);
+  return false;
+}
+
+void FinestraAnno::salvaRelazioneClick() {
+  handle_errors(this, [this] {
+    const QString file = con_suffisso(
+        QFileDialog::getSaveFileName(this, QStringLiteral("Esporta relazione PDF"),
+                                     QStringLiteral("relazione-anno.pdf"), QStringLiteral("PDF (*.pdf)")),
+        QStringLiteral(".pdf"));
+    QString errore;
+    if (!file.isEmpty() && !salva_relazione(file, intestazione(), &errore)) show_error(this, errore);
+  });
+}
+
+void FinestraAnno::stampaClick() {
+  handle_errors(this, [this] {
+    if (!risultato_) return;
+    const IntestazioneFoglio i = intestazione();
+    QPrinter printer(QPrinter::HighResolution);
+    {
+      const AmbienteCalcolo ambiente;
+      prepara_stampante(printer,
+                        componi_foglio_anno(i, descrizione_, *risultato_, ore_, separatori_.decimal));
+    }
+    QPrintDialog dialogo(&printer, this);
+    if (dialogo.exec() != QDialog::Accepted) return;
+    QString errore;
+    if (!stampa_relazione(printer, i, &errore)) show_error(this, errore);
   });
 }
 

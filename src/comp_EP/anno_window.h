@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/calculation/campi.h"
 #include "core/calculation/progetto.h"
@@ -20,8 +21,10 @@
 #include "core/year/meteo.h"
 #include "files/year_out.h"
 #include "paint/year_pictures.h"
+#include "sheet/contenuto.h"
 
 class QLabel;
+class QPrinter;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
@@ -39,6 +42,9 @@ struct DomandaAnno {
   std::string aperture;     // as typed
   QString file_progetto;    // the basis's file, empty for the built-in one
   SitoAnno sito;            // where the year runs: the altitude of the basis or of the weather file
+  // What the weather's design conditions gave the basis (empty unless asked for), and the keys they set.
+  QString progetto_da_meteo;
+  std::vector<std::string> chiavi_da_meteo;
 };
 
 // Why a year cannot start: the message, and the field that holds what was refused (campi_descritti's index;
@@ -51,15 +57,18 @@ struct RifiutoAnno {
 };
 inline constexpr int campo_aperture = 7;
 
-// Reads the weather file and converts the fields as a "Calcola" does (the outdoor condition and the typed
-// solar gain are the weather's and are not read), and finds the year's site (sito_dell_anno: a weather file
-// whose elevation the year cannot take, where the basis gives no altitude, is refused as the weather file).
-// The mass's texts (Campi::massa) are read with `separatori`; a mass they cannot give, or whose network
-// cannot be formed, is refused with "Massa termica: " and the reason. Nothing is reported. On a refusal
-// returns nothing and sets `rifiuto`.
+// The year's preparation as the command line makes it (the core's prepara_anno, in its order): the fields
+// converted as a "Calcola" does (the outdoor condition and the typed solar gain are the weather's and are not
+// read), the apertures, the weather file, the year's site (a weather file whose elevation the year cannot
+// take, where the basis gives no altitude, is refused as the weather file) and, with `da_meteo`, the design
+// conditions of the weather file in the keys the basis's file does not give (all of them for the built-in
+// basis). The mass's texts (Campi::massa) are read with `separatori` first; a mass they cannot give, or whose
+// network cannot be formed once the fields are converted, is refused with "Massa termica: " and the reason.
+// Nothing is reported. On a refusal returns nothing and sets `rifiuto`.
 std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& campi,
                                         const Separators& separatori, const Progetto& base,
-                                        const QString& file_progetto, RifiutoAnno* rifiuto);
+                                        const QString& file_progetto, RifiutoAnno* rifiuto,
+                                        bool da_meteo = false);
 
 class FinestraAnno : public QDialog {
   Q_OBJECT
@@ -85,6 +94,14 @@ class FinestraAnno : public QDialog {
   bool salva_orario(const QString& file, QString* error) const;
   bool salva_risultati(const QString& file, QString* error) const;
   bool salva_figure(const QString& file, QString* error) const;
+  // The year's calculation sheet with this title block, as quorvex-calc --weather --sheet writes it: a PDF
+  // file whole or not at all, or painted on a printer. False with a readable message before the year has
+  // ended or when the output fails.
+  bool salva_relazione(const QString& file, const IntestazioneFoglio& intestazione, QString* error) const;
+  bool stampa_relazione(QPrinter& printer, const IntestazioneFoglio& intestazione, QString* error) const;
+  // The title block of the year's sheet: the one last confirmed for a sheet (kept in the settings), the
+  // basis's file, dated today.
+  IntestazioneFoglio intestazione() const;
 
  public slots:
   // Stops the hours at the next one; the window then says that the year was cancelled.
@@ -103,6 +120,8 @@ class FinestraAnno : public QDialog {
   void salvaOrarioClick();
   void salvaRisultatiClick();
   void salvaFigureClick();
+  void salvaRelazioneClick();
+  void stampaClick();
 
   DomandaAnno domanda_;
   Progetto base_;  // the basis the year ran with, for the results' description
@@ -133,6 +152,8 @@ class FinestraAnno : public QDialog {
   QPushButton* salva_orario_;
   QPushButton* salva_risultati_;
   QPushButton* salva_figure_;
+  QPushButton* salva_relazione_;
+  QPushButton* stampa_;
   QTimer* timer_;
 };
 

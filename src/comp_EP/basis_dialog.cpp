@@ -15,6 +15,7 @@
 
 #include "core/report/calc_error.h"
 #include "core/report/conversions.h"
+#include "core/report/fp_fault.h"
 #include "core/report/number_forms.h"
 #include "core/report/visible_text.h"
 #include "error_box/error_box.h"
@@ -246,6 +247,9 @@ QString BasisDialog::segno(std::string_view chiave) const {
 }
 
 std::optional<Progetto> BasisDialog::progetto_del_modulo(QString* error) {
+  // The form's values are read and checked as a calculation reads them, in its floating-point state: the
+  // form's own file dialogs ran in this thread before.
+  const AmbienteCalcolo ambiente;
   campo_errato_ = nullptr;
   Progetto p;
   for (const Riga& r : righe_) {
@@ -312,6 +316,7 @@ void BasisDialog::segnala(const QString& errore) {
 }
 
 bool BasisDialog::apri(const QString& file, QString* error) {
+  const AmbienteCalcolo ambiente;
   const std::optional<Progetto> base = leggi_progetto(file, error);
   if (!base) return false;
   mostra(*base);

@@ -32,6 +32,7 @@
 #include "core/chart/lettura.h"
 #include "core/moist_air/moist_air.h"
 #include "core/report/calc_error.h"
+#include "core/report/fp_fault.h"
 #include "core/report/number_forms.h"
 #include "core/report/output.h"
 #include "core/report/visible_text.h"
@@ -189,6 +190,8 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   connect(anno_tipo_, &QAction::triggered, this, &Tcomp_EP_::annoTipoClick);
   massa_termica_ = new QAction(QStringLiteral("Massa termica..."), this);
   connect(massa_termica_, &QAction::triggered, this, &Tcomp_EP_::massaClick);
+  progetto_da_meteo_ = new QAction(QStringLiteral("Usa le condizioni di progetto del file meteo"), this);
+  progetto_da_meteo_->setCheckable(true);
   usa_progetto(stato_.progetto_in_uso, stato_.file_progetto_in_uso);
   {
     QString errore;
@@ -234,6 +237,9 @@ Campi Tcomp_EP_::testi_campi() const {
 void Tcomp_EP_::calcolaClick() {
   QLineEdit* campo_errato = nullptr;
   handle_errors(this, [this, &campo_errato] {
+    // Each entry into the calculation sets the floating-point state it needs: a file dialog, a style or a
+    // plugin run in this thread before may have left a flag raised or a control word changed.
+    const AmbienteCalcolo ambiente;
     // The kept drawing is the last click's alone: a new result never stands beside a stale one, and a click
     // that stops keeps exactly what it drew before the stop. The report is kept too, for the sheet.
     disegno_.clear();
@@ -278,6 +284,7 @@ void Tcomp_EP_::contextMenuEvent(QContextMenuEvent* event) {
   menu.addSeparator();
   menu.addAction(anno_tipo_);
   menu.addAction(massa_termica_);
+  menu.addAction(progetto_da_meteo_);
   menu.exec(event->globalPos());
 }
 
@@ -408,11 +415,13 @@ std::optional<DatiFoglio> Tcomp_EP_::foglio(const IntestazioneFoglio& intestazio
 
 bool Tcomp_EP_::esporta_relazione(const QString& file, const IntestazioneFoglio& intestazione,
                                   QString* error) {
+  const AmbienteCalcolo ambiente;
   const std::optional<DatiFoglio> dati = foglio(intestazione, error);
   return dati && salva_foglio(file, *dati, error);
 }
 
 bool Tcomp_EP_::stampa_relazione(QPrinter& printer, const IntestazioneFoglio& intestazione, QString* error) {
+  const AmbienteCalcolo ambiente;
   const std::optional<DatiFoglio> dati = foglio(intestazione, error);
   if (!dati) return false;
   QString motivo;
@@ -466,6 +475,7 @@ void Tcomp_EP_::stampaClick() {
 }
 
 void Tcomp_EP_::FormPaint() {
+  const AmbienteCalcolo ambiente;
   QPainter painter(this);
   paint_client_area(painter, stato_.telaio, width(), height(), separatori_.decimal,
                     p_atm_progetto(stato_.progetto_in_uso), disegno_);
@@ -603,9 +613,11 @@ void Tcomp_EP_::apriDatiClick() {
 }
 
 FinestraAnno* Tcomp_EP_::apri_anno(const QString& file_meteo, QString* error) {
+  const AmbienteCalcolo ambiente;
   RifiutoAnno rifiuto;
   std::optional<DomandaAnno> domanda =
-      prepara_anno(file_meteo, testi_campi(), separatori_, stato_.progetto_in_uso, file_progetto(), &rifiuto);
+      prepara_anno(file_meteo, testi_campi(), separatori_, stato_.progetto_in_uso, file_progetto(), &rifiuto,
+                   progetto_da_meteo_->isChecked());
   if (domanda) {
     auto* finestra = new FinestraAnno(std::move(*domanda), separatori_, this);
     finestra->show();

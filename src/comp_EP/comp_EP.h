@@ -112,7 +112,8 @@ class Tcomp_EP_ : public QDialog {
   // takes the basis it names: its design file, the built-in basis for an empty cell, the basis in use when
   // the file has no "design" column. On error changes nothing and says why.
   bool apri_dati(const QString& file, QString* error);
-  // Opens the window of the year of `file_meteo` for the fields as typed, with the basis in use, and
+  // Opens the window of the year of `file_meteo` for the fields as typed, with the basis in use (with the
+  // weather file's design conditions where "Usa le condizioni di progetto del file meteo" is checked), and
   // returns it (it frees itself when closed). A field that does not convert stops as "Calcola" does: the
   // message in `error`, and the field has the focus with its text selected; a weather file that does not
   // read is its message. Nothing then opens.
@@ -176,6 +177,9 @@ class Tcomp_EP_ : public QDialog {
   QAction* massa_termica_;  // "Massa termica..."
   // The texts of the room's thermal mass (Campi::massa), as the form last took them or a room file gave them.
   std::array<std::string, 6> massa_{};
+  // "Usa le condizioni di progetto del file meteo": a year takes the design conditions of its weather file
+  // (quorvex-calc --design-from-weather), checked in the context menu, off when the window opens.
+  QAction* progetto_da_meteo_;
   Separators separatori_;
   RecordingCanvas disegno_;
   QSize dimensione_disegno_;  // client size the kept drawing was mapped in

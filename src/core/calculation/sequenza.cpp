@@ -263,6 +263,7 @@ void tabella_risultati(const Risultati& r, Canvas& canvas) {
 
 void calcolaClick(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base, int W, int H,
                   const Uscite& uscite, Calcola& fatto) {
+  const AmbienteCalcolo ambiente;
   esegui_con_rinvio(uscite, [&](const Uscite& u) {
     fatto = {};
     imposta_graf(u.telaio, W, H);

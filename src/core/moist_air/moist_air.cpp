@@ -143,6 +143,13 @@ double t_bu_tx(double t, double x, double p_atm) {
   return basso + (static_cast<long double>(alto) - basso) * -f_basso / (f_alto - f_basso);
 }
 
+double ur_bulbo_umido(double t, double t_w, double p_atm) {
+  using LD = long double;
+  const double x_s = x_ur(t_w, 1, p_atm);
+  const double x = ((2501 - 2.326L * t_w) * x_s - 1.006L * (LD{t} - t_w)) / (2501 + 1.86L * t - 4.186L * t_w);
+  return LD{p_atm} * x / (0.622L + x) / ps(t);
+}
+
 double pv_x(double x, double p_atm) {
   return pv_p_atm(x, p_atm);
 }

@@ -76,6 +76,13 @@ double v_tx(double t, double x, double p_atm);
 // when the root lies outside -50 ... 50 °C. Never throws; writes nothing.
 double t_bu_tx(double t, double x, double p_atm);
 
+// Relative humidity [fraction] of air at the dry bulb t [°C] whose wet bulb is t_w [°C], at p_atm [Pa]: the
+// humidity ratio x = ((2501 - 2.326 t_w) x_s - 1.006 (t - t_w)) / (2501 + 1.86 t - 4.186 t_w), x_s =
+// x_ur(t_w, 1, p_atm), the psychrometric relation that t_bu_tx inverts, then p_atm x / (0.622 + x) / ps(t).
+// Not limited to (0, 1]: a wet bulb above the dry bulb gives more than 1. Throws CalcError as ps does for
+// t or t_w outside -50 ... 50 °C.
+double ur_bulbo_umido(double t, double t_w, double p_atm);
+
 // Vapour pressure [Pa] of air with humidity ratio x [kg/kg] at the atmospheric pressure p_atm [Pa]:
 // p_atm x / (0.622 + x), the inverse of x_ur in ur * ps.
 double pv_x(double x, double p_atm);

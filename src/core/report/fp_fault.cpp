@@ -44,7 +44,33 @@ void set_x87_flags(unsigned flags) {
   __asm__ volatile("fldenv %0" : : "m"(env));
 }
 
+std::uint16_t x87_control() {
+  std::uint16_t control;
+  __asm__ volatile("fnstcw %0" : "=m"(control));
+  return control;
+}
+
+void set_x87_control(std::uint16_t control) {
+  __asm__ volatile("fldcw %0" : : "m"(control));
+}
+
 }  // namespace
+
+AmbienteCalcolo::AmbienteCalcolo() : x87_control_(x87_control()), sse_control_(_mm_getcsr()) {
+  // The flags before the controls, so that no unmasked exception is left pending when the masks change.
+  if ((x87_status() & kAllFlags) != 0) set_x87_flags(0);
+  if (x87_control_ != x87_control_calcolo) set_x87_control(x87_control_calcolo);
+  // The SSE register holds its flags beside its controls: one write sets both.
+  if (sse_control_ != sse_control_calcolo) _mm_setcsr(sse_control_calcolo);
+}
+
+AmbienteCalcolo::~AmbienteCalcolo() {
+  if (x87_control() != x87_control_) set_x87_control(x87_control_);
+  // The caller's controls with the calculation's flags.
+  const std::uint32_t sse = _mm_getcsr();
+  const std::uint32_t caller = (sse_control_ & ~kAllFlags) | (sse & kAllFlags);
+  if (sse != caller) _mm_setcsr(caller);
+}
 
 void fp_clear() {
   if (raised_faults() != 0) std::feclearexcept(kFaults);

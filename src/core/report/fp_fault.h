@@ -56,6 +56,31 @@ class FaultsDeferred {
   bool before_;
 };
 
+// The floating-point state every entry into the calculation runs in, set by the entry itself whatever its
+// caller left behind: a file dialog, a plugin or a library may leave a fault flag raised (which the first
+// check would take for a fault of the calculation) or the control words changed (a rounding mode, the x87
+// unit's precision cut to double, denormals flushed to zero), which would change the report's digits. While
+// it lives: the fault flags clear; the x87 unit at extended precision and rounding to nearest; the SSE unit
+// rounding to nearest and keeping denormals; every exception masked (faults are found by their sticky flags).
+// When it ends the caller's control words come back; the flags stay as the calculation left them, since the
+// caller's stale ones were no result of it. Entries may nest: an inner one finds the state already set.
+class AmbienteCalcolo {
+ public:
+  AmbienteCalcolo();
+  ~AmbienteCalcolo();
+  AmbienteCalcolo(const AmbienteCalcolo&) = delete;
+  AmbienteCalcolo& operator=(const AmbienteCalcolo&) = delete;
+
+ private:
+  std::uint16_t x87_control_;  // the caller's x87 control word
+  std::uint32_t sse_control_;  // the caller's SSE control and status register
+};
+
+// The x87 control word and the SSE control register (its status flags cleared) that the calculation runs
+// with, for the tests that check an entry sets them.
+inline constexpr std::uint16_t x87_control_calcolo = 0x037F;
+inline constexpr std::uint32_t sse_control_calcolo = 0x1F80;
+
 // Raises the invalid-operation flag, for operations that the x87 unit would refuse (an integer conversion
 // out of range).
 void fp_raise_invalid();
