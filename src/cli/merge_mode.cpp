@@ -335,6 +335,8 @@ int esegui_fusione(const Argomenti& a) {
   bool tabella_scritta = write_standard_output(
       so, "the table", tabella.value(QStringLiteral("header")).toString().toStdString());
   std::size_t concluse = 0, fermate = 0, con_ore_fermate = 0, righe = 0;
+  std::size_t n_vapore = 0;     // rooms whose outdoor humidity was read as a vapour pressure
+  std::vector<QString> vapore;  // the first ones
   std::vector<QString> elenco;
   for (const auto& [k, s] : per_k) {
     QString errore;
@@ -367,6 +369,9 @@ int esegui_fusione(const Argomenti& a) {
     con_ore_fermate += static_cast<std::size_t>(s->m.value(QStringLiteral("with_stopped_hours")).toInteger());
     for (const QJsonValue f : s->m.value(QStringLiteral("first_stops")).toArray())
       if (elenco.size() < max_fermate_elencate) elenco.push_back(f.toString());
+    n_vapore += static_cast<std::size_t>(s->m.value(QStringLiteral("vapour_pressure_rooms")).toInteger());
+    for (const QJsonValue v : s->m.value(QStringLiteral("first_vapour_pressure")).toArray())
+      if (vapore.size() < max_fermate_elencate) vapore.push_back(v.toString());
   }
   std::string totale;
   pad_right(totale, "totale",
@@ -385,6 +390,16 @@ int esegui_fusione(const Argomenti& a) {
 
   // Standard error as the whole run's.
   const bool anni = primo.m.value(QStringLiteral("mode")).toString() == QLatin1String("rooms-years");
+  if (n_vapore > 0) {
+    report_error(
+        QStringLiteral("%1 of %2 rooms have an outdoor humidity above 100, read as a vapour pressure "
+                       "(esito \"ok pv\"):")
+            .arg(n_vapore)
+            .arg(righe));
+    for (const QString& v : vapore) report_error(v);
+    if (n_vapore > vapore.size())
+      report_error(QStringLiteral("... and %1 more (the table marks each)").arg(n_vapore - vapore.size()));
+  }
   if (fermate > 0) {
     report_error(anni ? QStringLiteral("%1 of %2 rooms stopped before their hours:").arg(fermate).arg(righe)
                       : QStringLiteral("%1 of %2 rooms stopped:").arg(fermate).arg(righe));

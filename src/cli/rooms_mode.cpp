@@ -585,7 +585,10 @@ int esegui_rooms(const Argomenti& a) {
     if (!a.sheet_dir.isEmpty()) report_error(QStringLiteral("no sheet written for the rooms that stopped"));
     status = exit_error;
   }
-  if (manifesto) return manifesto->scrivi(status_shard, finite, n_fermate, 0, fermate);
+  if (manifesto) {
+    manifesto->vapore(n_vapore, vapore);
+    return manifesto->scrivi(status_shard, finite, n_fermate, 0, fermate);
+  }
   return status;
 }
 

@@ -263,6 +263,12 @@ int ManifestoShard::scrivi(int status, std::size_t concluse, std::size_t fermate
   QJsonArray elenco;
   for (const QString& f : elenco_fermate) elenco.append(f);
   m.insert(QStringLiteral("first_stops"), elenco);
+  if (n_vapore_ > 0) {
+    m.insert(QStringLiteral("vapour_pressure_rooms"), static_cast<qint64>(n_vapore_));
+    QJsonArray vapore;
+    for (const QString& v : elenco_vapore_) vapore.append(v);
+    m.insert(QStringLiteral("first_vapour_pressure"), vapore);
+  }
   m.insert(QStringLiteral("sheets"), !a_.sheet_dir.isEmpty());
   m.insert(QStringLiteral("exit_status"), status);
   QJsonArray colonne;

@@ -68,6 +68,12 @@ class ManifestoShard {
   void riga(const std::string& linea, const double* valori);
   // Where the rows begin and end in the result file: its header and its end are the whole run's.
   void corpo(qint64 inizio, qint64 fine_dal_fondo);
+  // The rooms whose outdoor humidity was read as a vapour pressure, and the first ones as standard error
+  // names them: the merge says them as the whole run does.
+  void vapore(std::size_t n, const std::vector<QString>& elenco) {
+    n_vapore_ = n;
+    elenco_vapore_ = elenco;
+  }
   // Writes the manifest beside the result file. `status`: the shard's exit status, as far as its own
   // outputs go; the counts of rooms that ended and stopped (and, for years, that had hours stopped); the
   // first stops as standard error lists them. Returns the shard's exit status, 1 when the manifest could
@@ -97,6 +103,8 @@ class ManifestoShard {
   std::size_t n_righe_tabella_ = 0;
   bool righe_perse_ = false;
   qint64 inizio_corpo_ = 0, fine_corpo_ = 0;
+  std::size_t n_vapore_ = 0;
+  std::vector<QString> elenco_vapore_;
 };
 
 // Reads rows with `leggi` (which counts them in `lette`) until one of `blocco`; false past its end, or when
