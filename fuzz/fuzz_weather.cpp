@@ -221,22 +221,31 @@ void verifica_valori(const AnnoMeteo& anno, std::string_view testo) {
     require(o.ur == std::fmin(valore(9), 100), "the humidity as written, cut at 100", scritto);
     bool mancante = false;
     bool impossibile = false;
-    const double sole = irradianza_extraterrestre(o.giorno_anno);
-    const auto irradiazione = [&](std::size_t campo) {
+    const auto scritta = [&](std::size_t campo) {
       const double v = valore(campo);
       if (v >= 9999 || v < 0) {
         mancante = true;
         return 0.0;
       }
-      if (v > sole) {
-        mancante = impossibile = true;
-        return 0.0;
-      }
       return v;
     };
-    const double ghi = irradiazione(14);
-    const double dni = irradiazione(15);
-    const double dhi = irradiazione(16);
+    // What the sky can give at the hour's sun bounds each value as written.
+    OraMeteo w = o;
+    w.ghi = scritta(14);
+    w.dni = scritta(15);
+    w.dhi = scritta(16);
+    const IrradiazionePossibile possibile = irradiazione_possibile(w, anno.stazione);
+    const auto entro = [&](double v, bool ok) {
+      if (ok) return v;
+      mancante = impossibile = true;
+      return 0.0;
+    };
+    const double ghi = entro(w.ghi, possibile.globale);
+    const double dni = entro(w.dni, possibile.diretta);
+    const double dhi = entro(w.dhi, possibile.diffusa);
+    // Never more than the day's sun outside the atmosphere.
+    const double sole = irradianza_extraterrestre(o.giorno_anno);
+    require(o.ghi <= sole && o.dni <= sole && o.dhi <= sole, "no irradiation beyond the sun's", scritto);
     require(o.ghi == ghi && o.dni == dni && o.dhi == dhi, "the irradiation as written", scritto);
     require(o.irradiazione_mancante == mancante, "missing irradiation marks its hour", scritto);
     require(o.irradiazione_impossibile == impossibile, "an irradiation beyond the sun's marks its hour",

@@ -282,7 +282,11 @@ double seno_altezza_massima(const OraMeteo& ora, const Stazione& stazione) {
 IrradiazionePossibile irradiazione_possibile(const OraMeteo& ora, const Stazione& stazione) {
   const double s0 = irradianza_extraterrestre(ora.giorno_anno);
   const double e = s0 * std::pow(seno_altezza_massima(ora, stazione), 1.2);
-  return {.globale = ora.ghi <= 1.5 * e + 100, .diretta = ora.dni <= s0, .diffusa = ora.dhi <= 0.95 * e + 50};
+  // The network's global limit lets a broken sky give more than the sun outside the atmosphere: no hour's
+  // mean does.
+  return {.globale = ora.ghi <= std::min(1.5 * e + 100, s0),
+          .diretta = ora.dni <= s0,
+          .diffusa = ora.dhi <= 0.95 * e + 50};
 }
 
 PosizioneSole posizione_sole_ora(const OraMeteo& ora, const Stazione& stazione) {

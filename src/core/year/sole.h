@@ -46,7 +46,8 @@ double seno_altezza_massima(const OraMeteo& ora, const Stazione& stazione);
 // Whether the record's global, direct normal and diffuse horizontal irradiation [W/m2] is each within what
 // the sky can give in its hour: the physically possible limits of the Baseline Surface Radiation Network's
 // quality control, at the hour's highest sun (mu, the sine of its altitude; S0 the day's extraterrestrial
-// irradiance): global at most 1.5 S0 mu^1.2 + 100, diffuse at most 0.95 S0 mu^1.2 + 50, direct at most S0.
+// irradiance): global at most 1.5 S0 mu^1.2 + 100 and at most S0, diffuse at most 0.95 S0 mu^1.2 + 50,
+// direct at most S0.
 struct IrradiazionePossibile {
   bool globale = true, diretta = true, diffusa = true;
 };
