@@ -6,7 +6,6 @@
 
 #include "core/report/number_forms.h"
 #include "core/report/visible_text.h"
-
 #include "files/text_file.h"
 
 namespace quorvex::cli {

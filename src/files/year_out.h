@@ -41,8 +41,8 @@ QString quando_ora(const OraMeteo& ora);
 QString luogo_anno(const Stazione& st, const std::string& decimale = ".");
 
 // The hours of a year without their irradiation as the summary says them: "irradiazione mancante in 3 ore",
-// followed by "(2 oltre quanto il cielo può dare nell'ora)" when some of them held more than the sky can give at
-// the hour's sun.
+// followed by "(2 oltre quanto il cielo può dare nell'ora)" when some of them held more than the sky can give
+// at the hour's sun.
 QString irradiazione_mancante_anno(const RisultatoAnno& r);
 
 // The plant's schedule of a basis as the summary says it: "giorno, ore 8-20; giorni attivi: tutti".
