@@ -26,6 +26,7 @@
 #include "files/rooms_csv.h"
 #include "files/weather.h"
 #include "pdf_text.h"
+#include "table_lines.h"
 
 namespace {
 
@@ -40,26 +41,9 @@ const std::string chicago = QUORVEX_EXAMPLES "/USA_IL_Chicago-OHare.725300_TMY3.
 const std::vector<std::string> stanza = {"--occupanti",   "2", "--u-medio",  "0.5",    "--sup-disp", "100",
                                          "--altre-fonti", "0", "--aperture", "S=2 E=1"};
 
-std::vector<std::string> con(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-std::vector<std::string> righe(const std::string& testo) {
-  std::vector<std::string> r;
-  std::istringstream s(testo);
-  for (std::string l; std::getline(s, l);) r.push_back(l.ends_with('\r') ? l.substr(0, l.size() - 1) : l);
-  return r;
-}
-
-std::vector<std::string> celle(const std::string& riga) {
-  std::vector<std::string> c;
-  std::string cella;
-  std::istringstream s(riga);
-  while (std::getline(s, cella, ',')) c.push_back(cella);
-  if (riga.ends_with(',')) c.emplace_back();
-  return c;
-}
+using quorvex_test::celle;
+using quorvex_test::con;
+using quorvex_test::righe;
 
 // The words of a line of a table, split at its spaces.
 std::vector<std::string> parole(const std::string& riga) {

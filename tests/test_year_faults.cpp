@@ -18,6 +18,7 @@
 
 #include "cli_process.h"
 #include "fuzz_invariants.h"
+#include "table_lines.h"
 
 namespace {
 
@@ -30,26 +31,9 @@ const std::string venezia = QUORVEX_EXAMPLES "/ITA_Venezia-Tessera.161050_IGDG.e
 const std::vector<std::string> stanza = {"--occupanti", "2",   "--u-medio",     "0.5",
                                          "--sup-disp",  "100", "--altre-fonti", "0"};
 
-std::vector<std::string> con(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-std::vector<std::string> righe(const std::string& testo) {
-  std::vector<std::string> r;
-  std::istringstream s(testo);
-  for (std::string l; std::getline(s, l);) r.push_back(l.ends_with('\r') ? l.substr(0, l.size() - 1) : l);
-  return r;
-}
-
-std::vector<std::string> celle(const std::string& riga) {
-  std::vector<std::string> c;
-  std::string cella;
-  std::istringstream s(riga);
-  while (std::getline(s, cella, ',')) c.push_back(cella);
-  if (riga.ends_with(',')) c.emplace_back();
-  return c;
-}
+using quorvex_test::celle;
+using quorvex_test::con;
+using quorvex_test::righe;
 
 // The Venezia year with some of its fields changed: `modifiche` gives, per change, the record's index (0 on
 // 1 January hour 1) or -1 for the LOCATION line, the field's index from 0 and its new text.

@@ -15,6 +15,7 @@
 
 #include "cli_process.h"
 #include "pdf_text.h"
+#include "table_lines.h"
 
 namespace {
 
@@ -31,26 +32,9 @@ const std::vector<std::string> ufficio = {"--occupanti",   "2", "--u-medio",  "0
 const std::vector<std::string> massa_ufficio = {"--sup-pavimento", "30",  "--ua-finestre", "9",
                                                 "--ricambi",       "0.3", "--volume",      "81"};
 
-std::vector<std::string> con(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-std::vector<std::string> righe(const std::string& testo) {
-  std::vector<std::string> r;
-  std::istringstream s(testo);
-  for (std::string l; std::getline(s, l);) r.push_back(l.ends_with('\r') ? l.substr(0, l.size() - 1) : l);
-  return r;
-}
-
-std::vector<std::string> celle(const std::string& riga) {
-  std::vector<std::string> c;
-  std::string cella;
-  std::istringstream s(riga);
-  while (std::getline(s, cella, ',')) c.push_back(cella);
-  if (riga.ends_with(',')) c.emplace_back();
-  return c;
-}
+using quorvex_test::celle;
+using quorvex_test::con;
+using quorvex_test::righe;
 
 QJsonObject json_di(const std::string& file) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(file))).object();
