@@ -390,34 +390,15 @@ int esegui_fusione(const Argomenti& a) {
 
   // Standard error as the whole run's.
   const bool anni = primo.m.value(QStringLiteral("mode")).toString() == QLatin1String("rooms-years");
-  if (n_vapore > 0) {
-    report_error(
-        QStringLiteral("%1 of %2 rooms have an outdoor humidity above 100, read as a vapour pressure "
-                       "(esito \"ok pv\"):")
-            .arg(n_vapore)
-            .arg(righe));
-    for (const QString& v : vapore) report_error(v);
-    if (n_vapore > vapore.size())
-      report_error(QStringLiteral("... and %1 more (the table marks each)").arg(n_vapore - vapore.size()));
-  }
-  if (fermate > 0) {
-    report_error(anni ? QStringLiteral("%1 of %2 rooms stopped before their hours:").arg(fermate).arg(righe)
-                      : QStringLiteral("%1 of %2 rooms stopped:").arg(fermate).arg(righe));
-    for (const QString& f : elenco) report_error(f);
-    if (fermate > elenco.size())
-      report_error((anni ? QStringLiteral("... and %1 more (the table names each)")
-                         : QStringLiteral("... and %1 more (the table and the result file name each)"))
-                       .arg(fermate - elenco.size()));
-    if (!anni && primo.m.value(QStringLiteral("sheets")).toBool())
-      report_error(QStringLiteral("no sheet written for the rooms that stopped"));
-    status = exit_error;
-  }
-  if (con_ore_fermate > 0) {
-    report_error(
-        QStringLiteral("%1 rooms had hours that stopped (column fermate; --hourly-dir names each hour)")
-            .arg(con_ore_fermate));
-    status = exit_error;
-  }
+  riporta_fine_stanze({.anni = anni,
+                       .stanze = righe,
+                       .n_vapore = n_vapore,
+                       .vapore = &vapore,
+                       .n_fermate = fermate,
+                       .fermate = &elenco,
+                       .fogli = primo.m.value(QStringLiteral("sheets")).toBool(),
+                       .con_ore_fermate = con_ore_fermate});
+  if (fermate > 0 || con_ore_fermate > 0) status = exit_error;
   return status;
 }
 

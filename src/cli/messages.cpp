@@ -91,4 +91,35 @@ std::optional<QString> nota_pressione_vapore(const Campi& campi, const Ingressi&
            QString::fromStdString(forma_esatta(ingressi.ur_est)));
 }
 
+void riporta_fine_stanze(const FineStanze& f) {
+  if (f.n_vapore > 0) {
+    // Accepted as the calculation reads it, and said, since it is seldom meant.
+    report_error(
+        QStringLiteral("%1 of %2 rooms have an outdoor humidity above 100, read as a vapour pressure "
+                       "(esito \"ok pv\"):")
+            .arg(f.n_vapore)
+            .arg(f.stanze));
+    for (const QString& v : *f.vapore) report_error(v);
+    if (f.n_vapore > f.vapore->size())
+      report_error(
+          QStringLiteral("... and %1 more (the table marks each)").arg(f.n_vapore - f.vapore->size()));
+  }
+  if (f.n_fermate > 0) {
+    report_error(
+        f.anni ? QStringLiteral("%1 of %2 rooms stopped before their hours:").arg(f.n_fermate).arg(f.stanze)
+               : QStringLiteral("%1 of %2 rooms stopped:").arg(f.n_fermate).arg(f.stanze));
+    for (const QString& r : *f.fermate) report_error(r);
+    if (f.n_fermate > f.fermate->size())
+      report_error((f.anni ? QStringLiteral("... and %1 more (the table names each)")
+                           : QStringLiteral("... and %1 more (the table and the result file name each)"))
+                       .arg(f.n_fermate - f.fermate->size()));
+    if (!f.anni && f.fogli) report_error(QStringLiteral("no sheet written for the rooms that stopped"));
+  }
+  if (f.con_ore_fermate > 0) {
+    report_error(
+        QStringLiteral("%1 rooms had hours that stopped (column fermate; --hourly-dir names each hour)")
+            .arg(f.con_ore_fermate));
+  }
+}
+
 }  // namespace quorvex::cli

@@ -22,6 +22,22 @@ namespace quorvex::cli {
 // standard error.
 void report_error(const QString& message);
 
+// What a rooms run (or a merge of its shards) says on standard error once its table is out: the rooms whose
+// outdoor humidity was read as a vapour pressure, the rooms that stopped and, for years, the rooms with hours
+// that stopped; each list the first ones, then how many more. Whether the run ends with exit 1 for them is
+// the caller's.
+struct FineStanze {
+  bool anni = false;       // rooms' years
+  std::size_t stanze = 0;  // the rooms run
+  std::size_t n_vapore = 0;
+  const std::vector<QString>* vapore = nullptr;
+  std::size_t n_fermate = 0;
+  const std::vector<QString>* fermate = nullptr;
+  bool fogli = false;  // sheets were asked for each room
+  std::size_t con_ore_fermate = 0;
+};
+void riporta_fine_stanze(const FineStanze& f);
+
 // Writes `text` (`what`: "the help text", "the table" ...) on standard output through `out`. False, with
 // the reason on standard error ("cannot write the table to standard output: Bad file descriptor"), when a
 // byte did not go out.

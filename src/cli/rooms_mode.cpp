@@ -565,26 +565,13 @@ int esegui_rooms(const Argomenti& a) {
   // A shard that wrote all it had to is done, also when some of its rooms stopped: the merge's status says
   // so for the whole run.
   const int status_shard = status;
-  if (n_vapore > 0) {
-    // Accepted as the calculation reads it, and said, since it is seldom meant.
-    report_error(
-        QStringLiteral("%1 of %2 rooms have an outdoor humidity above 100, read as a vapour pressure "
-                       "(esito \"ok pv\"):")
-            .arg(n_vapore)
-            .arg(n_corse));
-    for (const QString& v : vapore) report_error(v);
-    if (n_vapore > vapore.size())
-      report_error(QStringLiteral("... and %1 more (the table marks each)").arg(n_vapore - vapore.size()));
-  }
-  if (n_fermate > 0) {
-    report_error(QStringLiteral("%1 of %2 rooms stopped:").arg(n_fermate).arg(n_corse));
-    for (const QString& f : fermate) report_error(f);
-    if (n_fermate > fermate.size())
-      report_error(QStringLiteral("... and %1 more (the table and the result file name each)")
-                       .arg(n_fermate - fermate.size()));
-    if (!a.sheet_dir.isEmpty()) report_error(QStringLiteral("no sheet written for the rooms that stopped"));
-    status = exit_error;
-  }
+  riporta_fine_stanze({.stanze = n_corse,
+                       .n_vapore = n_vapore,
+                       .vapore = &vapore,
+                       .n_fermate = n_fermate,
+                       .fermate = &fermate,
+                       .fogli = !a.sheet_dir.isEmpty()});
+  if (n_fermate > 0) status = exit_error;
   if (manifesto) {
     manifesto->vapore(n_vapore, vapore);
     return manifesto->scrivi(status_shard, finite, n_fermate, 0, fermate);

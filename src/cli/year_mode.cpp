@@ -702,19 +702,12 @@ int esegui_anni(const Argomenti& a) {
   // A shard that wrote all it had to is done, also when some of its rooms stopped: the merge's status says
   // so for the whole run.
   const int status_shard = status;
-  if (n_fermate > 0) {
-    report_error(QStringLiteral("%1 of %2 rooms stopped before their hours:").arg(n_fermate).arg(n_corse));
-    for (const QString& f : fermate) report_error(f);
-    if (n_fermate > fermate.size())
-      report_error(QStringLiteral("... and %1 more (the table names each)").arg(n_fermate - fermate.size()));
-    status = exit_error;
-  }
-  if (con_ore_fermate > 0) {
-    report_error(
-        QStringLiteral("%1 rooms had hours that stopped (column fermate; --hourly-dir names each hour)")
-            .arg(con_ore_fermate));
-    status = exit_error;
-  }
+  riporta_fine_stanze({.anni = true,
+                       .stanze = n_corse,
+                       .n_fermate = n_fermate,
+                       .fermate = &fermate,
+                       .con_ore_fermate = con_ore_fermate});
+  if (n_fermate > 0 || con_ore_fermate > 0) status = exit_error;
   if (manifesto) return manifesto->scrivi(status_shard, concluse, n_fermate, con_ore_fermate, fermate);
   return status;
 }
