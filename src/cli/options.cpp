@@ -57,7 +57,7 @@ constexpr unsigned una_stanza = singola | anno;
 constexpr unsigned molte_stanze = stanze | anni;
 
 // In the order --help lists them.
-const std::array<Voce, 37> voci{{
+const std::array<Voce, 38> voci{{
     {"size", "WxH",
      "Width x height of the calculation window's client area in pixels, 1 to 16384 each (default 748x761, "
      "the window's own); the chart's scale and the positions follow it.",
@@ -138,6 +138,12 @@ const std::array<Voce, 37> voci{{
      "needs --rooms and --weather", &Argomenti::year_svg_dir},
     {"jobs", "N", "With --rooms: run N rooms at a time (default: the number of processors).", molte_stanze,
      solo_stanze, nullptr},
+    {"csv", "CONVENTION",
+     "How the CSV files are written (--hourly, --out, --hourly-dir): \"standard\" (\",\" between cells, the "
+     "decimal point) or \"excel-it\" (\";\" and the decimal comma, with a UTF-8 byte-order mark, as "
+     "spreadsheets in Italy read them); lines end in CR LF either way. Without it the hourly tables are "
+     "standard and a rooms run's files follow the rooms file's convention.",
+     anno | molte_stanze, "is for the CSV files of a year or of a rooms run", nullptr},
     {"shard", "K/N",
      "With --rooms and --out: run only the K-th of N contiguous blocks of the rows (the whole file is still "
      "checked); the results go to FILE.K-of-N.csv (or .json) with a manifest FILE.K-of-N.manifest.json "
@@ -417,6 +423,17 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
                                .arg(max_jobs))};
     }
     a.jobs = n;
+  }
+  if (parser.isSet(opzione("csv"))) {
+    const QString c = parser.value(opzione("csv"));
+    if (c == QLatin1String("standard")) {
+      a.csv = CsvConvention{};
+    } else if (c == QLatin1String("excel-it")) {
+      a.csv = CsvConvention{';', ",", true};
+    } else {
+      return {std::nullopt,
+              errore_d_uso(QStringLiteral("invalid --csv '%1': expected standard or excel-it").arg(c))};
+    }
   }
   if (!a.hourly.isEmpty() && !a.hourly.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
     return {std::nullopt,

@@ -11,6 +11,7 @@
 #include "core/calculation/progetto.h"
 #include "core/report/conversions.h"
 #include "core/year/massa.h"
+#include "files/results_out.h"
 
 namespace quorvex::cli {
 
@@ -58,6 +59,8 @@ struct Argomenti {
   // The room's thermal mass of a year (options_massa.cpp): the options' texts, and what they give.
   QString massa, sup_pavimento, ua_finestre, ricambi, volume, sup_interne;
   std::optional<Massa> massa_stanza;
+  // --csv: how every CSV file is written; not given, as each file's own rule says.
+  std::optional<CsvConvention> csv;
 };
 
 // The outcome of reading the command line: the arguments to run, or a text to print and an exit status

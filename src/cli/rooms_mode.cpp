@@ -263,7 +263,7 @@ int esegui_rooms(const Argomenti& a) {
 
   const bool json = a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
   // The result file answers the rooms file in its own convention (delimiter, decimal mark).
-  const CsvConvention convenzione = csv_convention_for(file->delimiter());
+  const CsvConvention convenzione = a.csv ? *a.csv : csv_convention_for(file->delimiter());
   const bool report = !a.report_dir.isEmpty() || (!a.sheet_dir.isEmpty() && a.sheet_appendix);
   // The states' humidities are read by the result file and the sheets only.
   const bool umidita = !a.out.isEmpty() || !a.sheet_dir.isEmpty();

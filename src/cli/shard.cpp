@@ -171,6 +171,7 @@ QString impronta_opzioni(const Argomenti& a) {
   aggiungi(a.separatori.decimal);
   aggiungi(a.design_from_weather ? "design-from-weather" : "");
   aggiungi(a.sheet_appendix ? "sheet-appendix" : "");
+  aggiungi(!a.csv ? "" : a.csv->delimiter == ';' ? "csv excel-it" : "csv standard");
   for (const QString* t : {&a.project_name, &a.author}) aggiungi(t->toStdString());
   return QString::fromLatin1(h.result().toHex());
 }

@@ -148,7 +148,9 @@ int esegui_anno(const Argomenti& a) {
   r.massa = a.massa_stanza;
   const Progetto& base = r.base;
   const QString da_meteo = QString::fromStdString(preparato->da_meteo);
-  QByteArray orario = a.hourly.isEmpty() ? QByteArray() : intestazione_oraria(r.massa.has_value());
+  const CsvConvention convenzione = a.csv.value_or(CsvConvention{});
+  QByteArray orario =
+      a.hourly.isEmpty() ? QByteArray() : intestazione_oraria(r.massa.has_value(), convenzione);
   // The hours the pictures are drawn from, kept only for a picture or the sheet that holds them.
   const bool figure = !a.year_png.isEmpty() || !a.year_svg.isEmpty() || !a.sheet.isEmpty();
   OreAnno ore;
@@ -159,7 +161,7 @@ int esegui_anno(const Argomenti& a) {
     if (r.massa && !massa_accettata(*r.massa, r.ingressi, base)) return exit_usage;
     risultato = esegui_anno(r, out, [&](const OraAnno& o) {
       if (o.esito == OraAnno::Esito::fermo) ++fermate;
-      if (!a.hourly.isEmpty()) aggiungi_riga_oraria(orario, o);
+      if (!a.hourly.isEmpty()) aggiungi_riga_oraria(orario, o, convenzione);
       if (figure) ore.aggiungi(o);
     });
   } catch (const CalcError& e) {
@@ -333,7 +335,7 @@ int esegui_anni(const Argomenti& a) {
     report_error(problema);
     return exit_usage;
   }
-  const CsvConvention convenzione = csv_convention_for(file->delimiter());
+  const CsvConvention convenzione = a.csv ? *a.csv : csv_convention_for(file->delimiter());
   const bool con_massa = file->has_mass_columns();
 
   // Each room's basis, as in a rooms run, with the weather's design conditions where asked at the pressure of
@@ -457,7 +459,10 @@ int esegui_anni(const Argomenti& a) {
     std::optional<Massa> massa;
     const std::optional<QString> errore_massa = leggi_celle_massa(stanza.campi.massa, massa);
     RifiutoPreparazione rifiuto;
-    QByteArray orario = a.hourly_dir.isEmpty() ? QByteArray() : intestazione_oraria(massa.has_value());
+    // The hourly tables are standard unless --csv says otherwise.
+    const CsvConvention convenzione_ore = a.csv.value_or(CsvConvention{});
+    QByteArray orario =
+        a.hourly_dir.isEmpty() ? QByteArray() : intestazione_oraria(massa.has_value(), convenzione_ore);
     std::optional<RisultatoAnno> risultato;
     std::optional<AnnoPreparato> preparato = prepara_anno(
         domanda, out, [&](std::string*) { return &*meteo; }, &rifiuto);
@@ -477,7 +482,7 @@ int esegui_anni(const Argomenti& a) {
         if (r.massa) rete_della_stanza(*r.massa, r.ingressi, r.base);  // a network it cannot form stops it
         if (figure) e.ore.ore.reserve(meteo->ore.size());
         risultato = esegui_anno(preparato->richiesta, out, [&](const OraAnno& o) {
-          if (!a.hourly_dir.isEmpty()) aggiungi_riga_oraria(orario, o);
+          if (!a.hourly_dir.isEmpty()) aggiungi_riga_oraria(orario, o, convenzione_ore);
           if (figure) e.ore.aggiungi(o);
         });
       } catch (const CalcError& ec) {

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -20,14 +21,15 @@ namespace {
 constexpr std::array<const char*, 12> nomi_mesi = {"gen", "feb", "mar", "apr", "mag", "giu",
                                                    "lug", "ago", "set", "ott", "nov", "dic"};
 
-void numero(QByteArray& s, double v) {
-  const std::string t = forma_esatta(v);
+void numero(QByteArray& s, double v, const CsvConvention& c = {}) {
+  std::string t = forma_esatta(v);
+  if (c.decimal[0] != '.') std::replace(t.begin(), t.end(), '.', c.decimal[0]);
   s.append(t.data(), static_cast<qsizetype>(t.size()));
 }
 
-void testo(QByteArray& s, std::string_view t) {
-  const std::string c = csv_cell(t);
-  s.append(c.data(), static_cast<qsizetype>(c.size()));
+void testo(QByteArray& s, std::string_view t, const CsvConvention& c = {}) {
+  const std::string cella = csv_cell(t, c.delimiter);
+  s.append(cella.data(), static_cast<qsizetype>(cella.size()));
 }
 
 QString q(std::string_view t) {
@@ -46,11 +48,11 @@ QString quando(const OraMeteo& o) {
 QJsonObject somme_json(const SommeAnno& s);
 
 // The cells of a room with mass at the end of an hour's row: the air, the mass, the ideal need.
-void celle_massa(QByteArray& s, const OraAnno& o) {
+void celle_massa(QByteArray& s, const OraAnno& o, const CsvConvention& c) {
   if (!o.con_massa) return;
   for (const double v : {o.t_aria, o.t_massa, o.fabbisogno}) {
-    s += ',';
-    numero(s, v);
+    s += c.delimiter;
+    numero(s, v, c);
   }
 }
 
@@ -249,45 +251,54 @@ QByteArray fine_anni_stanze(bool json) {
   return json ? "\n]\n}\n" : "";
 }
 
-QByteArray intestazione_oraria(bool massa) {
-  return massa
-             ? "mese,giorno,ora,impianto,taex_C,ur_frac,rad_sol_W,regime,ciclo,portata_tot_kg_s,"
+QByteArray intestazione_oraria(bool massa, const CsvConvention& c) {
+  QByteArray s = c.byte_order_mark ? "\xEF\xBB\xBF" : "";
+  s += massa ? "mese,giorno,ora,impianto,taex_C,ur_frac,rad_sol_W,regime,ciclo,portata_tot_kg_s,"
                "carico_sens_W,pot_BC_W,pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito,mandata_non_raggiungibile,"
                "t_aria_C,t_massa_C,fabbisogno_W\r\n"
              : "mese,giorno,ora,impianto,taex_C,ur_frac,rad_sol_W,regime,ciclo,portata_tot_kg_s,"
                "carico_sens_W,pot_BC_W,pot_BF_W,EP_BC_W,EP_BF_W,EPill_W,esito,mandata_non_raggiungibile\r\n";
+  if (c.delimiter != ',') std::replace(s.begin(), s.end(), ',', c.delimiter);  // no name holds a comma
+  return s;
 }
 
-void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o) {
+void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o, const CsvConvention& c) {
+  const char d = c.delimiter;
   s += QByteArray::number(o.meteo->mese);
-  s += ',';
+  s += d;
   s += QByteArray::number(o.meteo->giorno);
-  s += ',';
+  s += d;
   s += QByteArray::number(o.meteo->ora - 1);
-  s += o.esito == OraAnno::Esito::spento ? ",spento," : ",acceso,";
-  numero(s, o.taex);
-  s += ',';
-  numero(s, o.urE);
-  s += ',';
-  if (o.esito != OraAnno::Esito::spento || o.con_massa) numero(s, o.rad_sol);
+  s += d;
+  s += o.esito == OraAnno::Esito::spento ? "spento" : "acceso";
+  s += d;
+  numero(s, o.taex, c);
+  s += d;
+  numero(s, o.urE, c);
+  s += d;
+  if (o.esito != OraAnno::Esito::spento || o.con_massa) numero(s, o.rad_sol, c);
   if (o.esito != OraAnno::Esito::ok) {
-    s += ",,,,,,,,,,";  // regime ... EPill: nothing was computed
-    testo(s, o.esito == OraAnno::Esito::spento ? std::string_view("spento") : std::string_view(o.messaggio));
-    s += ',';
-    celle_massa(s, o);
+    s.append(10, d);  // regime ... EPill: nothing was computed
+    testo(s, o.esito == OraAnno::Esito::spento ? std::string_view("spento") : std::string_view(o.messaggio),
+          c);
+    s += d;
+    celle_massa(s, o, c);
     s += "\r\n";
     return;
   }
-  s += ',';
+  s += d;
   s.append(o.regime.data(), static_cast<qsizetype>(o.regime.size()));
-  s += ',';
+  s += d;
   s.append(o.ciclo.data(), static_cast<qsizetype>(o.ciclo.size()));
   for (const double v : {o.portata_tot, o.carico_sens, o.pot_BC, o.pot_BF, o.EP_BC, o.EP_BF, o.EPill}) {
-    s += ',';
-    numero(s, v);
+    s += d;
+    numero(s, v, c);
   }
-  s += o.mandata_non_raggiungibile ? ",ok,true" : ",ok,false";
-  celle_massa(s, o);
+  s += d;
+  s += "ok";
+  s += d;
+  s += o.mandata_non_raggiungibile ? "true" : "false";
+  celle_massa(s, o, c);
   s += "\r\n";
 }
 

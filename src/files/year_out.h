@@ -84,8 +84,9 @@ QString testo_colonna(const ColonnaMese& c, const SommeAnno& m, const std::strin
 // thermal mass) also t_aria_C, t_massa_C (the mass at the hour's end) and fabbisogno_W (the ideal need,
 // + heating, - cooling) of every hour. Numbers in the shortest form that reads back as the same double, the
 // powers with the system's signs; a cell is empty where nothing was computed.
-QByteArray intestazione_oraria(bool massa = false);
-void aggiungi_riga_oraria(QByteArray& s, const OraAnno& ora);
+// In the convention `c` (its delimiter, decimal mark and byte-order mark), CR LF line ends either way.
+QByteArray intestazione_oraria(bool massa = false, const CsvConvention& c = {});
+void aggiungi_riga_oraria(QByteArray& s, const OraAnno& ora, const CsvConvention& c = {});
 
 // The year as one JSON object: the weather file and its station, the site the year ran at ("altitudine_m",
 // "p_atm_Pa", "origine_altitudine"), the basis as the year used it, the room, the sizing, the twelve months
