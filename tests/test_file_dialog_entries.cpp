@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -83,7 +84,6 @@ class Utente {
     QWidget* w = QApplication::activeModalWidget();
     if (!w || w == visto_) return;
     if (auto* dialogo = qobject_cast<QFileDialog*>(w)) {
-      visto_ = w;
       auto* nome = dialogo->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       auto* pulsanti = dialogo->findChild<QDialogButtonBox*>();
       QPushButton* conferma = !pulsanti ? nullptr
@@ -91,15 +91,24 @@ class Utente {
                                   ? pulsanti->button(QDialogButtonBox::Open)
                                   : pulsanti->button(QDialogButtonBox::Save);
       if (!nome || !conferma) {
+        visto_ = w;
         ADD_FAILURE() << "a file dialog without its name field or its button: a native one?";
         dialogo->reject();  // the test goes on, failed, instead of waiting for ever
         return;
       }
+      // The name pasted whole, as a user pastes a path: typed key by key, its first "/" sends the dialog to
+      // the root folder and its completer takes the keys after it whenever the dialog runs slowly (under
+      // the sanitizers, on a loaded machine). A folder the dialog finishes reading after the name is in can
+      // select one of its files, which then stands for the name, as a click in the list would: the
+      // selection is cleared and the name given again until the dialog takes it, as a user would do, then
+      // the dialog's own button confirms it (Enter would go to the completion list).
+      for (QAbstractItemView* v : dialogo->findChildren<QAbstractItemView*>()) v->clearSelection();
       nome->clear();
-      QTest::keyClicks(nome, file_);
+      nome->setText(file_);
+      if (!conferma->isEnabled()) return;  // looked at again at the next tick
+      visto_ = w;
       ++dialoghi;
       sporca(stato_);
-      // The dialog's own button: Enter would go to the completion list, should it have opened meanwhile.
       conferma->click();
     } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
       visto_ = w;
