@@ -74,8 +74,11 @@ TEST(Cli, ValuesThatLookLikeQtOptionsAreFieldTexts) {
     if (c.immagine) args = con(args, {"--png", png});
     const Processo p = esegui_calc(args);
     EXPECT_EQ(1, p.status);
-    EXPECT_EQ("quorvex-calc: --t-esterna: Could not convert variant of type (String) into type (Double)\n",
-              p.err);
+    EXPECT_EQ(
+        "quorvex-calc: --t-esterna: Could not convert variant of type (String) into type (Double) (the "
+        "text is '" +
+            std::string(c.valore) + "')\n",
+        p.err);
   }
   EXPECT_EQ(std::string::npos, esegui_calc({"--help"}).out.find("--help-all"));
 }
@@ -90,7 +93,7 @@ TEST(Cli, ExampleReportsInTheFinalForm) {
 }
 
 // --help says a field not given stops the calculation as an empty field would: the same report lines, the
-// same message, the same status, for each of the seven fields.
+// same message, the same status, for each of the seven fields; what follows the message says which it was.
 TEST(Cli, AFieldNotGivenStopsAsAnEmptyOne) {
   for (std::size_t i = 0; i < esempio.size(); i += 2) {
     SCOPED_TRACE(esempio[i]);
@@ -104,7 +107,12 @@ TEST(Cli, AFieldNotGivenStopsAsAnEmptyOne) {
     EXPECT_EQ(1, a.status);
     EXPECT_EQ(b.status, a.status);
     EXPECT_EQ(b.out, a.out);
-    EXPECT_EQ(b.err, a.err);
+    const std::string messaggio = a.err.substr(0, a.err.find(" (not given: "));
+    ASSERT_NE(a.err, messaggio);
+    EXPECT_EQ(messaggio + " (not given: the field keeps its initial text 'Edit" + std::to_string(i / 2 + 1) +
+                  "')\n",
+              a.err);
+    EXPECT_EQ(messaggio + " (the text is '')\n", b.err);
     EXPECT_NE(std::string::npos, a.err.find("Could not convert variant of type (String)")) << a.err;
   }
 }
@@ -113,11 +121,14 @@ TEST(Cli, NoFieldsStopAtTheFirstConversion) {
   const Processo e = esegui_calc({});
   EXPECT_EQ(1, e.status);
   EXPECT_EQ("", e.out);
-  EXPECT_EQ("quorvex-calc: --occupanti: Could not convert variant of type (String) into type (Boolean)\n",
-            e.err);
+  EXPECT_EQ(
+      "quorvex-calc: --occupanti: Could not convert variant of type (String) into type (Boolean) (not given: "
+      "the field keeps its initial text 'Edit1')\n",
+      e.err);
 }
 
-// A refused field is named by its option before the conversion's message; other stops name none.
+// A refused field is named by its option before the conversion's message, and its text after it; other stops
+// name none.
 TEST(Cli, AStopInAFieldNamesItsOption) {
   struct Caso {
     const char* opzione;
@@ -126,12 +137,16 @@ TEST(Cli, AStopInAFieldNamesItsOption) {
   };
   const Caso casi[] = {
       {"--t-esterna", "trenta",
-       "quorvex-calc: --t-esterna: Could not convert variant of type (String) into type (Double)\n"},
+       "quorvex-calc: --t-esterna: Could not convert variant of type (String) into type (Double) (the text "
+       "is "
+       "'trenta')\n"},
       {"--altre-fonti", "1e400",
        "quorvex-calc: --altre-fonti: Overflow while converting variant of type (String) into type "
-       "(Double)\n"},
+       "(Double) (the text is '1e400')\n"},
       {"--occupanti", "2147483648",
-       "quorvex-calc: --occupanti: Overflow while converting variant of type (String) into type (Integer)\n"},
+       "quorvex-calc: --occupanti: Overflow while converting variant of type (String) into type (Integer) "
+       "(the "
+       "text is '2147483648')\n"},
       {"--t-esterna", "55",
        "quorvex-calc: Temperature 55 \xC2\xB0"
        "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"

@@ -102,10 +102,12 @@ class Utente {
       // select one of its files, which then stands for the name, as a click in the list would: the
       // selection is cleared and the name given again until the dialog takes it, as a user would do, then
       // the dialog's own button confirms it (Enter would go to the completion list).
-      for (QAbstractItemView* v : dialogo->findChildren<QAbstractItemView*>()) v->clearSelection();
-      nome->clear();
-      nome->setText(file_);
-      if (!conferma->isEnabled()) return;  // looked at again at the next tick
+      if (nome->text() != file_ || !conferma->isEnabled()) {
+        for (QAbstractItemView* v : dialogo->findChildren<QAbstractItemView*>()) v->clearSelection();
+        nome->clear();
+        nome->setText(file_);
+        if (!conferma->isEnabled()) return;  // looked at again at the next tick, the name as it is now
+      }
       visto_ = w;
       ++dialoghi;
       sporca(stato_);

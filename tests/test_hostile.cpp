@@ -337,9 +337,19 @@ TEST(Hostile, EveryInputEndsCleanly) {
       opzione_detta = messaggio.substr(0, fine);
       messaggio.erase(0, fine + 2);
     }
-    const bool di_campo = messaggio == kNoDouble || messaggio == kOverflowDouble || messaggio == kNoBoolean ||
-                          messaggio == kOverflowInteger ||
-                          messaggio.find(" cannot be negative (") != std::string::npos;
+    // A field refused as no number says, after the message, the text it held.
+    std::string nota;
+    for (const char* inizio : {" (the text is '", " (not given: "}) {
+      if (const std::size_t n = messaggio.find(inizio); n != std::string::npos && messaggio.ends_with(")")) {
+        nota = messaggio.substr(n);
+        messaggio.erase(n);
+        break;
+      }
+    }
+    const bool non_numero = messaggio == kNoDouble || messaggio == kOverflowDouble ||
+                            messaggio == kNoBoolean || messaggio == kOverflowInteger;
+    EXPECT_EQ(non_numero, !nota.empty()) << e.err;
+    const bool di_campo = non_numero || messaggio.find(" cannot be negative (") != std::string::npos;
     EXPECT_EQ(di_campo, !opzione_detta.empty()) << e.err;
     if (di_campo && !c.campi.empty()) {
       EXPECT_EQ(opzione(c.campi.front().first), opzione_detta);

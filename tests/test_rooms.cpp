@@ -249,7 +249,7 @@ TEST(Rooms, EachRoomAsItsSingleRunAndTheSameForAnyJobs) {
         "quorvex-calc: riga 7, Aula \"grande\": ur-esterna 150 is read as a vapour pressure of 1.5 Pa\n"
         "quorvex-calc: 1 of 6 rooms stopped:\n"
         "quorvex-calc: riga 5, Rotto, occupanti: Could not convert variant of type (String) into type "
-        "(Boolean)\n",
+        "(Boolean) (the text is 'x')\n",
         p.err);
     const auto pj = esegui_calc({"--rooms", rooms, "--jobs", jobs, "--out", sotto + ".json"});
     EXPECT_EQ(p.out, pj.out);
@@ -286,7 +286,7 @@ TEST(Rooms, EachRoomAsItsSingleRunAndTheSameForAnyJobs) {
   const QJsonArray a = o.value(QStringLiteral("stanze")).toArray();
   ASSERT_EQ(6, a.size());
   EXPECT_EQ("Aula \"grande\"", a[5].toObject().value(QStringLiteral("nome")).toString().toStdString());
-  EXPECT_EQ("occupanti: Could not convert variant of type (String) into type (Boolean)",
+  EXPECT_EQ("occupanti: Could not convert variant of type (String) into type (Boolean) (the text is 'x')",
             a[3].toObject().value(QStringLiteral("esito")).toString().toStdString());
   EXPECT_EQ("ok", a[0].toObject().value(QStringLiteral("esito")).toString().toStdString());
   EXPECT_EQ(
@@ -739,7 +739,9 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
   EXPECT_EQ(QStringLiteral("a\tb"), a[0].toObject().value(QStringLiteral("nome")).toString());
   EXPECT_EQ(QStringLiteral("c \"d\" \\ e\nf"), a[1].toObject().value(QStringLiteral("nome")).toString());
   EXPECT_EQ(QString::fromUtf8("g\xC3\xBF"), a[2].toObject().value(QStringLiteral("nome")).toString());
-  EXPECT_EQ(QStringLiteral("altre-fonti: Could not convert variant of type (String) into type (Double)"),
+  EXPECT_EQ(QStringLiteral(
+                "altre-fonti: Could not convert variant of type (String) into type (Double) (the text is "
+                "'x')"),
             a[2].toObject().value(QStringLiteral("esito")).toString());
 
   // The CSV reads back into the same cells.
@@ -752,7 +754,7 @@ TEST(Rooms, OutFilesHoldAnyNameAndMessage) {
   // After the rooms file's line, the name and the outcome.
   EXPECT_EQ("riga", (*celle_lette)[0].celle[0]);
   EXPECT_EQ("c \"d\" \\ e\nf", (*celle_lette)[2].celle[1]);
-  EXPECT_EQ("altre-fonti: Could not convert variant of type (String) into type (Double)",
+  EXPECT_EQ("altre-fonti: Could not convert variant of type (String) into type (Double) (the text is 'x')",
             (*celle_lette)[3].celle[2]);
   for (const auto& r : *celle_lette) EXPECT_EQ((*celle_lette)[0].celle.size(), r.celle.size());
 }

@@ -81,6 +81,17 @@ bool concludi_file_stanze(const QString& guasto, std::optional<WholeFileStream>&
   return riuscito;
 }
 
+std::string testo_rifiutato(const Campi& campi, int campo, ErroreCampo::Motivo motivo) {
+  if (motivo != ErroreCampo::Motivo::non_numero || campo < 0 ||
+      campo >= static_cast<int>(std::size(campi_descritti)))
+    return {};
+  const std::string& testo = campi.*(campi_descritti[static_cast<std::size_t>(campo)].membro);
+  // The window's initial text of the field, "Edit1" ... "Edit7": what a field not given keeps.
+  if (testo == Campi{}.*(campi_descritti[static_cast<std::size_t>(campo)].membro))
+    return " (not given: the field keeps its initial text '" + testo + "')";
+  return " (the text is '" + visible_text(testo) + "')";
+}
+
 std::optional<QString> nota_pressione_vapore(const Campi& campi, const Ingressi& ingressi, bool colonna) {
   // As the current condition tells it: the fraction above 1, exactly 1 being saturation.
   if (!(ingressi.ur_est > 1)) return std::nullopt;

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/calculation/campi.h"
+#include "core/report/calc_error.h"
 #include "files/file_write.h"
 #include "files/input_file.h"
 #include "files/standard_descriptors.h"
@@ -67,6 +69,11 @@ bool concludi_file_stanze(const QString& guasto, std::optional<WholeFileStream>&
 // The outdoor humidity a run read as a vapour pressure: a field above 100 is the vapour pressure / 100 in Pa,
 // as the calculation has always read it. "--ur-esterna 150 is read as a vapour pressure of 1.5 Pa" (for a
 // rooms file's cell, "ur-esterna 150 ..."); none for 100 or less.
+// What follows the message of a field refused as no number, so that the user sees what was read: " (the
+// text is 'abc')", or " (not given: the field keeps its initial text 'Edit5')"; empty for another refusal
+// or no field. The text is shown escaped.
+std::string testo_rifiutato(const Campi& campi, int campo, ErroreCampo::Motivo motivo);
+
 std::optional<QString> nota_pressione_vapore(const Campi& campi, const Ingressi& ingressi, bool colonna);
 
 }  // namespace quorvex::cli

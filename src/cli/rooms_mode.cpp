@@ -92,9 +92,10 @@ std::string intestazione(std::size_t larghezza) {
 constexpr std::size_t max_fermate_elencate = 20;
 
 // A room's stop as the table, the result file and standard error word it: a refused field after its column.
-std::string messaggio_di_fermo(const Corsa& c) {
+std::string messaggio_di_fermo(const Corsa& c, const Campi& campi) {
   if (c.campo < 0 || c.campo >= static_cast<int>(std::size(campi_descritti))) return c.messaggio;
-  return std::string(campi_descritti[static_cast<std::size_t>(c.campo)].opzione) + ": " + c.messaggio;
+  return std::string(campi_descritti[static_cast<std::size_t>(c.campo)].opzione) + ": " + c.messaggio +
+         testo_rifiutato(campi, c.campo, c.motivo);
 }
 
 // What one room leaves for the calling thread, made on the worker that ran it.
@@ -282,7 +283,7 @@ int esegui_rooms(const Argomenti& a) {
     e.conclusa = corsa.conclusa;
     e.linea = stanza.riga;
     e.nome = stanza.nome;
-    if (!corsa.conclusa) e.messaggio = messaggio_di_fermo(corsa);
+    if (!corsa.conclusa) e.messaggio = messaggio_di_fermo(corsa, stanza.campi);
     if (corsa.conclusa) {
       for (std::size_t c = 0; c < n_colonne; ++c) e.valori[c] = colonne[c].valore(corsa);
       e.vapore = nota_pressione_vapore(stanza.campi, corsa.ingressi(), true);

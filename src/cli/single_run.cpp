@@ -20,11 +20,12 @@ namespace quorvex::cli {
 namespace {
 
 // The stop of a run as its message on standard error: a refused field after the option that carried it.
-QString messaggio_di_fermo(const Corsa& c) {
+QString messaggio_di_fermo(const Corsa& c, const Campi& campi) {
   const QString messaggio = QString::fromUtf8(c.messaggio);
   if (c.campo < 0 || c.campo >= static_cast<int>(std::size(campi_descritti))) return messaggio;
-  return QStringLiteral("--%1: %2")
-      .arg(QLatin1String(campi_descritti[static_cast<std::size_t>(c.campo)].opzione), messaggio);
+  return QStringLiteral("--%1: %2%3")
+      .arg(QLatin1String(campi_descritti[static_cast<std::size_t>(c.campo)].opzione), messaggio,
+           QString::fromStdString(testo_rifiutato(campi, c.campo, c.motivo)));
 }
 
 // Standard output that remembers whether a byte of the report did not go out.
@@ -77,7 +78,7 @@ int esegui_singola(const Argomenti& a) {
       report_error(*nota);
   }
   if (!corsa.conclusa) {
-    report_error(messaggio_di_fermo(corsa));
+    report_error(messaggio_di_fermo(corsa, a.campi));
     status = exit_error;
   }
   // Files go out only beside a whole report, as in every mode.

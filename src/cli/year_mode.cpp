@@ -53,12 +53,13 @@ std::optional<QString> progetto_da_meteo(const AnnoMeteo& meteo, const std::vect
 
 // The stop of a room's year before its hours: a refused field after its option (or column), else the
 // message.
-QString messaggio_di_campo(const ErroreCampo& e, bool colonna) {
+QString messaggio_di_campo(const ErroreCampo& e, bool colonna, const Campi& campi) {
   const QString m = QString::fromUtf8(e.what());
   if (e.campo() < 0 || e.campo() >= static_cast<int>(std::size(campi_descritti))) return m;
-  return QStringLiteral("%1%2: %3")
+  return QStringLiteral("%1%2: %3%4")
       .arg(QLatin1String(colonna ? "" : "--"),
-           QLatin1String(campi_descritti[static_cast<std::size_t>(e.campo())].opzione), m);
+           QLatin1String(campi_descritti[static_cast<std::size_t>(e.campo())].opzione), m,
+           QString::fromStdString(testo_rifiutato(campi, e.campo(), e.motivo())));
 }
 
 // Whether the year can form the room's network; else says why, before the year runs.
@@ -126,7 +127,7 @@ int esegui_anno(const Argomenti& a) {
           report_error(QStringLiteral("the design cases stopped: %1").arg(m));
         } else {
           report_error(messaggio_di_campo(
-              ErroreCampo(rifiuto.messaggio, rifiuto.campo, rifiuto.motivo, rifiuto.valore), false));
+              ErroreCampo(rifiuto.messaggio, rifiuto.campo, rifiuto.motivo, rifiuto.valore), false, a.campi));
         }
         return exit_error;
       case RifiutoPreparazione::Dove::aperture:
@@ -467,12 +468,12 @@ int esegui_anni(const Argomenti& a) {
     std::optional<AnnoPreparato> preparato = prepara_anno(
         domanda, out, [&](std::string*) { return &*meteo; }, &rifiuto);
     if (!preparato) {
-      e.messaggio =
-          rifiuto.dove == RifiutoPreparazione::Dove::campo && rifiuto.campo >= 0
-              ? messaggio_di_campo(
-                    ErroreCampo(rifiuto.messaggio, rifiuto.campo, rifiuto.motivo, rifiuto.valore), true)
-                    .toStdString()
-              : rifiuto.messaggio;
+      e.messaggio = rifiuto.dove == RifiutoPreparazione::Dove::campo && rifiuto.campo >= 0
+                        ? messaggio_di_campo(
+                              ErroreCampo(rifiuto.messaggio, rifiuto.campo, rifiuto.motivo, rifiuto.valore),
+                              true, stanza.campi)
+                              .toStdString()
+                        : rifiuto.messaggio;
     } else if (errore_massa) {
       e.messaggio = errore_massa->toStdString();
     } else {
