@@ -102,12 +102,17 @@ class Utente {
       // select one of its files, which then stands for the name, as a click in the list would: the
       // selection is cleared and the name given again until the dialog takes it, as a user would do, then
       // the dialog's own button confirms it (Enter would go to the completion list).
-      if (nome->text() != file_ || !conferma->isEnabled()) {
-        for (QAbstractItemView* v : dialogo->findChildren<QAbstractItemView*>()) v->clearSelection();
-        nome->clear();
-        nome->setText(file_);
-        if (!conferma->isEnabled()) return;  // looked at again at the next tick, the name as it is now
+      if (!conferma->isEnabled() || nome->text() != file_) {
+        // Given again at most once a second: each time the dialog starts reading its folder anew, and
+        // given at every look it would never finish.
+        if (attese_++ % 50 == 0) {
+          for (QAbstractItemView* v : dialogo->findChildren<QAbstractItemView*>()) v->clearSelection();
+          nome->clear();
+          nome->setText(file_);
+        }
+        if (!conferma->isEnabled() || nome->text() != file_) return;  // looked at again at the next tick
       }
+      attese_ = 0;
       visto_ = w;
       ++dialoghi;
       sporca(stato_);
@@ -138,6 +143,7 @@ class Utente {
   QTimer timer_;
   // The window last answered, cleared when it is freed: the next one may be made at the same address.
   QPointer<QWidget> visto_;
+  int attese_ = 0;  // looks at a file dialog that has not taken the name yet
   bool base_aperta_ = false;
 };
 
