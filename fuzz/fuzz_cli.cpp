@@ -22,6 +22,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/messages.h"
 #include "core/calculation/sequenza.h"
 #include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
@@ -290,12 +292,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RecordingCanvas disegno;
   std::string stop;
   Calcola fatto;
+  bool testo_detto = false;  // the stop names the refused field's text
+  const Campi campi{righe[1], righe[2], righe[3], righe[4], righe[5], righe[6], righe[7]};
   try {
-    calcolaClick(Campi{righe[1], righe[2], righe[3], righe[4], righe[5], righe[6], righe[7]}, separatori,
-                 Progetto{}, W, H, Uscite{telaio, out, disegno}, fatto);
+    calcolaClick(campi, separatori, Progetto{}, W, H, Uscite{telaio, out, disegno}, fatto);
   } catch (const ErroreCampo& error) {
-    // A field that is no number: the message follows the option that carried the text.
+    // A field that is no number: the message follows the option that carried the text, and the text it
+    // (as the program received it: the arguments' bytes may reach it otherwise than here).
     stop = opzioni_campi[error.campo()] + std::string(": ") + error.what();
+    testo_detto = !quorvex::cli::testo_rifiutato(campi, error.campo(), error.motivo()).empty();
   } catch (const CalcError& error) {
     stop = error.what();
   }
@@ -307,7 +312,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fatto.ingressi && fatto.ingressi->ur_est > 1)
     nota = "quorvex-calc: --ur-esterna " + visible_text(righe[3]) + " is read as a vapour pressure of " +
            forma_esatta(fatto.ingressi->ur_est) + " Pa\n";
-  require(e.errori == nota + (stop.empty() ? std::string() : "quorvex-calc: " + stop + "\n"),
+  std::string errori = e.errori;
+  if (testo_detto) {
+    // Right after the stop message, " (the text is '...')" or " (not given: ...)", then the line's end.
+    const std::size_t n = nota.size() + std::string_view("quorvex-calc: ").size() + stop.size();
+    const std::string_view resto = std::string_view(errori).substr(std::min(n, errori.size()));
+    require((resto.starts_with(" (the text is '") || resto.starts_with(" (not given: ")) &&
+                resto.ends_with(")\n"),
+            "a field refused as no number says its text", errori);
+    errori.erase(n, errori.size() - 1 - n);
+  }
+  require(errori == nota + (stop.empty() ? std::string() : "quorvex-calc: " + stop + "\n"),
           "standard error does not carry exactly the stop message", e.errori);
 
   std::size_t pos = 0;
