@@ -460,15 +460,22 @@ void FinestraAnno::salvaFigureClick() {
   });
 }
 
-IntestazioneFoglio FinestraAnno::intestazione() const {
+IntestazioneFoglio intestazione_salvata() {
   QSettings s(QStringLiteral("Quorvex"), QStringLiteral("quorvex"));
   IntestazioneFoglio i;
   i.progetto = s.value(QStringLiteral("relazione/progetto")).toString();
   i.stanza = s.value(QStringLiteral("relazione/stanza")).toString();
   i.autore = s.value(QStringLiteral("relazione/autore")).toString();
+  i.appendice = s.value(QStringLiteral("relazione/appendice"), false).toBool();
   i.versione = QStringLiteral(QUORVEX_VERSION);
-  i.file_progetto = domanda_.file_progetto;
   i.data = data_della_corsa();
+  return i;
+}
+
+IntestazioneFoglio FinestraAnno::intestazione() const {
+  IntestazioneFoglio i = intestazione_salvata();
+  i.appendice = false;  // the year's sheet has no report to append
+  i.file_progetto = domanda_.file_progetto;
   return i;
 }
 

@@ -65,6 +65,10 @@ inline constexpr int campo_aperture = 7;
 // basis). The mass's texts (Campi::massa) are read with `separatori` first; a mass they cannot give, or whose
 // network cannot be formed once the fields are converted, is refused with "Massa termica: " and the reason.
 // Nothing is reported. On a refusal returns nothing and sets `rifiuto`.
+// The sheet's title block as the calculation window last confirmed it (kept in the settings), with the
+// program's version and the run's date: what both windows' sheets start from.
+IntestazioneFoglio intestazione_salvata();
+
 std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& campi,
                                         const Separators& separatori, const Progetto& base,
                                         const QString& file_progetto, RifiutoAnno* rifiuto,

@@ -361,15 +361,7 @@ const QString kNessunaCorsa = QStringLiteral(
 }  // namespace
 
 IntestazioneFoglio Tcomp_EP_::intestazione_predefinita() const {
-  QSettings s(QStringLiteral("Quorvex"), QStringLiteral("quorvex"));
-  IntestazioneFoglio i;
-  i.progetto = s.value(QStringLiteral("relazione/progetto")).toString();
-  i.stanza = s.value(QStringLiteral("relazione/stanza")).toString();
-  i.autore = s.value(QStringLiteral("relazione/autore")).toString();
-  i.appendice = s.value(QStringLiteral("relazione/appendice"), false).toBool();
-  i.versione = QStringLiteral(QUORVEX_VERSION);
-  i.data = data_della_corsa();
-  return i;
+  return intestazione_salvata();
 }
 
 bool Tcomp_EP_::chiedi_intestazione(IntestazioneFoglio& intestazione) {
