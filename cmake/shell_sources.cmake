@@ -21,7 +21,7 @@ set(QUORVEX_PAINT_SOURCES
   paint/picture.h paint/picture.cpp
   paint/png_tavolozza.h paint/png_tavolozza.cpp
   paint/font_in_anticipo.h paint/font_in_anticipo.cpp
-  paint/filo_staccato.h paint/filo_staccato.cpp
+  paint/detached_thread.h paint/detached_thread.cpp
   paint/reproducible.h paint/reproducible.cpp
   paint/year_pictures.h paint/year_pictures.cpp
 )

@@ -6,7 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "paint/filo_staccato.h"
+#include "paint/detached_thread.h"
 
 namespace quorvex {
 
@@ -60,7 +60,7 @@ void attendi() {
 FontInAnticipo::FontInAnticipo() {
   std::setlocale(LC_ALL, "");
   // Without a thread, fontconfig is set up when first needed, as it would be without this.
-  avvia_filo_staccato(prepara);
+  start_detached_thread(prepara);
 }
 
 FontInAnticipo::~FontInAnticipo() {

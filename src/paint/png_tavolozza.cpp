@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "paint/filo_staccato.h"
+#include "paint/detached_thread.h"
 
 namespace quorvex {
 
@@ -190,7 +190,7 @@ AiutiPng::AiutiPng() {
     const std::size_t processori = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t aiutanti = std::min<std::size_t>(kBande, processori) - 1;
     for (std::size_t k = 0; k < aiutanti; ++k) {
-      if (!avvia_filo_staccato([s = squadra_] { s->aiuta(); })) break;
+      if (!start_detached_thread([s = squadra_] { s->aiuta(); })) break;
     }
   } catch (const std::bad_alloc&) {
     // The bands are then the caller's, or those of the helpers already started.
