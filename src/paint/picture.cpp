@@ -28,7 +28,7 @@
 
 #include "core/chart/grid.h"
 #include "files/file_write.h"
-#include "paint/font_in_anticipo.h"
+#include "paint/font_warmup.h"
 #include "paint/png_tavolozza.h"
 #include "paint/qpainter_canvas.h"
 #include "paint/reproducible.h"
@@ -265,7 +265,7 @@ bool save_picture(std::string_view format, const QString& file, Telaio& telaio, 
 }  // namespace
 
 bool fonts_available(QString* reason) {
-  font_pronti();
+  wait_for_fonts();
   // Without a font file Qt still lists its generic families (Sans Serif, Serif, Monospace), which draw
   // nothing: what counts is a font that has a letter. Asked of the pictures' own font, whose set-up the
   // first text of a picture then finds done, rather than of one that no picture draws with.
