@@ -19,7 +19,7 @@ set(QUORVEX_FILES_SOURCES
 set(QUORVEX_PAINT_SOURCES
   paint/qpainter_canvas.h paint/qpainter_canvas.cpp
   paint/picture.h paint/picture.cpp
-  paint/png_tavolozza.h paint/png_tavolozza.cpp
+  paint/palette_png.h paint/palette_png.cpp
   paint/font_warmup.h paint/font_warmup.cpp
   paint/detached_thread.h paint/detached_thread.cpp
   paint/reproducible.h paint/reproducible.cpp
