@@ -19,9 +19,9 @@ set(QUORVEX_FILES_SOURCES
 set(QUORVEX_PAINT_SOURCES
   paint/qpainter_canvas.h paint/qpainter_canvas.cpp
   paint/picture.h paint/picture.cpp
-  paint/png_tavolozza.h paint/png_tavolozza.cpp
-  paint/font_in_anticipo.h paint/font_in_anticipo.cpp
-  paint/filo_staccato.h paint/filo_staccato.cpp
+  paint/palette_png.h paint/palette_png.cpp
+  paint/font_warmup.h paint/font_warmup.cpp
+  paint/detached_thread.h paint/detached_thread.cpp
   paint/reproducible.h paint/reproducible.cpp
   paint/year_pictures.h paint/year_pictures.cpp
 )

@@ -23,7 +23,7 @@
 #include "core/runner/ordered_runner.h"
 #include "files/file_write.h"
 #include "files/standard_descriptors.h"
-#include "paint/font_in_anticipo.h"
+#include "paint/font_warmup.h"
 #include "paint/picture.h"
 #include "paint/reproducible.h"
 
@@ -67,7 +67,7 @@ int run(int argc, char** argv) {
   // Off screen whatever the environment names: another platform ("minimal") may have no fonts at all.
   if (serve != Applicazione::core) qputenv("QT_QPA_PLATFORM", "offscreen");
   // After the environment is set, before the application is made, ended before the application is.
-  std::optional<quorvex::FontInAnticipo> font;
+  std::optional<quorvex::FontWarmup> font;
   if (serve != Applicazione::core) font.emplace();
   switch (serve) {
     case Applicazione::widgets:

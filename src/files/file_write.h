@@ -65,13 +65,13 @@ class WholeFileStream {
  private:
   QString file_;
   int fd_ = -1;
-  int errore_ = 0;
-  long long lunghezza_ = 0;
-  long long avviati_ = 0;  // the bytes already handed to the disk's write-back
+  int error_ = 0;
+  long long length_ = 0;
+  long long handed_to_disk_ = 0;  // the bytes already handed to the disk's write-back
   // Where the unnamed file was made, when that is the target's folder.
-  bool nella_cartella_ = false;
-  unsigned long long cartella_dev_ = 0;
-  unsigned long long cartella_ino_ = 0;
+  bool in_target_folder_ = false;
+  unsigned long long folder_dev_ = 0;
+  unsigned long long folder_ino_ = 0;
 };
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of the writes in progress before they end the

@@ -28,8 +28,8 @@
 
 #include "core/chart/grid.h"
 #include "files/file_write.h"
-#include "paint/font_in_anticipo.h"
-#include "paint/png_tavolozza.h"
+#include "paint/font_warmup.h"
+#include "paint/palette_png.h"
 #include "paint/qpainter_canvas.h"
 #include "paint/reproducible.h"
 
@@ -198,13 +198,13 @@ QByteArray encode_picture(std::string_view format, QSize size, const std::functi
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
   if (format == "png") {
-    AiutiPng aiuti;
+    PngHelpers helpers;
     QImage image = pagina_bianca(size);
     QPainter painter(&image);
     paint(painter);
     painter.end();
     // A chart has at most 256 colours; a picture with more goes through Qt's writer in full colour.
-    QByteArray png = png_a_tavolozza(image, &aiuti);
+    QByteArray png = encode_palette_png(image, &helpers);
     if (!png.isEmpty()) return png;
     QImageWriter writer(&buffer, "png");
     // Qt's scale of 0 ... 100 for zlib's levels: 20 is the fastest level that compresses (1). The chart's
@@ -265,7 +265,7 @@ bool save_picture(std::string_view format, const QString& file, Telaio& telaio, 
 }  // namespace
 
 bool fonts_available(QString* reason) {
-  font_pronti();
+  wait_for_fonts();
   // Without a font file Qt still lists its generic families (Sans Serif, Serif, Monospace), which draw
   // nothing: what counts is a font that has a letter. Asked of the pictures' own font, whose set-up the
   // first text of a picture then finds done, rather than of one that no picture draws with.

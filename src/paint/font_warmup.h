@@ -11,16 +11,16 @@ namespace quorvex {
 // it done. Made before the application object and ended before it: Qt's application sets the locale from
 // the environment, and so does this, before its thread starts, so that the thread never reads a locale
 // being changed. The run goes on without it when no thread can be started.
-class FontInAnticipo {
+class FontWarmup {
  public:
-  FontInAnticipo();
-  ~FontInAnticipo();
-  FontInAnticipo(const FontInAnticipo&) = delete;
-  FontInAnticipo& operator=(const FontInAnticipo&) = delete;
+  FontWarmup();
+  ~FontWarmup();
+  FontWarmup(const FontWarmup&) = delete;
+  FontWarmup& operator=(const FontWarmup&) = delete;
 };
 
 // Returns when fontconfig is set up: at once when it was; after the thread's set-up when that has begun;
 // after setting it up here when the thread has not begun (a busy machine) or was never started.
-void font_pronti();
+void wait_for_fonts();
 
 }  // namespace quorvex

@@ -8,9 +8,9 @@
 
 namespace quorvex {
 
-// Runs `lavoro` on a detached thread that starts on another processor than the caller's, where the process
-// may run on another, and is then free to move to any the process may run on. `lavoro` must not throw.
-// False when no thread could be started (`lavoro` is then not run); never throws.
-bool avvia_filo_staccato(std::function<void()> lavoro) noexcept;
+// Runs `work` on a detached thread that starts on another processor than the caller's, where the process
+// may run on another, and is then free to move to any the process may run on. `work` must not throw.
+// False when no thread could be started (`work` is then not run); never throws.
+bool start_detached_thread(std::function<void()> work) noexcept;
 
 }  // namespace quorvex

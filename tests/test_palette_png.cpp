@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "paint/png_tavolozza.h"
+#include "paint/palette_png.h"
 
 namespace quorvex {
 namespace {
@@ -125,10 +125,10 @@ std::vector<Caso> casi() {
   return c;
 }
 
-TEST(PngTavolozza, ReadsBackAsTheSamePixelsWithThePaletteInOrderOfAppearance) {
+TEST(PalettePng, ReadsBackAsTheSamePixelsWithThePaletteInOrderOfAppearance) {
   for (const Caso& c : casi()) {
     SCOPED_TRACE(c.nome);
-    const QByteArray png = png_a_tavolozza(c.image);
+    const QByteArray png = encode_palette_png(c.image);
     ASSERT_FALSE(png.isEmpty());
 
     const QImage letta = QImage::fromData(png, "PNG");
@@ -148,30 +148,30 @@ TEST(PngTavolozza, ReadsBackAsTheSamePixelsWithThePaletteInOrderOfAppearance) {
   }
 }
 
-TEST(PngTavolozza, TheSameBytesEveryTime) {
+TEST(PalettePng, TheSameBytesEveryTime) {
   // The bands are shared among threads as they come: the file must not depend on which thread took which.
   const std::vector<Caso> c = casi();
   for (const Caso& k : c) {
     SCOPED_TRACE(k.nome);
-    const QByteArray prima = png_a_tavolozza(k.image);
-    for (int volta = 0; volta < 20; ++volta) ASSERT_EQ(prima, png_a_tavolozza(k.image));
+    const QByteArray prima = encode_palette_png(k.image);
+    for (int volta = 0; volta < 20; ++volta) ASSERT_EQ(prima, encode_palette_png(k.image));
   }
 }
 
-TEST(PngTavolozza, NoFileBeyond256ColoursEvenWhenNoBandHasThatMany) {
+TEST(PalettePng, NoFileBeyond256ColoursEvenWhenNoBandHasThatMany) {
   // White and 256 others on rows 0, 6, 12 ... 36: no band holds more than 81, the picture 257.
   QImage image = bianca(40, 40);
   for (int k = 0; k < 256; ++k) image.setPixel(k % 40, k / 40 * 6, qRgb(k, 0, 100));
   ASSERT_EQ(257, in_ordine_di_apparizione(image).size());
-  EXPECT_TRUE(png_a_tavolozza(image).isEmpty());
+  EXPECT_TRUE(encode_palette_png(image).isEmpty());
   image.setPixel(0, 0, qRgb(255, 255, 255));
   ASSERT_EQ(256, in_ordine_di_apparizione(image).size());
-  EXPECT_EQ(image, QImage::fromData(png_a_tavolozza(image), "PNG").convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(image, QImage::fromData(encode_palette_png(image), "PNG").convertToFormat(QImage::Format_RGB32));
 }
 
-TEST(PngTavolozza, OnlyFullColourImagesOfQtsRgb32) {
-  EXPECT_TRUE(png_a_tavolozza(QImage()).isEmpty());
-  EXPECT_TRUE(png_a_tavolozza(bianca(4, 4).convertToFormat(QImage::Format_ARGB32)).isEmpty());
+TEST(PalettePng, OnlyFullColourImagesOfQtsRgb32) {
+  EXPECT_TRUE(encode_palette_png(QImage()).isEmpty());
+  EXPECT_TRUE(encode_palette_png(bianca(4, 4).convertToFormat(QImage::Format_ARGB32)).isEmpty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "paint/font_in_anticipo.h"
+#include "paint/font_warmup.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -6,30 +6,30 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "paint/filo_staccato.h"
+#include "paint/detached_thread.h"
 
 namespace quorvex {
 
 namespace {
 
-// Whoever moves the state from `da_fare` sets fontconfig up; the others wait for `fatto`. `lasciato`: the
+// Whoever moves the state from `to_do` sets fontconfig up; the others wait for `done`. `given_up`: the
 // run ended before the thread began, which then leaves at once.
-enum Stato : int { da_fare, in_corso, fatto, lasciato };
-std::atomic<int> stato{da_fare};
+enum State : int { to_do, in_progress, done, given_up };
+std::atomic<int> state{to_do};
 
 // The configuration FcInit() would load, less its last step: a scan of every file in fontconfig's folder of
 // configurations not in use, which reads their descriptions for a tool that lists them and changes nothing
 // in use (some forty files, a third of the set-up's time). Whatever is out of the ordinary (no
 // configuration that loads, no folder for the caches, fontconfig's debugging asked for) goes through
 // FcInit() itself.
-void imposta() {
+void set_up() {
   if (std::getenv("FC_DEBUG") == nullptr) {
     if (FcConfig* const config = FcConfigCreate()) {
       bool ok = FcConfigParseAndLoad(config, nullptr, FcTrue) != FcFalse;
       if (ok) {
-        FcStrList* const cartelle = FcConfigGetCacheDirs(config);
-        ok = cartelle != nullptr && FcStrListNext(cartelle) != nullptr;
-        if (cartelle) FcStrListDone(cartelle);
+        FcStrList* const cache_dirs = FcConfigGetCacheDirs(config);
+        ok = cache_dirs != nullptr && FcStrListNext(cache_dirs) != nullptr;
+        if (cache_dirs) FcStrListDone(cache_dirs);
       }
       // Made current, the configuration is held by fontconfig, which takes a reference of its own from
       // version 2.14 on: this one is then given back. An older version keeps this one as its own.
@@ -43,34 +43,34 @@ void imposta() {
   FcInit();
 }
 
-void prepara() {
-  int atteso = da_fare;
-  if (!stato.compare_exchange_strong(atteso, in_corso)) return;
-  imposta();
-  stato.store(fatto);
-  stato.notify_all();
+void set_up_once() {
+  int expected = to_do;
+  if (!state.compare_exchange_strong(expected, in_progress)) return;
+  set_up();
+  state.store(done);
+  state.notify_all();
 }
 
-void attendi() {
-  for (int s; (s = stato.load()) == in_corso;) stato.wait(s);
+void wait_until_done() {
+  for (int s; (s = state.load()) == in_progress;) state.wait(s);
 }
 
 }  // namespace
 
-FontInAnticipo::FontInAnticipo() {
+FontWarmup::FontWarmup() {
   std::setlocale(LC_ALL, "");
   // Without a thread, fontconfig is set up when first needed, as it would be without this.
-  avvia_filo_staccato(prepara);
+  start_detached_thread(set_up_once);
 }
 
-FontInAnticipo::~FontInAnticipo() {
-  int atteso = da_fare;
-  if (!stato.compare_exchange_strong(atteso, lasciato)) attendi();
+FontWarmup::~FontWarmup() {
+  int expected = to_do;
+  if (!state.compare_exchange_strong(expected, given_up)) wait_until_done();
 }
 
-void font_pronti() {
-  prepara();
-  attendi();
+void wait_for_fonts() {
+  set_up_once();
+  wait_until_done();
 }
 
 }  // namespace quorvex

@@ -11,26 +11,26 @@
 
 namespace quorvex {
 
-// The helper threads of png_a_tavolozza, made ahead: before the picture is painted, so that they are up and
-// waiting when its bands are ready. They leave when this ends.
-class AiutiPng {
+// The helper threads of encode_palette_png, made ahead: before the picture is painted, so that they are up
+// and waiting when its bands are ready. They leave when this ends.
+class PngHelpers {
  public:
-  AiutiPng();
-  ~AiutiPng();
-  AiutiPng(const AiutiPng&) = delete;
-  AiutiPng& operator=(const AiutiPng&) = delete;
+  PngHelpers();
+  ~PngHelpers();
+  PngHelpers(const PngHelpers&) = delete;
+  PngHelpers& operator=(const PngHelpers&) = delete;
 
-  struct Squadra;
+  struct Team;
 
  private:
-  friend QByteArray png_a_tavolozza(const QImage& image, AiutiPng* aiuti);
-  std::shared_ptr<Squadra> squadra_;
+  friend QByteArray encode_palette_png(const QImage& image, PngHelpers* helpers);
+  std::shared_ptr<Team> team_;
 };
 
 // `image` (Format_RGB32, not empty) as a complete PNG file: palette in the order the colours first appear
 // row by row, no filter, the resolution of the image as its pHYs. The bytes depend on the pixels alone,
 // never on the machine's processors. Empty when the image has more than 256 colours or another format, or
-// when memory runs out. With `aiuti` null, the helpers are made here.
-QByteArray png_a_tavolozza(const QImage& image, AiutiPng* aiuti = nullptr);
+// when memory runs out. With `helpers` null, the helpers are made here.
+QByteArray encode_palette_png(const QImage& image, PngHelpers* helpers = nullptr);
 
 }  // namespace quorvex
