@@ -19,6 +19,8 @@ enum class Funzionamento { giorno, continuo };
 // What a run takes for a key that the basis leaves out and the run has no other source for.
 inline constexpr double rad_sol_est_predefinita = 300;  // [W] the summer design case's solar gain
 inline constexpr double altitudine_predefinita = 0;     // [m] the site's altitude: sea level
+// The ground reflectance [fraction] a year's solar gain takes unless the basis gives another.
+inline constexpr double albedo_predefinito = 0.2;
 
 struct Progetto {
   // Summer design case: outdoor temperature [°C], relative humidity [fraction], solar gain [W] (left out,
@@ -57,7 +59,7 @@ struct Progetto {
   // ground reflectance of the solar gain [fraction].
   Funzionamento funzionamento = Funzionamento::giorno;
   std::uint8_t giorni_attivi = 0x7F;
-  double albedo = 0.2;
+  double albedo = albedo_predefinito;
   // A plant's own installed powers [kW, both >= 0, the cooling one as an amount], when the basis gives them:
   // they replace the design cases' (which still run and report).
   std::optional<double> pot_inst_risc_kW;
