@@ -52,7 +52,32 @@ BasisDialog::BasisDialog(const Progetto& base, const QString& file, const Separa
       progetto_(base),
       file_(file) {
   setObjectName(QStringLiteral("parametri_progetto"));
+  QGridLayout* griglia = griglia_delle_righe();
+  auto* interno = new QWidget;
+  interno->setLayout(griglia);
+  QScrollArea* scorrimento = area_scorrevole(interno);
+  QDialogButtonBox* pulsanti = pulsanti_del_modulo();
+  auto* nota = new QLabel(QStringLiteral(
+      "* il valore differisce da quello predefinito. Un campo lasciato vuoto vale quanto dice la colonna "
+      "\u00ABPredefinito\u00BB: le potenze installate sono allora quelle dei casi di progetto."));
+  nota->setWordWrap(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(scorrimento, 1);
+  layout->addWidget(nota);
+  layout->addWidget(pulsanti);
 
+  collega_segni();
+  mostra(base);
+  aggiorna_titolo();
+  // Every row at once where the screen has room for it; else the rows scroll.
+  const int intera = interno->sizeHint().height() + nota->sizeHint().height() +
+                     pulsanti->sizeHint().height() + layout->spacing() * 2 + layout->contentsMargins().top() +
+                     layout->contentsMargins().bottom();
+  const QRect schermo = screen()->availableGeometry();
+  resize(std::min(sizeHint().width(), schermo.width()), std::min(intera, schermo.height() * 9 / 10));
+}
+
+QGridLayout* BasisDialog::griglia_delle_righe() {
   auto* griglia = new QGridLayout;
   const QString intestazioni[] = {QStringLiteral("Parametro"), QStringLiteral("Unit\u00E0"),
                                   QStringLiteral("Ammessi"),   QStringLiteral("Predefinito"),
@@ -64,68 +89,85 @@ BasisDialog::BasisDialog(const Progetto& base, const QString& file, const Separa
     l->setFont(grassetto);
     griglia->addWidget(l, 0, colonna);
   }
-  const Progetto predefinito;
-  const auto aggiungi = [&](Riga r, const QString& unita, const QString& ammessi,
-                            const QString& valore_predefinito, QWidget* campo) {
-    const int riga = static_cast<int>(righe_.size()) + 1;
-    auto* nome = new QLabel(r.nome);
-    nome->setToolTip(testo(r.chiave));  // the key, as a design file writes it
-    nome->setBuddy(campo);
-    campo->setObjectName(testo(r.chiave));
-    campo->setToolTip(testo(r.chiave));
-    r.segno = new QLabel;
-    r.segno->setMinimumWidth(r.segno->fontMetrics().horizontalAdvance(u'*') * 2);
-    griglia->addWidget(nome, riga, 0);
-    griglia->addWidget(new QLabel(unita), riga, 1);
-    griglia->addWidget(new QLabel(ammessi), riga, 2);
-    griglia->addWidget(new QLabel(valore_predefinito), riga, 3);
-    griglia->addWidget(campo, riga, 4);
-    griglia->addWidget(r.segno, riga, 5);
-    righe_.push_back(r);
-  };
   for (const ParametroProgetto& k : parametri_progetto()) {
-    Riga r{k.chiave, testo(k.nome), &k};
-    r.numero = new QLineEdit;
-    const QString valore_predefinito = testo_predefinito(k);
-    // Left empty, a field shows what applies then: the design case sizes the plant, or what the run takes.
-    if (!k.presente(predefinito)) r.numero->setPlaceholderText(valore_predefinito);
-    // Room for a double's shortest text and for the placeholders.
-    const QFontMetrics m = r.numero->fontMetrics();
-    r.numero->setMinimumWidth(
-        std::max(m.horizontalAdvance(kDalCaso), m.horizontalAdvance(valore_predefinito)) +
-        m.horizontalAdvance(QStringLiteral("MMM")));
-    aggiungi(r, testo(k.unita), testo(k.ammessi.testo()), valore_predefinito, r.numero);
+    aggiungi_riga(griglia, Riga{k.chiave, testo(k.nome), &k}, testo(k.unita), testo(k.ammessi.testo()),
+                  testo_predefinito(k), campo_numero(k));
   }
-  {
-    Riga r{"funzionamento", testo(nome_funzionamento)};
-    r.parola = new QComboBox;
-    for (Funzionamento f : {Funzionamento::giorno, Funzionamento::continuo})
-      r.parola->addItem(testo(testo_funzionamento(f)));
-    aggiungi(r, {}, QStringLiteral("giorno, continuo"), testo(testo_funzionamento(predefinito.funzionamento)),
-             r.parola);
-  }
-  {
-    Riga r{"giorni_attivi", testo(nome_giorni_attivi)};
-    r.parola = new QComboBox;
-    r.parola->setEditable(true);  // a list of weekdays besides the three usual sets
-    r.parola->setInsertPolicy(QComboBox::NoInsert);
-    for (std::uint8_t giorni : {std::uint8_t{0x7F}, std::uint8_t{0x1F}, std::uint8_t{0x3F}})
-      r.parola->addItem(QString::fromStdString(testo_giorni_attivi(giorni)));
-    aggiungi(r, {}, QStringLiteral("tutti, lun-ven, lun-sab, lun,mer,..."),
-             QString::fromStdString(testo_giorni_attivi(predefinito.giorni_attivi)), r.parola);
-  }
+  aggiungi_righe_delle_parole(griglia);
   griglia->setColumnStretch(0, 1);
   griglia->setRowStretch(static_cast<int>(righe_.size()) + 1, 1);  // rows at the top of a taller form
+  return griglia;
+}
 
-  auto* interno = new QWidget;
-  interno->setLayout(griglia);
+QLineEdit* BasisDialog::campo_numero(const ParametroProgetto& k) const {
+  auto* campo = new QLineEdit;
+  const QString valore_predefinito = testo_predefinito(k);
+  // Left empty, a field shows what applies then: the design case sizes the plant, or what the run takes.
+  if (!k.presente(Progetto{})) campo->setPlaceholderText(valore_predefinito);
+  // Room for a double's shortest text and for the placeholders.
+  const QFontMetrics m = campo->fontMetrics();
+  campo->setMinimumWidth(std::max(m.horizontalAdvance(kDalCaso), m.horizontalAdvance(valore_predefinito)) +
+                         m.horizontalAdvance(QStringLiteral("MMM")));
+  return campo;
+}
+
+void BasisDialog::aggiungi_righe_delle_parole(QGridLayout* griglia) {
+  const Progetto predefinito;
+  {
+    auto* parola = new QComboBox;
+    for (Funzionamento f : {Funzionamento::giorno, Funzionamento::continuo})
+      parola->addItem(testo(testo_funzionamento(f)));
+    aggiungi_riga(griglia, Riga{"funzionamento", testo(nome_funzionamento)}, {},
+                  QStringLiteral("giorno, continuo"), testo(testo_funzionamento(predefinito.funzionamento)),
+                  parola);
+  }
+  {
+    auto* parola = new QComboBox;
+    parola->setEditable(true);  // a list of weekdays besides the three usual sets
+    parola->setInsertPolicy(QComboBox::NoInsert);
+    for (std::uint8_t giorni : {std::uint8_t{0x7F}, std::uint8_t{0x1F}, std::uint8_t{0x3F}})
+      parola->addItem(QString::fromStdString(testo_giorni_attivi(giorni)));
+    aggiungi_riga(griglia, Riga{"giorni_attivi", testo(nome_giorni_attivi)}, {},
+                  QStringLiteral("tutti, lun-ven, lun-sab, lun,mer,..."),
+                  QString::fromStdString(testo_giorni_attivi(predefinito.giorni_attivi)), parola);
+  }
+}
+
+void BasisDialog::aggiungi_riga(QGridLayout* griglia, Riga r, const QString& unita, const QString& ammessi,
+                                const QString& valore_predefinito, QWidget* campo) {
+  if (auto* numero = qobject_cast<QLineEdit*>(campo)) {
+    r.numero = numero;
+  } else {
+    r.parola = qobject_cast<QComboBox*>(campo);
+  }
+  const int riga = static_cast<int>(righe_.size()) + 1;
+  auto* nome = new QLabel(r.nome);
+  nome->setToolTip(testo(r.chiave));  // the key, as a design file writes it
+  nome->setBuddy(campo);
+  campo->setObjectName(testo(r.chiave));
+  campo->setToolTip(testo(r.chiave));
+  r.segno = new QLabel;
+  r.segno->setMinimumWidth(r.segno->fontMetrics().horizontalAdvance(u'*') * 2);
+  griglia->addWidget(nome, riga, 0);
+  griglia->addWidget(new QLabel(unita), riga, 1);
+  griglia->addWidget(new QLabel(ammessi), riga, 2);
+  griglia->addWidget(new QLabel(valore_predefinito), riga, 3);
+  griglia->addWidget(campo, riga, 4);
+  griglia->addWidget(r.segno, riga, 5);
+  righe_.push_back(r);
+}
+
+QScrollArea* BasisDialog::area_scorrevole(QWidget* interno) {
   auto* scorrimento = new QScrollArea;
   scorrimento->setWidget(interno);
   scorrimento->setWidgetResizable(true);
   scorrimento->setFrameShape(QFrame::NoFrame);
   scorrimento->setMinimumWidth(interno->sizeHint().width() +
                                scorrimento->verticalScrollBar()->sizeHint().width());
+  return scorrimento;
+}
 
+QDialogButtonBox* BasisDialog::pulsanti_del_modulo() {
   auto* pulsanti = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   QPushButton* apri = pulsanti->addButton(QStringLiteral("Apri..."), QDialogButtonBox::ActionRole);
   QPushButton* salva = pulsanti->addButton(QStringLiteral("Salva..."), QDialogButtonBox::ActionRole);
@@ -141,16 +183,10 @@ BasisDialog::BasisDialog(const Progetto& base, const QString& file, const Separa
   connect(predefiniti, &QPushButton::clicked, this, &BasisDialog::predefinitiClick);
   connect(pulsanti, &QDialogButtonBox::accepted, this, &BasisDialog::accept);
   connect(pulsanti, &QDialogButtonBox::rejected, this, &BasisDialog::reject);
+  return pulsanti;
+}
 
-  auto* nota = new QLabel(QStringLiteral(
-      "* il valore differisce da quello predefinito. Un campo lasciato vuoto vale quanto dice la colonna "
-      "\u00ABPredefinito\u00BB: le potenze installate sono allora quelle dei casi di progetto."));
-  nota->setWordWrap(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(scorrimento, 1);
-  layout->addWidget(nota);
-  layout->addWidget(pulsanti);
-
+void BasisDialog::collega_segni() {
   for (Riga& r : righe_) {
     if (r.numero) {
       connect(r.numero, &QLineEdit::textChanged, this, [this, &r] { aggiorna_segno(r); });
@@ -158,14 +194,6 @@ BasisDialog::BasisDialog(const Progetto& base, const QString& file, const Separa
       connect(r.parola, &QComboBox::currentTextChanged, this, [this, &r] { aggiorna_segno(r); });
     }
   }
-  mostra(base);
-  aggiorna_titolo();
-  // Every row at once where the screen has room for it; else the rows scroll.
-  const int intera = interno->sizeHint().height() + nota->sizeHint().height() +
-                     pulsanti->sizeHint().height() + layout->spacing() * 2 + layout->contentsMargins().top() +
-                     layout->contentsMargins().bottom();
-  const QRect schermo = screen()->availableGeometry();
-  resize(std::min(sizeHint().width(), schermo.width()), std::min(intera, schermo.height() * 9 / 10));
 }
 
 void BasisDialog::showEvent(QShowEvent* event) {

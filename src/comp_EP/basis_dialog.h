@@ -12,8 +12,11 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QString>
 #include <optional>
 #include <string>
@@ -79,6 +82,17 @@ class BasisDialog : public QDialog {
     QComboBox* parola = nullptr;
     QLabel* segno = nullptr;
   };
+  // The parts the constructor builds, in the order it builds them: the grid of the rows (a header, then a
+  // row per key: its name, unit, accepted values, built-in value, field and mark), the area that scrolls
+  // them, the buttons; then every field's mark follows its text.
+  QGridLayout* griglia_delle_righe();
+  void aggiungi_righe_delle_parole(QGridLayout* griglia);
+  void aggiungi_riga(QGridLayout* griglia, Riga r, const QString& unita, const QString& ammessi,
+                     const QString& valore_predefinito, QWidget* campo);
+  QLineEdit* campo_numero(const ParametroProgetto& k) const;
+  static QScrollArea* area_scorrevole(QWidget* interno);
+  QDialogButtonBox* pulsanti_del_modulo();
+  void collega_segni();
   QString testo_numero(double v) const;
   // A key's built-in value as the column "Predefinito" shows it, and the placeholder of a field left empty:
   // its value, "dal caso di progetto" for a plant figure, or for a key a run may take from elsewhere the
