@@ -89,11 +89,7 @@ QGridLayout* BasisDialog::griglia_delle_righe() {
     l->setFont(grassetto);
     griglia->addWidget(l, 0, colonna);
   }
-  for (const ParametroProgetto& k : parametri_progetto()) {
-    aggiungi_riga(griglia, Riga{k.chiave, testo(k.nome), &k}, testo(k.unita), testo(k.ammessi.testo()),
-                  testo_predefinito(k), campo_numero(k));
-  }
-  aggiungi_righe_delle_parole(griglia);
+  for (const ParametroProgetto& k : tabella_progetto()) aggiungi_riga(griglia, k);
   griglia->setColumnStretch(0, 1);
   griglia->setRowStretch(static_cast<int>(righe_.size()) + 1, 1);  // rows at the top of a taller form
   return griglia;
@@ -111,34 +107,23 @@ QLineEdit* BasisDialog::campo_numero(const ParametroProgetto& k) const {
   return campo;
 }
 
-void BasisDialog::aggiungi_righe_delle_parole(QGridLayout* griglia) {
-  const Progetto predefinito;
-  {
-    auto* parola = new QComboBox;
-    for (Funzionamento f : {Funzionamento::giorno, Funzionamento::continuo})
-      parola->addItem(testo(testo_funzionamento(f)));
-    aggiungi_riga(griglia, Riga{"funzionamento", testo(nome_funzionamento)}, {},
-                  QStringLiteral("giorno, continuo"), testo(testo_funzionamento(predefinito.funzionamento)),
-                  parola);
+QComboBox* BasisDialog::campo_parole(const ParametroProgetto& k) {
+  auto* campo = new QComboBox;
+  if (k.tipo == TipoParametro::giorni) {
+    campo->setEditable(true);  // a list of weekdays besides the usual sets
+    campo->setInsertPolicy(QComboBox::NoInsert);
   }
-  {
-    auto* parola = new QComboBox;
-    parola->setEditable(true);  // a list of weekdays besides the three usual sets
-    parola->setInsertPolicy(QComboBox::NoInsert);
-    for (std::uint8_t giorni : {std::uint8_t{0x7F}, std::uint8_t{0x1F}, std::uint8_t{0x3F}})
-      parola->addItem(QString::fromStdString(testo_giorni_attivi(giorni)));
-    aggiungi_riga(griglia, Riga{"giorni_attivi", testo(nome_giorni_attivi)}, {},
-                  QStringLiteral("tutti, lun-ven, lun-sab, lun,mer,..."),
-                  QString::fromStdString(testo_giorni_attivi(predefinito.giorni_attivi)), parola);
-  }
+  for (const VoceParola& v : k.voci) campo->addItem(testo(v.testo));
+  return campo;
 }
 
-void BasisDialog::aggiungi_riga(QGridLayout* griglia, Riga r, const QString& unita, const QString& ammessi,
-                                const QString& valore_predefinito, QWidget* campo) {
-  if (auto* numero = qobject_cast<QLineEdit*>(campo)) {
-    r.numero = numero;
+void BasisDialog::aggiungi_riga(QGridLayout* griglia, const ParametroProgetto& k) {
+  Riga r{k.chiave, testo(k.nome), &k};
+  QWidget* campo = nullptr;
+  if (k.a_parole()) {
+    campo = r.parola = campo_parole(k);
   } else {
-    r.parola = qobject_cast<QComboBox*>(campo);
+    campo = r.numero = campo_numero(k);
   }
   const int riga = static_cast<int>(righe_.size()) + 1;
   auto* nome = new QLabel(r.nome);
@@ -149,9 +134,9 @@ void BasisDialog::aggiungi_riga(QGridLayout* griglia, Riga r, const QString& uni
   r.segno = new QLabel;
   r.segno->setMinimumWidth(r.segno->fontMetrics().horizontalAdvance(u'*') * 2);
   griglia->addWidget(nome, riga, 0);
-  griglia->addWidget(new QLabel(unita), riga, 1);
-  griglia->addWidget(new QLabel(ammessi), riga, 2);
-  griglia->addWidget(new QLabel(valore_predefinito), riga, 3);
+  griglia->addWidget(new QLabel(testo(k.unita)), riga, 1);
+  griglia->addWidget(new QLabel(QString::fromStdString(k.ammessi_in_breve())), riga, 2);
+  griglia->addWidget(new QLabel(testo_predefinito(k)), riga, 3);
   griglia->addWidget(campo, riga, 4);
   griglia->addWidget(r.segno, riga, 5);
   righe_.push_back(r);
@@ -208,6 +193,7 @@ QString BasisDialog::testo_numero(double v) const {
 }
 
 QString BasisDialog::testo_predefinito(const ParametroProgetto& k) const {
+  if (k.a_parole()) return QString::fromStdString(k.parola(Progetto{}));
   if (k.presente(Progetto{})) return testo_numero(k.predefinito());
   if (k.tipo != TipoParametro::ricavabile) return kDalCaso;
   const QString v = testo_numero(k.ripiego);
@@ -225,10 +211,11 @@ std::optional<double> BasisDialog::numero_di(const QString& t) const {
 
 bool BasisDialog::diverso(const Riga& r) const {
   const Progetto predefinito;
-  if (r.parola)
-    return r.chiave == "funzionamento"
-               ? leggi_funzionamento(r.parola->currentText().toStdString()) != predefinito.funzionamento
-               : leggi_giorni_attivi(r.parola->currentText().toStdString()) != predefinito.giorni_attivi;
+  if (r.parola) {
+    Progetto letto;
+    return !r.parametro->imposta_parola(letto, r.parola->currentText().toStdString()) ||
+           r.parametro->parola(letto) != r.parametro->parola(predefinito);
+  }
   const QString t = r.numero->text();
   if (!r.parametro->presente(predefinito)) return !t.trimmed().isEmpty();
   const std::optional<double> v = numero_di(t);
@@ -250,10 +237,7 @@ void BasisDialog::mostra(const Progetto& base) {
     if (r.numero) {
       r.numero->setText(r.parametro->presente(base) ? testo_numero(r.parametro->valore(base)) : QString());
     } else {
-      const QString t = r.chiave == "funzionamento"
-                            ? testo(testo_funzionamento(base.funzionamento))
-                            : QString::fromStdString(testo_giorni_attivi(base.giorni_attivi));
-      r.parola->setCurrentText(t);
+      r.parola->setCurrentText(QString::fromStdString(r.parametro->parola(base)));
     }
     aggiorna_segno(r);
   }
@@ -281,26 +265,18 @@ std::optional<Progetto> BasisDialog::progetto_del_modulo(QString* error) {
   campo_errato_ = nullptr;
   Progetto p;
   for (const Riga& r : righe_) {
+    const ParametroProgetto& k = *r.parametro;
     if (r.parola) {
       const std::string t = r.parola->currentText().toStdString();
-      const bool funzionamento = r.chiave == "funzionamento";
-      const auto f = funzionamento ? leggi_funzionamento(t) : std::nullopt;
-      const auto g = funzionamento ? std::nullopt : leggi_giorni_attivi(t);
-      if (funzionamento ? !f : !g) {
+      if (!k.imposta_parola(p, t)) {
         campo_errato_ = r.parola;
         *error = QStringLiteral("\"%1\": \"%2\": the value must be %3")
-                     .arg(testo(r.chiave), QString::fromStdString(visible_text(t)),
-                          testo(funzionamento ? funzionamento_ammessi : giorni_attivi_ammessi));
+                     .arg(testo(k.chiave), QString::fromStdString(visible_text(t)),
+                          QString::fromStdString(k.ammessi_in_parole()));
         return std::nullopt;
-      }
-      if (funzionamento) {
-        p.funzionamento = *f;
-      } else {
-        p.giorni_attivi = *g;
       }
       continue;
     }
-    const ParametroProgetto& k = *r.parametro;
     const QString t = r.numero->text();
     // A key that may be left out, left empty, is not given: the design case sizes the plant, or the run
     // takes the value it has for it.
