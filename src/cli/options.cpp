@@ -229,14 +229,18 @@ QString valore_predefinito(const ParametroProgetto& k) {
   return v;
 }
 
+// A key or word of the basis table (ASCII) as Qt text.
+QLatin1String latino(std::string_view s) {
+  return QLatin1String(s.data(), static_cast<qsizetype>(s.size()));
+}
+
 // The values a key in words takes, as the help says them: a choice's words with what each means
 // ("\"giorno\": the plant runs in the day period; ..."), a set of weekdays' usual sets or a list.
 QString valori_a_parole(const ParametroProgetto& k) {
   QStringList parole;
   for (const VoceParola& v : k.voci) {
-    QString voce = QStringLiteral("\"%1\"").arg(QLatin1String(v.testo.data(), v.testo.size()));
-    if (k.tipo == TipoParametro::scelta)
-      voce += QStringLiteral(": %1").arg(QLatin1String(v.significato.data(), v.significato.size()));
+    QString voce = QStringLiteral("\"%1\"").arg(latino(v.testo));
+    if (k.tipo == TipoParametro::scelta) voce += QStringLiteral(": %1").arg(latino(v.significato));
     parole << voce;
   }
   if (k.tipo == TipoParametro::scelta) return parole.join(QStringLiteral("; "));
@@ -265,8 +269,7 @@ QString chiavi_progetto() {
   QStringList a_parole;
   for (const ParametroProgetto& k : tabella_progetto()) {
     if (k.a_parole()) {
-      a_parole << QStringLiteral("\"%1\" (%2)")
-                      .arg(QLatin1String(k.chiave.data(), k.chiave.size()), valori_a_parole(k));
+      a_parole << QStringLiteral("\"%1\" (%2)").arg(latino(k.chiave), valori_a_parole(k));
       continue;
     }
     const QString voce =
