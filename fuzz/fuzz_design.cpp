@@ -4,8 +4,9 @@
 //
 // Invariants:
 // - a basis that is read passes the checks every front end runs (controlla_progetto); where the file is
-//   UTF-8, it is a JSON object of known keys with finite numbers (integers of 32 bits for integer keys),
-//   and each parameter holds the value QJsonDocument reads for its key, or the built-in one;
+//   UTF-8, it is a JSON object of known keys with finite numbers (integers of 32 bits for integer keys) or,
+//   for a key in words, one of its texts, and each parameter holds the value QJsonDocument reads for its
+//   key, or the built-in one;
 // - that basis written as a design file (progetto_in_json) reads back as the same basis, double for double;
 // - a file that is refused gives a message, without control characters (a file's text in it is escaped),
 //   and never a crash; a UTF-8 file of known keys with such values that pass the checks is refused only for
@@ -31,12 +32,19 @@ using namespace quorvex;
 using quorvex::fuzz::require;
 
 // The basis that `o`'s members give, as the design file describes them: known keys, finite numbers,
-// integers of 32 bits for integer keys, the rest of the parameters built in; nothing when a member is not so.
+// integers of 32 bits for integer keys, a text the key takes for a key in words, the rest of the parameters
+// built in; nothing when a member is not so.
 std::optional<Progetto> base_di(const QJsonObject& o) {
   Progetto b;
   for (auto it = o.begin(); it != o.end(); ++it) {
-    const ParametroProgetto* k = trova_parametro(it.key().toStdString());
-    if (k == nullptr || !it.value().isDouble()) return std::nullopt;
+    const ParametroProgetto* k = trova_chiave(it.key().toStdString());
+    if (k == nullptr) return std::nullopt;
+    if (k->a_parole()) {
+      if (!it.value().isString() || !k->imposta_parola(b, it.value().toString().toStdString()))
+        return std::nullopt;
+      continue;
+    }
+    if (!it.value().isDouble()) return std::nullopt;
     const double v = it.value().toDouble();
     if (!std::isfinite(v)) return std::nullopt;
     if (k->tipo == TipoParametro::intero && !(v == std::trunc(v) && v >= -2147483648.0 && v <= 2147483647.0))

@@ -138,6 +138,54 @@ TEST(BasisDialogForm, ShowsEveryKeyWithItsBuiltInValueAndTheValueInUseMarkingTho
   EXPECT_EQ(QStringLiteral("*"), d.segno("giorni_attivi"));
 }
 
+// A key in words is a choice among its words: its row says them in the column "Ammessi", the built-in one in
+// "Predefinito", and the field offers them in that order; a day list may also be typed, which only the day
+// list's field takes. The mark compares the value, not the text: the week listed day by day is the built-in
+// "tutti".
+TEST(BasisDialogForm, AKeyInWordsOffersItsWordsAndIsMarkedByItsValue) {
+  struct Caso {
+    const char* chiave;
+    QStringList riga;  // name, unit, accepted values, built-in value
+    QStringList voci;  // what the field offers
+    bool scrivibile;   // whether another text may be typed
+    QString uguale;    // a text of the built-in value other than its own
+    QString diverso;   // a text of another value
+  };
+  const Caso casi[] = {
+      {"funzionamento",
+       {"Funzionamento dell'impianto", "", "giorno, continuo", "giorno"},
+       {"giorno", "continuo"},
+       false,
+       "giorno",
+       "continuo"},
+      {"giorni_attivi",
+       {"Giorni di funzionamento", "", "tutti, lun-ven, lun-sab, lun,mer,...", "tutti"},
+       {"tutti", "lun-ven", "lun-sab"},
+       true,
+       "dom,sab,ven,gio,mer,mar,lun",
+       "lun,mar,mer,gio,ven"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.chiave);
+    BasisDialog d(Progetto{}, {}, punto);
+    auto* scelta = qobject_cast<QComboBox*>(d.campo(c.chiave));
+    ASSERT_NE(nullptr, scelta);
+    EXPECT_EQ(c.riga, riga_di(d, scelta));
+    QStringList voci;
+    for (int i = 0; i < scelta->count(); ++i) voci << scelta->itemText(i);
+    EXPECT_EQ(c.voci, voci);
+    EXPECT_EQ(c.scrivibile, scelta->isEditable());
+    scrivi(d, c.chiave, c.uguale);
+    EXPECT_EQ(QString(), d.segno(c.chiave));
+    scrivi(d, c.chiave, c.diverso);
+    EXPECT_EQ(QStringLiteral("*"), d.segno(c.chiave));
+    QString errore;
+    const std::optional<Progetto> p = d.progetto_del_modulo(&errore);
+    ASSERT_TRUE(p) << errore.toStdString();
+    EXPECT_NE(Progetto{}, *p);
+  }
+}
+
 // The numbers in the window's regional symbols, as its seven fields: a decimal comma shown and read.
 TEST(BasisDialogForm, NumbersUseTheWindowsDecimalSymbol) {
   BasisDialog d(Progetto{}, {}, quorvex::Separators{",", "."});

@@ -365,4 +365,58 @@ TEST(Design, ASavedBasisReadsBackToTheSameValues) {
   EXPECT_EQ("Cannot save " + d.path + "/manca/base.json: No such file or directory", errore.toStdString());
 }
 
+// The year's schedule is given in words. A word the key does not take is refused by the command line, naming
+// the key, the value and the words it takes; a day list it takes is recorded in the results in the form a
+// design file writes it: the usual set it equals, else its weekdays in order.
+TEST(Design, TheScheduleInWordsIsReadAndRefusedByItsWords) {
+  const std::string scelta = R"(the value must be "giorno" or "continuo")";
+  const std::string giorni =
+      R"(the value must be "tutti", "lun-ven", "lun-sab" or a list of weekdays such as "lun,mer,ven")";
+  struct Caso {
+    const char* testo;
+    std::string esito;  // the message after the key and value, or the "giorni_attivi" in the results
+  };
+  const Caso casi[] = {
+      // Refused: what the reader cannot take as the key's words.
+      {R"({"funzionamento": "notte"})", R"("funzionamento": "notte": )" + scelta},
+      {R"({"funzionamento": "Giorno"})", R"("funzionamento": "Giorno": )" + scelta},  // no other case
+      {R"({"funzionamento": 1})", R"("funzionamento": 1: )" + scelta},  // not the enumerator's number
+      {R"({"funzionamento": null})", R"("funzionamento": null: )" + scelta},
+      {R"({"giorni_attivi": ""})", R"("giorni_attivi": "": )" + giorni},  // no weekday at all
+      {R"({"giorni_attivi": "lun,"})", R"("giorni_attivi": "lun,": )" + giorni},
+      {R"({"giorni_attivi": "lun,,mar"})", R"("giorni_attivi": "lun,,mar": )" + giorni},
+      {R"({"giorni_attivi": "mar,mar"})", R"("giorni_attivi": "mar,mar": )" + giorni},
+      {R"({"giorni_attivi": "lun-ven,sab"})", R"("giorni_attivi": "lun-ven,sab": )" + giorni},  // no mix
+      {R"({"giorni_attivi": "lun, mar"})", R"("giorni_attivi": "lun, mar": )" + giorni},
+      {R"({"giorni_attivi": 31})", R"("giorni_attivi": 31: )" + giorni},  // not the bits
+      {R"({"giorni_attivi": ["lun"]})", R"("giorni_attivi": ["lun"]: )" + giorni},
+      // Taken, and written back in a design file's form.
+      {R"({"giorni_attivi": "lun,mar,mer,gio,ven"})", "lun-ven"},
+      {R"({"giorni_attivi": "sab,lun,mar,mer,gio,ven"})", "lun-sab"},
+      {R"({"giorni_attivi": "dom,sab,ven,gio,mer,mar,lun"})", "tutti"},
+      {R"({"giorni_attivi": "dom,lun"})", "lun,dom"},
+      {R"({"giorni_attivi": "lun-sab", "funzionamento": "continuo"})", "lun-sab"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.testo);
+    Cartella d;
+    const std::string file = d.scrivi("p.json", c.testo);
+    std::vector<std::string> args = campi("2", "30", "60");
+    args.insert(args.end(), {"--design", file, "--results", d.path + "/r.json"});
+    const auto p = esegui_calc(args);
+    if (c.esito.starts_with('"')) {
+      EXPECT_EQ(2, p.status);
+      EXPECT_EQ("", p.out);
+      EXPECT_NE(std::string::npos, p.err.find(file + ": " + c.esito + "\n")) << p.err;
+      EXPECT_FALSE(fs::exists(d.path + "/r.json"));
+      continue;
+    }
+    ASSERT_EQ(0, p.status) << p.err;
+    const QJsonObject base = json_di(d.path + "/r.json").value(QStringLiteral("progetto")).toObject();
+    EXPECT_EQ(c.esito, base.value(QStringLiteral("giorni_attivi")).toString().toStdString());
+    EXPECT_EQ(std::string(c.testo).find("continuo") != std::string::npos ? "continuo" : "giorno",
+              base.value(QStringLiteral("funzionamento")).toString().toStdString());
+  }
+}
+
 }  // namespace

@@ -329,6 +329,47 @@ TEST(Progetto, TableReachesEachMemberOnce) {
   EXPECT_EQ(std::size(predefiniti_testo) + std::size(ripieghi_testo) + 2, chiavi.size());
 }
 
+// A key in words writes every value it can hold as a text that it reads back to that value, setting its own
+// member only: each word of a choice, and each of the 127 sets of weekdays that has a day (the usual sets by
+// their word, any other as a list). A set without a day is no text the key takes.
+TEST(Progetto, AKeyInWordsReadsBackEveryValueItWrites) {
+  std::vector<const ParametroProgetto*> a_parole;
+  for (const ParametroProgetto& k : tabella_progetto())
+    if (k.a_parole()) a_parole.push_back(&k);
+  ASSERT_FALSE(a_parole.empty());
+  for (const ParametroProgetto* k : a_parole) {
+    SCOPED_TRACE(std::string(k->chiave));
+    EXPECT_EQ(nullptr, trova_parametro(k->chiave));  // not a number key
+    EXPECT_EQ(k, trova_chiave(k->chiave));
+    std::vector<Progetto> valori;
+    if (k->tipo == TipoParametro::scelta) {
+      for (const VoceParola& v : k->voci) {
+        Progetto p;
+        ASSERT_TRUE(k->imposta_parola(p, v.testo)) << v.testo;
+        EXPECT_EQ(v.testo, k->parola(p));
+        valori.push_back(p);
+      }
+    } else {
+      for (unsigned giorni = 1; giorni < 128; ++giorni) {
+        Progetto p;
+        p.*k->giorni = static_cast<std::uint8_t>(giorni);
+        valori.push_back(p);
+      }
+      Progetto nessuno;
+      nessuno.*k->giorni = 0;
+      EXPECT_FALSE(k->imposta_parola(nessuno, k->parola(nessuno))) << k->parola(nessuno);
+    }
+    std::set<std::string> testi;
+    for (const Progetto& p : valori) {
+      const std::string t = k->parola(p);
+      EXPECT_TRUE(testi.insert(t).second) << "two values written " << t;
+      Progetto letto;
+      ASSERT_TRUE(k->imposta_parola(letto, t)) << t;
+      EXPECT_EQ(p, letto) << t;
+    }
+  }
+}
+
 // The checks every front end runs on a basis: the built-in one passes; otherwise the first problem, a single
 // key's range before the rules between keys, in the words of a design file.
 TEST(Progetto, ChecksNameTheFirstProblem) {

@@ -229,11 +229,49 @@ QString valore_predefinito(const ParametroProgetto& k) {
   return v;
 }
 
-// The design basis's keys with their built-in values, a few to a line, for the help text.
+// A key or word of the basis table (ASCII) as Qt text.
+QLatin1String latino(std::string_view s) {
+  return QLatin1String(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The values a key in words takes, as the help says them: a choice's words with what each means
+// ("\"giorno\": the plant runs in the day period; ..."), a set of weekdays' usual sets or a list.
+QString valori_a_parole(const ParametroProgetto& k) {
+  QStringList parole;
+  for (const VoceParola& v : k.voci) {
+    QString voce = QStringLiteral("\"%1\"").arg(latino(v.testo));
+    if (k.tipo == TipoParametro::scelta) voce += QStringLiteral(": %1").arg(latino(v.significato));
+    parole << voce;
+  }
+  if (k.tipo == TipoParametro::scelta) return parole.join(QStringLiteral("; "));
+  return parole.join(QStringLiteral(", ")) + QStringLiteral(" or a list such as \"lun,mer,ven\"");
+}
+
+// `testo` broken between words into lines of at most 76 characters.
+QString a_capo(const QString& testo) {
+  QString s;
+  QString riga;
+  for (const QString& parola : testo.split(u' ')) {
+    if (!riga.isEmpty() && riga.size() + 1 + parola.size() > 76) {
+      s += riga + u'\n';
+      riga.clear();
+    }
+    riga += (riga.isEmpty() ? QString() : QStringLiteral(" ")) + parola;
+  }
+  return s + riga;
+}
+
+// The design basis's keys: the number keys with their built-in values, a few to a line, then the keys in
+// words with the words they take (the schedule of a year of hours), for the help text.
 QString chiavi_progetto() {
   QString testo;
   QString riga = QStringLiteral(" ");
-  for (const ParametroProgetto& k : parametri_progetto()) {
+  QStringList a_parole;
+  for (const ParametroProgetto& k : tabella_progetto()) {
+    if (k.a_parole()) {
+      a_parole << QStringLiteral("\"%1\" (%2)").arg(latino(k.chiave), valori_a_parole(k));
+      continue;
+    }
     const QString voce =
         QStringLiteral(" %1 (%2)")
             .arg(QString::fromLatin1(k.chiave.data(), k.chiave.size()), valore_predefinito(k));
@@ -245,7 +283,10 @@ QString chiavi_progetto() {
     }
     riga += voce;
   }
-  return testo + riga + u'.';
+  testo += riga + u'.';
+  if (a_parole.isEmpty()) return testo;
+  return testo + u'\n' +
+         a_capo(QStringLiteral("and, for a year of hours, %1.").arg(a_parole.join(QStringLiteral(" and "))));
 }
 
 int errore_d_uso(const QString& message, bool suggerisci_help = false) {

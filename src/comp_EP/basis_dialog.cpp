@@ -52,7 +52,32 @@ BasisDialog::BasisDialog(const Progetto& base, const QString& file, const Separa
       progetto_(base),
       file_(file) {
   setObjectName(QStringLiteral("parametri_progetto"));
+  QGridLayout* griglia = griglia_delle_righe();
+  auto* interno = new QWidget;
+  interno->setLayout(griglia);
+  QScrollArea* scorrimento = area_scorrevole(interno);
+  QDialogButtonBox* pulsanti = pulsanti_del_modulo();
+  auto* nota = new QLabel(QStringLiteral(
+      "* il valore differisce da quello predefinito. Un campo lasciato vuoto vale quanto dice la colonna "
+      "\u00ABPredefinito\u00BB: le potenze installate sono allora quelle dei casi di progetto."));
+  nota->setWordWrap(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(scorrimento, 1);
+  layout->addWidget(nota);
+  layout->addWidget(pulsanti);
 
+  collega_segni();
+  mostra(base);
+  aggiorna_titolo();
+  // Every row at once where the screen has room for it; else the rows scroll.
+  const int intera = interno->sizeHint().height() + nota->sizeHint().height() +
+                     pulsanti->sizeHint().height() + layout->spacing() * 2 + layout->contentsMargins().top() +
+                     layout->contentsMargins().bottom();
+  const QRect schermo = screen()->availableGeometry();
+  resize(std::min(sizeHint().width(), schermo.width()), std::min(intera, schermo.height() * 9 / 10));
+}
+
+QGridLayout* BasisDialog::griglia_delle_righe() {
   auto* griglia = new QGridLayout;
   const QString intestazioni[] = {QStringLiteral("Parametro"), QStringLiteral("Unit\u00E0"),
                                   QStringLiteral("Ammessi"),   QStringLiteral("Predefinito"),
@@ -64,68 +89,70 @@ BasisDialog::BasisDialog(const Progetto& base, const QString& file, const Separa
     l->setFont(grassetto);
     griglia->addWidget(l, 0, colonna);
   }
-  const Progetto predefinito;
-  const auto aggiungi = [&](Riga r, const QString& unita, const QString& ammessi,
-                            const QString& valore_predefinito, QWidget* campo) {
-    const int riga = static_cast<int>(righe_.size()) + 1;
-    auto* nome = new QLabel(r.nome);
-    nome->setToolTip(testo(r.chiave));  // the key, as a design file writes it
-    nome->setBuddy(campo);
-    campo->setObjectName(testo(r.chiave));
-    campo->setToolTip(testo(r.chiave));
-    r.segno = new QLabel;
-    r.segno->setMinimumWidth(r.segno->fontMetrics().horizontalAdvance(u'*') * 2);
-    griglia->addWidget(nome, riga, 0);
-    griglia->addWidget(new QLabel(unita), riga, 1);
-    griglia->addWidget(new QLabel(ammessi), riga, 2);
-    griglia->addWidget(new QLabel(valore_predefinito), riga, 3);
-    griglia->addWidget(campo, riga, 4);
-    griglia->addWidget(r.segno, riga, 5);
-    righe_.push_back(r);
-  };
-  for (const ParametroProgetto& k : parametri_progetto()) {
-    Riga r{k.chiave, testo(k.nome), &k};
-    r.numero = new QLineEdit;
-    const QString valore_predefinito = testo_predefinito(k);
-    // Left empty, a field shows what applies then: the design case sizes the plant, or what the run takes.
-    if (!k.presente(predefinito)) r.numero->setPlaceholderText(valore_predefinito);
-    // Room for a double's shortest text and for the placeholders.
-    const QFontMetrics m = r.numero->fontMetrics();
-    r.numero->setMinimumWidth(
-        std::max(m.horizontalAdvance(kDalCaso), m.horizontalAdvance(valore_predefinito)) +
-        m.horizontalAdvance(QStringLiteral("MMM")));
-    aggiungi(r, testo(k.unita), testo(k.ammessi.testo()), valore_predefinito, r.numero);
-  }
-  {
-    Riga r{"funzionamento", testo(nome_funzionamento)};
-    r.parola = new QComboBox;
-    for (Funzionamento f : {Funzionamento::giorno, Funzionamento::continuo})
-      r.parola->addItem(testo(testo_funzionamento(f)));
-    aggiungi(r, {}, QStringLiteral("giorno, continuo"), testo(testo_funzionamento(predefinito.funzionamento)),
-             r.parola);
-  }
-  {
-    Riga r{"giorni_attivi", testo(nome_giorni_attivi)};
-    r.parola = new QComboBox;
-    r.parola->setEditable(true);  // a list of weekdays besides the three usual sets
-    r.parola->setInsertPolicy(QComboBox::NoInsert);
-    for (std::uint8_t giorni : {std::uint8_t{0x7F}, std::uint8_t{0x1F}, std::uint8_t{0x3F}})
-      r.parola->addItem(QString::fromStdString(testo_giorni_attivi(giorni)));
-    aggiungi(r, {}, QStringLiteral("tutti, lun-ven, lun-sab, lun,mer,..."),
-             QString::fromStdString(testo_giorni_attivi(predefinito.giorni_attivi)), r.parola);
-  }
+  for (const ParametroProgetto& k : tabella_progetto()) aggiungi_riga(griglia, k);
   griglia->setColumnStretch(0, 1);
   griglia->setRowStretch(static_cast<int>(righe_.size()) + 1, 1);  // rows at the top of a taller form
+  return griglia;
+}
 
-  auto* interno = new QWidget;
-  interno->setLayout(griglia);
+QLineEdit* BasisDialog::campo_numero(const ParametroProgetto& k) const {
+  auto* campo = new QLineEdit;
+  const QString valore_predefinito = testo_predefinito(k);
+  // Left empty, a field shows what applies then: the design case sizes the plant, or what the run takes.
+  if (!k.presente(Progetto{})) campo->setPlaceholderText(valore_predefinito);
+  // Room for a double's shortest text and for the placeholders.
+  const QFontMetrics m = campo->fontMetrics();
+  campo->setMinimumWidth(std::max(m.horizontalAdvance(kDalCaso), m.horizontalAdvance(valore_predefinito)) +
+                         m.horizontalAdvance(QStringLiteral("MMM")));
+  return campo;
+}
+
+QComboBox* BasisDialog::campo_parole(const ParametroProgetto& k) {
+  auto* campo = new QComboBox;
+  if (k.tipo == TipoParametro::giorni) {
+    campo->setEditable(true);  // a list of weekdays besides the usual sets
+    campo->setInsertPolicy(QComboBox::NoInsert);
+  }
+  for (const VoceParola& v : k.voci) campo->addItem(testo(v.testo));
+  return campo;
+}
+
+void BasisDialog::aggiungi_riga(QGridLayout* griglia, const ParametroProgetto& k) {
+  Riga r{k.chiave, testo(k.nome), &k};
+  QWidget* campo = nullptr;
+  if (k.a_parole()) {
+    campo = r.parola = campo_parole(k);
+  } else {
+    campo = r.numero = campo_numero(k);
+  }
+  const int riga = static_cast<int>(righe_.size()) + 1;
+  auto* nome = new QLabel(r.nome);
+  nome->setToolTip(testo(r.chiave));  // the key, as a design file writes it
+  nome->setBuddy(campo);
+  campo->setObjectName(testo(r.chiave));
+  campo->setToolTip(testo(r.chiave));
+  r.segno = new QLabel;
+  r.segno->setMinimumWidth(r.segno->fontMetrics().horizontalAdvance(u'*') * 2);
+  griglia->addWidget(nome, riga, 0);
+  griglia->addWidget(new QLabel(testo(k.unita)), riga, 1);
+  griglia->addWidget(new QLabel(QString::fromStdString(k.ammessi_in_breve())), riga, 2);
+  griglia->addWidget(new QLabel(testo_predefinito(k)), riga, 3);
+  griglia->addWidget(campo, riga, 4);
+  griglia->addWidget(r.segno, riga, 5);
+  righe_.push_back(r);
+}
+
+QScrollArea* BasisDialog::area_scorrevole(QWidget* interno) {
   auto* scorrimento = new QScrollArea;
   scorrimento->setWidget(interno);
   scorrimento->setWidgetResizable(true);
   scorrimento->setFrameShape(QFrame::NoFrame);
   scorrimento->setMinimumWidth(interno->sizeHint().width() +
                                scorrimento->verticalScrollBar()->sizeHint().width());
+  return scorrimento;
+}
 
+QDialogButtonBox* BasisDialog::pulsanti_del_modulo() {
   auto* pulsanti = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   QPushButton* apri = pulsanti->addButton(QStringLiteral("Apri..."), QDialogButtonBox::ActionRole);
   QPushButton* salva = pulsanti->addButton(QStringLiteral("Salva..."), QDialogButtonBox::ActionRole);
@@ -141,16 +168,10 @@ BasisDialog::BasisDialog(const Progetto& base, const QString& file, const Separa
   connect(predefiniti, &QPushButton::clicked, this, &BasisDialog::predefinitiClick);
   connect(pulsanti, &QDialogButtonBox::accepted, this, &BasisDialog::accept);
   connect(pulsanti, &QDialogButtonBox::rejected, this, &BasisDialog::reject);
+  return pulsanti;
+}
 
-  auto* nota = new QLabel(QStringLiteral(
-      "* il valore differisce da quello predefinito. Un campo lasciato vuoto vale quanto dice la colonna "
-      "\u00ABPredefinito\u00BB: le potenze installate sono allora quelle dei casi di progetto."));
-  nota->setWordWrap(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(scorrimento, 1);
-  layout->addWidget(nota);
-  layout->addWidget(pulsanti);
-
+void BasisDialog::collega_segni() {
   for (Riga& r : righe_) {
     if (r.numero) {
       connect(r.numero, &QLineEdit::textChanged, this, [this, &r] { aggiorna_segno(r); });
@@ -158,14 +179,6 @@ BasisDialog::BasisDialog(const Progetto& base, const QString& file, const Separa
       connect(r.parola, &QComboBox::currentTextChanged, this, [this, &r] { aggiorna_segno(r); });
     }
   }
-  mostra(base);
-  aggiorna_titolo();
-  // Every row at once where the screen has room for it; else the rows scroll.
-  const int intera = interno->sizeHint().height() + nota->sizeHint().height() +
-                     pulsanti->sizeHint().height() + layout->spacing() * 2 + layout->contentsMargins().top() +
-                     layout->contentsMargins().bottom();
-  const QRect schermo = screen()->availableGeometry();
-  resize(std::min(sizeHint().width(), schermo.width()), std::min(intera, schermo.height() * 9 / 10));
 }
 
 void BasisDialog::showEvent(QShowEvent* event) {
@@ -180,6 +193,7 @@ QString BasisDialog::testo_numero(double v) const {
 }
 
 QString BasisDialog::testo_predefinito(const ParametroProgetto& k) const {
+  if (k.a_parole()) return QString::fromStdString(k.parola(Progetto{}));
   if (k.presente(Progetto{})) return testo_numero(k.predefinito());
   if (k.tipo != TipoParametro::ricavabile) return kDalCaso;
   const QString v = testo_numero(k.ripiego);
@@ -197,10 +211,11 @@ std::optional<double> BasisDialog::numero_di(const QString& t) const {
 
 bool BasisDialog::diverso(const Riga& r) const {
   const Progetto predefinito;
-  if (r.parola)
-    return r.chiave == "funzionamento"
-               ? leggi_funzionamento(r.parola->currentText().toStdString()) != predefinito.funzionamento
-               : leggi_giorni_attivi(r.parola->currentText().toStdString()) != predefinito.giorni_attivi;
+  if (r.parola) {
+    Progetto letto;
+    return !r.parametro->imposta_parola(letto, r.parola->currentText().toStdString()) ||
+           r.parametro->parola(letto) != r.parametro->parola(predefinito);
+  }
   const QString t = r.numero->text();
   if (!r.parametro->presente(predefinito)) return !t.trimmed().isEmpty();
   const std::optional<double> v = numero_di(t);
@@ -222,10 +237,7 @@ void BasisDialog::mostra(const Progetto& base) {
     if (r.numero) {
       r.numero->setText(r.parametro->presente(base) ? testo_numero(r.parametro->valore(base)) : QString());
     } else {
-      const QString t = r.chiave == "funzionamento"
-                            ? testo(testo_funzionamento(base.funzionamento))
-                            : QString::fromStdString(testo_giorni_attivi(base.giorni_attivi));
-      r.parola->setCurrentText(t);
+      r.parola->setCurrentText(QString::fromStdString(r.parametro->parola(base)));
     }
     aggiorna_segno(r);
   }
@@ -253,26 +265,18 @@ std::optional<Progetto> BasisDialog::progetto_del_modulo(QString* error) {
   campo_errato_ = nullptr;
   Progetto p;
   for (const Riga& r : righe_) {
+    const ParametroProgetto& k = *r.parametro;
     if (r.parola) {
       const std::string t = r.parola->currentText().toStdString();
-      const bool funzionamento = r.chiave == "funzionamento";
-      const auto f = funzionamento ? leggi_funzionamento(t) : std::nullopt;
-      const auto g = funzionamento ? std::nullopt : leggi_giorni_attivi(t);
-      if (funzionamento ? !f : !g) {
+      if (!k.imposta_parola(p, t)) {
         campo_errato_ = r.parola;
         *error = QStringLiteral("\"%1\": \"%2\": the value must be %3")
-                     .arg(testo(r.chiave), QString::fromStdString(visible_text(t)),
-                          testo(funzionamento ? funzionamento_ammessi : giorni_attivi_ammessi));
+                     .arg(testo(k.chiave), QString::fromStdString(visible_text(t)),
+                          QString::fromStdString(k.ammessi_in_parole()));
         return std::nullopt;
-      }
-      if (funzionamento) {
-        p.funzionamento = *f;
-      } else {
-        p.giorni_attivi = *g;
       }
       continue;
     }
-    const ParametroProgetto& k = *r.parametro;
     const QString t = r.numero->text();
     // A key that may be left out, left empty, is not given: the design case sizes the plant, or the run
     // takes the value it has for it.

@@ -12,8 +12,11 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QString>
 #include <optional>
 #include <string>
@@ -53,8 +56,7 @@ class BasisDialog : public QDialog {
   bool apri(const QString& file, QString* error);
   bool salva(const QString& file, QString* error);
 
-  // The field of a key: a QLineEdit for a number, a QComboBox for "funzionamento" and "giorni_attivi";
-  // nullptr for another key.
+  // The field of a key: a QLineEdit for a number, a QComboBox for a key in words; nullptr for another key.
   QWidget* campo(std::string_view chiave) const;
   // The row's mark: "*" when the field's value differs from the built-in one (or is no value at all).
   QString segno(std::string_view chiave) const;
@@ -74,11 +76,21 @@ class BasisDialog : public QDialog {
   struct Riga {
     std::string_view chiave;
     QString nome;
-    const ParametroProgetto* parametro = nullptr;  // nullptr for the two word keys
-    QLineEdit* numero = nullptr;
-    QComboBox* parola = nullptr;
+    const ParametroProgetto* parametro = nullptr;
+    QLineEdit* numero = nullptr;  // the field of a number key
+    QComboBox* parola = nullptr;  // the field of a key in words
     QLabel* segno = nullptr;
   };
+  // The parts the constructor builds, in the order it builds them: the grid of the rows (a header, then a
+  // row per key of the basis table: its name, unit, accepted values, built-in value, field and mark), the
+  // area that scrolls them, the buttons; then every field's mark follows its text.
+  QGridLayout* griglia_delle_righe();
+  void aggiungi_riga(QGridLayout* griglia, const ParametroProgetto& k);
+  QLineEdit* campo_numero(const ParametroProgetto& k) const;
+  static QComboBox* campo_parole(const ParametroProgetto& k);
+  static QScrollArea* area_scorrevole(QWidget* interno);
+  QDialogButtonBox* pulsanti_del_modulo();
+  void collega_segni();
   QString testo_numero(double v) const;
   // A key's built-in value as the column "Predefinito" shows it, and the placeholder of a field left empty:
   // its value, "dal caso di progetto" for a plant figure, or for a key a run may take from elsewhere the

@@ -127,30 +127,19 @@ std::optional<Progetto> progetto_da_json(const QByteArray& bytes, QString* error
     const QString chiave = escape_controls(it.key());
     const QJsonValue v = it.value();
     const QString detto = QStringLiteral("\"%1\": %2").arg(chiave, come_json(v));
-    // The year's schedule: words, not numbers.
-    if (it.key() == u"funzionamento" || it.key() == u"giorni_attivi") {
-      const bool funzionamento = it.key() == u"funzionamento";
-      const std::string t = v.toString().toStdString();
-      const auto f = funzionamento ? leggi_funzionamento(t) : std::nullopt;
-      const auto g = funzionamento ? std::nullopt : leggi_giorni_attivi(t);
-      if (!v.isString() || (funzionamento ? !f : !g)) {
-        const std::string_view ammessi = funzionamento ? funzionamento_ammessi : giorni_attivi_ammessi;
-        *error = QStringLiteral("%1: the value must be %2")
-                     .arg(detto, QLatin1String(ammessi.data(), static_cast<qsizetype>(ammessi.size())));
-        return std::nullopt;
-      }
-      if (funzionamento) {
-        p.funzionamento = *f;
-      } else {
-        p.giorni_attivi = *g;
-      }
-      if (chiavi) chiavi->push_back(it.key().toStdString());
-      continue;
-    }
-    const ParametroProgetto* k = trova_parametro(it.key().toStdString());
+    const ParametroProgetto* k = trova_chiave(it.key().toStdString());
     if (k == nullptr) {
       *error = QStringLiteral("unknown key \"%1\" (value %2)").arg(chiave, come_json(v));
       return std::nullopt;
+    }
+    if (k->a_parole()) {
+      if (!v.isString() || !k->imposta_parola(p, v.toString().toStdString())) {
+        *error = QStringLiteral("%1: the value must be %2")
+                     .arg(detto, QString::fromStdString(k->ammessi_in_parole()));
+        return std::nullopt;
+      }
+      if (chiavi) chiavi->push_back(it.key().toStdString());
+      continue;
     }
     if (!v.isDouble()) {
       *error = QStringLiteral("%1: the value must be a number").arg(detto);

@@ -19,9 +19,8 @@ namespace quorvex {
 // non-finite number, a value outside the key's range or against a rule between keys: controlla_progetto),
 // or where the text stops being JSON. A key's text in a message shows its control characters escaped.
 // `chiavi`, when given, receives the keys the file gave (so that another source of values, such as a weather
-// file's design conditions, can leave them as the file set them). Besides the numeric keys of the parameter
-// table, "funzionamento" ("giorno" or "continuo") and "giorni_attivi" ("tutti", "lun-ven", "lun-sab" or a
-// list of weekdays such as "lun,mer,ven") set the plant's schedule of a year of hours.
+// file's design conditions, can leave them as the file set them). The keys are those of the basis table
+// (tabella_progetto): a number, or for a key in words one of the texts it takes.
 std::optional<Progetto> progetto_da_json(const QByteArray& text, QString* error,
                                          std::vector<std::string>* chiavi = nullptr);
 

@@ -119,13 +119,15 @@ void walk_columns(Writer& w) {
   walk_results(Risultati{}, CasoProgetto{}, CasoProgetto{}, w);
 }
 
-// The design basis under its keys; integer parameters as integers. With `in_uso` as a run used it: a key
-// that another source may give (TipoParametro::ricavabile) and that the basis leaves out has the value a
-// "Calcola" takes; else only the values the basis gives.
+// The design basis under its keys; integer parameters as integers, a key in words as its text. With
+// `in_uso` as a run used it: a key that another source may give (TipoParametro::ricavabile) and that the
+// basis leaves out has the value a "Calcola" takes; else only the values the basis gives.
 template <class Writer>
 void walk_basis(const Progetto& p, Writer& w, bool in_uso) {
-  for (const ParametroProgetto& k : parametri_progetto()) {
-    if (k.tipo == TipoParametro::intero) {
+  for (const ParametroProgetto& k : tabella_progetto()) {
+    if (k.a_parole()) {
+      w.text(k.chiave, k.parola(p));
+    } else if (k.tipo == TipoParametro::intero) {
       w.integer(k.chiave, p.*k.intero);
     } else if (in_uso && k.tipo == TipoParametro::ricavabile) {
       w.real(k.chiave, k.in_calcolo(p));
@@ -133,8 +135,6 @@ void walk_basis(const Progetto& p, Writer& w, bool in_uso) {
       w.real(k.chiave, k.valore(p), k.presente(p));
     }
   }
-  w.text("funzionamento", testo_funzionamento(p.funzionamento));
-  w.text("giorni_attivi", testo_giorni_attivi(p.giorni_attivi));
 }
 
 // Builds a QJsonObject from the walk of walk_results or walk_basis.

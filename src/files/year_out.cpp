@@ -466,18 +466,11 @@ QString irradiazione_mancante_anno(const RisultatoAnno& r) {
 }
 
 QString funzionamento_anno(const Progetto& b) {
-  static constexpr std::array<const char*, 7> giorni = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
-  QString attivi;
-  for (std::size_t k = 0; k < 7; ++k) {
-    if (!((b.giorni_attivi >> k) & 1u)) continue;
-    if (!attivi.isEmpty()) attivi += u',';
-    attivi += QString::fromLatin1(giorni[k]);
-  }
   return QStringLiteral("%1; giorni attivi: %2")
       .arg(b.funzionamento == Funzionamento::continuo
                ? QStringLiteral("continuo (giorno %1-%2, notte fuori)").arg(b.ora_inizio).arg(b.ora_fine)
                : QStringLiteral("giorno, ore %1-%2").arg(b.ora_inizio).arg(b.ora_fine),
-           b.giorni_attivi == 0x7F ? QStringLiteral("tutti") : attivi);
+           QString::fromStdString(elenco_giorni(b.giorni_attivi)));
 }
 
 std::string sommario_anno(const DescrizioneAnno& d, const RisultatoAnno& r) {

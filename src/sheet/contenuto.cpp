@@ -398,7 +398,7 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
   if (!a.progetto_da_meteo.isEmpty())
     anno.luogo << QStringLiteral("Dal file meteo: %1").arg(a.progetto_da_meteo);
   anno.luogo << QStringLiteral("Sito: %1").arg(sito_anno(r.sito, d))
-             << QStringLiteral("Funzionamento dell'impianto: %1").arg(funzionamento_anno(base))
+             << QStringLiteral("%1: %2").arg(testo(nome_funzionamento), funzionamento_anno(base))
              << (a.aperture.empty() ? QStringLiteral("Aperture: nessuna, nessun guadagno solare nell'anno")
                                     : QStringLiteral("Aperture: %1").arg(testo(a.aperture)));
   if (r.massa && r.rete) {

@@ -1,6 +1,7 @@
-// The table of the design basis's parameters.
+// The table of the design basis's keys, and how a key in words is read and written.
 #include "core/calculation/progetto.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -37,7 +38,21 @@ constexpr Intervallo altitudine{-500, 9000};
 
 constexpr Intervallo frazione{0, 1};
 
-const std::array<ParametroProgetto, 26> tabella{{
+constexpr std::array<std::string_view, 7> nomi_giorni = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
+
+// The words of the plant's schedule, each at its enumerator's value.
+constexpr VoceParola voci_funzionamento[] = {
+    {"giorno", static_cast<std::uint8_t>(Funzionamento::giorno), "the plant runs in the day period"},
+    {"continuo", static_cast<std::uint8_t>(Funzionamento::continuo), "every hour"},
+};
+// The usual sets of weekdays, the first one written for such a set; any other set is a list.
+constexpr VoceParola voci_giorni[] = {
+    {"tutti", tutti_i_giorni},
+    {"lun-ven", 0x1F},
+    {"lun-sab", 0x3F},
+};
+
+constexpr std::array<ParametroProgetto, 28> tabella{{
     {"t_prog_est_C", "Temperatura esterna di progetto, estate", gradi, "summer design outdoor temperature",
      T::reale, temperatura, &P::t_prog_est},
     {"ur_prog_est_frac", "Umidit\u00E0 relativa esterna di progetto, estate", "",
@@ -91,7 +106,33 @@ const std::array<ParametroProgetto, 26> tabella{{
     {"pot_inst_raffr_kW", "Potenza frigorifera installata dell'impianto", "kW",
      "the plant's installed cooling power (else the design case's)", T::facoltativo, non_negativo, nullptr,
      nullptr, &P::pot_inst_raffr_kW},
+    {.chiave = "funzionamento",
+     .nome = nome_funzionamento,
+     .unita = "",
+     .descrizione = "when a year's plant runs on its active weekdays",
+     .tipo = T::scelta,
+     .ammessi = {},
+     .scelta = &P::funzionamento,
+     .voci = voci_funzionamento},
+    {.chiave = "giorni_attivi",
+     .nome = nome_giorni_attivi,
+     .unita = "",
+     .descrizione = "the weekdays a year's plant runs on",
+     .tipo = T::giorni,
+     .ammessi = {},
+     .giorni = &P::giorni_attivi,
+     .voci = voci_giorni},
 }};
+
+// The number keys come first, so that they are a span of their own.
+constexpr std::size_t numeri = [] {
+  std::size_t n = 0;
+  while (n < tabella.size() && !tabella[n].a_parole()) ++n;
+  return n;
+}();
+static_assert(std::all_of(tabella.begin() + numeri, tabella.end(),
+                          [](const ParametroProgetto& k) { return k.a_parole(); }),
+              "a number key after a key in words");
 
 // A number as a design file writes it: the shortest text that reads back as the same double.
 std::string numero(double v) {
@@ -119,15 +160,24 @@ double p_atm_progetto(const Progetto& p) {
   return p_atm_altitudine(p.altitudine_in_uso());
 }
 
-std::span<const ParametroProgetto> parametri_progetto() {
+std::span<const ParametroProgetto> tabella_progetto() {
   return tabella;
 }
 
-const ParametroProgetto* trova_parametro(std::string_view chiave) {
+std::span<const ParametroProgetto> parametri_progetto() {
+  return std::span(tabella).first(numeri);
+}
+
+const ParametroProgetto* trova_chiave(std::string_view chiave) {
   for (const ParametroProgetto& p : tabella) {
     if (p.chiave == chiave) return &p;
   }
   return nullptr;
+}
+
+const ParametroProgetto* trova_parametro(std::string_view chiave) {
+  const ParametroProgetto* k = trova_chiave(chiave);
+  return k && !k->a_parole() ? k : nullptr;
 }
 
 std::string Intervallo::testo() const {
@@ -152,7 +202,7 @@ std::optional<std::string_view> controlla_valore(const ParametroProgetto& k, dou
 }
 
 std::optional<std::string> controlla_progetto(const Progetto& p) {
-  for (const ParametroProgetto& k : tabella) {
+  for (const ParametroProgetto& k : parametri_progetto()) {
     if (!k.presente(p) || k.ammessi.contiene(k.valore(p))) continue;
     std::string m = detto(k, p) + ": outside the accepted range " + k.ammessi.testo();
     if (!k.unita.empty()) {
@@ -179,38 +229,8 @@ std::optional<std::string> controlla_progetto(const Progetto& p) {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> nomi_giorni = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
-
-}  // namespace
-
-std::string_view testo_funzionamento(Funzionamento f) {
-  return f == Funzionamento::continuo ? "continuo" : "giorno";
-}
-
-std::optional<Funzionamento> leggi_funzionamento(std::string_view testo) {
-  if (testo == "giorno") return Funzionamento::giorno;
-  if (testo == "continuo") return Funzionamento::continuo;
-  return std::nullopt;
-}
-
-std::string testo_giorni_attivi(std::uint8_t giorni) {
-  if (giorni == 0x7F) return "tutti";
-  if (giorni == 0x1F) return "lun-ven";
-  if (giorni == 0x3F) return "lun-sab";
-  std::string s;
-  for (std::size_t k = 0; k < nomi_giorni.size(); ++k) {
-    if (!((giorni >> k) & 1u)) continue;
-    if (!s.empty()) s += ',';
-    s += nomi_giorni[k];
-  }
-  return s;
-}
-
-std::optional<std::uint8_t> leggi_giorni_attivi(std::string_view testo) {
-  if (testo == "tutti") return std::uint8_t{0x7F};
-  if (testo == "lun-ven") return std::uint8_t{0x1F};
-  if (testo == "lun-sab") return std::uint8_t{0x3F};
-  // A list of weekdays, each once: "lun,mer,ven".
+// What a list of weekdays reads: each weekday once, "lun,mer,ven"; nothing for another text.
+std::optional<std::uint8_t> leggi_elenco_giorni(std::string_view testo) {
   std::uint8_t giorni = 0;
   while (!testo.empty()) {
     const std::size_t virgola = testo.find(',');
@@ -225,6 +245,71 @@ std::optional<std::uint8_t> leggi_giorni_attivi(std::string_view testo) {
   }
   if (giorni == 0) return std::nullopt;
   return giorni;
+}
+
+// Each weekday of the set by name, "lun,mer,ven".
+std::string nomi_dei_giorni(std::uint8_t giorni) {
+  std::string s;
+  for (std::size_t k = 0; k < nomi_giorni.size(); ++k) {
+    if (!((giorni >> k) & 1u)) continue;
+    if (!s.empty()) s += ',';
+    s += nomi_giorni[k];
+  }
+  return s;
+}
+
+// The words of `voci`, each as `forma` writes it, between them `tra` and before the last one `ultimo`.
+template <class Forma>
+std::string elenca(std::span<const VoceParola> voci, Forma forma, std::string_view tra,
+                   std::string_view ultimo) {
+  std::string s;
+  for (std::size_t i = 0; i < voci.size(); ++i) {
+    if (i > 0) s += i + 1 == voci.size() ? ultimo : tra;
+    s += forma(voci[i]);
+  }
+  return s;
+}
+
+std::string tra_virgolette(const VoceParola& v) {
+  return '"' + std::string(v.testo) + '"';
+}
+
+}  // namespace
+
+std::string ParametroProgetto::parola(const Progetto& p) const {
+  const std::uint8_t v = scelta ? static_cast<std::uint8_t>(p.*scelta) : giorni ? p.*giorni : 0;
+  for (const VoceParola& voce : voci)
+    if (voce.valore == v) return std::string(voce.testo);
+  return giorni ? nomi_dei_giorni(v) : std::string();
+}
+
+bool ParametroProgetto::imposta_parola(Progetto& p, std::string_view testo) const {
+  std::optional<std::uint8_t> v;
+  for (const VoceParola& voce : voci)
+    if (voce.testo == testo) v = voce.valore;
+  if (!v && giorni) v = leggi_elenco_giorni(testo);
+  if (!v) return false;
+  if (scelta) p.*scelta = static_cast<Funzionamento>(*v);
+  if (giorni) p.*giorni = *v;
+  return true;
+}
+
+std::string ParametroProgetto::ammessi_in_breve() const {
+  if (!a_parole()) return ammessi.testo();
+  std::string s = elenca(
+      voci, [](const VoceParola& v) { return std::string(v.testo); }, ", ", ", ");
+  if (tipo == TipoParametro::giorni) s += ", lun,mer,...";
+  return s;
+}
+
+std::string ParametroProgetto::ammessi_in_parole() const {
+  if (tipo == TipoParametro::giorni)
+    return elenca(voci, tra_virgolette, ", ", ", ") + " or a list of weekdays such as \"lun,mer,ven\"";
+  return elenca(voci, tra_virgolette, ", ", " or ");
+}
+
+std::string elenco_giorni(std::uint8_t giorni) {
+  return giorni == tutti_i_giorni ? std::string(voci_giorni[0].testo) : nomi_dei_giorni(giorni);
 }
 
 }  // namespace quorvex

@@ -19,6 +19,10 @@ enum class Funzionamento { giorno, continuo };
 // What a run takes for a key that the basis leaves out and the run has no other source for.
 inline constexpr double rad_sol_est_predefinita = 300;  // [W] the summer design case's solar gain
 inline constexpr double altitudine_predefinita = 0;     // [m] the site's altitude: sea level
+// The ground reflectance [fraction] a year's solar gain takes unless the basis gives another.
+inline constexpr double albedo_predefinito = 0.2;
+// A set of weekdays, bit k for weekday k (0 Monday ... 6 Sunday): every one of them.
+inline constexpr std::uint8_t tutti_i_giorni = 0x7F;
 
 struct Progetto {
   // Summer design case: outdoor temperature [°C], relative humidity [fraction], solar gain [W] (left out,
@@ -56,8 +60,8 @@ struct Progetto {
   // A year of hours: the plant's schedule, its weekdays (bit k for weekday k, 0 Monday ... 6 Sunday) and the
   // ground reflectance of the solar gain [fraction].
   Funzionamento funzionamento = Funzionamento::giorno;
-  std::uint8_t giorni_attivi = 0x7F;
-  double albedo = 0.2;
+  std::uint8_t giorni_attivi = tutti_i_giorni;
+  double albedo = albedo_predefinito;
   // A plant's own installed powers [kW, both >= 0, the cooling one as an amount], when the basis gives them:
   // they replace the design cases' (which still run and report).
   std::optional<double> pot_inst_risc_kW;
@@ -81,11 +85,13 @@ static_assert(static_cast<double>(0.2L) == 0.2 && static_cast<double>(0.97L) == 
               static_cast<double>(3.4L) == 3.4 && static_cast<double>(0.7L) == 0.7 &&
               static_cast<double>(0.9L) == 0.9 && static_cast<double>(0.5L) == 0.5);
 
-// How a parameter's value is held: a real, a 32-bit integer, or a real that a basis may leave out. Left out,
-// a `facoltativo` one has no value at all (the run does without: a plant's installed power is then the
+// How a key's value is held: a real, a 32-bit integer, or a real that a basis may leave out; or words. Left
+// out, a `facoltativo` one has no value at all (the run does without: a plant's installed power is then the
 // design case's); a `ricavabile` one is taken by the run from its own data where it has them (a year from
-// its weather file, named by `fonte`), else it is the parameter's `ripiego`.
-enum class TipoParametro { reale, intero, facoltativo, ricavabile };
+// its weather file, named by `fonte`), else it is the parameter's `ripiego`. A `scelta` is one of the words
+// of its `voci`; `giorni` a set of weekdays, written as one of its `voci` (the usual sets) or as a list of
+// weekdays ("lun,mer,ven"). A basis always gives the two kinds in words.
+enum class TipoParametro { reale, intero, facoltativo, ricavabile, scelta, giorni };
 
 // The values a parameter accepts: from `minimo` to `massimo`, each bound included unless it is open; an
 // infinite bound is no bound.
@@ -103,14 +109,22 @@ struct Intervallo {
   std::string testo() const;
 };
 
-// One parameter of the basis, as files, the results, the calculation sheet and the window name it.
+// One word a key in words takes: its text, the value it stands for (a scelta's enumerator, a set of weekdays
+// as bits) and, for a scelta, what it means, as the help says it.
+struct VoceParola {
+  std::string_view testo;
+  std::uint8_t valore;
+  std::string_view significato = {};
+};
+
+// One key of the basis, as files, the results, the calculation sheet and the window name it.
 struct ParametroProgetto {
   std::string_view chiave;       // key with its unit suffix, as in the results: "t_prog_est_C"
   std::string_view nome;         // its Italian name, as the sheet and the window show it (UTF-8)
   std::string_view unita;        // unit as printed ("°C", "K", "W", "h", "m3/h", "g/h", "" for none)
   std::string_view descrizione;  // what it is, in a few words
   TipoParametro tipo;
-  Intervallo ammessi;                                      // the values a basis may give it
+  Intervallo ammessi;                                      // the numbers a basis may give it
   double Progetto::*reale = nullptr;                       // the member, for reale
   std::int32_t Progetto::*intero = nullptr;                // the member, for intero
   std::optional<double> Progetto::*facoltativo = nullptr;  // the member, for facoltativo and ricavabile
@@ -120,39 +134,58 @@ struct ParametroProgetto {
   double ripiego = std::numeric_limits<double>::quiet_NaN();
   std::string_view fonte = {};
   std::string_view fonte_en = {};
+  // For scelta and giorni: the member, and the words the key takes (giorni: the usual sets besides a list).
+  Funzionamento Progetto::*scelta = nullptr;
+  std::uint8_t Progetto::*giorni = nullptr;
+  std::span<const VoceParola> voci = {};
 
+  // Whether the basis gives its value in words (scelta, giorni) rather than as a number.
+  constexpr bool a_parole() const { return tipo == TipoParametro::scelta || tipo == TipoParametro::giorni; }
   // Whether a basis may leave it out.
   bool puo_mancare() const { return facoltativo != nullptr; }
   // Whether the basis gives a value: always, but for a parameter it may leave out.
   bool presente(const Progetto& p) const { return !facoltativo || (p.*facoltativo).has_value(); }
-  // The value, NaN for a parameter left out.
+  // The value of a number key, NaN for one left out (and for a key in words).
   double valore(const Progetto& p) const {
     if (intero) return p.*intero;
     if (facoltativo) return (p.*facoltativo).value_or(std::numeric_limits<double>::quiet_NaN());
-    return p.*reale;
+    if (reale) return p.*reale;
+    return std::numeric_limits<double>::quiet_NaN();
   }
   // The value of the built-in basis, NaN for a parameter it leaves out.
   double predefinito() const { return valore(Progetto{}); }
   // The value a "Calcola" on `p` takes: the basis's, else the fallback of a ricavabile parameter (NaN for a
   // facoltativo one left out).
   double in_calcolo(const Progetto& p) const { return presente(p) ? valore(p) : ripiego; }
-  // Sets the member; `v` must already be valid for the type (an integer key holds an integral value in
-  // range).
+  // Sets the member of a number key; `v` must already be valid for the type (an integer key holds an
+  // integral value in range).
   void imposta(Progetto& p, double v) const {
     if (intero) {
       p.*intero = static_cast<std::int32_t>(v);
     } else if (facoltativo) {
       p.*facoltativo = v;
-    } else {
+    } else if (reale) {
       p.*reale = v;
     }
   }
+
+  // For a key in words: its value in `p` as a design file writes it ("continuo", "lun-ven", "lun,mer,ven"),
+  // and the text read into `p`, false (and `p` as it was) for a text the key does not take.
+  std::string parola(const Progetto& p) const;
+  bool imposta_parola(Progetto& p, std::string_view testo) const;
+  // What the key accepts, as the form's column "Ammessi" shows it ("(0, 1.2]", "giorno, continuo") and, for
+  // a key in words, as a message about a refused value says it ("\"giorno\" or \"continuo\"").
+  std::string ammessi_in_breve() const;
+  std::string ammessi_in_parole() const;
 };
 
-// Every parameter, in the order of the members.
+// Every key of the basis, in the order files and the form write them: the number keys, then those in words.
+std::span<const ParametroProgetto> tabella_progetto();
+// The number keys: the table's first rows, each read and set as a double (valore, imposta).
 std::span<const ParametroProgetto> parametri_progetto();
 
-// The parameter with that key, or nullptr.
+// The key with that name, or nullptr: any key (trova_chiave), or a number key (trova_parametro).
+const ParametroProgetto* trova_chiave(std::string_view chiave);
 const ParametroProgetto* trova_parametro(std::string_view chiave);
 
 // Whether the calculation can take `p` as its basis: every parameter in its range, and two rules between
@@ -169,18 +202,10 @@ std::optional<std::string> controlla_progetto(const Progetto& p);
 // Only a value that passes may be set (ParametroProgetto::imposta); its range is controlla_progetto's.
 std::optional<std::string_view> controlla_valore(const ParametroProgetto& k, double v);
 
-// The plant's schedule and weekdays as a design file writes them: "giorno" or "continuo"; "tutti", "lun-ven",
-// "lun-sab" or a list of weekdays ("lun,mer,ven"). The readers return nothing for another text.
-std::string_view testo_funzionamento(Funzionamento f);
-std::optional<Funzionamento> leggi_funzionamento(std::string_view testo);
-std::string testo_giorni_attivi(std::uint8_t giorni);
-std::optional<std::uint8_t> leggi_giorni_attivi(std::string_view testo);
-// What the readers take, as a message about a refused value says it.
-inline constexpr std::string_view funzionamento_ammessi = "\"giorno\" or \"continuo\"";
-inline constexpr std::string_view giorni_attivi_ammessi =
-    "\"tutti\", \"lun-ven\", \"lun-sab\" or a list of weekdays such as \"lun,mer,ven\"";
-// The Italian names of the two keys "funzionamento" and "giorni_attivi", as the parameter table holds those
-// of the numeric ones.
+// A set of weekdays as the year's summary lists them: "tutti", or each by name ("lun,mar,mer,gio,ven").
+std::string elenco_giorni(std::uint8_t giorni);
+
+// The Italian names of the two keys in words, "funzionamento" and "giorni_attivi".
 inline constexpr std::string_view nome_funzionamento = "Funzionamento dell'impianto";
 inline constexpr std::string_view nome_giorni_attivi = "Giorni di funzionamento";
 

@@ -13,12 +13,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/calculation/progetto.h"  // albedo_predefinito, the ground reflectance of the built-in basis
 #include "core/year/meteo.h"
 
 namespace quorvex {
-
-// The ground reflectance the irradiance takes unless the design basis gives another.
-inline constexpr double albedo_predefinito = 0.2;
 
 // Where the sun stands at one moment, seen from a station.
 struct PosizioneSole {
