@@ -73,32 +73,77 @@ bool massa_accettata(const Massa& massa, const Ingressi& ingressi, const Progett
   }
 }
 
-}  // namespace
-
-int esegui_anno(const Argomenti& a) {
+// The outputs of one room's year: none over one of the run's inputs, no two in one file. False when one is
+// (said on standard error).
+bool uscite_anno_ammesse(const Argomenti& a) {
   RunInputs ingressi;
   ingressi.add(a.weather, QStringLiteral("the weather file"));
   if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
-  if (output_over_input(ingressi, {{"--hourly", a.hourly},
-                                   {"--results", a.results},
-                                   {"--report", a.report},
-                                   {"--year-png", a.year_png},
-                                   {"--year-svg", a.year_svg},
-                                   {"--sheet", a.sheet}}) ||
-      outputs_one_file({{"--hourly", a.hourly},
-                        {"--results", a.results},
-                        {"--report", a.report},
-                        {"--year-png", a.year_png},
-                        {"--year-svg", a.year_svg},
-                        {"--sheet", a.sheet}}))
-    return exit_usage;
-  // The report of the year: kept only when asked for; otherwise nothing is even formatted.
+  return !output_over_input(ingressi, {{"--hourly", a.hourly},
+                                       {"--results", a.results},
+                                       {"--report", a.report},
+                                       {"--year-png", a.year_png},
+                                       {"--year-svg", a.year_svg},
+                                       {"--sheet", a.sheet}}) &&
+         !outputs_one_file({{"--hourly", a.hourly},
+                            {"--results", a.results},
+                            {"--report", a.report},
+                            {"--year-png", a.year_png},
+                            {"--year-svg", a.year_svg},
+                            {"--sheet", a.sheet}});
+}
+
+// One room's year from its preparation to its files: the report (kept only when asked for; otherwise
+// nothing is even formatted), the weather, the prepared year, the hourly table and the hours the pictures
+// are drawn from, and the year's result.
+struct AnnoDellaRiga {
+  explicit AnnoDellaRiga(const Argomenti& a)
+      : out(a.report.isEmpty() ? static_cast<OutputSink&>(scarta)
+                               : static_cast<OutputSink&>(testo_rapporto)) {}
   StringSink testo_rapporto;
   DiscardSink scarta;
-  Output out(a.report.isEmpty() ? static_cast<OutputSink&>(scarta)
-                                : static_cast<OutputSink&>(testo_rapporto));
-  // The fields, the apertures, the weather file, its site and its design conditions, in the order the
-  // window refuses them too.
+  Output out;
+  QString problema;  // the weather reader's own words
+  std::optional<AnnoMeteo> meteo;
+  std::optional<AnnoPreparato> preparato;
+  QByteArray orario;
+  OreAnno ore;
+  std::int32_t fermate = 0;
+  std::optional<RisultatoAnno> risultato;
+};
+
+// A year refused before its hours, said on standard error; its exit status.
+int riporta_rifiuto(const Argomenti& a, const RifiutoPreparazione& rifiuto, const QString& problema) {
+  const QString m = QString::fromStdString(rifiuto.messaggio);
+  switch (rifiuto.dove) {
+    case RifiutoPreparazione::Dove::campo:
+      if (rifiuto.campo < 0) {
+        report_error(QStringLiteral("the design cases stopped: %1").arg(m));
+      } else {
+        report_error(messaggio_di_campo(
+            ErroreCampo(rifiuto.messaggio, rifiuto.campo, rifiuto.motivo, rifiuto.valore), false, a.campi));
+      }
+      return exit_error;
+    case RifiutoPreparazione::Dove::aperture:
+      report_error(QStringLiteral("--%1").arg(QString::fromStdString(visible_text(rifiuto.messaggio))));
+      break;
+    case RifiutoPreparazione::Dove::sito:
+      report_error(QStringLiteral("%1: %2").arg(a.weather, m));
+      break;
+    case RifiutoPreparazione::Dove::meteo:
+      report_error(problema);  // the reader's own words: a name that is no UTF-8 keeps its bytes there
+      break;
+    case RifiutoPreparazione::Dove::progetto_da_meteo:
+      report_error(m);
+      break;
+  }
+  return exit_usage;
+}
+
+// The fields, the apertures, the weather file, its site and its design conditions, in the order the
+// window refuses them too (the core's step). The exit status when the year is refused (said on standard
+// error).
+std::optional<int> prepara_anno_della_riga(const Argomenti& a, AnnoDellaRiga& c) {
   DomandaPreparazione domanda;
   domanda.campi = a.campi;
   domanda.separatori = per_ogni_campo(a.separatori);
@@ -108,87 +153,61 @@ int esegui_anno(const Argomenti& a) {
   domanda.date = a.chiavi_design;
   domanda.W = a.W;
   domanda.H = a.H;
-  QString problema;
-  std::optional<AnnoMeteo> meteo;
   RifiutoPreparazione rifiuto;
-  std::optional<AnnoPreparato> preparato = prepara_anno(
-      domanda, out,
+  c.preparato = prepara_anno(
+      domanda, c.out,
       [&](std::string* errore) -> const AnnoMeteo* {
-        meteo = leggi_meteo(a.weather, &problema);
-        if (!meteo) *errore = problema.toStdString();
-        return meteo ? &*meteo : nullptr;
+        c.meteo = leggi_meteo(a.weather, &c.problema);
+        if (!c.meteo) *errore = c.problema.toStdString();
+        return c.meteo ? &*c.meteo : nullptr;
       },
       &rifiuto);
-  if (!preparato) {
-    const QString m = QString::fromStdString(rifiuto.messaggio);
-    switch (rifiuto.dove) {
-      case RifiutoPreparazione::Dove::campo:
-        if (rifiuto.campo < 0) {
-          report_error(QStringLiteral("the design cases stopped: %1").arg(m));
-        } else {
-          report_error(messaggio_di_campo(
-              ErroreCampo(rifiuto.messaggio, rifiuto.campo, rifiuto.motivo, rifiuto.valore), false, a.campi));
-        }
-        return exit_error;
-      case RifiutoPreparazione::Dove::aperture:
-        report_error(QStringLiteral("--%1").arg(QString::fromStdString(visible_text(rifiuto.messaggio))));
-        break;
-      case RifiutoPreparazione::Dove::sito:
-        report_error(QStringLiteral("%1: %2").arg(a.weather, m));
-        break;
-      case RifiutoPreparazione::Dove::meteo:
-        report_error(problema);  // the reader's own words: a name that is no UTF-8 keeps its bytes there
-        break;
-      case RifiutoPreparazione::Dove::progetto_da_meteo:
-        report_error(m);
-        break;
-    }
-    return exit_usage;
-  }
-  RichiestaAnno& r = preparato->richiesta;
-  r.massa = a.massa_stanza;
-  const Progetto& base = r.base;
-  const QString da_meteo = QString::fromStdString(preparato->da_meteo);
+  if (!c.preparato) return riporta_rifiuto(a, rifiuto, c.problema);
+  c.preparato->richiesta.massa = a.massa_stanza;
+  return std::nullopt;
+}
+
+// The year's hours (the core's run), each into the hourly table and the pictures' hours asked for. The exit
+// status when the year stops before its hours (said on standard error).
+std::optional<int> esegui_anno_della_riga(const Argomenti& a, AnnoDellaRiga& c) {
+  const RichiestaAnno& r = c.preparato->richiesta;
   const CsvConvention convenzione = a.csv.value_or(CsvConvention{});
-  QByteArray orario =
-      a.hourly.isEmpty() ? QByteArray() : intestazione_oraria(r.massa.has_value(), convenzione);
+  if (!a.hourly.isEmpty()) c.orario = intestazione_oraria(r.massa.has_value(), convenzione);
   // The hours the pictures are drawn from, kept only for a picture or the sheet that holds them.
   const bool figure = !a.year_png.isEmpty() || !a.year_svg.isEmpty() || !a.sheet.isEmpty();
-  OreAnno ore;
-  if (figure) ore.ore.reserve(meteo->ore.size());
-  std::int32_t fermate = 0;
-  std::optional<RisultatoAnno> risultato;
+  if (figure) c.ore.ore.reserve(c.meteo->ore.size());
   try {
-    if (r.massa && !massa_accettata(*r.massa, r.ingressi, base)) return exit_usage;
-    risultato = esegui_anno(r, out, [&](const OraAnno& o) {
-      if (o.esito == OraAnno::Esito::fermo) ++fermate;
-      if (!a.hourly.isEmpty()) aggiungi_riga_oraria(orario, o, convenzione);
-      if (figure) ore.aggiungi(o);
+    if (r.massa && !massa_accettata(*r.massa, r.ingressi, r.base)) return exit_usage;
+    c.risultato = esegui_anno(r, c.out, [&](const OraAnno& o) {
+      if (o.esito == OraAnno::Esito::fermo) ++c.fermate;
+      if (!a.hourly.isEmpty()) aggiungi_riga_oraria(c.orario, o, convenzione);
+      if (figure) c.ore.aggiungi(o);
     });
   } catch (const CalcError& e) {
     report_error(QStringLiteral("the design cases stopped: %1").arg(QString::fromUtf8(e.what())));
     return exit_error;
   }
+  return std::nullopt;
+}
 
+// What the summary, the results and the sheet say of the year's inputs.
+DescrizioneAnno descrizione_anno(const Argomenti& a, const AnnoDellaRiga& c) {
   DescrizioneAnno d;
   d.file_meteo = a.weather;
-  d.meteo = &*meteo;
-  d.base = &base;
+  d.meteo = &*c.meteo;
+  d.base = &c.preparato->richiesta.base;
   if (a.design) d.file_progetto = *a.design;
-  d.progetto_da_meteo = da_meteo;
-  d.chiavi_da_meteo = preparato->chiavi_da_meteo;
-  d.ingressi = &r.ingressi;
+  d.progetto_da_meteo = QString::fromStdString(c.preparato->da_meteo);
+  d.chiavi_da_meteo = c.preparato->chiavi_da_meteo;
+  d.ingressi = &c.preparato->richiesta.ingressi;
   d.aperture = a.campi.aperture;
+  return d;
+}
 
+// The year's files asked for: the hourly table, the results, the report, the pictures and the sheet. Its
+// exit status.
+int scrivi_file_anno(const Argomenti& a, AnnoDellaRiga& c, const DescrizioneAnno& d) {
   int status = exit_ok;
-  StandardOutputSink stdout_sink;
-  if (!write_standard_output(stdout_sink, "the summary", sommario_anno(d, *risultato))) {
-    // Files go out only beside a whole summary, as in every mode.
-    if (!a.hourly.isEmpty() || !a.results.isEmpty() || !a.report.isEmpty() || !a.year_png.isEmpty() ||
-        !a.year_svg.isEmpty() || !a.sheet.isEmpty())
-      report_error(no_output_without_report());
-    return exit_error;
-  }
   const auto scrivi = [&](const QString& file, const QByteArray& dati) {
     if (file.isEmpty()) return;
     QString motivo;
@@ -197,10 +216,11 @@ int esegui_anno(const Argomenti& a) {
       status = exit_error;
     }
   };
-  scrivi(a.hourly, orario);
-  if (!a.results.isEmpty()) scrivi(a.results, anno_json(d, *risultato));
-  if (!a.report.isEmpty()) scrivi(a.report, QByteArray::fromStdString(testo_rapporto.text));
-  const FigureAnno disegno{&*risultato, &ore, a.separatori.decimal};
+  scrivi(a.hourly, c.orario);
+  if (!a.results.isEmpty()) scrivi(a.results, anno_json(d, *c.risultato));
+  if (!a.report.isEmpty()) scrivi(a.report, QByteArray::fromStdString(c.testo_rapporto.text));
+  QString& problema = c.problema;
+  const FigureAnno disegno{&*c.risultato, &c.ore, a.separatori.decimal};
   for (const auto& [file, formato] : {std::pair{&a.year_png, "png"}, std::pair{&a.year_svg, "svg"}}) {
     if (!file->isEmpty() && !salva_figure_anno(*file, formato, disegno, &problema)) {
       report_error(problema);
@@ -215,19 +235,45 @@ int esegui_anno(const Argomenti& a) {
                                           a.design.value_or(QString()),
                                           data_della_corsa(),
                                           false};
-    if (!salva_foglio(a.sheet, componi_foglio_anno(intestazione, d, *risultato, ore, a.separatori.decimal),
+    if (!salva_foglio(a.sheet,
+                      componi_foglio_anno(intestazione, d, *c.risultato, c.ore, a.separatori.decimal),
                       &problema)) {
       report_error(problema);
       status = exit_error;
     }
   }
-  if (fermate > 0) {
+  return status;
+}
+
+// The summary on standard output, then (only beside a whole summary, as in every mode) the files; an hour
+// that stopped ends the run with exit 1.
+int scrivi_anno(const Argomenti& a, AnnoDellaRiga& c) {
+  const DescrizioneAnno d = descrizione_anno(a, c);
+  StandardOutputSink stdout_sink;
+  if (!write_standard_output(stdout_sink, "the summary", sommario_anno(d, *c.risultato))) {
+    if (!a.hourly.isEmpty() || !a.results.isEmpty() || !a.report.isEmpty() || !a.year_png.isEmpty() ||
+        !a.year_svg.isEmpty() || !a.sheet.isEmpty())
+      report_error(no_output_without_report());
+    return exit_error;
+  }
+  int status = scrivi_file_anno(a, c, d);
+  if (c.fermate > 0) {
     report_error(QStringLiteral("%1 of %2 hours stopped; the hourly table names each one")
-                     .arg(fermate)
-                     .arg(meteo->ore.size()));
+                     .arg(c.fermate)
+                     .arg(c.meteo->ore.size()));
     status = exit_error;
   }
   return status;
+}
+
+}  // namespace
+
+int esegui_anno(const Argomenti& a) {
+  if (!uscite_anno_ammesse(a)) return exit_usage;
+  AnnoDellaRiga c(a);
+  if (const std::optional<int> rifiutato = prepara_anno_della_riga(a, c)) return *rifiutato;
+  if (const std::optional<int> fermato = esegui_anno_della_riga(a, c)) return *fermato;
+  return scrivi_anno(a, c);
 }
 
 }  // namespace quorvex::cli
