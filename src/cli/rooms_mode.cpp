@@ -75,17 +75,11 @@ void riga_valori(std::string& s, std::string_view inizio, std::string_view esito
   s += '\n';
 }
 
-std::string intestazione(std::size_t larghezza) {
-  std::string s;
-  pad_right(s, "nome", larghezza);
-  s += "  ";
-  pad_right(s, "esito", 6);
-  for (const Colonna& c : colonne) {
-    s += "  ";
-    s += c.titolo;
-  }
-  s += '\n';
-  return s;
+// The table's columns after the names and the outcomes.
+std::vector<TableColumn> colonne_tabella() {
+  std::vector<TableColumn> t;
+  for (const Colonna& c : colonne) t.push_back({c.titolo, c.decimali});
+  return t;
 }
 
 // The most stopped rooms standard error lists one by one; the rest are counted.
@@ -369,7 +363,7 @@ int esegui_rooms(const Argomenti& a) {
   bool iniziata = false;
   const auto inizia = [&] {
     iniziata = true;
-    tabella_scritta = write_standard_output(out, "the table", intestazione(larghezza));
+    tabella_scritta = write_standard_output(out, "the table", table_header(larghezza, colonne_tabella()));
     if (!a.out.isEmpty()) {
       uscita.emplace(a.out);
       const QByteArray testa =
@@ -378,11 +372,8 @@ int esegui_rooms(const Argomenti& a) {
       uscita->append(testa);
       if (manifesto) manifesto->corpo(testa.size(), json ? rooms_json_end().size() : 0);
     }
-    if (manifesto) {
-      std::vector<std::pair<int, std::size_t>> formati;
-      for (const Colonna& c : colonne) formati.emplace_back(c.decimali, std::string_view(c.titolo).size());
-      manifesto->tabella(intestazione(larghezza), larghezza, formati);
-    }
+    if (manifesto)
+      manifesto->tabella(table_header(larghezza, colonne_tabella()), larghezza, colonne_tabella());
   };
   if (!secondo) inizia();
   double totali[n_colonne] = {};

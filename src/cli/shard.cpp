@@ -189,10 +189,11 @@ void ManifestoShard::legge(const QString& file, const QString& cosa) {
 }
 
 void ManifestoShard::tabella(const std::string& testata, std::size_t larghezza,
-                             const std::vector<std::pair<int, std::size_t>>& colonne) {
+                             const std::vector<TableColumn>& colonne) {
   testata_ = testata;
   larghezza_ = larghezza;
-  colonne_ = colonne;
+  colonne_.clear();
+  for (const TableColumn& c : colonne) colonne_.emplace_back(c.decimals, c.title.size());
 }
 
 void ManifestoShard::riga(const std::string& linea, const double* valori) {

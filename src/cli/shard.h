@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/table_text.h"
 
 namespace quorvex::cli {
 
@@ -61,8 +62,7 @@ class ManifestoShard {
   // A file the run read (the rooms file, a design file, the weather file), as the run names it.
   void legge(const QString& file, const QString& cosa);
   // The table's header, its names' width and each column's decimals and width, as the shard prints them.
-  void tabella(const std::string& testata, std::size_t larghezza,
-               const std::vector<std::pair<int, std::size_t>>& colonne);
+  void tabella(const std::string& testata, std::size_t larghezza, const std::vector<TableColumn>& colonne);
   // A row of the shard, in order: its table line and, when it ended, its values for the totals (the table's
   // columns, in full precision: the merge adds them in the whole run's order).
   void riga(const std::string& linea, const double* valori);

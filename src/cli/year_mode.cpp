@@ -598,20 +598,11 @@ int esegui_anni(const Argomenti& a) {
   };
 
   StandardOutputSink out;
-  std::string testata;
-  pad_right(testata, "nome", larghezza);
-  testata += "  ";
-  pad_right(testata, "esito", 6);
-  for (const ColonnaAnno& c : colonne_anno) {
-    testata += "  ";
-    testata += c.titolo;
-  }
-  for (const char* c : colonne_massa_anno) {
-    if (!con_massa) break;
-    testata += "  ";
-    testata += c;
-  }
-  testata += '\n';
+  std::vector<TableColumn> colonne;
+  for (const ColonnaAnno& c : colonne_anno) colonne.push_back({c.titolo, c.decimali});
+  if (con_massa)
+    for (const char* c : colonne_massa_anno) colonne.push_back({c, 1});
+  const std::string testata = table_header(larghezza, colonne);
   bool tabella_scritta = write_standard_output(out, "the table", testata);
   std::optional<WholeFileStream> uscita;
   if (!a.out.isEmpty()) {
@@ -620,14 +611,7 @@ int esegui_anni(const Argomenti& a) {
     uscita->append(testa);
     if (manifesto) manifesto->corpo(testa.size(), fine_anni_stanze(json).size());
   }
-  if (manifesto) {
-    std::vector<std::pair<int, std::size_t>> formati;
-    for (const ColonnaAnno& c : colonne_anno)
-      formati.emplace_back(c.decimali, std::string_view(c.titolo).size());
-    for (const char* c : colonne_massa_anno)
-      if (con_massa) formati.emplace_back(1, std::string_view(c).size());
-    manifesto->tabella(testata, larghezza, formati);
-  }
+  if (manifesto) manifesto->tabella(testata, larghezza, colonne);
   double totali[n_colonne_anno] = {};
   double totali_massa[std::size(colonne_massa_anno)] = {};
   std::size_t concluse = 0, consegnate = 0, con_ore_fermate = 0;
