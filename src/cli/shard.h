@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <cstddef>
@@ -16,6 +17,7 @@
 
 #include "cli/options.h"
 #include "cli/table_text.h"
+#include "files/file_write.h"
 
 namespace quorvex::cli {
 
@@ -82,6 +84,17 @@ class ManifestoShard {
              const std::vector<QString>& elenco_fermate);
 
  private:
+  // The manifest's description of the shard, as scrivi's arguments and the result file's hash and size.
+  QJsonObject descrizione(int status, std::size_t concluse, std::size_t fermate, std::size_t con_ore_fermate,
+                          const std::vector<QString>& elenco_fermate, const QString& sha_uscita,
+                          qint64 byte_uscita) const;
+  // The manifest's text up to its table's rows: the description `m`, then the table's header, names' width
+  // and columns.
+  QByteArray testa_con_tabella(const QJsonObject& m) const;
+  // The table's rows, from the temporary file that kept them, into the manifest (righe_perse_ when a read
+  // failed).
+  void copia_righe_tabella(WholeFileStream& scritto);
+
   const Argomenti& a_;
   const char* modo_;
   std::size_t righe_ = 0;
