@@ -141,9 +141,9 @@ class CorsaStanze {
   QString file_della_stanza(const Voce& v, const Corsa& corsa) const;
   void inizia();
   void consegna(Esito e);
-  std::size_t blocco() const;
+  std::size_t stanze_per_blocco() const;
   bool primo_concluso(std::unique_lock<std::mutex>& l);
-  bool prossima(Voce& v);
+  bool prossima_stanza(Voce& v);
   bool base_della_voce(Voce& v);
   void corri();
   int concludi();
@@ -488,7 +488,7 @@ void CorsaStanze::consegna(Esito e) {
 // workers are well ahead when the first pass ends. A room's row of the result file makes the room some
 // five times slower and its result some kilobytes: 16 blocks per job cover as long at a quarter of the
 // rooms held.
-std::size_t CorsaStanze::blocco() const {
+std::size_t CorsaStanze::stanze_per_blocco() const {
   if (file_per_stanza) return std::size_t{1};
   // Beside the first pass, the rooms known so far: the first pass reads far ahead of the rooms' run.
   const std::size_t noti = secondo ? std::max(viste.load(std::memory_order_relaxed), lette) : n_stanze;
@@ -503,7 +503,7 @@ bool CorsaStanze::primo_concluso(std::unique_lock<std::mutex>& l) {
 
 // Fills `v` with the next room of the second pass; false at the end or when the file no longer gives the
 // rooms the first pass read (guasto says why), or when the first pass found a fault.
-bool CorsaStanze::prossima(Voce& v) {
+bool CorsaStanze::prossima_stanza(Voce& v) {
   if (!guasto.isEmpty() || primo_fallito.load(std::memory_order_relaxed)) return false;
   if (lette == stanze_del_primo.load(std::memory_order_acquire)) return false;
   if (!lettore->next(v.stanza, &guasto)) {
@@ -564,12 +564,12 @@ void CorsaStanze::corri() {
     run_in_order<std::vector<Voce>, std::vector<Esito>>(
         a.jobs, blocchi_per_job * jobs,
         [this](std::vector<Voce>& voci) {
-          const std::size_t n_blocco = blocco();
+          const std::size_t n_blocco = stanze_per_blocco();
           voci.resize(n_blocco);
           std::size_t n = 0;
-          const auto leggi = [this](Voce& v) { return prossima(v); };
-          while (n < n_blocco &&
-                 (manifesto ? prossima_del_blocco(blocco_shard, lette, leggi, voci[n]) : prossima(voci[n])))
+          const auto leggi = [this](Voce& v) { return prossima_stanza(v); };
+          while (n < n_blocco && (manifesto ? prossima_del_blocco(blocco_shard, lette, leggi, voci[n])
+                                            : prossima_stanza(voci[n])))
             ++n;
           voci.resize(n);
           return n > 0;

@@ -399,7 +399,7 @@ class CorsaAnni {
   void consegna(AnnoStanza e);
   void conta(const AnnoStanza& e);
   void figure_della_stanza(AnnoStanza& e) const;
-  bool leggi(VoceAnno& v);
+  bool prossima_voce(VoceAnno& v);
   int concludi();
 
   const Argomenti& a;
@@ -784,7 +784,7 @@ void CorsaAnni::figure_della_stanza(AnnoStanza& e) const {
 
 // The next room of the second pass and its basis; false at the end or when the file no longer gives the
 // rooms the first pass read (guasto says why).
-bool CorsaAnni::leggi(VoceAnno& v) {
+bool CorsaAnni::prossima_voce(VoceAnno& v) {
   if (lette == n_stanze || !guasto.isEmpty()) return false;
   if (!file->next(v.stanza, &guasto)) {
     if (guasto.isEmpty()) guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
@@ -852,7 +852,7 @@ int CorsaAnni::esegui() {
   // Rooms' years differ in length and go out in the rooms' order, so one long year holds every later result
   // back: a window of four years per job keeps the workers busy behind it (with 2 per job, 8 jobs idled a
   // fifth of the time). A year held back is its table row and, with pictures, its hours (some 200 KB).
-  const auto leggi_voce = [this](VoceAnno& v) { return leggi(v); };
+  const auto leggi_voce = [this](VoceAnno& v) { return prossima_voce(v); };
   run_in_order<VoceAnno, AnnoStanza>(
       a.jobs, 4 * static_cast<std::size_t>(a.jobs),
       [&](VoceAnno& v) { return prossima_del_blocco(blocco_shard, lette, leggi_voce, v); },
