@@ -48,16 +48,9 @@ class UscitaControllata : public OutputSink {
 bool uscite_singola_ammesse(const Argomenti& a) {
   RunInputs ingressi;
   if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
-  return !output_over_input(ingressi, {{"--ops", a.ops},
-                                       {"--png", a.png},
-                                       {"--svg", a.svg},
-                                       {"--results", a.results},
-                                       {"--sheet", a.sheet}}) &&
-         !outputs_one_file({{"--ops", a.ops},
-                            {"--png", a.png},
-                            {"--svg", a.svg},
-                            {"--results", a.results},
-                            {"--sheet", a.sheet}});
+  return !outputs_refused(
+      ingressi,
+      {{"--ops", a.ops}, {"--png", a.png}, {"--svg", a.svg}, {"--results", a.results}, {"--sheet", a.sheet}});
 }
 
 // How the fields were read first, then how the run ended, on standard error; the run's exit status so far.

@@ -79,18 +79,12 @@ bool uscite_anno_ammesse(const Argomenti& a) {
   RunInputs ingressi;
   ingressi.add(a.weather, QStringLiteral("the weather file"));
   if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
-  return !output_over_input(ingressi, {{"--hourly", a.hourly},
-                                       {"--results", a.results},
-                                       {"--report", a.report},
-                                       {"--year-png", a.year_png},
-                                       {"--year-svg", a.year_svg},
-                                       {"--sheet", a.sheet}}) &&
-         !outputs_one_file({{"--hourly", a.hourly},
-                            {"--results", a.results},
-                            {"--report", a.report},
-                            {"--year-png", a.year_png},
-                            {"--year-svg", a.year_svg},
-                            {"--sheet", a.sheet}});
+  return !outputs_refused(ingressi, {{"--hourly", a.hourly},
+                                     {"--results", a.results},
+                                     {"--report", a.report},
+                                     {"--year-png", a.year_png},
+                                     {"--year-svg", a.year_svg},
+                                     {"--sheet", a.sheet}});
 }
 
 // One room's year from its preparation to its files: the report (kept only when asked for; otherwise
@@ -190,8 +184,11 @@ std::optional<int> esegui_anno_della_riga(const Argomenti& a, AnnoDellaRiga& c) 
   return std::nullopt;
 }
 
-// What the summary, the results and the sheet say of the year's inputs.
-DescrizioneAnno descrizione_anno(const Argomenti& a, const AnnoDellaRiga& c) {
+// The summary on standard output, then (only beside a whole summary, as in every mode) the files asked for:
+// the hourly table, the results, the report, the pictures and the sheet; an hour that stopped ends the run
+// with exit 1.
+int scrivi_anno(const Argomenti& a, AnnoDellaRiga& c) {
+  // What the summary, the results and the sheet say of the year's inputs.
   DescrizioneAnno d;
   d.file_meteo = a.weather;
   d.meteo = &*c.meteo;
@@ -201,12 +198,13 @@ DescrizioneAnno descrizione_anno(const Argomenti& a, const AnnoDellaRiga& c) {
   d.chiavi_da_meteo = c.preparato->chiavi_da_meteo;
   d.ingressi = &c.preparato->richiesta.ingressi;
   d.aperture = a.campi.aperture;
-  return d;
-}
-
-// The year's files asked for: the hourly table, the results, the report, the pictures and the sheet. Its
-// exit status.
-int scrivi_file_anno(const Argomenti& a, AnnoDellaRiga& c, const DescrizioneAnno& d) {
+  StandardOutputSink stdout_sink;
+  if (!write_standard_output(stdout_sink, "the summary", sommario_anno(d, *c.risultato))) {
+    if (!a.hourly.isEmpty() || !a.results.isEmpty() || !a.report.isEmpty() || !a.year_png.isEmpty() ||
+        !a.year_svg.isEmpty() || !a.sheet.isEmpty())
+      report_error(no_output_without_report());
+    return exit_error;
+  }
   int status = exit_ok;
   const auto scrivi = [&](const QString& file, const QByteArray& dati) {
     if (file.isEmpty()) return;
@@ -242,21 +240,6 @@ int scrivi_file_anno(const Argomenti& a, AnnoDellaRiga& c, const DescrizioneAnno
       status = exit_error;
     }
   }
-  return status;
-}
-
-// The summary on standard output, then (only beside a whole summary, as in every mode) the files; an hour
-// that stopped ends the run with exit 1.
-int scrivi_anno(const Argomenti& a, AnnoDellaRiga& c) {
-  const DescrizioneAnno d = descrizione_anno(a, c);
-  StandardOutputSink stdout_sink;
-  if (!write_standard_output(stdout_sink, "the summary", sommario_anno(d, *c.risultato))) {
-    if (!a.hourly.isEmpty() || !a.results.isEmpty() || !a.report.isEmpty() || !a.year_png.isEmpty() ||
-        !a.year_svg.isEmpty() || !a.sheet.isEmpty())
-      report_error(no_output_without_report());
-    return exit_error;
-  }
-  int status = scrivi_file_anno(a, c, d);
   if (c.fermate > 0) {
     report_error(QStringLiteral("%1 of %2 hours stopped; the hourly table names each one")
                      .arg(c.fermate)
