@@ -97,13 +97,7 @@ bool scrivi_foglio_singola(const Argomenti& a, const Corsa& corsa) {
     return true;
   }
   QString problema;
-  const IntestazioneFoglio intestazione{a.project_name,
-                                        a.room_name,
-                                        a.author,
-                                        QStringLiteral(QUORVEX_VERSION),
-                                        a.design.value_or(QString()),
-                                        data_della_corsa(),
-                                        a.sheet_appendix};
+  const IntestazioneFoglio intestazione = intestazione_della_riga(a, a.sheet_appendix);
   if (salva_foglio(a.sheet, componi_foglio(intestazione, corsa), &problema)) return true;
   report_error(problema);
   return false;
@@ -130,6 +124,16 @@ int scrivi_file_singola(const Argomenti& a, const Corsa& corsa, Telaio& telaio, 
 }
 
 }  // namespace
+
+IntestazioneFoglio intestazione_della_riga(const Argomenti& a, bool appendice) {
+  return {a.project_name,
+          a.room_name,
+          a.author,
+          QStringLiteral(QUORVEX_VERSION),
+          a.design.value_or(QString()),
+          data_della_corsa(),
+          appendice};
+}
 
 int esegui_singola(const Argomenti& a) {
   if (!uscite_singola_ammesse(a)) return exit_usage;

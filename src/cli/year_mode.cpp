@@ -226,13 +226,7 @@ int scrivi_anno(const Argomenti& a, AnnoDellaRiga& c) {
     }
   }
   if (!a.sheet.isEmpty()) {
-    const IntestazioneFoglio intestazione{a.project_name,
-                                          a.room_name,
-                                          a.author,
-                                          QStringLiteral(QUORVEX_VERSION),
-                                          a.design.value_or(QString()),
-                                          data_della_corsa(),
-                                          false};
+    const IntestazioneFoglio intestazione = intestazione_della_riga(a, false);
     if (!salva_foglio(a.sheet,
                       componi_foglio_anno(intestazione, d, *c.risultato, c.ore, a.separatori.decimal),
                       &problema)) {
