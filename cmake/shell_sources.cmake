@@ -7,6 +7,7 @@ set(QUORVEX_FILES_SOURCES
   files/results_out.h files/results_out.cpp
   files/design_json.h files/design_json.cpp
   files/rooms_csv.h files/rooms_csv.cpp
+  files/csv_cell.h files/csv_cell.cpp
   files/text_file.h files/text_file.cpp
   files/input_file.h files/input_file.cpp
   files/file_names.h files/file_names.cpp

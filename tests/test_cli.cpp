@@ -317,4 +317,74 @@ TEST(Cli, WithoutAFontNoPictureIsWritten) {
   EXPECT_NE(std::string::npos, testo.out.find("EPill:  2.77777777777778E+0002")) << testo.out;
 }
 
+// Each usage error names the option and why, and where two apply the command line says the one it checks
+// first: the words, then the values (the client size before the options' texts), the mode and the options
+// it does not take, the choices, the outputs' names, the shard. None of these runs anything or reads a
+// file, so the names need not exist.
+TEST(Cli, UsageErrorsNameTheOptionInTheOrderTheyAreChecked) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } casi[] = {
+      {{"stray"},
+       "quorvex-calc: unexpected argument 'stray'\nTry 'quorvex-calc --help' for more information.\n"},
+      {{"--size", "3x"}, "quorvex-calc: invalid --size '3x': expected WxH with sides from 1 to 16384\n"},
+      {{"--png", ""}, "quorvex-calc: --png: the value is empty; it must name a file\n"},
+      {{"--report-dir", ""}, "quorvex-calc: --report-dir: the value is empty; it must name a folder\n"},
+      // The size is read before the options' texts, and an empty name is refused before the mode is known.
+      {{"--size", "abc", "--png", ""},
+       "quorvex-calc: invalid --size 'abc': expected WxH with sides from 1 to 16384\n"},
+      {{"--png", "", "--rooms", "r.csv"}, "quorvex-calc: --png: the value is empty; it must name a file\n"},
+      {{"--weather", "w.epw", "--png", "p.png"},
+       "quorvex-calc: --png does not apply to a year of hours (--weather)\n"},
+      {{"--hourly", "h.csv"}, "quorvex-calc: --hourly needs --weather\n"},
+      {{"--out", "o.csv"}, "quorvex-calc: --out needs --rooms\n"},
+      {{"--merge", "x", "--jobs", "2"},
+       "quorvex-calc: --jobs does not apply to --merge, which takes what the shards ran\n"},
+      {{"--merge", "x", "--t-esterna", "3", "--weather", "w.epw"},
+       "quorvex-calc: --weather does not apply to --merge, which takes what the shards ran\n"},
+      {{"--merge", "x", "--occupanti", "2"},
+       "quorvex-calc: --occupanti does not apply to --merge, which takes what the shards ran\n"},
+      {{"--merge"}, "quorvex-calc: --merge needs the shards: their result files, manifests or folders\n"},
+      {{"--weather", "w.epw", "--t-esterna", "3"},
+       "quorvex-calc: --t-esterna is not used with --weather: the weather file gives the outdoor temperature "
+       "of "
+       "every hour\n"},
+      {{"--weather", "w.epw", "--ur-esterna", "3"},
+       "quorvex-calc: --ur-esterna is not used with --weather: the weather file gives the outdoor relative "
+       "humidity of every hour\n"},
+      {{"--weather", "w.epw", "--massa", "media"},
+       "quorvex-calc: --massa needs --sup-pavimento (the floor area, m2)\n"},
+      {{"--sheet-appendix"}, "quorvex-calc: --sheet-appendix needs --sheet\n"},
+      {{"--rooms", "r.csv", "--sheet-appendix"}, "quorvex-calc: --sheet-appendix needs --sheet-dir\n"},
+      {{"--rooms", "r.csv", "--jobs", "0"},
+       "quorvex-calc: invalid --jobs '0': expected a whole number from 1 to 1024\n"},
+      {{"--rooms", "r.csv", "--csv", "excel"},
+       "quorvex-calc: invalid --csv 'excel': expected standard or excel-it\n"},
+      {{"--weather", "w.epw", "--hourly", "h.txt"},
+       "quorvex-calc: invalid --hourly 'h.txt': the name must end in .csv\n"},
+      {{"--weather", "w.epw", "--year-png", "y.jpg"},
+       "quorvex-calc: invalid --year-png 'y.jpg': the name must end in .png\n"},
+      {{"--rooms", "r.csv", "--out", "o.txt"},
+       "quorvex-calc: invalid --out 'o.txt': the name must end in .csv or .json\n"},
+      // The result file's name is checked before the shard that goes beside it.
+      {{"--rooms", "r.csv", "--out", "o.txt", "--shard", "1/2"},
+       "quorvex-calc: invalid --out 'o.txt': the name must end in .csv or .json\n"},
+      {{"--rooms", "r.csv", "--out", "o.csv", "--shards", "3"}, "quorvex-calc: --shards needs --shard env\n"},
+      {{"--rooms", "r.csv", "--shard", "1/2"},
+       "quorvex-calc: --shard needs --out: the shard's results and manifest go beside it, for --merge\n"},
+      {{"--rooms", "r.csv", "--out", "o.csv", "--shard", "3/2"},
+       "quorvex-calc: invalid --shard '3/2': expected K/N with 1 <= K <= N <= 1000000, or env\n"},
+  };
+  for (const auto& c : casi) {
+    std::string riga;
+    for (const std::string& a : c.args) riga += a + " ";
+    SCOPED_TRACE(riga);
+    const Processo e = esegui_calc(c.args);
+    EXPECT_EQ(2, e.status);
+    EXPECT_EQ("", e.out);
+    EXPECT_EQ(c.err, e.err);
+  }
+}
+
 }  // namespace

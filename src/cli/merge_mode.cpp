@@ -218,15 +218,9 @@ bool copia(const QString& file, qint64 da, qint64 a, WholeFileStream& uscita, bo
   return true;
 }
 
-}  // namespace
-
-int esegui_fusione(const Argomenti& a) {
-  std::vector<Shard> shard;
-  if (!leggi_manifesti(a.shard_da_unire, shard)) return exit_usage;
-
-  // One of each K of the same N.
+// One shard of each K of the same N, none missing, in `per_k`. False, said on standard error, otherwise.
+bool uno_per_k(const std::vector<Shard>& shard, std::map<int, const Shard*>& per_k) {
   const int n = shard.front().n;
-  std::map<int, const Shard*> per_k;
   for (const Shard& s : shard) {
     if (s.n != n) {
       report_error(QStringLiteral("--merge: %1 is one of %2 shards, %3 one of %4: give the shards of one run")
@@ -234,14 +228,14 @@ int esegui_fusione(const Argomenti& a) {
                        .arg(s.n)
                        .arg(shard.front().nome())
                        .arg(n));
-      return exit_usage;
+      return false;
     }
     if (const auto [it, nuovo] = per_k.emplace(s.k, &s); !nuovo) {
       report_error(QStringLiteral("--merge: shard %1 of %2 is given twice: %3 and %4")
                        .arg(s.k)
                        .arg(n)
                        .arg(it->second->manifesto, s.manifesto));
-      return exit_usage;
+      return false;
     }
   }
   const Shard& primo = *per_k.begin()->second;
@@ -254,151 +248,207 @@ int esegui_fusione(const Argomenti& a) {
             .arg(k)
             .arg(n)
             .arg(atteso));
-    return exit_usage;
+    return false;
   }
-  // Shards of the same run, each done and still as its manifest says.
+  return true;
+}
+
+// Shards of the same run as `primo`, each done and still as its manifest says. False, said on standard
+// error, otherwise.
+bool shard_di_una_corsa(const std::map<int, const Shard*>& per_k, const Shard& primo) {
   for (const auto& [k, s] : per_k) {
     if (const QString d = discordanza(*s, primo); !d.isEmpty()) {
       report_error(QStringLiteral("--merge: ") + d);
-      return exit_usage;
+      return false;
     }
     if (!s->coerente) {
       report_error(QStringLiteral("--merge: the manifest %1 does not hold together (edited?): run %2 again")
                        .arg(s->manifesto, s->nome()));
-      return exit_usage;
+      return false;
     }
     const int status = static_cast<int>(s->m.value(QStringLiteral("exit_status")).toInteger(-1));
     if (status != exit_ok) {
       report_error(QStringLiteral("--merge: %1 did not finish (its exit status was %2): run it again")
                        .arg(s->nome())
                        .arg(status));
-      return exit_usage;
+      return false;
     }
     QString errore;
     const QString h = sha256_del_file(s->file, &errore);
     if (h.isEmpty()) {
       report_error(QStringLiteral("--merge: %1: %2").arg(s->nome(), errore));
-      return exit_usage;
+      return false;
     }
     if (h != s->m.value(QStringLiteral("result_sha256")).toString() ||
         QFileInfo(s->file).size() != s->m.value(QStringLiteral("result_bytes")).toInteger(-1)) {
       report_error(QStringLiteral("--merge: %1 does not match its manifest %2 (written or changed after it): "
                                   "run the shard again")
                        .arg(s->nome(), s->manifesto));
-      return exit_usage;
+      return false;
     }
   }
+  return true;
+}
 
-  // The whole run's file: where a folder is named, in it under the name the shards were given.
-  QString out = a.out;
+// The whole run's file, `out` (empty when not asked for): where a folder is named, in it under the name the
+// shards were given; JSON (`json`) when the shards wrote JSON. False, said on standard error, when --out
+// names a file of the other format or one of the shards' files.
+bool file_intero(const Argomenti& a, const std::vector<Shard>& shard, const Shard& primo, QString& out,
+                 bool& json) {
+  out = a.out;
   const QString nome_intero = primo.m.value(QStringLiteral("out")).toString();
   if (!out.isEmpty() && QFileInfo(out).isDir()) out = QDir(out).filePath(nome_intero);
-  const bool json = nome_intero.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+  json = nome_intero.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
   if (!out.isEmpty() && out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive) != json) {
     report_error(QStringLiteral("--merge: --out %1: the shards wrote %2, so the whole run's file is %3")
                      .arg(out, json ? QStringLiteral("JSON") : QStringLiteral("CSV"), nome_intero));
-    return exit_usage;
+    return false;
   }
   RunInputs ingressi;
   for (const Shard& s : shard) {
     ingressi.add(s.file, QStringLiteral("the result file of %1").arg(s.nome()));
     ingressi.add(s.manifesto, QStringLiteral("the manifest of %1").arg(s.nome()));
   }
-  if (output_over_input(ingressi, {{"--out", out}})) return exit_usage;
+  return !output_over_input(ingressi, {{"--out", out}});
+}
 
-  int status = exit_ok;
-  if (!out.isEmpty()) {
-    WholeFileStream uscita(out);
-    QString errore;
-    bool riuscito = copia(primo.file, 0, primo.inizio, uscita, false, &errore);
-    bool righe_prima = false;
-    for (const auto& [k, s] : per_k) {
-      if (!riuscito) break;
-      riuscito = copia(s->file, s->inizio, s->fine, uscita, json && righe_prima, &errore);
-      righe_prima = righe_prima || s->fine > s->inizio;
-    }
-    if (riuscito)
-      riuscito = copia(primo.file, primo.fine, primo.m.value(QStringLiteral("result_bytes")).toInteger(),
-                       uscita, false, &errore);
-    if (riuscito && !uscita.commit(&errore)) errore = QStringLiteral("cannot write %1: %2").arg(out, errore);
-    if (!errore.isEmpty()) {
-      report_error(errore);
-      status = exit_error;
-    }
+// Writes the whole run's file `out`: the first shard's header, every shard's rows in order, its end. False,
+// said on standard error, when it could not be.
+bool scrivi_file_intero(const QString& out, const Shard& primo, const std::map<int, const Shard*>& per_k,
+                        bool json) {
+  WholeFileStream uscita(out);
+  QString errore;
+  bool riuscito = copia(primo.file, 0, primo.inizio, uscita, false, &errore);
+  bool righe_prima = false;
+  for (const auto& [k, s] : per_k) {
+    if (!riuscito) break;
+    riuscito = copia(s->file, s->inizio, s->fine, uscita, json && righe_prima, &errore);
+    righe_prima = righe_prima || s->fine > s->inizio;
   }
+  if (riuscito)
+    riuscito = copia(primo.file, primo.fine, primo.m.value(QStringLiteral("result_bytes")).toInteger(),
+                     uscita, false, &errore);
+  if (riuscito && !uscita.commit(&errore)) errore = QStringLiteral("cannot write %1: %2").arg(out, errore);
+  if (errore.isEmpty()) return true;
+  report_error(errore);
+  return false;
+}
 
-  // The table, its totals added in the rooms' order as the whole run adds them.
-  const QJsonObject tabella = primo.m.value(QStringLiteral("table")).toObject();
-  const QJsonArray colonne = tabella.value(QStringLiteral("columns")).toArray();
-  std::vector<double> totali(static_cast<std::size_t>(colonne.size()), 0.0);
-  StandardOutputSink so;
-  bool tabella_scritta = write_standard_output(
-      so, "the table", tabella.value(QStringLiteral("header")).toString().toStdString());
+// What the shards add up to for the whole run's table and standard error.
+struct Somme {
+  std::vector<double> totali;  // the table's columns, added in the rooms' order as the whole run adds them
   std::size_t concluse = 0, fermate = 0, con_ore_fermate = 0, righe = 0;
   std::size_t n_vapore = 0;     // rooms whose outdoor humidity was read as a vapour pressure
   std::vector<QString> vapore;  // the first ones
-  std::vector<QString> elenco;
-  for (const auto& [k, s] : per_k) {
-    QString errore;
-    const std::optional<QByteArray> testo =
-        read_input_file(s->manifesto, max_byte_manifesto, QString(), &errore);
-    if (!testo || QCryptographicHash::hash(*testo, QCryptographicHash::Sha256) != s->impronta) {
-      report_error(QStringLiteral("--merge: the manifest %1 changed while the merge ran; run it again")
-                       .arg(s->manifesto));
-      return exit_error;
-    }
-    const QJsonArray righe_tabella = QJsonDocument::fromJson(*testo)
-                                         .object()
-                                         .value(QStringLiteral("table"))
-                                         .toObject()
-                                         .value(QStringLiteral("rows"))
-                                         .toArray();
-    std::string linee;
-    for (const QJsonValue v : righe_tabella) {
-      const QJsonArray r = v.toArray();
-      linee += r[0].toString().toStdString();
-      if (r.size() > 1) {
-        for (std::size_t c = 0; c < totali.size(); ++c)
-          totali[c] += r[static_cast<qsizetype>(c) + 1].toDouble();
-      }
-    }
-    if (tabella_scritta) tabella_scritta = write_standard_output(so, "the table", linee);
-    righe += static_cast<std::size_t>(righe_tabella.size());
-    concluse += static_cast<std::size_t>(s->m.value(QStringLiteral("ended")).toInteger());
-    fermate += static_cast<std::size_t>(s->m.value(QStringLiteral("stopped")).toInteger());
-    con_ore_fermate += static_cast<std::size_t>(s->m.value(QStringLiteral("with_stopped_hours")).toInteger());
-    for (const QJsonValue f : s->m.value(QStringLiteral("first_stops")).toArray())
-      if (elenco.size() < max_fermate_elencate) elenco.push_back(f.toString());
-    n_vapore += static_cast<std::size_t>(s->m.value(QStringLiteral("vapour_pressure_rooms")).toInteger());
-    for (const QJsonValue v : s->m.value(QStringLiteral("first_vapour_pressure")).toArray())
-      if (vapore.size() < max_fermate_elencate) vapore.push_back(v.toString());
+  std::vector<QString> elenco;  // the first stops
+  bool tabella_scritta = true;
+};
+
+// Shard `s`'s table lines on standard output (while it takes them) and its counts into `somme`. False, said
+// on standard error, when its manifest changed since it was read.
+bool aggiungi_shard(const Shard& s, StandardOutputSink& so, Somme& somme) {
+  QString errore;
+  const std::optional<QByteArray> testo =
+      read_input_file(s.manifesto, max_byte_manifesto, QString(), &errore);
+  if (!testo || QCryptographicHash::hash(*testo, QCryptographicHash::Sha256) != s.impronta) {
+    report_error(QStringLiteral("--merge: the manifest %1 changed while the merge ran; run it again")
+                     .arg(s.manifesto));
+    return false;
   }
+  const QJsonArray righe_tabella = QJsonDocument::fromJson(*testo)
+                                       .object()
+                                       .value(QStringLiteral("table"))
+                                       .toObject()
+                                       .value(QStringLiteral("rows"))
+                                       .toArray();
+  std::string linee;
+  for (const QJsonValue v : righe_tabella) {
+    const QJsonArray r = v.toArray();
+    linee += r[0].toString().toStdString();
+    if (r.size() > 1) {
+      for (std::size_t c = 0; c < somme.totali.size(); ++c)
+        somme.totali[c] += r[static_cast<qsizetype>(c) + 1].toDouble();
+    }
+  }
+  if (somme.tabella_scritta) somme.tabella_scritta = write_standard_output(so, "the table", linee);
+  somme.righe += static_cast<std::size_t>(righe_tabella.size());
+  somme.concluse += static_cast<std::size_t>(s.m.value(QStringLiteral("ended")).toInteger());
+  somme.fermate += static_cast<std::size_t>(s.m.value(QStringLiteral("stopped")).toInteger());
+  somme.con_ore_fermate +=
+      static_cast<std::size_t>(s.m.value(QStringLiteral("with_stopped_hours")).toInteger());
+  for (const QJsonValue f : s.m.value(QStringLiteral("first_stops")).toArray())
+    if (somme.elenco.size() < max_fermate_elencate) somme.elenco.push_back(f.toString());
+  somme.n_vapore += static_cast<std::size_t>(s.m.value(QStringLiteral("vapour_pressure_rooms")).toInteger());
+  for (const QJsonValue v : s.m.value(QStringLiteral("first_vapour_pressure")).toArray())
+    if (somme.vapore.size() < max_fermate_elencate) somme.vapore.push_back(v.toString());
+  return true;
+}
+
+// The table's totals line, laid out as the shards' table (`tabella`, the first shard's).
+std::string riga_totale(const QJsonObject& tabella, const Somme& somme) {
+  const QJsonArray colonne = tabella.value(QStringLiteral("columns")).toArray();
   std::string totale;
   pad_right(totale, "totale",
             static_cast<std::size_t>(tabella.value(QStringLiteral("name_width")).toInteger()));
   totale += "  ";
-  pad_right(totale, std::to_string(concluse) + "/" + std::to_string(righe), 6);
-  for (std::size_t c = 0; c < totali.size(); ++c) {
+  pad_right(totale, std::to_string(somme.concluse) + "/" + std::to_string(somme.righe), 6);
+  for (std::size_t c = 0; c < somme.totali.size(); ++c) {
     const QJsonArray f = colonne[static_cast<qsizetype>(c)].toArray();
     totale += "  ";
-    pad_left(totale, forma_fissa(totali[c], static_cast<int>(f[0].toInteger())),
+    pad_left(totale, forma_fissa(somme.totali[c], static_cast<int>(f[0].toInteger())),
              static_cast<std::size_t>(f[1].toInteger()));
   }
   totale += '\n';
-  if (tabella_scritta) tabella_scritta = write_standard_output(so, "the table", totale);
-  if (!tabella_scritta) status = exit_error;
+  return totale;
+}
+
+// The whole run's table on standard output: the header, every shard's lines, the totals. Nothing when a
+// manifest changed meanwhile (said on standard error).
+std::optional<Somme> scrivi_tabella_intera(const Shard& primo, const std::map<int, const Shard*>& per_k) {
+  const QJsonObject tabella = primo.m.value(QStringLiteral("table")).toObject();
+  Somme somme;
+  somme.totali.assign(static_cast<std::size_t>(tabella.value(QStringLiteral("columns")).toArray().size()),
+                      0.0);
+  StandardOutputSink so;
+  somme.tabella_scritta = write_standard_output(
+      so, "the table", tabella.value(QStringLiteral("header")).toString().toStdString());
+  for (const auto& [k, s] : per_k)
+    if (!aggiungi_shard(*s, so, somme)) return std::nullopt;
+  if (somme.tabella_scritta)
+    somme.tabella_scritta = write_standard_output(so, "the table", riga_totale(tabella, somme));
+  return somme;
+}
+
+}  // namespace
+
+int esegui_fusione(const Argomenti& a) {
+  std::vector<Shard> shard;
+  if (!leggi_manifesti(a.shard_da_unire, shard)) return exit_usage;
+  std::map<int, const Shard*> per_k;
+  if (!uno_per_k(shard, per_k)) return exit_usage;
+  const Shard& primo = *per_k.begin()->second;
+  if (!shard_di_una_corsa(per_k, primo)) return exit_usage;
+  QString out;
+  bool json = false;
+  if (!file_intero(a, shard, primo, out, json)) return exit_usage;
+
+  int status = exit_ok;
+  if (!out.isEmpty() && !scrivi_file_intero(out, primo, per_k, json)) status = exit_error;
+  const std::optional<Somme> somme = scrivi_tabella_intera(primo, per_k);
+  if (!somme) return exit_error;
+  if (!somme->tabella_scritta) status = exit_error;
 
   // Standard error as the whole run's.
   const bool anni = primo.m.value(QStringLiteral("mode")).toString() == QLatin1String("rooms-years");
   riporta_fine_stanze({.anni = anni,
-                       .stanze = righe,
-                       .n_vapore = n_vapore,
-                       .vapore = &vapore,
-                       .n_fermate = fermate,
-                       .fermate = &elenco,
+                       .stanze = somme->righe,
+                       .n_vapore = somme->n_vapore,
+                       .vapore = &somme->vapore,
+                       .n_fermate = somme->fermate,
+                       .fermate = &somme->elenco,
                        .fogli = primo.m.value(QStringLiteral("sheets")).toBool(),
-                       .con_ore_fermate = con_ore_fermate});
-  if (fermate > 0 || con_ore_fermate > 0) status = exit_error;
+                       .con_ore_fermate = somme->con_ore_fermate});
+  if (somme->fermate > 0 || somme->con_ore_fermate > 0) status = exit_error;
   return status;
 }
 

@@ -55,6 +55,11 @@ bool outputs_one_file(std::initializer_list<std::pair<const char*, QString>> usc
   return false;
 }
 
+bool outputs_refused(const RunInputs& ingressi,
+                     std::initializer_list<std::pair<const char*, QString>> uscite) {
+  return output_over_input(ingressi, uscite) || outputs_one_file(uscite);
+}
+
 bool concludi_file_stanze(const QString& guasto, std::optional<WholeFileStream>& uscita, const QString& out,
                           const QByteArray& fine, const std::vector<QString>& problemi,
                           std::size_t n_problemi) {

@@ -58,6 +58,11 @@ bool outputs_one_file(std::initializer_list<std::pair<const char*, QString>> usc
 bool output_over_input(const RunInputs& ingressi,
                        std::initializer_list<std::pair<const char*, QString>> uscite);
 
+// Whether an output option names one of the run's inputs (output_over_input) or, that not, the file of
+// another output (outputs_one_file), said on standard error: the check of a one-room run's outputs.
+bool outputs_refused(const RunInputs& ingressi,
+                     std::initializer_list<std::pair<const char*, QString>> uscite);
+
 // The end of a run over the rooms of a file (rooms, rooms' years): the result file `uscita` (to `out`)
 // ends with `fine` and goes in place, unless the rooms file changed while they ran (`guasto`: then no
 // result file at all); then the per-room files that could not be written, the first `problemi` of

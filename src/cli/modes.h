@@ -4,12 +4,21 @@
 #include "cli/options.h"
 #include "files/rooms_csv.h"
 
+namespace quorvex {
+struct IntestazioneFoglio;
+}
+
 namespace quorvex::cli {
 
 // One "Calcola" on the field options: the report on standard output, the pictures, the drawing operations,
 // the results and the sheet that were asked for. 0 when the calculation ended and every output was
 // written, 1 otherwise.
 int esegui_singola(const Argomenti& a);
+
+// The title block of a one-room run's sheet (--sheet, a year's too): the options' project, room and author,
+// the --design file (empty for the built-in basis), this version and the run's date; `appendice`: whether the
+// sheet ends with the report.
+IntestazioneFoglio intestazione_della_riga(const Argomenti& a, bool appendice);
 
 // Every room of the rooms file: a table on standard output, the result file and the per-room files asked
 // for. 0 when every room ended and every output was written, 1 when a room stopped or an output failed, 2

@@ -295,6 +295,228 @@ int errore_d_uso(const QString& message, bool suggerisci_help = false) {
   return exit_usage;
 }
 
+// The parser with the help and version options, every option of the table and each field's, in the order
+// --help lists them.
+struct Analisi {
+  Analisi();
+  // The option of the table named `nome`.
+  const QCommandLineOption& opzione(std::string_view nome) const {
+    for (std::size_t i = 0; i < voci.size(); ++i)
+      if (voci[i].nome == nome) return opzioni[i];
+    return help_option;  // not reached: every name asked for is in the table
+  }
+  bool data(std::string_view nome) const { return parser.isSet(opzione(nome)); }
+  QString valore(std::string_view nome) const { return parser.value(opzione(nome)); }
+
+  QCommandLineParser parser;
+  // Not addHelpOption(): its --help-all would list Qt's own options, which this tool does not take.
+  const QCommandLineOption help_option{{QStringLiteral("h"), QStringLiteral("help")},
+                                       QStringLiteral("Displays help on commandline options.")};
+  QCommandLineOption version_option{QStringLiteral("version")};  // set by the parser
+  std::vector<QCommandLineOption> opzioni;                       // as voci
+  std::vector<QCommandLineOption> opzioni_campi;                 // as campi_descritti
+};
+
+Analisi::Analisi() {
+  parser.setApplicationDescription(
+      QString::fromUtf8(descrizione).arg(chiavi_progetto(), QString::number(p_atm_standard)));
+  parser.addOption(help_option);
+  version_option = parser.addVersionOption();
+  opzioni.reserve(voci.size());
+  for (const Voce& v : voci) {
+    if (!v.valore) {
+      opzioni.emplace_back(QString::fromLatin1(v.nome), QString::fromUtf8(v.aiuto));  // a flag
+    } else {
+      opzioni.emplace_back(QString::fromLatin1(v.nome), QString::fromUtf8(v.aiuto),
+                           QString::fromLatin1(v.valore),
+                           v.predefinito ? QString::fromLatin1(v.predefinito) : QString());
+    }
+    parser.addOption(opzioni.back());
+  }
+  for (const DescrizioneCampo& c : campi_descritti) {
+    opzioni_campi.emplace_back(QString::fromLatin1(c.opzione), QString::fromUtf8(c.descrizione),
+                               QString::fromLatin1(c.valore));
+    parser.addOption(opzioni_campi.back());
+  }
+}
+
+// A step of the reading: nothing to go on, or the exit status it ends with (--help, --version, a usage error
+// already said).
+using Fine = std::optional<int>;
+
+// The words themselves, --help, --version, and no argument that is not an option but the shards of --merge.
+Fine analizza(Analisi& p, const QStringList& argomenti) {
+  if (!p.parser.parse(argomenti)) return errore_d_uso(p.parser.errorText(), true);
+  StandardOutputSink out;
+  if (p.parser.isSet(p.help_option)) {
+    const std::string testo = (p.parser.helpText() + QString::fromUtf8(epilogo)).toLocal8Bit().toStdString();
+    return write_standard_output(out, "the help text", testo) ? exit_ok : exit_error;
+  }
+  if (p.parser.isSet(p.version_option))
+    return write_standard_output(out, "the version", "quorvex-calc " QUORVEX_VERSION "\n") ? exit_ok
+                                                                                           : exit_error;
+  if (!p.data("merge") && !p.parser.positionalArguments().isEmpty())
+    return errore_d_uso(
+        QStringLiteral("unexpected argument '%1'").arg(p.parser.positionalArguments().first()), true);
+  return std::nullopt;
+}
+
+// The values: the client size, the fields, the texts of the table's options, the design basis and the
+// regional symbols.
+Fine leggi_valori(const Analisi& p, Argomenti& a) {
+  const auto dimensione = leggi_dimensione(p.valore("size"));
+  if (!dimensione) {
+    return errore_d_uso(QStringLiteral("invalid --size '%1': expected WxH with sides from 1 to %2")
+                            .arg(p.valore("size"))
+                            .arg(max_lato));
+  }
+  std::tie(a.W, a.H) = *dimensione;
+  for (std::size_t i = 0; i < p.opzioni_campi.size(); ++i) {
+    if (p.parser.isSet(p.opzioni_campi[i]))
+      a.campi.*(campi_descritti[i].membro) = p.parser.value(p.opzioni_campi[i]).toStdString();
+  }
+  for (std::size_t i = 0; i < voci.size(); ++i) {
+    if (!p.parser.isSet(p.opzioni[i])) continue;
+    const QString valore = p.parser.value(p.opzioni[i]);
+    if (nomina_un_file(voci[i]) && valore.isEmpty())
+      return errore_d_uso(QStringLiteral("--%1: the value is empty; it must name a %2")
+                              .arg(QLatin1String(voci[i].nome), std::string_view(voci[i].valore) == "DIR"
+                                                                    ? QStringLiteral("folder")
+                                                                    : QStringLiteral("file")));
+    if (voci[i].testo) a.*(voci[i].testo) = valore;
+  }
+  if (p.data("design")) {
+    QString problema;
+    const std::optional<Progetto> letto = leggi_progetto(p.valore("design"), &problema, &a.chiavi_design);
+    if (!letto) return errore_d_uso(problema);
+    a.base = *letto;
+    a.design = p.valore("design");
+  }
+  a.separatori = separatori_regionali();
+  return std::nullopt;
+}
+
+// --merge: no field option, and the shards to merge.
+Fine leggi_shard_da_unire(const Analisi& p, Argomenti& a) {
+  for (std::size_t c = 0; c < p.opzioni_campi.size(); ++c) {
+    if (!p.parser.isSet(p.opzioni_campi[c])) continue;
+    return errore_d_uso(QStringLiteral("--%1 does not apply to --merge, which takes what the shards ran")
+                            .arg(QLatin1String(campi_descritti[c].opzione)));
+  }
+  for (const QString& f : p.parser.positionalArguments()) a.shard_da_unire.push_back(f);
+  if (a.shard_da_unire.empty())
+    return errore_d_uso(QStringLiteral("--merge needs the shards: their result files, manifests or folders"));
+  return std::nullopt;
+}
+
+// A year: the weather gives the outdoor condition of every hour, so its fields are not given.
+Fine campi_dal_meteo(const Analisi& p) {
+  for (const std::size_t c : {std::size_t{campo::t_esterna}, std::size_t{campo::ur_esterna}}) {
+    if (!p.parser.isSet(p.opzioni_campi[c])) continue;
+    return errore_d_uso(
+        QStringLiteral("--%1 is not used with --weather: the weather file gives the outdoor %2 of every hour")
+            .arg(QLatin1String(campi_descritti[c].opzione), c == campo::t_esterna
+                                                                ? QStringLiteral("temperature")
+                                                                : QStringLiteral("relative humidity")));
+  }
+  return std::nullopt;
+}
+
+// The mode, and no option that it does not take.
+Fine leggi_modo(const Analisi& p, Argomenti& a) {
+  const bool unione = p.data("merge");
+  const bool meteo = p.data("weather");
+  const bool molte = p.data("rooms");
+  a.modo = unione ? fusione : meteo ? (molte ? anni : anno) : (molte ? stanze : singola);
+  const bool modo_anno = a.modo == anno || a.modo == anni;
+  const Modo senza_anno = molte ? stanze : singola;
+  const Modo con_anno = molte ? anni : anno;
+  for (std::size_t i = 0; i < voci.size(); ++i) {
+    if (!p.parser.isSet(p.opzioni[i]) || (voci[i].modi & a.modo)) continue;
+    // A year of hours takes the outdoor condition from the weather and draws nothing: the options of a
+    // Calcola's outcome do not apply to it, and those of a year need the weather.
+    const QString perche = unione
+                               ? QStringLiteral("does not apply to --merge, which takes what the shards ran")
+                           : modo_anno && (voci[i].modi & senza_anno)
+                               ? QStringLiteral("does not apply to a year of hours (--weather)")
+                           : !modo_anno && (voci[i].modi & con_anno) ? QStringLiteral("needs --weather")
+                                                                     : QLatin1String(voci[i].rifiuto);
+    return errore_d_uso(QStringLiteral("--%1 %2").arg(QLatin1String(voci[i].nome), perche));
+  }
+  if (unione) return leggi_shard_da_unire(p, a);
+  if (modo_anno) return campi_dal_meteo(p);
+  return std::nullopt;
+}
+
+// The room's mass, the flags, --jobs and --csv.
+Fine leggi_scelte(const Analisi& p, Argomenti& a) {
+  if (const std::optional<QString> e = leggi_opzioni_massa(a)) return errore_d_uso(*e);
+  a.design_from_weather = p.data("design-from-weather");
+  if (p.data("aperture")) a.campi.aperture = p.valore("aperture").toStdString();
+  a.sheet_appendix = p.data("sheet-appendix");
+  if (a.sheet_appendix && (a.modo == singola ? a.sheet.isEmpty() : a.sheet_dir.isEmpty())) {
+    return errore_d_uso(a.modo == singola ? QStringLiteral("--sheet-appendix needs --sheet")
+                                          : QStringLiteral("--sheet-appendix needs --sheet-dir"));
+  }
+  a.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (p.data("jobs")) {
+    bool ok = false;
+    const int n = p.valore("jobs").toInt(&ok);
+    if (!ok || n < 1 || n > max_jobs) {
+      return errore_d_uso(QStringLiteral("invalid --jobs '%1': expected a whole number from 1 to %2")
+                              .arg(p.valore("jobs"))
+                              .arg(max_jobs));
+    }
+    a.jobs = n;
+  }
+  if (p.data("csv")) {
+    const QString c = p.valore("csv");
+    if (c == QLatin1String("standard")) {
+      a.csv = CsvConvention{};
+    } else if (c == QLatin1String("excel-it")) {
+      a.csv = CsvConvention{';', ",", true};
+    } else {
+      return errore_d_uso(QStringLiteral("invalid --csv '%1': expected standard or excel-it").arg(c));
+    }
+  }
+  return std::nullopt;
+}
+
+// The outputs' names end in what they are, so that no output can be written over one of the run's inputs.
+Fine controlla_suffissi(const Argomenti& a) {
+  if (!a.hourly.isEmpty() && !a.hourly.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+    return errore_d_uso(QStringLiteral("invalid --hourly '%1': the name must end in .csv").arg(a.hourly));
+  for (const auto& [nome, file, suffisso] :
+       {std::tuple{"year-png", &a.year_png, ".png"}, std::tuple{"year-svg", &a.year_svg, ".svg"}}) {
+    if (file->isEmpty() || file->endsWith(QLatin1String(suffisso), Qt::CaseInsensitive)) continue;
+    return errore_d_uso(QStringLiteral("invalid --%1 '%2': the name must end in %3")
+                            .arg(QLatin1String(nome), *file, QLatin1String(suffisso)));
+  }
+  // --merge may name a folder for the whole run's file.
+  if (!a.out.isEmpty() && !(a.modo == fusione && QFileInfo(a.out).isDir()) &&
+      !a.out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
+      !a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
+    return errore_d_uso(QStringLiteral("invalid --out '%1': the name must end in .csv or .json").arg(a.out));
+  return std::nullopt;
+}
+
+// --shard and --shards: the shard's block, and its own result file beside --out.
+Fine leggi_shard_chiesto(const Analisi& p, Argomenti& a) {
+  if (p.data("shards") && !p.data("shard")) return errore_d_uso(QStringLiteral("--shards needs --shard env"));
+  if (!p.data("shard")) return std::nullopt;
+  if (a.out.isEmpty())
+    return errore_d_uso(
+        QStringLiteral("--shard needs --out: the shard's results and manifest go beside it, for --merge"));
+  QString problema;
+  const auto ks = leggi_shard(p.valore("shard"), p.data("shards") ? p.valore("shards") : QString(),
+                              QProcessEnvironment::systemEnvironment(), &problema);
+  if (!ks) return errore_d_uso(problema);
+  std::tie(a.shard_k, a.shard_n) = *ks;
+  a.out_intero = a.out;
+  a.out = file_dello_shard(a.out, a.shard_k, a.shard_n);
+  return std::nullopt;
+}
+
 }  // namespace
 
 Applicazione applicazione_necessaria(int argc, char** argv) {
@@ -314,203 +536,13 @@ Lettura leggi_riga_di_comando(int argc, char** argv) {
   QStringList argomenti;
   // A file's name is the bytes given, whatever their encoding (file_names.h).
   for (int i = 0; i < argc; ++i) argomenti << nome_da_byte(argv[i]);
-
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QString::fromUtf8(descrizione).arg(chiavi_progetto(), QString::number(p_atm_standard)));
-  // Not addHelpOption(): its --help-all would list Qt's own options, which this tool does not take.
-  const QCommandLineOption help_option({QStringLiteral("h"), QStringLiteral("help")},
-                                       QStringLiteral("Displays help on commandline options."));
-  parser.addOption(help_option);
-  const QCommandLineOption version_option = parser.addVersionOption();
-  std::vector<QCommandLineOption> opzioni;
-  opzioni.reserve(voci.size());
-  for (const Voce& v : voci) {
-    if (!v.valore) {
-      opzioni.emplace_back(QString::fromLatin1(v.nome), QString::fromUtf8(v.aiuto));  // a flag
-    } else {
-      opzioni.emplace_back(QString::fromLatin1(v.nome), QString::fromUtf8(v.aiuto),
-                           QString::fromLatin1(v.valore),
-                           v.predefinito ? QString::fromLatin1(v.predefinito) : QString());
-    }
-    parser.addOption(opzioni.back());
-  }
-  std::vector<QCommandLineOption> opzioni_campi;
-  for (const DescrizioneCampo& c : campi_descritti) {
-    opzioni_campi.emplace_back(QString::fromLatin1(c.opzione), QString::fromUtf8(c.descrizione),
-                               QString::fromLatin1(c.valore));
-    parser.addOption(opzioni_campi.back());
-  }
-  const auto opzione = [&](std::string_view nome) -> const QCommandLineOption& {
-    for (std::size_t i = 0; i < voci.size(); ++i)
-      if (voci[i].nome == nome) return opzioni[i];
-    return help_option;  // not reached: every name asked for is in the table
-  };
-
-  if (!parser.parse(argomenti)) return {std::nullopt, errore_d_uso(parser.errorText(), true)};
-  StandardOutputSink out;
-  if (parser.isSet(help_option)) {
-    const std::string testo = (parser.helpText() + QString::fromUtf8(epilogo)).toLocal8Bit().toStdString();
-    return {std::nullopt, write_standard_output(out, "the help text", testo) ? exit_ok : exit_error};
-  }
-  if (parser.isSet(version_option)) {
-    return {std::nullopt, write_standard_output(out, "the version", "quorvex-calc " QUORVEX_VERSION "\n")
-                              ? exit_ok
-                              : exit_error};
-  }
-  const bool unione = parser.isSet(opzione("merge"));
-  if (!unione && !parser.positionalArguments().isEmpty()) {
-    return {std::nullopt,
-            errore_d_uso(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()),
-                         true)};
-  }
-
+  Analisi p;
+  if (const Fine f = analizza(p, argomenti)) return {std::nullopt, *f};
   Argomenti a;
-  const auto dimensione = leggi_dimensione(parser.value(opzione("size")));
-  if (!dimensione) {
-    return {std::nullopt,
-            errore_d_uso(QStringLiteral("invalid --size '%1': expected WxH with sides from 1 to %2")
-                             .arg(parser.value(opzione("size")))
-                             .arg(max_lato))};
-  }
-  std::tie(a.W, a.H) = *dimensione;
-  for (std::size_t i = 0; i < opzioni_campi.size(); ++i) {
-    if (parser.isSet(opzioni_campi[i]))
-      a.campi.*(campi_descritti[i].membro) = parser.value(opzioni_campi[i]).toStdString();
-  }
-  for (std::size_t i = 0; i < voci.size(); ++i) {
-    if (!parser.isSet(opzioni[i])) continue;
-    const QString valore = parser.value(opzioni[i]);
-    if (nomina_un_file(voci[i]) && valore.isEmpty())
-      return {std::nullopt,
-              errore_d_uso(QStringLiteral("--%1: the value is empty; it must name a %2")
-                               .arg(QLatin1String(voci[i].nome), std::string_view(voci[i].valore) == "DIR"
-                                                                     ? QStringLiteral("folder")
-                                                                     : QStringLiteral("file")))};
-    if (voci[i].testo) a.*(voci[i].testo) = valore;
-  }
-  if (parser.isSet(opzione("design"))) {
-    QString problema;
-    const std::optional<Progetto> letto =
-        leggi_progetto(parser.value(opzione("design")), &problema, &a.chiavi_design);
-    if (!letto) return {std::nullopt, errore_d_uso(problema)};
-    a.base = *letto;
-    a.design = parser.value(opzione("design"));
-  }
-  a.separatori = separatori_regionali();
-
-  // The mode, and no option that it does not take.
-  const bool meteo = parser.isSet(opzione("weather"));
-  const bool molte = parser.isSet(opzione("rooms"));
-  a.modo = unione ? fusione : meteo ? (molte ? anni : anno) : (molte ? stanze : singola);
-  const bool modo_anno = a.modo == anno || a.modo == anni;
-  const Modo senza_anno = molte ? stanze : singola;
-  const Modo con_anno = molte ? anni : anno;
-  for (std::size_t i = 0; i < voci.size(); ++i) {
-    if (!parser.isSet(opzioni[i]) || (voci[i].modi & a.modo)) continue;
-    // A year of hours takes the outdoor condition from the weather and draws nothing: the options of a
-    // Calcola's outcome do not apply to it, and those of a year need the weather.
-    const QString perche = unione
-                               ? QStringLiteral("does not apply to --merge, which takes what the shards ran")
-                           : modo_anno && (voci[i].modi & senza_anno)
-                               ? QStringLiteral("does not apply to a year of hours (--weather)")
-                           : !modo_anno && (voci[i].modi & con_anno) ? QStringLiteral("needs --weather")
-                                                                     : QLatin1String(voci[i].rifiuto);
-    return {std::nullopt, errore_d_uso(QStringLiteral("--%1 %2").arg(QLatin1String(voci[i].nome), perche))};
-  }
-  if (unione) {
-    for (std::size_t c = 0; c < opzioni_campi.size(); ++c) {
-      if (!parser.isSet(opzioni_campi[c])) continue;
-      return {std::nullopt,
-              errore_d_uso(QStringLiteral("--%1 does not apply to --merge, which takes what the shards ran")
-                               .arg(QLatin1String(campi_descritti[c].opzione)))};
-    }
-    for (const QString& f : parser.positionalArguments()) a.shard_da_unire.push_back(f);
-    if (a.shard_da_unire.empty())
-      return {
-          std::nullopt,
-          errore_d_uso(QStringLiteral("--merge needs the shards: their result files, manifests or folders"))};
-  }
-  if (modo_anno) {
-    // The weather gives the outdoor condition of every hour.
-    for (const std::size_t c : {std::size_t{campo::t_esterna}, std::size_t{campo::ur_esterna}}) {
-      if (!parser.isSet(opzioni_campi[c])) continue;
-      return {std::nullopt,
-              errore_d_uso(
-                  QStringLiteral("--%1 is not used with --weather: the weather file gives the outdoor %2 of "
-                                 "every hour")
-                      .arg(QLatin1String(campi_descritti[c].opzione),
-                           c == campo::t_esterna ? QStringLiteral("temperature")
-                                                 : QStringLiteral("relative humidity")))};
-    }
-  }
-  if (const std::optional<QString> e = leggi_opzioni_massa(a)) return {std::nullopt, errore_d_uso(*e)};
-  a.design_from_weather = parser.isSet(opzione("design-from-weather"));
-  if (parser.isSet(opzione("aperture"))) a.campi.aperture = parser.value(opzione("aperture")).toStdString();
-  a.sheet_appendix = parser.isSet(opzione("sheet-appendix"));
-  if (a.sheet_appendix && (a.modo == singola ? a.sheet.isEmpty() : a.sheet_dir.isEmpty())) {
-    return {std::nullopt,
-            errore_d_uso(a.modo == singola ? QStringLiteral("--sheet-appendix needs --sheet")
-                                           : QStringLiteral("--sheet-appendix needs --sheet-dir"))};
-  }
-  a.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  if (parser.isSet(opzione("jobs"))) {
-    bool ok = false;
-    const int n = parser.value(opzione("jobs")).toInt(&ok);
-    if (!ok || n < 1 || n > max_jobs) {
-      return {std::nullopt,
-              errore_d_uso(QStringLiteral("invalid --jobs '%1': expected a whole number from 1 to %2")
-                               .arg(parser.value(opzione("jobs")))
-                               .arg(max_jobs))};
-    }
-    a.jobs = n;
-  }
-  if (parser.isSet(opzione("csv"))) {
-    const QString c = parser.value(opzione("csv"));
-    if (c == QLatin1String("standard")) {
-      a.csv = CsvConvention{};
-    } else if (c == QLatin1String("excel-it")) {
-      a.csv = CsvConvention{';', ",", true};
-    } else {
-      return {std::nullopt,
-              errore_d_uso(QStringLiteral("invalid --csv '%1': expected standard or excel-it").arg(c))};
-    }
-  }
-  if (!a.hourly.isEmpty() && !a.hourly.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
-    return {std::nullopt,
-            errore_d_uso(QStringLiteral("invalid --hourly '%1': the name must end in .csv").arg(a.hourly))};
-  }
-  // A picture's name says its format, so that no output can be written over one of the run's inputs.
-  for (const auto& [nome, file, suffisso] :
-       {std::tuple{"year-png", &a.year_png, ".png"}, std::tuple{"year-svg", &a.year_svg, ".svg"}}) {
-    if (file->isEmpty() || file->endsWith(QLatin1String(suffisso), Qt::CaseInsensitive)) continue;
-    return {std::nullopt, errore_d_uso(QStringLiteral("invalid --%1 '%2': the name must end in %3")
-                                           .arg(QLatin1String(nome), *file, QLatin1String(suffisso)))};
-  }
-  // --merge may name a folder for the whole run's file.
-  if (!a.out.isEmpty() && !(unione && QFileInfo(a.out).isDir()) &&
-      !a.out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
-      !a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
-    return {
-        std::nullopt,
-        errore_d_uso(QStringLiteral("invalid --out '%1': the name must end in .csv or .json").arg(a.out))};
-  }
-  if (parser.isSet(opzione("shards")) && !parser.isSet(opzione("shard")))
-    return {std::nullopt, errore_d_uso(QStringLiteral("--shards needs --shard env"))};
-  if (parser.isSet(opzione("shard"))) {
-    if (a.out.isEmpty())
-      return {std::nullopt,
-              errore_d_uso(QStringLiteral(
-                  "--shard needs --out: the shard's results and manifest go beside it, for --merge"))};
-    QString problema;
-    const auto ks = leggi_shard(parser.value(opzione("shard")),
-                                parser.isSet(opzione("shards")) ? parser.value(opzione("shards")) : QString(),
-                                QProcessEnvironment::systemEnvironment(), &problema);
-    if (!ks) return {std::nullopt, errore_d_uso(problema)};
-    std::tie(a.shard_k, a.shard_n) = *ks;
-    a.out_intero = a.out;
-    a.out = file_dello_shard(a.out, a.shard_k, a.shard_n);
-  }
+  for (const auto& passo : {leggi_valori, leggi_modo, leggi_scelte})
+    if (const Fine f = passo(p, a)) return {std::nullopt, *f};
+  if (const Fine f = controlla_suffissi(a)) return {std::nullopt, *f};
+  if (const Fine f = leggi_shard_chiesto(p, a)) return {std::nullopt, *f};
   return {std::move(a), exit_ok};
 }
 

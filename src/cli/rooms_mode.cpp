@@ -75,17 +75,11 @@ void riga_valori(std::string& s, std::string_view inizio, std::string_view esito
   s += '\n';
 }
 
-std::string intestazione(std::size_t larghezza) {
-  std::string s;
-  pad_right(s, "nome", larghezza);
-  s += "  ";
-  pad_right(s, "esito", 6);
-  for (const Colonna& c : colonne) {
-    s += "  ";
-    s += c.titolo;
-  }
-  s += '\n';
-  return s;
+// The table's columns after the names and the outcomes.
+std::vector<TableColumn> colonne_tabella() {
+  std::vector<TableColumn> t;
+  for (const Colonna& c : colonne) t.push_back({c.titolo, c.decimali});
+  return t;
 }
 
 // The most stopped rooms standard error lists one by one; the rest are counted.
@@ -121,46 +115,56 @@ struct Voce {
   QString nome_file;
 };
 
-}  // namespace
+// A step of the run: nothing to go on, or the exit status it ends with (said on standard error).
+using Fine = std::optional<int>;
 
-SeparatoriCampi separatori_della_stanza(const Stanza& stanza, const Separators& regionali) {
-  SeparatoriCampi s;
-  for (std::size_t k = 0; k < s.size(); ++k) s[k] = stanza.separatori_campo(k, regionali);
-  return s;
-}
+// Thrown by the hand-over to stop the run before anything is written.
+struct Fermata {};
 
-int esegui_rooms(const Argomenti& a) {
-  QString problema;
-  const std::unique_ptr<RoomsFile> file = RoomsFile::open(a.rooms, a.campi, &problema);
-  if (!file) {
-    report_error(problema);
-    return exit_usage;
-  }
+// A rooms run: a first pass over the rooms (every row read without a fault, the names' width, the design
+// basis of each room), then the rooms through the ordered runner, each on a worker, the table and the
+// result file as they come back in input order, and the end of the run.
+class CorsaStanze {
+ public:
+  CorsaStanze(const Argomenti& argomenti, RoomsFile& rooms);
+  int esegui();
 
-  // A first pass over the rooms, before anything is written: every row read without a fault, the names'
-  // width, and the design basis of each room: the "design" cell (relative to the rooms file's folder; empty
-  // for the built-in basis), else --design. Each file is read once. The rooms themselves are not kept; the
-  // run reads them again, so that any number of them takes the memory of the rooms in flight.
-  const QDir cartella_rooms = QFileInfo(a.rooms).absoluteDir();
+ private:
+  bool primo_passaggio(RoomsFile& lettore, const std::stop_token& basta);
+  void fine_primo();
+  Fine avvia_primo_passaggio();
+  bool dopo_il_primo();
+  Fine crea_cartelle() const;
+  Esito lavoro(const Voce& v) const;
+  Esito esito_della_corsa(const Stanza& stanza, const Corsa& corsa) const;
+  QByteArray riga_del_file(const Voce& v, const Corsa& corsa, const std::string& messaggio) const;
+  QString file_della_stanza(const Voce& v, const Corsa& corsa) const;
+  void inizia();
+  void consegna(Esito e);
+  std::size_t stanze_per_blocco() const;
+  bool primo_concluso(std::unique_lock<std::mutex>& l);
+  bool prossima_stanza(Voce& v);
+  bool base_della_voce(Voce& v);
+  void corri();
+  int concludi();
+
+  const Argomenti& a;
+  RoomsFile* const file;
+  // The first pass reads the "design" cell of each room (relative to the rooms file's folder; empty for the
+  // built-in basis), else --design. Each file is read once. The rooms themselves are not kept; the run
+  // reads them again, so that any number of them takes the memory of the rooms in flight.
+  const QDir cartella_rooms;
   const Progetto incorporato;
   std::map<std::string, std::unique_ptr<Progetto>> basi_file;
   RunInputs ingressi;
-  ingressi.add(a.rooms, QStringLiteral("the rooms file"));
-  if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
   std::optional<ManifestoShard> manifesto;
-  if (a.shard_n > 0) {
-    manifesto.emplace(a, "rooms");
-    manifesto->legge(a.rooms, QStringLiteral("the rooms file"));
-    if (a.design) manifesto->legge(*a.design, QStringLiteral("the design file"));
-  }
   std::size_t n_stanze = 0;
   std::size_t larghezza = larghezza_minima;
   // A run that writes no file of its own per room reads the rooms a second time while the first pass still
   // reads them, so that the workers start at once: nothing goes out before the first pass has ended without
   // a fault, and a room whose design file the first pass has not read yet waits for it. basi_file, then, is
   // shared under m_primo; the rest of what the first pass finds is read once it has ended.
-  const bool file_per_stanza =
-      !a.report_dir.isEmpty() || !a.png_dir.isEmpty() || !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty();
+  const bool file_per_stanza;
   std::mutex m_primo;
   std::condition_variable cv_primo;  // a design file was read, or the first pass ended
   bool primo_finito = false;
@@ -170,49 +174,113 @@ int esegui_rooms(const Argomenti& a) {
   std::atomic<std::size_t> stanze_del_primo{static_cast<std::size_t>(-1)};
   QString errore_primo;                // why the first pass stopped
   std::exception_ptr eccezione_primo;  // or what it threw
-  // Returns false at a fault, with errore_primo set.
-  const auto primo_passaggio = [&](RoomsFile& lettore, const std::stop_token& basta) {
-    Stanza s;
-    QString motivo;
-    std::size_t n = 0;
-    while (!basta.stop_requested() && lettore.next(s, &motivo)) {
-      viste.store(++n, std::memory_order_relaxed);
-      if (larghezza < larghezza_massima) larghezza = std::max(larghezza, caratteri(s.nome));
-      if (!s.design || s.design->empty() || basi_file.count(*s.design)) continue;
-      const QString nome = cartella_rooms.filePath(QString::fromStdString(*s.design));
-      std::optional<Progetto> p = leggi_progetto(nome, &motivo);
-      if (!p) {
-        errore_primo = QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(motivo);
-        primo_fallito = true;
-        return false;
-      }
-      {
-        const std::lock_guard l(m_primo);
-        basi_file.emplace(*s.design, std::make_unique<Progetto>(*p));
-      }
-      cv_primo.notify_all();
-      ingressi.add(nome, QStringLiteral("a design file of the rooms"));
-      if (manifesto) manifesto->legge(nome, QStringLiteral("a design file of the rooms"));
-    }
-    n_stanze = n;
-    errore_primo = motivo;
-    if (basta.stop_requested() && motivo.isEmpty()) errore_primo = QStringLiteral("the run stopped");
-    if (!errore_primo.isEmpty()) {
+  BloccoShard blocco_shard;
+  // The rooms' result rows name the design of each room when the run has one or the file a column for it.
+  bool colonna_design = false;
+  std::string design_cli;
+  SafeFileNames nomi_file;
+  bool json = false;
+  // The result file answers the rooms file in its own convention (delimiter, decimal mark).
+  CsvConvention convenzione;
+  bool report = false;
+  // The states' humidities are read by the result file and the sheets only.
+  bool umidita = false;
+  // The drawing is read by the pictures and the sheets only.
+  bool disegno = false;
+
+  // On the calling thread, in input order: the table's lines as they come, the result file's rows on their
+  // way to its whole-or-nothing write (kept on disk, not in memory), the totals, the stops and the files
+  // that failed.
+  StandardOutputSink out;
+  bool tabella_scritta = true;
+  std::optional<WholeFileStream> uscita;
+  // The table's header and the result file's start, once the first pass has ended.
+  bool iniziata = false;
+  double totali[n_colonne] = {};
+  std::size_t finite = 0;
+  std::size_t consegnate = 0;
+  std::size_t n_fermate = 0;
+  std::vector<QString> fermate;  // the first max_fermate_elencate, one line each
+  std::size_t n_problemi = 0;
+  std::vector<QString> problemi_file;  // as many
+  std::string righe;                   // the table lines of a block of rooms, written together
+  QByteArray righe_uscita;             // and its rows or objects of the result file
+  // The rooms whose outdoor humidity was read as a vapour pressure (esito "ok pv"), the first ones by name.
+  std::size_t n_vapore = 0;
+  std::vector<QString> vapore;
+  // The second pass: the rooms as the first one read them, unless the file changed meanwhile.
+  RoomsFile* lettore = nullptr;
+  QString guasto;
+  std::size_t lette = 0;
+  std::size_t jobs = 1;
+  std::size_t blocchi_per_job = 64;
+  bool uso_errato = false;
+
+  std::unique_ptr<RoomsFile> secondo;  // the reader of the rooms' run beside the first pass
+  std::jthread primo;                  // last: it ends before what it reads goes
+};
+
+CorsaStanze::CorsaStanze(const Argomenti& argomenti, RoomsFile& rooms)
+    : a(argomenti),
+      file(&rooms),
+      cartella_rooms(QFileInfo(argomenti.rooms).absoluteDir()),
+      file_per_stanza(!argomenti.report_dir.isEmpty() || !argomenti.png_dir.isEmpty() ||
+                      !argomenti.svg_dir.isEmpty() || !argomenti.sheet_dir.isEmpty()) {
+  ingressi.add(a.rooms, QStringLiteral("the rooms file"));
+  if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
+  if (a.shard_n > 0) {
+    manifesto.emplace(a, "rooms");
+    manifesto->legge(a.rooms, QStringLiteral("the rooms file"));
+    if (a.design) manifesto->legge(*a.design, QStringLiteral("the design file"));
+  }
+}
+
+// Returns false at a fault, with errore_primo set.
+bool CorsaStanze::primo_passaggio(RoomsFile& lettore_primo, const std::stop_token& basta) {
+  Stanza s;
+  QString motivo;
+  std::size_t n = 0;
+  while (!basta.stop_requested() && lettore_primo.next(s, &motivo)) {
+    viste.store(++n, std::memory_order_relaxed);
+    if (larghezza < larghezza_massima) larghezza = std::max(larghezza, caratteri(s.nome));
+    if (!s.design || s.design->empty() || basi_file.count(*s.design)) continue;
+    const QString nome = cartella_rooms.filePath(QString::fromStdString(*s.design));
+    std::optional<Progetto> p = leggi_progetto(nome, &motivo);
+    if (!p) {
+      errore_primo = QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(motivo);
       primo_fallito = true;
       return false;
     }
-    stanze_del_primo.store(n, std::memory_order_release);
-    return true;
-  };
-  const auto fine_primo = [&] {
     {
       const std::lock_guard l(m_primo);
-      primo_finito = true;
+      basi_file.emplace(*s.design, std::make_unique<Progetto>(*p));
     }
     cv_primo.notify_all();
-  };
-  std::unique_ptr<RoomsFile> secondo;  // the reader of the rooms' run beside the first pass
-  std::jthread primo;
+    ingressi.add(nome, QStringLiteral("a design file of the rooms"));
+    if (manifesto) manifesto->legge(nome, QStringLiteral("a design file of the rooms"));
+  }
+  n_stanze = n;
+  errore_primo = motivo;
+  if (basta.stop_requested() && motivo.isEmpty()) errore_primo = QStringLiteral("the run stopped");
+  if (!errore_primo.isEmpty()) {
+    primo_fallito = true;
+    return false;
+  }
+  stanze_del_primo.store(n, std::memory_order_release);
+  return true;
+}
+
+void CorsaStanze::fine_primo() {
+  {
+    const std::lock_guard l(m_primo);
+    primo_finito = true;
+  }
+  cv_primo.notify_all();
+}
+
+// The first pass: on a thread of its own beside the rooms' run where it can, else before the rooms.
+Fine CorsaStanze::avvia_primo_passaggio() {
+  QString problema;
   // A shard needs the whole file's rows before its first one, to know its block.
   if (!file_per_stanza && !manifesto) {
     secondo = file->another_reader(&problema);
@@ -221,7 +289,7 @@ int esegui_rooms(const Argomenti& a) {
       return exit_usage;
     }
     try {
-      primo = std::jthread([&](std::stop_token basta) {
+      primo = std::jthread([this](std::stop_token basta) {
         try {
           primo_passaggio(*file, basta);
         } catch (...) {
@@ -241,286 +309,278 @@ int esegui_rooms(const Argomenti& a) {
     }
     primo_finito = true;
   }
-  // A shard runs its block of the rows (its first pass has ended); the whole run, all of them.
-  if (manifesto) manifesto->imposta_righe(n_stanze);
-  const BloccoShard blocco_shard = manifesto ? manifesto->blocco() : BloccoShard{};
-  // What the run writes, once the first pass has ended without a fault: false for a usage error (reported).
-  const auto dopo_il_primo = [&] {
-    larghezza = std::min(larghezza, larghezza_massima);
-    return !output_over_input(ingressi, {{"--out", a.out}});
-  };
-  // The rooms' result rows name the design of each room when the run has one or the file a column for it.
-  const bool colonna_design = a.design || file->has_design_column();
-  const std::string design_cli = a.design ? a.design->toStdString() : std::string();
-  if (!secondo && !dopo_il_primo()) return exit_usage;
+  return std::nullopt;
+}
 
-  SafeFileNames nomi_file;
+// What the run writes, once the first pass has ended without a fault: false for a usage error (reported).
+bool CorsaStanze::dopo_il_primo() {
+  larghezza = std::min(larghezza, larghezza_massima);
+  return !output_over_input(ingressi, {{"--out", a.out}});
+}
+
+Fine CorsaStanze::crea_cartelle() const {
   for (const QString* dir : {&a.report_dir, &a.png_dir, &a.svg_dir, &a.sheet_dir}) {
     if (QString motivo; !dir->isEmpty() && !make_folders(*dir, &motivo)) {
       report_error(QStringLiteral("cannot create the folder %1: %2").arg(*dir, motivo));
       return exit_error;
     }
   }
+  return std::nullopt;
+}
 
-  const bool json = a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
-  // The result file answers the rooms file in its own convention (delimiter, decimal mark).
-  const CsvConvention convenzione = a.csv ? *a.csv : csv_convention_for(file->delimiter());
-  const bool report = !a.report_dir.isEmpty() || (!a.sheet_dir.isEmpty() && a.sheet_appendix);
-  // The states' humidities are read by the result file and the sheets only.
-  const bool umidita = !a.out.isEmpty() || !a.sheet_dir.isEmpty();
-  // The drawing is read by the pictures and the sheets only.
-  const bool disegno = !a.png_dir.isEmpty() || !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty();
+// On the worker: the room's run and everything made of it alone.
+Esito CorsaStanze::lavoro(const Voce& v) const {
+  const Stanza& stanza = v.stanza;
+  DiscardSink scarta;
+  Telaio telaio;
+  const Corsa corsa = esegui_corsa({stanza.campi, a.separatori, *v.base, a.W, a.H,
+                                    separatori_della_stanza(stanza, a.separatori), umidita, disegno},
+                                   scarta, report, telaio);
+  Esito e = esito_della_corsa(stanza, corsa);
+  if (!a.out.isEmpty()) e.uscita = riga_del_file(v, corsa, e.messaggio);
+  if (file_per_stanza) e.problema = file_della_stanza(v, corsa);
+  return e;
+}
 
-  // On the worker: the room's run and everything made of it alone.
-  const auto lavoro = [&](const Voce& v) {
-    const Stanza& stanza = v.stanza;
-    DiscardSink scarta;
-    Telaio telaio;
-    const Corsa corsa = esegui_corsa({stanza.campi, a.separatori, *v.base, a.W, a.H,
-                                      separatori_della_stanza(stanza, a.separatori), umidita, disegno},
-                                     scarta, report, telaio);
-    Esito e;
-    e.conclusa = corsa.conclusa;
-    e.linea = stanza.riga;
-    e.nome = stanza.nome;
-    if (!corsa.conclusa) e.messaggio = messaggio_di_fermo(corsa, stanza.campi);
-    if (corsa.conclusa) {
-      for (std::size_t c = 0; c < n_colonne; ++c) e.valori[c] = colonne[c].valore(corsa);
-      e.vapore = nota_pressione_vapore(stanza.campi, corsa.ingressi(), true);
-      if (e.vapore) e.nome_vapore = stanza.nome;
-      // A humidity above 100 is a vapour pressure: the row says so, and standard error which.
-      riga_valori(e.riga, {}, e.vapore ? "ok pv" : "ok", e.valori, 0);
-    } else {
-      e.riga += "  ";
-      pad_right(e.riga, "stop", 6);
-      e.riga += "  ";
-      e.riga += visible_text(e.messaggio);
-      e.riga += '\n';
-    }
-    if (!a.out.isEmpty()) {
-      const std::string* design = nullptr;
-      if (stanza.design && !stanza.design->empty()) {
-        design = &*stanza.design;
-      } else if (!stanza.design && colonna_design && !design_cli.empty()) {
-        design = &design_cli;
-      }
-      const StanzaUscita u{stanza.riga, stanza.nome, corsa.conclusa ? &corsa : nullptr,
-                           e.messaggio, design,      v.da_registrare};
-      if (json) {
-        append_rooms_json_room(e.uscita, u);
-      } else {
-        append_rooms_csv_row(e.uscita, u, colonna_design, convenzione);
-      }
-    }
-    if (!file_per_stanza) return e;
-    QString& p = e.problema;
-    // A room's file is never written over one of the run's inputs (a room named as the rooms file, in its
-    // folder).
-    const auto di_stanza = [&](const QString& cartella, const char* estensione) {
-      const QString f = QDir(cartella).filePath(v.nome_file + QLatin1String(estensione));
-      if (const QString cosa = ingressi.which(f); !cosa.isEmpty() && p.isEmpty())
-        p = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
-      return f;
-    };
-    if (!a.report_dir.isEmpty()) {
-      const QString f = di_stanza(a.report_dir, ".txt");
-      QString motivo;
-      if (p.isEmpty() && !write_whole_file(f, QByteArray::fromStdString(corsa.rapporto), &motivo))
-        p = QStringLiteral("cannot write %1: %2").arg(f, motivo);
-    }
-    Telaio telaio_figure;
-    const std::string& decimale = a.separatori.decimal;
-    const double p_atm = p_atm_progetto(corsa.richiesta.base);
-    if (p.isEmpty() && !a.png_dir.isEmpty()) {
-      const QString f = di_stanza(a.png_dir, ".png");
-      if (p.isEmpty()) save_png(f, telaio_figure, a.W, a.H, decimale, p_atm, corsa.disegno, &p);
-    }
-    if (p.isEmpty() && !a.svg_dir.isEmpty()) {
-      const QString f = di_stanza(a.svg_dir, ".svg");
-      if (p.isEmpty()) save_svg(f, telaio_figure, a.W, a.H, decimale, p_atm, corsa.disegno, &p);
-    }
-    // A room that stopped has no sheet; the summary names it.
-    if (p.isEmpty() && !a.sheet_dir.isEmpty() && corsa.conclusa) {
-      IntestazioneFoglio intestazione{a.project_name,
-                                      QString::fromStdString(stanza.nome),
-                                      a.author,
-                                      QStringLiteral(QUORVEX_VERSION),
-                                      {},
-                                      data_della_corsa(),
-                                      a.sheet_appendix};
-      if (stanza.design) {
-        intestazione.file_progetto = QString::fromStdString(*stanza.design);
-      } else if (a.design) {
-        intestazione.file_progetto = *a.design;
-      }
-      const QString f = di_stanza(a.sheet_dir, ".pdf");
-      if (p.isEmpty()) salva_foglio(f, componi_foglio(intestazione, corsa), &p);
-    }
-    return e;
-  };
+// The room's outcome, its values and its line of the table after the name's column.
+Esito CorsaStanze::esito_della_corsa(const Stanza& stanza, const Corsa& corsa) const {
+  Esito e;
+  e.conclusa = corsa.conclusa;
+  e.linea = stanza.riga;
+  e.nome = stanza.nome;
+  if (!corsa.conclusa) e.messaggio = messaggio_di_fermo(corsa, stanza.campi);
+  if (corsa.conclusa) {
+    for (std::size_t c = 0; c < n_colonne; ++c) e.valori[c] = colonne[c].valore(corsa);
+    e.vapore = nota_pressione_vapore(stanza.campi, corsa.ingressi(), true);
+    if (e.vapore) e.nome_vapore = stanza.nome;
+    // A humidity above 100 is a vapour pressure: the row says so, and standard error which.
+    riga_valori(e.riga, {}, e.vapore ? "ok pv" : "ok", e.valori, 0);
+  } else {
+    e.riga += "  ";
+    pad_right(e.riga, "stop", 6);
+    e.riga += "  ";
+    e.riga += visible_text(e.messaggio);
+    e.riga += '\n';
+  }
+  return e;
+}
 
-  // On the calling thread, in input order: the table's lines as they come, the result file's rows on their
-  // way to its whole-or-nothing write (kept on disk, not in memory), the totals, the stops and the files
-  // that failed.
-  StandardOutputSink out;
-  bool tabella_scritta = true;
-  std::optional<WholeFileStream> uscita;
-  // The table's header and the result file's start, once the first pass has ended.
-  bool iniziata = false;
-  const auto inizia = [&] {
-    iniziata = true;
-    tabella_scritta = write_standard_output(out, "the table", intestazione(larghezza));
-    if (!a.out.isEmpty()) {
-      uscita.emplace(a.out);
-      const QByteArray testa =
-          json ? rooms_json_start()
-               : rooms_csv_header(a.design || (n_stanze > 0 && file->has_design_column()), convenzione);
-      uscita->append(testa);
-      if (manifesto) manifesto->corpo(testa.size(), json ? rooms_json_end().size() : 0);
-    }
-    if (manifesto) {
-      std::vector<std::pair<int, std::size_t>> formati;
-      for (const Colonna& c : colonne) formati.emplace_back(c.decimali, std::string_view(c.titolo).size());
-      manifesto->tabella(intestazione(larghezza), larghezza, formati);
-    }
+// The room's row or object of the result file.
+QByteArray CorsaStanze::riga_del_file(const Voce& v, const Corsa& corsa, const std::string& messaggio) const {
+  const Stanza& stanza = v.stanza;
+  QByteArray riga;
+  const std::string* design = nullptr;
+  if (stanza.design && !stanza.design->empty()) {
+    design = &*stanza.design;
+  } else if (!stanza.design && colonna_design && !design_cli.empty()) {
+    design = &design_cli;
+  }
+  const StanzaUscita u{stanza.riga, stanza.nome, corsa.conclusa ? &corsa : nullptr,
+                       messaggio,   design,      v.da_registrare};
+  if (json) {
+    append_rooms_json_room(riga, u);
+  } else {
+    append_rooms_csv_row(riga, u, colonna_design, convenzione);
+  }
+  return riga;
+}
+
+// The room's own files: its report, its pictures and its sheet. Empty, or the first that could not be
+// written.
+QString CorsaStanze::file_della_stanza(const Voce& v, const Corsa& corsa) const {
+  const Stanza& stanza = v.stanza;
+  QString p;
+  // A room's file is never written over one of the run's inputs (a room named as the rooms file, in its
+  // folder).
+  const auto di_stanza = [&](const QString& cartella, const char* estensione) {
+    const QString f = QDir(cartella).filePath(v.nome_file + QLatin1String(estensione));
+    if (const QString cosa = ingressi.which(f); !cosa.isEmpty() && p.isEmpty())
+      p = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
+    return f;
   };
-  if (!secondo) inizia();
-  double totali[n_colonne] = {};
-  std::size_t finite = 0;
-  std::size_t consegnate = 0;
-  std::size_t n_fermate = 0;
-  std::vector<QString> fermate;  // the first max_fermate_elencate, one line each
-  std::size_t n_problemi = 0;
-  std::vector<QString> problemi_file;  // as many
-  std::string righe;                   // the table lines of a block of rooms, written together
-  QByteArray righe_uscita;             // and its rows or objects of the result file
-  // The rooms whose outdoor humidity was read as a vapour pressure (esito "ok pv"), the first ones by name.
-  std::size_t n_vapore = 0;
-  std::vector<QString> vapore;
-  const auto consegna = [&](Esito e) {
-    const std::size_t i = consegnate++;
-    const std::size_t inizio_riga = righe.size();
-    pad_right(righe, e.nome, larghezza);
-    righe += e.riga;
-    if (manifesto) manifesto->riga(righe.substr(inizio_riga), e.conclusa ? e.valori : nullptr);
-    if (uscita) {
-      if (json) righe_uscita += i == 0 ? "\n" : ",\n";
-      righe_uscita += e.uscita;
+  if (!a.report_dir.isEmpty()) {
+    const QString f = di_stanza(a.report_dir, ".txt");
+    QString motivo;
+    if (p.isEmpty() && !write_whole_file(f, QByteArray::fromStdString(corsa.rapporto), &motivo))
+      p = QStringLiteral("cannot write %1: %2").arg(f, motivo);
+  }
+  Telaio telaio_figure;
+  const std::string& decimale = a.separatori.decimal;
+  const double p_atm = p_atm_progetto(corsa.richiesta.base);
+  if (p.isEmpty() && !a.png_dir.isEmpty()) {
+    const QString f = di_stanza(a.png_dir, ".png");
+    if (p.isEmpty()) save_png(f, telaio_figure, a.W, a.H, decimale, p_atm, corsa.disegno, &p);
+  }
+  if (p.isEmpty() && !a.svg_dir.isEmpty()) {
+    const QString f = di_stanza(a.svg_dir, ".svg");
+    if (p.isEmpty()) save_svg(f, telaio_figure, a.W, a.H, decimale, p_atm, corsa.disegno, &p);
+  }
+  // A room that stopped has no sheet; the summary names it.
+  if (p.isEmpty() && !a.sheet_dir.isEmpty() && corsa.conclusa) {
+    IntestazioneFoglio intestazione{a.project_name,
+                                    QString::fromStdString(stanza.nome),
+                                    a.author,
+                                    QStringLiteral(QUORVEX_VERSION),
+                                    {},
+                                    data_della_corsa(),
+                                    a.sheet_appendix};
+    if (stanza.design) {
+      intestazione.file_progetto = QString::fromStdString(*stanza.design);
+    } else if (a.design) {
+      intestazione.file_progetto = *a.design;
     }
-    if (e.vapore && n_vapore++ < max_fermate_elencate)
-      vapore.push_back(QStringLiteral("riga %1, %2: %3")
-                           .arg(e.linea)
-                           .arg(QString::fromStdString(visible_text(e.nome_vapore)), *e.vapore));
-    if (e.conclusa) {
-      ++finite;
-      for (std::size_t c = 0; c < n_colonne; ++c) totali[c] += e.valori[c];
-    } else if (n_fermate++ < max_fermate_elencate) {
-      fermate.push_back(QStringLiteral("riga %1, %2, %3")
-                            .arg(e.linea)
-                            .arg(QString::fromStdString(visible_text(e.nome)),
-                                 QString::fromStdString(visible_text(e.messaggio))));
+    const QString f = di_stanza(a.sheet_dir, ".pdf");
+    if (p.isEmpty()) salva_foglio(f, componi_foglio(intestazione, corsa), &p);
+  }
+  return p;
+}
+
+// The table's header and the result file's start, once the first pass has ended.
+void CorsaStanze::inizia() {
+  iniziata = true;
+  tabella_scritta = write_standard_output(out, "the table", table_header(larghezza, colonne_tabella()));
+  if (!a.out.isEmpty()) {
+    uscita.emplace(a.out);
+    const QByteArray testa =
+        json ? rooms_json_start()
+             : rooms_csv_header(a.design || (n_stanze > 0 && file->has_design_column()), convenzione);
+    uscita->append(testa);
+    if (manifesto) manifesto->corpo(testa.size(), json ? rooms_json_end().size() : 0);
+  }
+  if (manifesto) manifesto->tabella(table_header(larghezza, colonne_tabella()), larghezza, colonne_tabella());
+}
+
+// On the calling thread, a room's result in input order: its table line, its row of the result file, the
+// totals, its stop and the file that failed.
+void CorsaStanze::consegna(Esito e) {
+  const std::size_t i = consegnate++;
+  const std::size_t inizio_riga = righe.size();
+  pad_right(righe, e.nome, larghezza);
+  righe += e.riga;
+  if (manifesto) manifesto->riga(righe.substr(inizio_riga), e.conclusa ? e.valori : nullptr);
+  if (uscita) {
+    if (json) righe_uscita += i == 0 ? "\n" : ",\n";
+    righe_uscita += e.uscita;
+  }
+  if (e.vapore && n_vapore++ < max_fermate_elencate)
+    vapore.push_back(QStringLiteral("riga %1, %2: %3")
+                         .arg(e.linea)
+                         .arg(QString::fromStdString(visible_text(e.nome_vapore)), *e.vapore));
+  if (e.conclusa) {
+    ++finite;
+    for (std::size_t c = 0; c < n_colonne; ++c) totali[c] += e.valori[c];
+  } else if (n_fermate++ < max_fermate_elencate) {
+    fermate.push_back(QStringLiteral("riga %1, %2, %3")
+                          .arg(e.linea)
+                          .arg(QString::fromStdString(visible_text(e.nome)),
+                               QString::fromStdString(visible_text(e.messaggio))));
+  }
+  if (!e.problema.isEmpty() && n_problemi++ < max_fermate_elencate)
+    problemi_file.push_back(std::move(e.problema));
+}
+
+// A room without files of its own takes some ten microseconds: the runner hands such rooms out in blocks
+// (enough of them for every worker several times over), so that handing them out and back costs little
+// beside them, and their table lines go out one block at a time. The window counts blocks: at most
+// 64 x jobs blocks of at most 32 rooms are in flight, whatever the file holds. That is some fifteen
+// milliseconds of work ahead of the next block to be handed over: a worker the system sets aside for a
+// time slice (on a machine other programs share) holds up the others no sooner than that, and the
+// workers are well ahead when the first pass ends. A room's row of the result file makes the room some
+// five times slower and its result some kilobytes: 16 blocks per job cover as long at a quarter of the
+// rooms held.
+std::size_t CorsaStanze::stanze_per_blocco() const {
+  if (file_per_stanza) return std::size_t{1};
+  // Beside the first pass, the rooms known so far: the first pass reads far ahead of the rooms' run.
+  const std::size_t noti = secondo ? std::max(viste.load(std::memory_order_relaxed), lette) : n_stanze;
+  return std::clamp<std::size_t>(noti / (8 * jobs), 1, 32);
+}
+
+// Waits for the first pass beside the run to end (`l` holds m_primo): whether it ended without a fault.
+bool CorsaStanze::primo_concluso(std::unique_lock<std::mutex>& l) {
+  cv_primo.wait(l, [&] { return primo_finito; });
+  return errore_primo.isEmpty() && !eccezione_primo;
+}
+
+// Fills `v` with the next room of the second pass; false at the end or when the file no longer gives the
+// rooms the first pass read (guasto says why), or when the first pass found a fault.
+bool CorsaStanze::prossima_stanza(Voce& v) {
+  if (!guasto.isEmpty() || primo_fallito.load(std::memory_order_relaxed)) return false;
+  if (lette == stanze_del_primo.load(std::memory_order_acquire)) return false;
+  if (!lettore->next(v.stanza, &guasto)) {
+    if (!guasto.isEmpty()) return false;
+    if (secondo) {
+      std::unique_lock l(m_primo);
+      if (!primo_concluso(l) || lette == n_stanze) return false;
     }
-    if (!e.problema.isEmpty() && n_problemi++ < max_fermate_elencate)
-      problemi_file.push_back(std::move(e.problema));
-  };
-  // The second pass: the rooms as the first one read them, unless the file changed meanwhile.
-  RoomsFile& lettore = secondo ? *secondo : *file;
-  if (!secondo) file->rewind();
-  QString guasto;
-  std::size_t lette = 0;
-  // A room without files of its own takes some ten microseconds: the runner hands such rooms out in blocks
-  // (enough of them for every worker several times over), so that handing them out and back costs little
-  // beside them, and their table lines go out one block at a time. The window counts blocks: at most
-  // 64 x jobs blocks of at most 32 rooms are in flight, whatever the file holds. That is some fifteen
-  // milliseconds of work ahead of the next block to be handed over: a worker the system sets aside for a
-  // time slice (on a machine other programs share) holds up the others no sooner than that, and the
-  // workers are well ahead when the first pass ends. A room's row of the result file makes the room some
-  // five times slower and its result some kilobytes: 16 blocks per job cover as long at a quarter of the
-  // rooms held.
-  const std::size_t jobs = static_cast<std::size_t>(std::max(a.jobs, 1));
-  const std::size_t blocchi_per_job = a.out.isEmpty() ? 64 : 16;
-  const auto blocco = [&] {
-    if (file_per_stanza) return std::size_t{1};
-    // Beside the first pass, the rooms known so far: the first pass reads far ahead of the rooms' run.
-    const std::size_t noti = secondo ? std::max(viste.load(std::memory_order_relaxed), lette) : n_stanze;
-    return std::clamp<std::size_t>(noti / (8 * jobs), 1, 32);
-  };
-  // Waits for the first pass beside the run to end (`l` holds m_primo): whether it ended without a fault.
-  const auto primo_concluso = [&](std::unique_lock<std::mutex>& l) {
-    cv_primo.wait(l, [&] { return primo_finito; });
-    return errore_primo.isEmpty() && !eccezione_primo;
-  };
-  // Fills `v` with the next room of the second pass; false at the end or when the file no longer gives the
-  // rooms the first pass read (guasto says why), or when the first pass found a fault.
-  const auto prossima = [&](Voce& v) {
-    if (!guasto.isEmpty() || primo_fallito.load(std::memory_order_relaxed)) return false;
-    if (lette == stanze_del_primo.load(std::memory_order_acquire)) return false;
-    if (!lettore.next(v.stanza, &guasto)) {
-      if (!guasto.isEmpty()) return false;
-      if (secondo) {
-        std::unique_lock l(m_primo);
-        if (!primo_concluso(l) || lette == n_stanze) return false;
-      }
-      guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
-      return false;
-    }
-    ++lette;
-    const Stanza& st = v.stanza;
-    if (!st.design) {
-      v.base = &a.base;
-      v.da_registrare = a.design ? &a.base : nullptr;
-    } else if (st.design->empty()) {
-      v.base = &incorporato;
-      v.da_registrare = nullptr;  // `v` may hold a row read before, which a shard skipped
-    } else {
-      std::unique_lock l(m_primo, std::defer_lock);
-      if (secondo) l.lock();
-      auto it = basi_file.find(*st.design);
-      // Beside the first pass, a design file it has not read yet: the room waits for it.
-      if (secondo) {
-        // Found again at every wake: the first pass may have read the file and ended since the last look.
-        cv_primo.wait(l, [&] {
-          it = basi_file.find(*st.design);
-          return it != basi_file.end() || primo_finito;
-        });
-      }
-      if (it == basi_file.end()) {
-        if (!primo_fallito.load(std::memory_order_relaxed))
-          guasto = QStringLiteral("%1, line %2: a design file that was not there before")
-                       .arg(a.rooms)
-                       .arg(st.riga);
-        return false;
-      }
-      v.base = it->second.get();
-      v.da_registrare = v.base;
-    }
-    if (file_per_stanza) v.nome_file = nomi_file.next(st.nome);
+    guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
+    return false;
+  }
+  ++lette;
+  if (!base_della_voce(v)) return false;
+  if (file_per_stanza) v.nome_file = nomi_file.next(v.stanza.nome);
+  return true;
+}
+
+// The basis of the room in `v` and the one its row of the result file records; false (guasto says why)
+// for a design file the first pass did not read.
+bool CorsaStanze::base_della_voce(Voce& v) {
+  const Stanza& st = v.stanza;
+  if (!st.design) {
+    v.base = &a.base;
+    v.da_registrare = a.design ? &a.base : nullptr;
     return true;
-  };
-  // Beside the first pass, the first result handed over waits for it to end: a fault it finds, or a result
-  // file over one of the inputs, stops the run before anything is written.
-  struct Fermata {};
-  bool uso_errato = false;
+  }
+  if (st.design->empty()) {
+    v.base = &incorporato;
+    v.da_registrare = nullptr;  // `v` may hold a row read before, which a shard skipped
+    return true;
+  }
+  std::unique_lock l(m_primo, std::defer_lock);
+  if (secondo) l.lock();
+  auto it = basi_file.find(*st.design);
+  // Beside the first pass, a design file it has not read yet: the room waits for it.
+  if (secondo) {
+    // Found again at every wake: the first pass may have read the file and ended since the last look.
+    cv_primo.wait(l, [&] {
+      it = basi_file.find(*st.design);
+      return it != basi_file.end() || primo_finito;
+    });
+  }
+  if (it == basi_file.end()) {
+    if (!primo_fallito.load(std::memory_order_relaxed))
+      guasto =
+          QStringLiteral("%1, line %2: a design file that was not there before").arg(a.rooms).arg(st.riga);
+    return false;
+  }
+  v.base = it->second.get();
+  v.da_registrare = v.base;
+  return true;
+}
+
+// The rooms through the ordered runner. Beside the first pass, the first result handed over waits for it to
+// end: a fault it finds, or a result file over one of the inputs, stops the run before anything is written.
+void CorsaStanze::corri() {
   try {
     run_in_order<std::vector<Voce>, std::vector<Esito>>(
         a.jobs, blocchi_per_job * jobs,
-        [&](std::vector<Voce>& voci) {
-          const std::size_t n_blocco = blocco();
+        [this](std::vector<Voce>& voci) {
+          const std::size_t n_blocco = stanze_per_blocco();
           voci.resize(n_blocco);
           std::size_t n = 0;
-          while (n < n_blocco && (manifesto ? prossima_del_blocco(blocco_shard, lette, prossima, voci[n])
-                                            : prossima(voci[n])))
+          const auto leggi = [this](Voce& v) { return prossima_stanza(v); };
+          while (n < n_blocco && (manifesto ? prossima_del_blocco(blocco_shard, lette, leggi, voci[n])
+                                            : prossima_stanza(voci[n])))
             ++n;
           voci.resize(n);
           return n > 0;
         },
-        [&](std::vector<Voce> voci) {
+        [this](std::vector<Voce> voci) {
           std::vector<Esito> esiti;
           esiti.reserve(voci.size());
           for (const Voce& v : voci) esiti.push_back(lavoro(v));
           return esiti;
         },
-        [&](std::vector<Esito> esiti) {
+        [this](std::vector<Esito> esiti) {
           if (!iniziata) {
             std::unique_lock l(m_primo);
             if (!primo_concluso(l)) throw Fermata{};
@@ -539,6 +599,11 @@ int esegui_rooms(const Argomenti& a) {
         });
   } catch (const Fermata&) {
   }
+}
+
+// The end of the run: the first pass's fault, the totals, the result file in place, standard error and the
+// shard's manifest; the exit status.
+int CorsaStanze::concludi() {
   if (primo.joinable()) primo.join();
   if (eccezione_primo) std::rethrow_exception(eccezione_primo);
   if (!errore_primo.isEmpty()) {
@@ -578,6 +643,48 @@ int esegui_rooms(const Argomenti& a) {
     return manifesto->scrivi(status_shard, finite, n_fermate, 0, fermate);
   }
   return status;
+}
+
+int CorsaStanze::esegui() {
+  if (const Fine f = avvia_primo_passaggio()) return *f;
+  // A shard runs its block of the rows (its first pass has ended); the whole run, all of them.
+  if (manifesto) manifesto->imposta_righe(n_stanze);
+  blocco_shard = manifesto ? manifesto->blocco() : BloccoShard{};
+  colonna_design = a.design || file->has_design_column();
+  design_cli = a.design ? a.design->toStdString() : std::string();
+  if (!secondo && !dopo_il_primo()) return exit_usage;
+  if (const Fine f = crea_cartelle()) return *f;
+
+  json = a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+  convenzione = a.csv ? *a.csv : csv_convention_for(file->delimiter());
+  report = !a.report_dir.isEmpty() || (!a.sheet_dir.isEmpty() && a.sheet_appendix);
+  umidita = !a.out.isEmpty() || !a.sheet_dir.isEmpty();
+  disegno = !a.png_dir.isEmpty() || !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty();
+  if (!secondo) inizia();
+  lettore = secondo ? secondo.get() : file;
+  if (!secondo) file->rewind();
+  jobs = static_cast<std::size_t>(std::max(a.jobs, 1));
+  blocchi_per_job = a.out.isEmpty() ? 64 : 16;
+  corri();
+  return concludi();
+}
+
+}  // namespace
+
+SeparatoriCampi separatori_della_stanza(const Stanza& stanza, const Separators& regionali) {
+  SeparatoriCampi s;
+  for (std::size_t k = 0; k < s.size(); ++k) s[k] = stanza.separatori_campo(k, regionali);
+  return s;
+}
+
+int esegui_rooms(const Argomenti& a) {
+  QString problema;
+  const std::unique_ptr<RoomsFile> file = RoomsFile::open(a.rooms, a.campi, &problema);
+  if (!file) {
+    report_error(problema);
+    return exit_usage;
+  }
+  return CorsaStanze(a, *file).esegui();
 }
 
 }  // namespace quorvex::cli

@@ -49,100 +49,125 @@ std::optional<long long> intero(const QString& t, long long minimo, long long ma
   return v;
 }
 
+// A shard, or nothing with `errore` set to why.
+using ShardLetto = std::optional<std::pair<int, int>>;
+
+ShardLetto rifiuta(QString* errore, const QString& perche) {
+  *errore = perche;
+  return std::nullopt;
+}
+
+// An environment variable's value as a whole number from 0 to `massimo`; nothing otherwise.
+std::optional<long long> variabile(const QProcessEnvironment& ambiente, const char* nome, long long massimo) {
+  const QString v = ambiente.value(QLatin1String(nome));
+  return intero(v, 0, massimo);
+}
+
+ShardLetto non_numero(const QProcessEnvironment& ambiente, const char* nome, QString* errore) {
+  return rifiuta(errore, QStringLiteral("--shard env: %1 is '%2', not a whole number from 0 to %3")
+                             .arg(QLatin1String(nome), ambiente.value(QLatin1String(nome)))
+                             .arg(max_shards));
+}
+
+// --shard K/N.
+ShardLetto shard_dato(const QString& valore, const QString& shards, QString* errore) {
+  if (!shards.isEmpty())
+    return rifiuta(errore, QStringLiteral("--shards is for --shard env; --shard K/N names N"));
+  const qsizetype barra = valore.indexOf(u'/');
+  const std::optional<long long> n = barra < 0 ? std::nullopt : intero(valore.mid(barra + 1), 1, max_shards);
+  const std::optional<long long> k = barra < 0 || !n ? std::nullopt : intero(valore.left(barra), 1, *n);
+  if (!k)
+    return rifiuta(errore, QStringLiteral("invalid --shard '%1': expected K/N with 1 <= K <= N <= %2, or env")
+                               .arg(valore)
+                               .arg(max_shards));
+  return std::pair{static_cast<int>(*k), static_cast<int>(*n)};
+}
+
+// A Slurm job array: the task's index among the array's, which need not start from 0; `n_opzione`, --shards.
+ShardLetto shard_di_slurm(const QProcessEnvironment& ambiente, std::optional<long long> n_opzione,
+                          QString* errore) {
+  for (const char* nome : {"SLURM_ARRAY_TASK_MIN", "SLURM_ARRAY_TASK_COUNT"}) {
+    if (!ambiente.contains(QLatin1String(nome)))
+      return rifiuta(
+          errore,
+          QStringLiteral("--shard env: SLURM_ARRAY_TASK_ID is set but %1 is not").arg(QLatin1String(nome)));
+  }
+  const auto id = variabile(ambiente, "SLURM_ARRAY_TASK_ID", 1LL << 40);
+  if (!id) return non_numero(ambiente, "SLURM_ARRAY_TASK_ID", errore);
+  const auto minimo = variabile(ambiente, "SLURM_ARRAY_TASK_MIN", 1LL << 40);
+  if (!minimo) return non_numero(ambiente, "SLURM_ARRAY_TASK_MIN", errore);
+  const auto conta = variabile(ambiente, "SLURM_ARRAY_TASK_COUNT", max_shards);
+  if (!conta || *conta == 0) return non_numero(ambiente, "SLURM_ARRAY_TASK_COUNT", errore);
+  if (n_opzione && *n_opzione != *conta)
+    return rifiuta(errore, QStringLiteral("--shard env: --shards %1 but SLURM_ARRAY_TASK_COUNT is %2")
+                               .arg(*n_opzione)
+                               .arg(*conta));
+  // An array with a step or gaps (--array=0-6:2, --array=1,3,8) has indices that are not one shard each.
+  if (ambiente.contains(QStringLiteral("SLURM_ARRAY_TASK_MAX"))) {
+    const auto massimo = variabile(ambiente, "SLURM_ARRAY_TASK_MAX", 1LL << 40);
+    if (!massimo) return non_numero(ambiente, "SLURM_ARRAY_TASK_MAX", errore);
+    if (*massimo - *minimo + 1 != *conta)
+      return rifiuta(errore,
+                     QStringLiteral("--shard env: the Slurm array runs %1 tasks from %2 to %3 "
+                                    "(SLURM_ARRAY_TASK_COUNT, _MIN, _MAX): its indices must follow one "
+                                    "another, as --array=0-%4 gives")
+                         .arg(*conta)
+                         .arg(*minimo)
+                         .arg(*massimo)
+                         .arg(*conta - 1));
+  }
+  if (*id < *minimo || *id - *minimo >= *conta)
+    return rifiuta(errore,
+                   QStringLiteral("--shard env: SLURM_ARRAY_TASK_ID %1 is not among the %2 tasks from "
+                                  "SLURM_ARRAY_TASK_MIN %3")
+                       .arg(*id)
+                       .arg(*conta)
+                       .arg(*minimo));
+  return std::pair{static_cast<int>(*id - *minimo + 1), static_cast<int>(*conta)};
+}
+
+// An index from 0 in the variable `nome` (AWS Batch's, Kubernetes's), with the number of shards from
+// --shards (`n_opzione`).
+ShardLetto shard_dell_indice(const QProcessEnvironment& ambiente, const char* nome,
+                             std::optional<long long> n_opzione, QString* errore) {
+  if (!n_opzione)
+    return rifiuta(
+        errore,
+        QStringLiteral("--shard env: %1 is set, but not the number of shards: give it with --shards N")
+            .arg(QLatin1String(nome)));
+  const auto indice = variabile(ambiente, nome, max_shards);
+  if (!indice) return non_numero(ambiente, nome, errore);
+  if (*indice >= *n_opzione)
+    return rifiuta(errore,
+                   QStringLiteral("--shard env: %1 is %2, but --shards %3 counts the shards from 0 to %4")
+                       .arg(QLatin1String(nome))
+                       .arg(*indice)
+                       .arg(*n_opzione)
+                       .arg(*n_opzione - 1));
+  return std::pair{static_cast<int>(*indice + 1), static_cast<int>(*n_opzione)};
+}
+
 }  // namespace
 
 std::optional<std::pair<int, int>> leggi_shard(const QString& valore, const QString& shards,
                                                const QProcessEnvironment& ambiente, QString* errore) {
-  const auto rifiuta = [&](const QString& perche) {
-    *errore = perche;
-    return std::nullopt;
-  };
-  if (valore != QLatin1String("env")) {
-    if (!shards.isEmpty()) return rifiuta(QStringLiteral("--shards is for --shard env; --shard K/N names N"));
-    const qsizetype barra = valore.indexOf(u'/');
-    const std::optional<long long> n =
-        barra < 0 ? std::nullopt : intero(valore.mid(barra + 1), 1, max_shards);
-    const std::optional<long long> k = barra < 0 || !n ? std::nullopt : intero(valore.left(barra), 1, *n);
-    if (!k)
-      return rifiuta(QStringLiteral("invalid --shard '%1': expected K/N with 1 <= K <= N <= %2, or env")
-                         .arg(valore)
-                         .arg(max_shards));
-    return std::pair{static_cast<int>(*k), static_cast<int>(*n)};
-  }
+  if (valore != QLatin1String("env")) return shard_dato(valore, shards, errore);
   std::optional<long long> n_opzione;
   if (!shards.isEmpty()) {
     n_opzione = intero(shards, 1, max_shards);
     if (!n_opzione)
-      return rifiuta(QStringLiteral("invalid --shards '%1': expected a whole number from 1 to %2")
-                         .arg(shards)
-                         .arg(max_shards));
+      return rifiuta(errore, QStringLiteral("invalid --shards '%1': expected a whole number from 1 to %2")
+                                 .arg(shards)
+                                 .arg(max_shards));
   }
-  const auto variabile = [&](const char* nome, long long massimo) -> std::optional<long long> {
-    const QString v = ambiente.value(QLatin1String(nome));
-    return intero(v, 0, massimo);
-  };
-  const auto non_numero = [&](const char* nome) {
-    return rifiuta(QStringLiteral("--shard env: %1 is '%2', not a whole number from 0 to %3")
-                       .arg(QLatin1String(nome), ambiente.value(QLatin1String(nome)))
-                       .arg(max_shards));
-  };
-  if (ambiente.contains(QStringLiteral("SLURM_ARRAY_TASK_ID"))) {
-    // A Slurm job array: the task's index among the array's, which need not start from 0.
-    for (const char* nome : {"SLURM_ARRAY_TASK_MIN", "SLURM_ARRAY_TASK_COUNT"}) {
-      if (!ambiente.contains(QLatin1String(nome)))
-        return rifiuta(
-            QStringLiteral("--shard env: SLURM_ARRAY_TASK_ID is set but %1 is not").arg(QLatin1String(nome)));
-    }
-    const auto id = variabile("SLURM_ARRAY_TASK_ID", 1LL << 40);
-    if (!id) return non_numero("SLURM_ARRAY_TASK_ID");
-    const auto minimo = variabile("SLURM_ARRAY_TASK_MIN", 1LL << 40);
-    if (!minimo) return non_numero("SLURM_ARRAY_TASK_MIN");
-    const auto conta = variabile("SLURM_ARRAY_TASK_COUNT", max_shards);
-    if (!conta || *conta == 0) return non_numero("SLURM_ARRAY_TASK_COUNT");
-    if (n_opzione && *n_opzione != *conta)
-      return rifiuta(QStringLiteral("--shard env: --shards %1 but SLURM_ARRAY_TASK_COUNT is %2")
-                         .arg(*n_opzione)
-                         .arg(*conta));
-    // An array with a step or gaps (--array=0-6:2, --array=1,3,8) has indices that are not one shard each.
-    if (ambiente.contains(QStringLiteral("SLURM_ARRAY_TASK_MAX"))) {
-      const auto massimo = variabile("SLURM_ARRAY_TASK_MAX", 1LL << 40);
-      if (!massimo) return non_numero("SLURM_ARRAY_TASK_MAX");
-      if (*massimo - *minimo + 1 != *conta)
-        return rifiuta(QStringLiteral("--shard env: the Slurm array runs %1 tasks from %2 to %3 "
-                                      "(SLURM_ARRAY_TASK_COUNT, _MIN, _MAX): its indices must follow one "
-                                      "another, as --array=0-%4 gives")
-                           .arg(*conta)
-                           .arg(*minimo)
-                           .arg(*massimo)
-                           .arg(*conta - 1));
-    }
-    if (*id < *minimo || *id - *minimo >= *conta)
-      return rifiuta(QStringLiteral("--shard env: SLURM_ARRAY_TASK_ID %1 is not among the %2 tasks from "
-                                    "SLURM_ARRAY_TASK_MIN %3")
-                         .arg(*id)
-                         .arg(*conta)
-                         .arg(*minimo));
-    return std::pair{static_cast<int>(*id - *minimo + 1), static_cast<int>(*conta)};
-  }
+  if (ambiente.contains(QStringLiteral("SLURM_ARRAY_TASK_ID")))
+    return shard_di_slurm(ambiente, n_opzione, errore);
   for (const char* nome : {"AWS_BATCH_JOB_ARRAY_INDEX", "JOB_COMPLETION_INDEX"}) {
-    if (!ambiente.contains(QLatin1String(nome))) continue;
-    if (!n_opzione)
-      return rifiuta(
-          QStringLiteral("--shard env: %1 is set, but not the number of shards: give it with --shards N")
-              .arg(QLatin1String(nome)));
-    const auto indice = variabile(nome, max_shards);
-    if (!indice) return non_numero(nome);
-    if (*indice >= *n_opzione)
-      return rifiuta(QStringLiteral("--shard env: %1 is %2, but --shards %3 counts the shards from 0 to %4")
-                         .arg(QLatin1String(nome))
-                         .arg(*indice)
-                         .arg(*n_opzione)
-                         .arg(*n_opzione - 1));
-    return std::pair{static_cast<int>(*indice + 1), static_cast<int>(*n_opzione)};
+    if (ambiente.contains(QLatin1String(nome))) return shard_dell_indice(ambiente, nome, n_opzione, errore);
   }
   return rifiuta(
-      QStringLiteral("--shard env: none of SLURM_ARRAY_TASK_ID, AWS_BATCH_JOB_ARRAY_INDEX and "
-                     "JOB_COMPLETION_INDEX is set (not a task of an array job?); give --shard K/N"));
+      errore, QStringLiteral("--shard env: none of SLURM_ARRAY_TASK_ID, AWS_BATCH_JOB_ARRAY_INDEX and "
+                             "JOB_COMPLETION_INDEX is set (not a task of an array job?); give --shard K/N"));
 }
 
 QString sha256_del_file(const QString& file, QString* errore) {
@@ -189,10 +214,11 @@ void ManifestoShard::legge(const QString& file, const QString& cosa) {
 }
 
 void ManifestoShard::tabella(const std::string& testata, std::size_t larghezza,
-                             const std::vector<std::pair<int, std::size_t>>& colonne) {
+                             const std::vector<TableColumn>& colonne) {
   testata_ = testata;
   larghezza_ = larghezza;
-  colonne_ = colonne;
+  colonne_.clear();
+  for (const TableColumn& c : colonne) colonne_.emplace_back(c.decimals, c.title.size());
 }
 
 void ManifestoShard::riga(const std::string& linea, const double* valori) {
@@ -214,21 +240,10 @@ void ManifestoShard::corpo(qint64 inizio, qint64 fine_dal_fondo) {
   fine_corpo_ = fine_dal_fondo;
 }
 
-int ManifestoShard::scrivi(int status, std::size_t concluse, std::size_t fermate, std::size_t con_ore_fermate,
-                           const std::vector<QString>& elenco_fermate) {
-  const QString nome = manifesto_dello_shard(a_.out);
-  QString errore = errore_ingressi_;
-  QString sha_uscita;
-  qint64 byte_uscita = -1;
-  if (errore.isEmpty()) {
-    sha_uscita = sha256_del_file(a_.out, &errore);
-    byte_uscita = QFileInfo(a_.out).size();
-  }
-  if (!errore.isEmpty()) {
-    report_error(QStringLiteral("%1; the shard's manifest says it did not finish").arg(errore));
-    if (status == exit_ok) status = exit_error;
-  }
-
+QJsonObject ManifestoShard::descrizione(int status, std::size_t concluse, std::size_t fermate,
+                                        std::size_t con_ore_fermate,
+                                        const std::vector<QString>& elenco_fermate, const QString& sha_uscita,
+                                        qint64 byte_uscita) const {
   QJsonObject m;
   m.insert(QStringLiteral("program"), QStringLiteral("quorvex-calc"));
   m.insert(QStringLiteral("version"), QStringLiteral(QUORVEX_VERSION));
@@ -272,6 +287,10 @@ int ManifestoShard::scrivi(int status, std::size_t concluse, std::size_t fermate
   }
   m.insert(QStringLiteral("sheets"), !a_.sheet_dir.isEmpty());
   m.insert(QStringLiteral("exit_status"), status);
+  return m;
+}
+
+QByteArray ManifestoShard::testa_con_tabella(const QJsonObject& m) const {
   QJsonArray colonne;
   for (const auto& [decimali, larghezza] : colonne_)
     colonne.append(QJsonArray{decimali, static_cast<qint64>(larghezza)});
@@ -287,16 +306,37 @@ int ManifestoShard::scrivi(int status, std::size_t concluse, std::size_t fermate
   testa += ", \"name_width\": " + QByteArray::number(static_cast<qulonglong>(larghezza_));
   testa += ", \"columns\": " + QJsonDocument(colonne).toJson(QJsonDocument::Compact);
   testa += ", \"rows\": [";
-  WholeFileStream scritto(nome);
-  scritto.append(testa);
-  if (righe_tabella_ && !righe_perse_) {
-    std::rewind(righe_tabella_.get());
-    QByteArray pezzo(1 << 16, Qt::Uninitialized);
-    for (std::size_t n;
-         (n = std::fread(pezzo.data(), 1, static_cast<std::size_t>(pezzo.size()), righe_tabella_.get())) > 0;)
-      scritto.append(pezzo.left(static_cast<qsizetype>(n)));
-    if (std::ferror(righe_tabella_.get())) righe_perse_ = true;
+  return testa;
+}
+
+void ManifestoShard::copia_righe_tabella(WholeFileStream& scritto) {
+  if (!righe_tabella_ || righe_perse_) return;
+  std::rewind(righe_tabella_.get());
+  QByteArray pezzo(1 << 16, Qt::Uninitialized);
+  for (std::size_t n;
+       (n = std::fread(pezzo.data(), 1, static_cast<std::size_t>(pezzo.size()), righe_tabella_.get())) > 0;)
+    scritto.append(pezzo.left(static_cast<qsizetype>(n)));
+  if (std::ferror(righe_tabella_.get())) righe_perse_ = true;
+}
+
+int ManifestoShard::scrivi(int status, std::size_t concluse, std::size_t fermate, std::size_t con_ore_fermate,
+                           const std::vector<QString>& elenco_fermate) {
+  const QString nome = manifesto_dello_shard(a_.out);
+  QString errore = errore_ingressi_;
+  QString sha_uscita;
+  qint64 byte_uscita = -1;
+  if (errore.isEmpty()) {
+    sha_uscita = sha256_del_file(a_.out, &errore);
+    byte_uscita = QFileInfo(a_.out).size();
   }
+  if (!errore.isEmpty()) {
+    report_error(QStringLiteral("%1; the shard's manifest says it did not finish").arg(errore));
+    if (status == exit_ok) status = exit_error;
+  }
+  WholeFileStream scritto(nome);
+  scritto.append(testa_con_tabella(
+      descrizione(status, concluse, fermate, con_ore_fermate, elenco_fermate, sha_uscita, byte_uscita)));
+  copia_righe_tabella(scritto);
   scritto.append("\n]}\n}\n");
   QString motivo =
       righe_perse_ ? QStringLiteral("its table could not be kept in a temporary file") : QString();

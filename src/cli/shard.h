@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <cstddef>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/table_text.h"
+#include "files/file_write.h"
 
 namespace quorvex::cli {
 
@@ -61,8 +64,7 @@ class ManifestoShard {
   // A file the run read (the rooms file, a design file, the weather file), as the run names it.
   void legge(const QString& file, const QString& cosa);
   // The table's header, its names' width and each column's decimals and width, as the shard prints them.
-  void tabella(const std::string& testata, std::size_t larghezza,
-               const std::vector<std::pair<int, std::size_t>>& colonne);
+  void tabella(const std::string& testata, std::size_t larghezza, const std::vector<TableColumn>& colonne);
   // A row of the shard, in order: its table line and, when it ended, its values for the totals (the table's
   // columns, in full precision: the merge adds them in the whole run's order).
   void riga(const std::string& linea, const double* valori);
@@ -82,6 +84,17 @@ class ManifestoShard {
              const std::vector<QString>& elenco_fermate);
 
  private:
+  // The manifest's description of the shard, as scrivi's arguments and the result file's hash and size.
+  QJsonObject descrizione(int status, std::size_t concluse, std::size_t fermate, std::size_t con_ore_fermate,
+                          const std::vector<QString>& elenco_fermate, const QString& sha_uscita,
+                          qint64 byte_uscita) const;
+  // The manifest's text up to its table's rows: the description `m`, then the table's header, names' width
+  // and columns.
+  QByteArray testa_con_tabella(const QJsonObject& m) const;
+  // The table's rows, from the temporary file that kept them, into the manifest (righe_perse_ when a read
+  // failed).
+  void copia_righe_tabella(WholeFileStream& scritto);
+
   const Argomenti& a_;
   const char* modo_;
   std::size_t righe_ = 0;

@@ -19,4 +19,17 @@ void pad_left(std::string& s, std::string_view testo, std::size_t larghezza) {
   s += testo;
 }
 
+std::string table_header(std::size_t name_width, const std::vector<TableColumn>& columns) {
+  std::string s;
+  pad_right(s, "nome", name_width);
+  s += "  ";
+  pad_right(s, "esito", 6);
+  for (const TableColumn& c : columns) {
+    s += "  ";
+    s += c.title;
+  }
+  s += '\n';
+  return s;
+}
+
 }  // namespace quorvex::cli

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvex::cli {
 
@@ -17,5 +18,16 @@ void pad_right(std::string& s, std::string_view t, std::size_t larghezza);
 
 // Appends `testo` right-aligned in `larghezza` characters.
 void pad_left(std::string& s, std::string_view testo, std::size_t larghezza);
+
+// A column of a table after the names and the outcomes: its title, which sets its width, and the decimals
+// of its numbers.
+struct TableColumn {
+  std::string_view title;
+  int decimals;
+};
+
+// A table's header line: "nome" padded to `name_width` characters, "esito" to 6, then each column's title
+// after two spaces, and a line end.
+std::string table_header(std::size_t name_width, const std::vector<TableColumn>& columns);
 
 }  // namespace quorvex::cli

@@ -73,32 +73,71 @@ bool massa_accettata(const Massa& massa, const Ingressi& ingressi, const Progett
   }
 }
 
-}  // namespace
-
-int esegui_anno(const Argomenti& a) {
+// The outputs of one room's year: none over one of the run's inputs, no two in one file. False when one is
+// (said on standard error).
+bool uscite_anno_ammesse(const Argomenti& a) {
   RunInputs ingressi;
   ingressi.add(a.weather, QStringLiteral("the weather file"));
   if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
-  if (output_over_input(ingressi, {{"--hourly", a.hourly},
-                                   {"--results", a.results},
-                                   {"--report", a.report},
-                                   {"--year-png", a.year_png},
-                                   {"--year-svg", a.year_svg},
-                                   {"--sheet", a.sheet}}) ||
-      outputs_one_file({{"--hourly", a.hourly},
-                        {"--results", a.results},
-                        {"--report", a.report},
-                        {"--year-png", a.year_png},
-                        {"--year-svg", a.year_svg},
-                        {"--sheet", a.sheet}}))
-    return exit_usage;
-  // The report of the year: kept only when asked for; otherwise nothing is even formatted.
+  return !outputs_refused(ingressi, {{"--hourly", a.hourly},
+                                     {"--results", a.results},
+                                     {"--report", a.report},
+                                     {"--year-png", a.year_png},
+                                     {"--year-svg", a.year_svg},
+                                     {"--sheet", a.sheet}});
+}
+
+// One room's year from its preparation to its files: the report (kept only when asked for; otherwise
+// nothing is even formatted), the weather, the prepared year, the hourly table and the hours the pictures
+// are drawn from, and the year's result.
+struct AnnoDellaRiga {
+  explicit AnnoDellaRiga(const Argomenti& a)
+      : out(a.report.isEmpty() ? static_cast<OutputSink&>(scarta)
+                               : static_cast<OutputSink&>(testo_rapporto)) {}
   StringSink testo_rapporto;
   DiscardSink scarta;
-  Output out(a.report.isEmpty() ? static_cast<OutputSink&>(scarta)
-                                : static_cast<OutputSink&>(testo_rapporto));
-  // The fields, the apertures, the weather file, its site and its design conditions, in the order the
-  // window refuses them too.
+  Output out;
+  QString problema;  // the weather reader's own words
+  std::optional<AnnoMeteo> meteo;
+  std::optional<AnnoPreparato> preparato;
+  QByteArray orario;
+  OreAnno ore;
+  std::int32_t fermate = 0;
+  std::optional<RisultatoAnno> risultato;
+};
+
+// A year refused before its hours, said on standard error; its exit status.
+int riporta_rifiuto(const Argomenti& a, const RifiutoPreparazione& rifiuto, const QString& problema) {
+  const QString m = QString::fromStdString(rifiuto.messaggio);
+  switch (rifiuto.dove) {
+    case RifiutoPreparazione::Dove::campo:
+      if (rifiuto.campo < 0) {
+        report_error(QStringLiteral("the design cases stopped: %1").arg(m));
+      } else {
+        report_error(messaggio_di_campo(
+            ErroreCampo(rifiuto.messaggio, rifiuto.campo, rifiuto.motivo, rifiuto.valore), false, a.campi));
+      }
+      return exit_error;
+    case RifiutoPreparazione::Dove::aperture:
+      report_error(QStringLiteral("--%1").arg(QString::fromStdString(visible_text(rifiuto.messaggio))));
+      break;
+    case RifiutoPreparazione::Dove::sito:
+      report_error(QStringLiteral("%1: %2").arg(a.weather, m));
+      break;
+    case RifiutoPreparazione::Dove::meteo:
+      report_error(problema);  // the reader's own words: a name that is no UTF-8 keeps its bytes there
+      break;
+    case RifiutoPreparazione::Dove::progetto_da_meteo:
+      report_error(m);
+      break;
+  }
+  return exit_usage;
+}
+
+// The fields, the apertures, the weather file, its site and its design conditions, in the order the
+// window refuses them too (the core's step). The exit status when the year is refused (said on standard
+// error).
+std::optional<int> prepara_anno_della_riga(const Argomenti& a, AnnoDellaRiga& c) {
   DomandaPreparazione domanda;
   domanda.campi = a.campi;
   domanda.separatori = per_ogni_campo(a.separatori);
@@ -108,87 +147,65 @@ int esegui_anno(const Argomenti& a) {
   domanda.date = a.chiavi_design;
   domanda.W = a.W;
   domanda.H = a.H;
-  QString problema;
-  std::optional<AnnoMeteo> meteo;
   RifiutoPreparazione rifiuto;
-  std::optional<AnnoPreparato> preparato = prepara_anno(
-      domanda, out,
+  c.preparato = prepara_anno(
+      domanda, c.out,
       [&](std::string* errore) -> const AnnoMeteo* {
-        meteo = leggi_meteo(a.weather, &problema);
-        if (!meteo) *errore = problema.toStdString();
-        return meteo ? &*meteo : nullptr;
+        c.meteo = leggi_meteo(a.weather, &c.problema);
+        if (!c.meteo) *errore = c.problema.toStdString();
+        return c.meteo ? &*c.meteo : nullptr;
       },
       &rifiuto);
-  if (!preparato) {
-    const QString m = QString::fromStdString(rifiuto.messaggio);
-    switch (rifiuto.dove) {
-      case RifiutoPreparazione::Dove::campo:
-        if (rifiuto.campo < 0) {
-          report_error(QStringLiteral("the design cases stopped: %1").arg(m));
-        } else {
-          report_error(messaggio_di_campo(
-              ErroreCampo(rifiuto.messaggio, rifiuto.campo, rifiuto.motivo, rifiuto.valore), false, a.campi));
-        }
-        return exit_error;
-      case RifiutoPreparazione::Dove::aperture:
-        report_error(QStringLiteral("--%1").arg(QString::fromStdString(visible_text(rifiuto.messaggio))));
-        break;
-      case RifiutoPreparazione::Dove::sito:
-        report_error(QStringLiteral("%1: %2").arg(a.weather, m));
-        break;
-      case RifiutoPreparazione::Dove::meteo:
-        report_error(problema);  // the reader's own words: a name that is no UTF-8 keeps its bytes there
-        break;
-      case RifiutoPreparazione::Dove::progetto_da_meteo:
-        report_error(m);
-        break;
-    }
-    return exit_usage;
-  }
-  RichiestaAnno& r = preparato->richiesta;
-  r.massa = a.massa_stanza;
-  const Progetto& base = r.base;
-  const QString da_meteo = QString::fromStdString(preparato->da_meteo);
+  if (!c.preparato) return riporta_rifiuto(a, rifiuto, c.problema);
+  c.preparato->richiesta.massa = a.massa_stanza;
+  return std::nullopt;
+}
+
+// The year's hours (the core's run), each into the hourly table and the pictures' hours asked for. The exit
+// status when the year stops before its hours (said on standard error).
+std::optional<int> esegui_anno_della_riga(const Argomenti& a, AnnoDellaRiga& c) {
+  const RichiestaAnno& r = c.preparato->richiesta;
   const CsvConvention convenzione = a.csv.value_or(CsvConvention{});
-  QByteArray orario =
-      a.hourly.isEmpty() ? QByteArray() : intestazione_oraria(r.massa.has_value(), convenzione);
+  if (!a.hourly.isEmpty()) c.orario = intestazione_oraria(r.massa.has_value(), convenzione);
   // The hours the pictures are drawn from, kept only for a picture or the sheet that holds them.
   const bool figure = !a.year_png.isEmpty() || !a.year_svg.isEmpty() || !a.sheet.isEmpty();
-  OreAnno ore;
-  if (figure) ore.ore.reserve(meteo->ore.size());
-  std::int32_t fermate = 0;
-  std::optional<RisultatoAnno> risultato;
+  if (figure) c.ore.ore.reserve(c.meteo->ore.size());
   try {
-    if (r.massa && !massa_accettata(*r.massa, r.ingressi, base)) return exit_usage;
-    risultato = esegui_anno(r, out, [&](const OraAnno& o) {
-      if (o.esito == OraAnno::Esito::fermo) ++fermate;
-      if (!a.hourly.isEmpty()) aggiungi_riga_oraria(orario, o, convenzione);
-      if (figure) ore.aggiungi(o);
+    if (r.massa && !massa_accettata(*r.massa, r.ingressi, r.base)) return exit_usage;
+    c.risultato = esegui_anno(r, c.out, [&](const OraAnno& o) {
+      if (o.esito == OraAnno::Esito::fermo) ++c.fermate;
+      if (!a.hourly.isEmpty()) aggiungi_riga_oraria(c.orario, o, convenzione);
+      if (figure) c.ore.aggiungi(o);
     });
   } catch (const CalcError& e) {
     report_error(QStringLiteral("the design cases stopped: %1").arg(QString::fromUtf8(e.what())));
     return exit_error;
   }
+  return std::nullopt;
+}
 
+// The summary on standard output, then (only beside a whole summary, as in every mode) the files asked for:
+// the hourly table, the results, the report, the pictures and the sheet; an hour that stopped ends the run
+// with exit 1.
+int scrivi_anno(const Argomenti& a, AnnoDellaRiga& c) {
+  // What the summary, the results and the sheet say of the year's inputs.
   DescrizioneAnno d;
   d.file_meteo = a.weather;
-  d.meteo = &*meteo;
-  d.base = &base;
+  d.meteo = &*c.meteo;
+  d.base = &c.preparato->richiesta.base;
   if (a.design) d.file_progetto = *a.design;
-  d.progetto_da_meteo = da_meteo;
-  d.chiavi_da_meteo = preparato->chiavi_da_meteo;
-  d.ingressi = &r.ingressi;
+  d.progetto_da_meteo = QString::fromStdString(c.preparato->da_meteo);
+  d.chiavi_da_meteo = c.preparato->chiavi_da_meteo;
+  d.ingressi = &c.preparato->richiesta.ingressi;
   d.aperture = a.campi.aperture;
-
-  int status = exit_ok;
   StandardOutputSink stdout_sink;
-  if (!write_standard_output(stdout_sink, "the summary", sommario_anno(d, *risultato))) {
-    // Files go out only beside a whole summary, as in every mode.
+  if (!write_standard_output(stdout_sink, "the summary", sommario_anno(d, *c.risultato))) {
     if (!a.hourly.isEmpty() || !a.results.isEmpty() || !a.report.isEmpty() || !a.year_png.isEmpty() ||
         !a.year_svg.isEmpty() || !a.sheet.isEmpty())
       report_error(no_output_without_report());
     return exit_error;
   }
+  int status = exit_ok;
   const auto scrivi = [&](const QString& file, const QByteArray& dati) {
     if (file.isEmpty()) return;
     QString motivo;
@@ -197,10 +214,11 @@ int esegui_anno(const Argomenti& a) {
       status = exit_error;
     }
   };
-  scrivi(a.hourly, orario);
-  if (!a.results.isEmpty()) scrivi(a.results, anno_json(d, *risultato));
-  if (!a.report.isEmpty()) scrivi(a.report, QByteArray::fromStdString(testo_rapporto.text));
-  const FigureAnno disegno{&*risultato, &ore, a.separatori.decimal};
+  scrivi(a.hourly, c.orario);
+  if (!a.results.isEmpty()) scrivi(a.results, anno_json(d, *c.risultato));
+  if (!a.report.isEmpty()) scrivi(a.report, QByteArray::fromStdString(c.testo_rapporto.text));
+  QString& problema = c.problema;
+  const FigureAnno disegno{&*c.risultato, &c.ore, a.separatori.decimal};
   for (const auto& [file, formato] : {std::pair{&a.year_png, "png"}, std::pair{&a.year_svg, "svg"}}) {
     if (!file->isEmpty() && !salva_figure_anno(*file, formato, disegno, &problema)) {
       report_error(problema);
@@ -208,26 +226,31 @@ int esegui_anno(const Argomenti& a) {
     }
   }
   if (!a.sheet.isEmpty()) {
-    const IntestazioneFoglio intestazione{a.project_name,
-                                          a.room_name,
-                                          a.author,
-                                          QStringLiteral(QUORVEX_VERSION),
-                                          a.design.value_or(QString()),
-                                          data_della_corsa(),
-                                          false};
-    if (!salva_foglio(a.sheet, componi_foglio_anno(intestazione, d, *risultato, ore, a.separatori.decimal),
+    const IntestazioneFoglio intestazione = intestazione_della_riga(a, false);
+    if (!salva_foglio(a.sheet,
+                      componi_foglio_anno(intestazione, d, *c.risultato, c.ore, a.separatori.decimal),
                       &problema)) {
       report_error(problema);
       status = exit_error;
     }
   }
-  if (fermate > 0) {
+  if (c.fermate > 0) {
     report_error(QStringLiteral("%1 of %2 hours stopped; the hourly table names each one")
-                     .arg(fermate)
-                     .arg(meteo->ore.size()));
+                     .arg(c.fermate)
+                     .arg(c.meteo->ore.size()));
     status = exit_error;
   }
   return status;
+}
+
+}  // namespace
+
+int esegui_anno(const Argomenti& a) {
+  if (!uscite_anno_ammesse(a)) return exit_usage;
+  AnnoDellaRiga c(a);
+  if (const std::optional<int> rifiutato = prepara_anno_della_riga(a, c)) return *rifiutato;
+  if (const std::optional<int> fermato = esegui_anno_della_riga(a, c)) return *fermato;
+  return scrivi_anno(a, c);
 }
 
 }  // namespace quorvex::cli
@@ -322,381 +345,455 @@ void riga_anno(std::string& s, std::string_view nome, std::string_view esito,
   s += '\n';
 }
 
-}  // namespace
+// A step of the run: nothing to go on, or the exit status it ends with (said on standard error).
+using Fine = std::optional<int>;
 
-int esegui_anni(const Argomenti& a) {
+// A rooms' years run: a first pass over the rooms reads each basis (as in a rooms run, with the weather's
+// design conditions where asked at the pressure of its site), then every room's year through the ordered
+// runner, the table, the result file and each room's pictures and sheet as they come back in input order.
+class CorsaAnni {
+ public:
+  CorsaAnni(const Argomenti& argomenti, const AnnoMeteo& meteo_anno, RoomsFile& rooms);
+  int esegui();
+
+ private:
+  bool prese_da_meteo(BaseAnni& b, const std::vector<std::string>& date, double p_atm);
+  std::optional<SitoAnno> sito_di(const Progetto& b, const QString& dove) const;
+  Fine primo_passaggio();
+  Fine leggi_base(const Stanza& s);
+  Fine base_delle_opzioni();
+  Fine crea_cartelle() const;
+  AnnoStanza lavoro(VoceAnno voce) const;
+  DomandaPreparazione domanda_della_stanza(const Stanza& stanza, const BaseAnni& base) const;
+  std::optional<RisultatoAnno> anno_della_stanza(const Stanza& stanza, const BaseAnni& base, AnnoStanza& e,
+                                                 Output& out_anno, QByteArray& orario,
+                                                 std::optional<AnnoPreparato>& preparato) const;
+  void riga_della_stanza(AnnoStanza& e, const Stanza& stanza,
+                         const std::optional<RisultatoAnno>& risultato) const;
+  void file_della_stanza(AnnoStanza& e, const VoceAnno& voce, const QByteArray& orario,
+                         const std::string& rapporto) const;
+  void inizia();
+  void consegna(AnnoStanza e);
+  void conta(const AnnoStanza& e);
+  void figure_della_stanza(AnnoStanza& e) const;
+  bool prossima_voce(VoceAnno& v);
+  int concludi();
+
+  const Argomenti& a;
+  const AnnoMeteo& meteo;
+  RoomsFile* const file;
+  const CsvConvention convenzione;
+  const bool con_massa;
   QString problema;
-  const std::optional<AnnoMeteo> meteo = leggi_meteo(a.weather, &problema);
-  if (!meteo) {
-    report_error(problema);
-    return exit_usage;
-  }
-  const std::unique_ptr<RoomsFile> file = RoomsFile::open(a.rooms, a.campi, &problema);
-  if (!file) {
-    report_error(problema);
-    return exit_usage;
-  }
-  const CsvConvention convenzione = a.csv ? *a.csv : csv_convention_for(file->delimiter());
-  const bool con_massa = file->has_mass_columns();
-
-  // Each room's basis, as in a rooms run, with the weather's design conditions where asked at the pressure of
-  // its site; a first pass over the rooms reads them all and each design file once, and the run reads the
-  // rooms again. A basis whose site the year cannot take (the weather file's elevation out of range, where
-  // the basis gives no altitude) is refused before any room runs.
-  const QDir cartella_rooms = QFileInfo(a.rooms).absoluteDir();
+  // A basis whose site the year cannot take (the weather file's elevation out of range, where the basis
+  // gives no altitude) is refused before any room runs.
+  const QDir cartella_rooms;
   std::map<std::string, std::unique_ptr<BaseAnni>> basi_file;
-  BaseAnni base_cli{a.base, {}, {}};
-  // The keys progetto_da_meteo took where the design file (of the keys `date`) did not give them.
-  const auto prese_da_meteo = [&](BaseAnni& b, const std::vector<std::string>& date, double p_atm) {
-    const std::optional<QString> prese = progetto_da_meteo(*meteo, date, p_atm, b.base, &problema);
-    if (!prese) return false;
-    b.da_meteo = *prese;
-    for (std::string_view k : chiavi_progetto_da_meteo)
-      if (std::find(date.begin(), date.end(), k) == date.end()) b.chiavi_da_meteo.emplace_back(k);
-    return true;
-  };
-  const auto sito_di = [&](const Progetto& b, const QString& dove) -> std::optional<SitoAnno> {
-    try {
-      return sito_dell_anno(b, meteo->stazione);
-    } catch (const CalcError& e) {
-      report_error(QStringLiteral("%1: %2").arg(dove, QString::fromUtf8(e.what())));
-      return std::nullopt;
-    }
-  };
+  BaseAnni base_cli;
   RunInputs ingressi;
+  std::optional<ManifestoShard> manifesto;
+  std::size_t n_stanze = 0;
+  std::size_t larghezza = 6;
+  bool con_base_cli = false;  // a room without a design cell, which runs on the options' basis
+  BloccoShard blocco_shard;
+  std::size_t n_corse = 0;  // the rooms this run runs
+  // The hours are kept for the pictures and for the sheets, which hold them.
+  const bool figure;
+  SafeFileNames nomi_file;
+  const bool json;
+
+  StandardOutputSink out;
+  bool tabella_scritta = true;
+  std::optional<WholeFileStream> uscita;
+  double totali[n_colonne_anno] = {};
+  double totali_massa[std::size(colonne_massa_anno)] = {};
+  std::size_t concluse = 0, consegnate = 0, con_ore_fermate = 0;
+  std::vector<QString> fermate, problemi;
+  std::size_t n_fermate = 0, n_problemi = 0;
+  // The second pass: the rooms as the first one read them, unless the file changed meanwhile.
+  QString guasto;
+  std::size_t lette = 0;
+};
+
+CorsaAnni::CorsaAnni(const Argomenti& argomenti, const AnnoMeteo& meteo_anno, RoomsFile& rooms)
+    : a(argomenti),
+      meteo(meteo_anno),
+      file(&rooms),
+      convenzione(argomenti.csv ? *argomenti.csv : csv_convention_for(rooms.delimiter())),
+      con_massa(rooms.has_mass_columns()),
+      cartella_rooms(QFileInfo(argomenti.rooms).absoluteDir()),
+      base_cli{argomenti.base, {}, {}},
+      figure(!argomenti.year_png_dir.isEmpty() || !argomenti.year_svg_dir.isEmpty() ||
+             !argomenti.sheet_dir.isEmpty()),
+      json(argomenti.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
   ingressi.add(a.weather, QStringLiteral("the weather file"));
   ingressi.add(a.rooms, QStringLiteral("the rooms file"));
   if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
-  std::optional<ManifestoShard> manifesto;
   if (a.shard_n > 0) {
     manifesto.emplace(a, "rooms-years");
     manifesto->legge(a.weather, QStringLiteral("the weather file"));
     manifesto->legge(a.rooms, QStringLiteral("the rooms file"));
     if (a.design) manifesto->legge(*a.design, QStringLiteral("the design file"));
   }
-  std::size_t n_stanze = 0;
-  std::size_t larghezza = 6;
-  bool con_base_cli = false;  // a room without a design cell, which runs on the options' basis
-  {
-    Stanza s;
-    while (file->next(s, &problema)) {
-      ++n_stanze;
-      larghezza = std::max(larghezza, std::min<std::size_t>(caratteri(s.nome), 40));
-      con_base_cli = con_base_cli || !s.design;
-      if (!s.design || basi_file.count(*s.design)) continue;
-      std::unique_ptr<BaseAnni> p = std::make_unique<BaseAnni>();
-      std::vector<std::string> date;
-      if (!s.design->empty()) {
-        const QString nome = cartella_rooms.filePath(QString::fromStdString(*s.design));
-        const std::optional<Progetto> letto_p = leggi_progetto(nome, &problema, &date);
-        if (!letto_p) {
-          report_error(QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(problema));
-          return exit_usage;
-        }
-        p->base = *letto_p;
-        ingressi.add(nome, QStringLiteral("a design file of the rooms"));
-        if (manifesto) manifesto->legge(nome, QStringLiteral("a design file of the rooms"));
-      }
-      const std::optional<SitoAnno> sito =
-          sito_di(p->base, QStringLiteral("%1, line %2").arg(a.rooms).arg(s.riga));
-      if (!sito) return exit_usage;
-      if (a.design_from_weather && !prese_da_meteo(*p, date, sito->p_atm)) {
-        report_error(problema);
-        return exit_usage;
-      }
-      basi_file.emplace(*s.design, std::move(p));
-    }
-    if (!problema.isEmpty()) {
-      report_error(problema);
-      return exit_usage;
-    }
-  }
-  if (con_base_cli) {
-    const std::optional<SitoAnno> sito = sito_di(base_cli.base, a.weather);
-    if (!sito) return exit_usage;
-    if (a.design_from_weather && !prese_da_meteo(base_cli, a.chiavi_design, sito->p_atm)) {
-      report_error(problema);
-      return exit_usage;
-    }
-  }
-  if (output_over_input(ingressi, {{"--out", a.out}})) return exit_usage;
-  // A shard runs its block of the rows; the whole run, all of them.
-  if (manifesto) manifesto->imposta_righe(n_stanze);
-  const BloccoShard blocco_shard = manifesto ? manifesto->blocco() : BloccoShard{0, n_stanze};
-  const std::size_t n_corse = blocco_shard.righe();  // the rooms this run runs
+}
 
-  // The hours are kept for the pictures and for the sheets, which hold them.
-  const bool figure = !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty() || !a.sheet_dir.isEmpty();
-  SafeFileNames nomi_file;
+// The keys progetto_da_meteo took where the design file (of the keys `date`) did not give them.
+bool CorsaAnni::prese_da_meteo(BaseAnni& b, const std::vector<std::string>& date, double p_atm) {
+  const std::optional<QString> prese = progetto_da_meteo(meteo, date, p_atm, b.base, &problema);
+  if (!prese) return false;
+  b.da_meteo = *prese;
+  for (std::string_view k : chiavi_progetto_da_meteo)
+    if (std::find(date.begin(), date.end(), k) == date.end()) b.chiavi_da_meteo.emplace_back(k);
+  return true;
+}
+
+std::optional<SitoAnno> CorsaAnni::sito_di(const Progetto& b, const QString& dove) const {
+  try {
+    return sito_dell_anno(b, meteo.stazione);
+  } catch (const CalcError& e) {
+    report_error(QStringLiteral("%1: %2").arg(dove, QString::fromUtf8(e.what())));
+    return std::nullopt;
+  }
+}
+
+// The first pass: every room read, the names' width, and each design file once.
+Fine CorsaAnni::primo_passaggio() {
+  Stanza s;
+  while (file->next(s, &problema)) {
+    ++n_stanze;
+    larghezza = std::max(larghezza, std::min<std::size_t>(caratteri(s.nome), 40));
+    con_base_cli = con_base_cli || !s.design;
+    if (!s.design || basi_file.count(*s.design)) continue;
+    if (const Fine f = leggi_base(s)) return f;
+  }
+  if (!problema.isEmpty()) {
+    report_error(problema);
+    return exit_usage;
+  }
+  return std::nullopt;
+}
+
+// The basis of the design cell of `s`, read for the first time (empty: the built-in basis).
+Fine CorsaAnni::leggi_base(const Stanza& s) {
+  std::unique_ptr<BaseAnni> p = std::make_unique<BaseAnni>();
+  std::vector<std::string> date;
+  if (!s.design->empty()) {
+    const QString nome = cartella_rooms.filePath(QString::fromStdString(*s.design));
+    const std::optional<Progetto> letto_p = leggi_progetto(nome, &problema, &date);
+    if (!letto_p) {
+      report_error(QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(problema));
+      return exit_usage;
+    }
+    p->base = *letto_p;
+    ingressi.add(nome, QStringLiteral("a design file of the rooms"));
+    if (manifesto) manifesto->legge(nome, QStringLiteral("a design file of the rooms"));
+  }
+  const std::optional<SitoAnno> sito =
+      sito_di(p->base, QStringLiteral("%1, line %2").arg(a.rooms).arg(s.riga));
+  if (!sito) return exit_usage;
+  if (a.design_from_weather && !prese_da_meteo(*p, date, sito->p_atm)) {
+    report_error(problema);
+    return exit_usage;
+  }
+  basi_file.emplace(*s.design, std::move(p));
+  return std::nullopt;
+}
+
+// The options' basis, for the rooms without a design cell.
+Fine CorsaAnni::base_delle_opzioni() {
+  if (!con_base_cli) return std::nullopt;
+  const std::optional<SitoAnno> sito = sito_di(base_cli.base, a.weather);
+  if (!sito) return exit_usage;
+  if (a.design_from_weather && !prese_da_meteo(base_cli, a.chiavi_design, sito->p_atm)) {
+    report_error(problema);
+    return exit_usage;
+  }
+  return std::nullopt;
+}
+
+Fine CorsaAnni::crea_cartelle() const {
   for (const QString* dir : {&a.hourly_dir, &a.year_png_dir, &a.year_svg_dir, &a.report_dir, &a.sheet_dir}) {
     if (QString motivo; !dir->isEmpty() && !make_folders(*dir, &motivo)) {
       report_error(QStringLiteral("cannot create the folder %1: %2").arg(*dir, motivo));
       return exit_error;
     }
   }
-  const bool json = a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+  return std::nullopt;
+}
 
-  const auto lavoro = [&](VoceAnno voce) {
-    const Stanza& stanza = voce.stanza;
-    AnnoStanza e;
-    e.linea = stanza.riga;
-    e.nome_file = voce.nome_file;
-    // The room's year prepared as one room's is: its cells, then its apertures (their numbers with the
-    // decimal mark their cell holds, as the field cells); its basis took the weather's design conditions
-    // and was checked against its site before any room ran.
-    const bool virgola = stanza.campi.aperture.find(',') != std::string::npos;
-    DomandaPreparazione domanda;
-    domanda.campi = stanza.campi;
-    domanda.separatori = separatori_della_stanza(stanza, a.separatori);
-    domanda.separatori_aperture = virgola ? Separators{",", "."} : Separators{".", ","};
-    domanda.base = voce.base->base;
-    domanda.W = a.W;
-    domanda.H = a.H;
-    // The year's report, kept only for --report-dir.
-    StringSink testo_rapporto;
-    DiscardSink scarta;
-    Output out(a.report_dir.isEmpty() ? static_cast<OutputSink&>(scarta)
-                                      : static_cast<OutputSink&>(testo_rapporto));
-    std::optional<Massa> massa;
-    const std::optional<QString> errore_massa = leggi_celle_massa(stanza.campi.massa, massa);
-    RifiutoPreparazione rifiuto;
-    // The hourly tables are standard unless --csv says otherwise.
-    const CsvConvention convenzione_ore = a.csv.value_or(CsvConvention{});
-    QByteArray orario =
-        a.hourly_dir.isEmpty() ? QByteArray() : intestazione_oraria(massa.has_value(), convenzione_ore);
-    std::optional<RisultatoAnno> risultato;
-    std::optional<AnnoPreparato> preparato = prepara_anno(
-        domanda, out, [&](std::string*) { return &*meteo; }, &rifiuto);
-    if (!preparato) {
-      e.messaggio = rifiuto.dove == RifiutoPreparazione::Dove::campo && rifiuto.campo >= 0
-                        ? messaggio_di_campo(
-                              ErroreCampo(rifiuto.messaggio, rifiuto.campo, rifiuto.motivo, rifiuto.valore),
-                              true, stanza.campi)
-                              .toStdString()
-                        : rifiuto.messaggio;
-    } else if (errore_massa) {
-      e.messaggio = errore_massa->toStdString();
-    } else {
-      try {
-        RichiestaAnno& r = preparato->richiesta;
-        r.massa = massa;
-        if (r.massa) rete_della_stanza(*r.massa, r.ingressi, r.base);  // a network it cannot form stops it
-        if (figure) e.ore.ore.reserve(meteo->ore.size());
-        risultato = esegui_anno(preparato->richiesta, out, [&](const OraAnno& o) {
-          if (!a.hourly_dir.isEmpty()) aggiungi_riga_oraria(orario, o, convenzione_ore);
-          if (figure) e.ore.aggiungi(o);
-        });
-      } catch (const CalcError& ec) {
-        e.messaggio = ec.what();
-      }
+// On the worker: the room's year and everything made of it alone.
+AnnoStanza CorsaAnni::lavoro(VoceAnno voce) const {
+  const Stanza& stanza = voce.stanza;
+  AnnoStanza e;
+  e.linea = stanza.riga;
+  e.nome_file = voce.nome_file;
+  // The year's report, kept only for --report-dir.
+  StringSink testo_rapporto;
+  DiscardSink scarta;
+  Output out_anno(a.report_dir.isEmpty() ? static_cast<OutputSink&>(scarta)
+                                         : static_cast<OutputSink&>(testo_rapporto));
+  QByteArray orario;
+  std::optional<AnnoPreparato> preparato;
+  std::optional<RisultatoAnno> risultato =
+      anno_della_stanza(stanza, *voce.base, e, out_anno, orario, preparato);
+  riga_della_stanza(e, stanza, risultato);
+  if (!a.out.isEmpty())
+    e.uscita = riga_anno_stanza(stanza.riga, stanza.nome, risultato ? &*risultato : nullptr, e.messaggio,
+                                json, convenzione, con_massa);
+  if (risultato) file_della_stanza(e, voce, orario, testo_rapporto.text);
+  if (risultato && figure) {
+    e.risultato = std::move(risultato);
+    e.ingressi = preparato->richiesta.ingressi;
+    e.nome_stanza = stanza.nome;
+    e.aperture = stanza.campi.aperture;
+    e.design = stanza.design;
+    e.base = &voce.base->base;
+    e.da = voce.base;
+  }
+  return e;
+}
+
+// The room's year prepared as one room's is: its cells, then its apertures (their numbers with the decimal
+// mark their cell holds, as the field cells); its basis took the weather's design conditions and was checked
+// against its site before any room ran.
+DomandaPreparazione CorsaAnni::domanda_della_stanza(const Stanza& stanza, const BaseAnni& base) const {
+  const bool virgola = stanza.campi.aperture.find(',') != std::string::npos;
+  DomandaPreparazione domanda;
+  domanda.campi = stanza.campi;
+  domanda.separatori = separatori_della_stanza(stanza, a.separatori);
+  domanda.separatori_aperture = virgola ? Separators{",", "."} : Separators{".", ","};
+  domanda.base = base.base;
+  domanda.W = a.W;
+  domanda.H = a.H;
+  return domanda;
+}
+
+// The room's year (the core's preparation and run), its hours into `orario` (for --hourly-dir) and into the
+// pictures' hours; nothing when it stopped before its hours (e.messaggio says why).
+std::optional<RisultatoAnno> CorsaAnni::anno_della_stanza(const Stanza& stanza, const BaseAnni& base,
+                                                          AnnoStanza& e, Output& out_anno, QByteArray& orario,
+                                                          std::optional<AnnoPreparato>& preparato) const {
+  std::optional<Massa> massa;
+  const std::optional<QString> errore_massa = leggi_celle_massa(stanza.campi.massa, massa);
+  RifiutoPreparazione rifiuto;
+  // The hourly tables are standard unless --csv says otherwise.
+  const CsvConvention convenzione_ore = a.csv.value_or(CsvConvention{});
+  if (!a.hourly_dir.isEmpty()) orario = intestazione_oraria(massa.has_value(), convenzione_ore);
+  std::optional<RisultatoAnno> risultato;
+  preparato = prepara_anno(
+      domanda_della_stanza(stanza, base), out_anno, [&](std::string*) { return &meteo; }, &rifiuto);
+  if (!preparato) {
+    e.messaggio = rifiuto.dove == RifiutoPreparazione::Dove::campo && rifiuto.campo >= 0
+                      ? messaggio_di_campo(
+                            ErroreCampo(rifiuto.messaggio, rifiuto.campo, rifiuto.motivo, rifiuto.valore),
+                            true, stanza.campi)
+                            .toStdString()
+                      : rifiuto.messaggio;
+  } else if (errore_massa) {
+    e.messaggio = errore_massa->toStdString();
+  } else {
+    try {
+      RichiestaAnno& r = preparato->richiesta;
+      r.massa = massa;
+      if (r.massa) rete_della_stanza(*r.massa, r.ingressi, r.base);  // a network it cannot form stops it
+      if (figure) e.ore.ore.reserve(meteo.ore.size());
+      risultato = esegui_anno(preparato->richiesta, out_anno, [&](const OraAnno& o) {
+        if (!a.hourly_dir.isEmpty()) aggiungi_riga_oraria(orario, o, convenzione_ore);
+        if (figure) e.ore.aggiungi(o);
+      });
+    } catch (const CalcError& ec) {
+      e.messaggio = ec.what();
     }
-    double v[n_colonne_anno] = {};
-    if (risultato) {
-      e.concluso = true;
-      e.anno = risultato->anno;
-      e.ore_fermate = risultato->anno.ore_fermate;
-      e.pot_inst_pos = risultato->dimensionamento.pot_inst_pos;
-      e.pot_inst_neg = risultato->dimensionamento.pot_inst_neg;
-      e.portata_progetto = risultato->portata_progetto;
-      for (std::size_t c = 0; c < n_colonne_anno; ++c) v[c] = colonne_anno[c].valore(e);
-      e.con_massa = risultato->rete.has_value();
-      const double fabbisogni[] = {e.anno.fabbisogno_risc_kWh, e.anno.fabbisogno_raffr_kWh};
-      riga_anno(e.riga, stanza.nome, e.ore_fermate == 0 ? "ok" : "ore!", v, larghezza,
-                e.con_massa ? fabbisogni : nullptr, con_massa);
-    } else {
-      pad_right(e.riga, stanza.nome, larghezza);
-      e.riga += "  stop    ";
-      e.riga += visible_text(e.messaggio);
-      e.riga += '\n';
-      e.nome = stanza.nome;
-    }
-    if (!a.out.isEmpty())
-      e.uscita = riga_anno_stanza(stanza.riga, stanza.nome, risultato ? &*risultato : nullptr, e.messaggio,
-                                  json, convenzione, con_massa);
-    if (risultato && !a.hourly_dir.isEmpty()) {
-      const QString f = QDir(a.hourly_dir).filePath(voce.nome_file + QStringLiteral(".csv"));
-      QString motivo;
-      // Never over one of the run's inputs (a room named as the rooms file, in its folder).
-      if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
-        e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
-      else if (!a.out.isEmpty() && same_file(f, a.out))
-        e.problema = QStringLiteral("cannot write %1: it is the --out file").arg(f);
-      else if (!write_whole_file(f, orario, &motivo))
-        e.problema = QStringLiteral("cannot write %1: %2").arg(f, motivo);
-    }
-    // The room's own files, in the order of a rooms run's: the report (written as the hourly table), then
-    // the pictures and the sheet on the calling thread.
-    const auto di_stanza = [&](const QString& cartella, const char* estensione) {
-      const QString f = QDir(cartella).filePath(voce.nome_file + QLatin1String(estensione));
-      if (const QString cosa = ingressi.which(f); !cosa.isEmpty() && e.problema.isEmpty())
-        e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
-      return f;
-    };
-    if (risultato && e.problema.isEmpty() && !a.report_dir.isEmpty()) {
-      const QString f = di_stanza(a.report_dir, ".txt");
-      QString motivo;
-      if (e.problema.isEmpty() &&
-          !write_whole_file(f, QByteArray::fromStdString(testo_rapporto.text), &motivo))
-        e.problema = QStringLiteral("cannot write %1: %2").arg(f, motivo);
-    }
-    if (risultato && figure) {
-      e.risultato = std::move(risultato);
-      e.ingressi = preparato->richiesta.ingressi;
-      e.nome_stanza = stanza.nome;
-      e.aperture = stanza.campi.aperture;
-      e.design = stanza.design;
-      e.base = &voce.base->base;
-      e.da = voce.base;
-    }
-    return e;
+  }
+  return risultato;
+}
+
+// The room's values and its line of the table.
+void CorsaAnni::riga_della_stanza(AnnoStanza& e, const Stanza& stanza,
+                                  const std::optional<RisultatoAnno>& risultato) const {
+  double v[n_colonne_anno] = {};
+  if (risultato) {
+    e.concluso = true;
+    e.anno = risultato->anno;
+    e.ore_fermate = risultato->anno.ore_fermate;
+    e.pot_inst_pos = risultato->dimensionamento.pot_inst_pos;
+    e.pot_inst_neg = risultato->dimensionamento.pot_inst_neg;
+    e.portata_progetto = risultato->portata_progetto;
+    for (std::size_t c = 0; c < n_colonne_anno; ++c) v[c] = colonne_anno[c].valore(e);
+    e.con_massa = risultato->rete.has_value();
+    const double fabbisogni[] = {e.anno.fabbisogno_risc_kWh, e.anno.fabbisogno_raffr_kWh};
+    riga_anno(e.riga, stanza.nome, e.ore_fermate == 0 ? "ok" : "ore!", v, larghezza,
+              e.con_massa ? fabbisogni : nullptr, con_massa);
+  } else {
+    pad_right(e.riga, stanza.nome, larghezza);
+    e.riga += "  stop    ";
+    e.riga += visible_text(e.messaggio);
+    e.riga += '\n';
+    e.nome = stanza.nome;
+  }
+}
+
+// The room's own files written on the worker, in the order of a rooms run's: its hourly table, its report
+// (the pictures and the sheet follow on the calling thread). e.problema: the first that could not be.
+void CorsaAnni::file_della_stanza(AnnoStanza& e, const VoceAnno& voce, const QByteArray& orario,
+                                  const std::string& rapporto) const {
+  if (!a.hourly_dir.isEmpty()) {
+    const QString f = QDir(a.hourly_dir).filePath(voce.nome_file + QStringLiteral(".csv"));
+    QString motivo;
+    // Never over one of the run's inputs (a room named as the rooms file, in its folder).
+    if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
+      e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
+    else if (!a.out.isEmpty() && same_file(f, a.out))
+      e.problema = QStringLiteral("cannot write %1: it is the --out file").arg(f);
+    else if (!write_whole_file(f, orario, &motivo))
+      e.problema = QStringLiteral("cannot write %1: %2").arg(f, motivo);
+  }
+  const auto di_stanza = [&](const QString& cartella, const char* estensione) {
+    const QString f = QDir(cartella).filePath(voce.nome_file + QLatin1String(estensione));
+    if (const QString cosa = ingressi.which(f); !cosa.isEmpty() && e.problema.isEmpty())
+      e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
+    return f;
   };
+  if (e.problema.isEmpty() && !a.report_dir.isEmpty()) {
+    const QString f = di_stanza(a.report_dir, ".txt");
+    QString motivo;
+    if (e.problema.isEmpty() && !write_whole_file(f, QByteArray::fromStdString(rapporto), &motivo))
+      e.problema = QStringLiteral("cannot write %1: %2").arg(f, motivo);
+  }
+}
 
-  StandardOutputSink out;
-  std::string testata;
-  pad_right(testata, "nome", larghezza);
-  testata += "  ";
-  pad_right(testata, "esito", 6);
-  for (const ColonnaAnno& c : colonne_anno) {
-    testata += "  ";
-    testata += c.titolo;
-  }
-  for (const char* c : colonne_massa_anno) {
-    if (!con_massa) break;
-    testata += "  ";
-    testata += c;
-  }
-  testata += '\n';
-  bool tabella_scritta = write_standard_output(out, "the table", testata);
-  std::optional<WholeFileStream> uscita;
+// The table's header and the result file's start.
+void CorsaAnni::inizia() {
+  std::vector<TableColumn> colonne;
+  for (const ColonnaAnno& c : colonne_anno) colonne.push_back({c.titolo, c.decimali});
+  if (con_massa)
+    for (const char* c : colonne_massa_anno) colonne.push_back({c, 1});
+  const std::string testata = table_header(larghezza, colonne);
+  tabella_scritta = write_standard_output(out, "the table", testata);
   if (!a.out.isEmpty()) {
     uscita.emplace(a.out);
     const QByteArray testa = intestazione_anni_stanze(json, convenzione, con_massa);
     uscita->append(testa);
     if (manifesto) manifesto->corpo(testa.size(), fine_anni_stanze(json).size());
   }
-  if (manifesto) {
-    std::vector<std::pair<int, std::size_t>> formati;
-    for (const ColonnaAnno& c : colonne_anno)
-      formati.emplace_back(c.decimali, std::string_view(c.titolo).size());
-    for (const char* c : colonne_massa_anno)
-      if (con_massa) formati.emplace_back(1, std::string_view(c).size());
-    manifesto->tabella(testata, larghezza, formati);
+  if (manifesto) manifesto->tabella(testata, larghezza, colonne);
+}
+
+// On the calling thread, a room's year in input order: its table line, its row of the result file, the
+// totals, its pictures and sheet, its stop and the file that failed.
+void CorsaAnni::consegna(AnnoStanza e) {
+  const std::size_t i = consegnate++;
+  if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", e.riga);
+  if (uscita) {
+    if (json) uscita->append(i == 0 ? QByteArray("\n") : QByteArray(",\n"));
+    uscita->append(e.uscita);
   }
-  double totali[n_colonne_anno] = {};
-  double totali_massa[std::size(colonne_massa_anno)] = {};
-  std::size_t concluse = 0, consegnate = 0, con_ore_fermate = 0;
-  std::vector<QString> fermate, problemi;
-  std::size_t n_fermate = 0, n_problemi = 0;
-  const auto consegna = [&](AnnoStanza e) {
-    const std::size_t i = consegnate++;
-    if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", e.riga);
-    if (uscita) {
-      if (json) uscita->append(i == 0 ? QByteArray("\n") : QByteArray(",\n"));
-      uscita->append(e.uscita);
+  if (manifesto) {
+    // The mass columns after the others; a room without mass adds nothing to their totals, as a zero.
+    double v[n_colonne_anno + std::size(colonne_massa_anno)] = {};
+    for (std::size_t c = 0; c < n_colonne_anno; ++c) v[c] = colonne_anno[c].valore(e);
+    if (e.con_massa) {
+      v[n_colonne_anno] = e.anno.fabbisogno_risc_kWh;
+      v[n_colonne_anno + 1] = e.anno.fabbisogno_raffr_kWh;
     }
-    if (manifesto) {
-      // The mass columns after the others; a room without mass adds nothing to their totals, as a zero.
-      double v[n_colonne_anno + std::size(colonne_massa_anno)] = {};
-      for (std::size_t c = 0; c < n_colonne_anno; ++c) v[c] = colonne_anno[c].valore(e);
-      if (e.con_massa) {
-        v[n_colonne_anno] = e.anno.fabbisogno_risc_kWh;
-        v[n_colonne_anno + 1] = e.anno.fabbisogno_raffr_kWh;
-      }
-      manifesto->riga(e.riga, e.concluso ? v : nullptr);
+    manifesto->riga(e.riga, e.concluso ? v : nullptr);
+  }
+  conta(e);
+  if (e.risultato && e.problema.isEmpty()) figure_della_stanza(e);
+  if (!e.problema.isEmpty() && n_problemi++ < 20) problemi.push_back(e.problema);
+}
+
+// The room's year in the totals, or its stop in the list.
+void CorsaAnni::conta(const AnnoStanza& e) {
+  if (e.concluso) {
+    ++concluse;
+    for (std::size_t c = 0; c < n_colonne_anno; ++c) totali[c] += colonne_anno[c].valore(e);
+    if (e.con_massa) {
+      totali_massa[0] += e.anno.fabbisogno_risc_kWh;
+      totali_massa[1] += e.anno.fabbisogno_raffr_kWh;
     }
-    if (e.concluso) {
-      ++concluse;
-      for (std::size_t c = 0; c < n_colonne_anno; ++c) totali[c] += colonne_anno[c].valore(e);
-      if (e.con_massa) {
-        totali_massa[0] += e.anno.fabbisogno_risc_kWh;
-        totali_massa[1] += e.anno.fabbisogno_raffr_kWh;
-      }
-      if (e.ore_fermate > 0) ++con_ore_fermate;
-    } else if (n_fermate++ < 20) {
-      fermate.push_back(QStringLiteral("riga %1, %2, %3")
-                            .arg(e.linea)
-                            .arg(QString::fromStdString(visible_text(e.nome)),
-                                 QString::fromStdString(visible_text(e.messaggio))));
-    }
-    if (e.risultato && e.problema.isEmpty()) {
-      const FigureAnno disegno{&*e.risultato, &e.ore, a.separatori.decimal};
-      for (const auto& [dir, formato] :
-           {std::pair{&a.year_png_dir, "png"}, std::pair{&a.year_svg_dir, "svg"}}) {
-        if (dir->isEmpty() || !e.problema.isEmpty()) continue;
-        const QString f = QDir(*dir).filePath(e.nome_file + QLatin1Char('.') + QLatin1String(formato));
-        // Never over one of the run's inputs, as the hourly tables.
-        if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
-          e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
-        else
-          salva_figure_anno(f, formato, disegno, &e.problema);
-      }
-      if (!a.sheet_dir.isEmpty() && e.problema.isEmpty()) {
-        // As the room's own year would write it with --sheet, named after its nome.
-        const QString file_progetto =
-            e.design ? QString::fromStdString(*e.design) : a.design.value_or(QString());
-        DescrizioneAnno d;
-        d.file_meteo = a.weather;
-        d.meteo = &*meteo;
-        d.base = e.base;
-        d.file_progetto = file_progetto;
-        d.progetto_da_meteo = e.da->da_meteo;
-        d.chiavi_da_meteo = e.da->chiavi_da_meteo;
-        d.ingressi = &e.ingressi;
-        d.aperture = e.aperture;
-        const IntestazioneFoglio intestazione{a.project_name, QString::fromStdString(e.nome_stanza),
-                                              a.author,       QStringLiteral(QUORVEX_VERSION),
-                                              file_progetto,  data_della_corsa(),
-                                              false};
-        const QString f = QDir(a.sheet_dir).filePath(e.nome_file + QStringLiteral(".pdf"));
-        if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
-          e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
-        else
-          salva_foglio(f, componi_foglio_anno(intestazione, d, *e.risultato, e.ore, a.separatori.decimal),
-                       &e.problema);
-      }
-    }
-    if (!e.problema.isEmpty() && n_problemi++ < 20) problemi.push_back(e.problema);
-  };
-  // The second pass: the rooms as the first one read them, unless the file changed meanwhile.
-  file->rewind();
-  QString guasto;
-  std::size_t lette = 0;
-  // Rooms' years differ in length and go out in the rooms' order, so one long year holds every later result
-  // back: a window of four years per job keeps the workers busy behind it (with 2 per job, 8 jobs idled a
-  // fifth of the time). A year held back is its table row and, with pictures, its hours (some 200 KB).
-  const auto leggi = [&](VoceAnno& v) {
-    if (lette == n_stanze || !guasto.isEmpty()) return false;
-    if (!file->next(v.stanza, &guasto)) {
-      if (guasto.isEmpty()) guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
-      return false;
-    }
-    ++lette;
-    if (!v.stanza.design && !con_base_cli) {
-      guasto = QStringLiteral("%1, line %2: a room without a design cell that was not there before")
-                   .arg(a.rooms)
-                   .arg(v.stanza.riga);
-      return false;
-    }
-    if (!v.stanza.design) {
-      v.base = &base_cli;
-    } else if (const auto it = basi_file.find(*v.stanza.design); it != basi_file.end()) {
-      v.base = it->second.get();
-    } else {
-      guasto = QStringLiteral("%1, line %2: a design file that was not there before")
-                   .arg(a.rooms)
-                   .arg(v.stanza.riga);
-      return false;
-    }
-    if (!a.hourly_dir.isEmpty() || !a.report_dir.isEmpty() || figure)
-      v.nome_file = nomi_file.next(v.stanza.nome);
-    return true;
-  };
-  run_in_order<VoceAnno, AnnoStanza>(
-      a.jobs, 4 * static_cast<std::size_t>(a.jobs),
-      [&](VoceAnno& v) { return prossima_del_blocco(blocco_shard, lette, leggi, v); }, lavoro, consegna);
+    if (e.ore_fermate > 0) ++con_ore_fermate;
+  } else if (n_fermate++ < 20) {
+    fermate.push_back(QStringLiteral("riga %1, %2, %3")
+                          .arg(e.linea)
+                          .arg(QString::fromStdString(visible_text(e.nome)),
+                               QString::fromStdString(visible_text(e.messaggio))));
+  }
+}
+
+// The room's pictures and sheet, on the calling thread (Qt Charts lives in Qt Widgets). e.problema: the
+// first that could not be written.
+void CorsaAnni::figure_della_stanza(AnnoStanza& e) const {
+  const FigureAnno disegno{&*e.risultato, &e.ore, a.separatori.decimal};
+  for (const auto& [dir, formato] : {std::pair{&a.year_png_dir, "png"}, std::pair{&a.year_svg_dir, "svg"}}) {
+    if (dir->isEmpty() || !e.problema.isEmpty()) continue;
+    const QString f = QDir(*dir).filePath(e.nome_file + QLatin1Char('.') + QLatin1String(formato));
+    // Never over one of the run's inputs, as the hourly tables.
+    if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
+      e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
+    else
+      salva_figure_anno(f, formato, disegno, &e.problema);
+  }
+  if (!a.sheet_dir.isEmpty() && e.problema.isEmpty()) {
+    // As the room's own year would write it with --sheet, named after its nome.
+    const QString file_progetto = e.design ? QString::fromStdString(*e.design) : a.design.value_or(QString());
+    DescrizioneAnno d;
+    d.file_meteo = a.weather;
+    d.meteo = &meteo;
+    d.base = e.base;
+    d.file_progetto = file_progetto;
+    d.progetto_da_meteo = e.da->da_meteo;
+    d.chiavi_da_meteo = e.da->chiavi_da_meteo;
+    d.ingressi = &e.ingressi;
+    d.aperture = e.aperture;
+    const IntestazioneFoglio intestazione{a.project_name, QString::fromStdString(e.nome_stanza),
+                                          a.author,       QStringLiteral(QUORVEX_VERSION),
+                                          file_progetto,  data_della_corsa(),
+                                          false};
+    const QString f = QDir(a.sheet_dir).filePath(e.nome_file + QStringLiteral(".pdf"));
+    if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
+      e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
+    else
+      salva_foglio(f, componi_foglio_anno(intestazione, d, *e.risultato, e.ore, a.separatori.decimal),
+                   &e.problema);
+  }
+}
+
+// The next room of the second pass and its basis; false at the end or when the file no longer gives the
+// rooms the first pass read (guasto says why).
+bool CorsaAnni::prossima_voce(VoceAnno& v) {
+  if (lette == n_stanze || !guasto.isEmpty()) return false;
+  if (!file->next(v.stanza, &guasto)) {
+    if (guasto.isEmpty()) guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
+    return false;
+  }
+  ++lette;
+  if (!v.stanza.design && !con_base_cli) {
+    guasto = QStringLiteral("%1, line %2: a room without a design cell that was not there before")
+                 .arg(a.rooms)
+                 .arg(v.stanza.riga);
+    return false;
+  }
+  if (!v.stanza.design) {
+    v.base = &base_cli;
+  } else if (const auto it = basi_file.find(*v.stanza.design); it != basi_file.end()) {
+    v.base = it->second.get();
+  } else {
+    guasto = QStringLiteral("%1, line %2: a design file that was not there before")
+                 .arg(a.rooms)
+                 .arg(v.stanza.riga);
+    return false;
+  }
+  if (!a.hourly_dir.isEmpty() || !a.report_dir.isEmpty() || figure)
+    v.nome_file = nomi_file.next(v.stanza.nome);
+  return true;
+}
+
+// The end of the run: the totals, the result file in place, standard error and the shard's manifest; the
+// exit status.
+int CorsaAnni::concludi() {
   if (guasto.isEmpty() && !file->unchanged())
     guasto = QStringLiteral("%1: it changed while the rooms ran").arg(a.rooms);
-
   int status = exit_ok;
   std::string totale;
   riga_anno(totale, "totale", std::to_string(concluse) + "/" + std::to_string(n_corse), totali, larghezza,
@@ -716,6 +813,46 @@ int esegui_anni(const Argomenti& a) {
   if (n_fermate > 0 || con_ore_fermate > 0) status = exit_error;
   if (manifesto) return manifesto->scrivi(status_shard, concluse, n_fermate, con_ore_fermate, fermate);
   return status;
+}
+
+int CorsaAnni::esegui() {
+  if (const Fine f = primo_passaggio()) return *f;
+  if (const Fine f = base_delle_opzioni()) return *f;
+  if (output_over_input(ingressi, {{"--out", a.out}})) return exit_usage;
+  // A shard runs its block of the rows; the whole run, all of them.
+  if (manifesto) manifesto->imposta_righe(n_stanze);
+  blocco_shard = manifesto ? manifesto->blocco() : BloccoShard{0, n_stanze};
+  n_corse = blocco_shard.righe();
+  if (const Fine f = crea_cartelle()) return *f;
+  inizia();
+  file->rewind();
+  // Rooms' years differ in length and go out in the rooms' order, so one long year holds every later result
+  // back: a window of four years per job keeps the workers busy behind it (with 2 per job, 8 jobs idled a
+  // fifth of the time). A year held back is its table row and, with pictures, its hours (some 200 KB).
+  const auto leggi_voce = [this](VoceAnno& v) { return prossima_voce(v); };
+  run_in_order<VoceAnno, AnnoStanza>(
+      a.jobs, 4 * static_cast<std::size_t>(a.jobs),
+      [&](VoceAnno& v) { return prossima_del_blocco(blocco_shard, lette, leggi_voce, v); },
+      [this](VoceAnno voce) { return lavoro(std::move(voce)); },
+      [this](AnnoStanza e) { consegna(std::move(e)); });
+  return concludi();
+}
+
+}  // namespace
+
+int esegui_anni(const Argomenti& a) {
+  QString problema;
+  const std::optional<AnnoMeteo> meteo = leggi_meteo(a.weather, &problema);
+  if (!meteo) {
+    report_error(problema);
+    return exit_usage;
+  }
+  const std::unique_ptr<RoomsFile> file = RoomsFile::open(a.rooms, a.campi, &problema);
+  if (!file) {
+    report_error(problema);
+    return exit_usage;
+  }
+  return CorsaAnni(a, *meteo, *file).esegui();
 }
 
 }  // namespace quorvex::cli

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/report/number_forms.h"
-#include "files/rooms_csv.h"
+#include "files/csv_cell.h"
 
 namespace quorvex {
 
@@ -211,11 +211,6 @@ void append_number(QByteArray& s, double v, const char* assente = "", const char
   s.append(t.data(), static_cast<qsizetype>(t.size()));
 }
 
-void append_cell(QByteArray& s, std::string_view t, char delimitatore = ',') {
-  const std::string c = csv_cell(t, delimitatore);
-  s.append(c.data(), static_cast<qsizetype>(c.size()));
-}
-
 // A JSON string. Text that is not UTF-8 (a rooms file in another encoding) is passed through QString, which
 // replaces what does not decode.
 void append_json_string(QByteArray& s, std::string_view t) {
@@ -317,7 +312,7 @@ class CsvResultCells {
     if (column(k)) s_ += v ? "true" : "false";
   }
   void text(std::string_view k, std::string_view v) {
-    if (column(k)) append_cell(s_, v, c_.delimiter);
+    if (column(k)) append_csv_cell(s_, v, c_.delimiter);
   }
   int columns() const { return columns_; }
 
@@ -366,12 +361,12 @@ QByteArray rooms_csv_header(bool colonna_design, const CsvConvention& c) {
 void append_rooms_csv_row(QByteArray& s, const StanzaUscita& u, bool colonna_design, const CsvConvention& c) {
   s += QByteArray::number(u.riga);
   s += c.delimiter;
-  append_cell(s, u.nome, c.delimiter);
+  append_csv_cell(s, u.nome, c.delimiter);
   s += c.delimiter;
-  append_cell(s, u.corsa ? std::string_view("ok") : u.messaggio, c.delimiter);
+  append_csv_cell(s, u.corsa ? std::string_view("ok") : u.messaggio, c.delimiter);
   if (colonna_design) {
     s += c.delimiter;
-    if (u.design) append_cell(s, *u.design, c.delimiter);
+    if (u.design) append_csv_cell(s, *u.design, c.delimiter);
   }
   if (u.corsa) {
     CsvResultCells riga(s, false, c);

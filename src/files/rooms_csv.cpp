@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 
+#include "files/csv_cell.h"
 #include "files/input_file.h"
 #include "files/text_file.h"
 
@@ -792,21 +793,6 @@ std::optional<std::vector<Stanza>> stanze_da_csv(const QByteArray& text, const C
 std::optional<std::vector<Stanza>> leggi_stanze(const QString& file, const Campi& predefiniti, QString* error,
                                                 CelleCampi celle, char* delimitatore) {
   return tutte(RoomsFile::open(file, predefiniti, error, celle), error, delimitatore);
-}
-
-std::string csv_cell(std::string_view testo, char delimitatore) {
-  const bool virgolette =
-      testo.find_first_of(std::string{delimitatore, '"', '\n', '\r'}) != std::string::npos ||
-      (!testo.empty() &&
-       (testo.front() == ' ' || testo.back() == ' ' || testo.front() == '\t' || testo.back() == '\t'));
-  if (!virgolette) return std::string(testo);
-  std::string s = "\"";
-  for (char c : testo) {
-    if (c == '"') s += '"';
-    s += c;
-  }
-  s += '"';
-  return s;
 }
 
 QByteArray stanza_in_csv(const Stanza& stanza) {

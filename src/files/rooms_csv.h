@@ -143,8 +143,4 @@ inline constexpr std::array<const char*, 6> colonne_massa = {"massa",   "sup-pav
 // quoted, so that its row is not one of nothing but delimiters.
 QByteArray stanza_in_csv(const Stanza& stanza);
 
-// One CSV cell: as it is, or in quotes (doubled inside) when it holds the delimiter, a quote, a line break,
-// or space at either end.
-std::string csv_cell(std::string_view testo, char delimitatore = ',');
-
 }  // namespace quorvex

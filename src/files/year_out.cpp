@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "core/report/number_forms.h"
+#include "files/csv_cell.h"
 #include "files/results_out.h"
-#include "files/rooms_csv.h"
 #include "files/text_file.h"
 #include "files/year_massa_out.h"
 
@@ -25,11 +25,6 @@ void numero(QByteArray& s, double v, const CsvConvention& c = {}) {
   std::string t = forma_esatta(v);
   if (c.decimal[0] != '.') std::replace(t.begin(), t.end(), '.', c.decimal[0]);
   s.append(t.data(), static_cast<qsizetype>(t.size()));
-}
-
-void testo(QByteArray& s, std::string_view t, const CsvConvention& c = {}) {
-  const std::string cella = csv_cell(t, c.delimiter);
-  s.append(cella.data(), static_cast<qsizetype>(cella.size()));
 }
 
 QString q(std::string_view t) {
@@ -205,8 +200,7 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
   QByteArray s = QByteArray::number(riga);
   const auto cella = [&](std::string_view t) {
     s += c.delimiter;
-    const std::string q = csv_cell(t, c.delimiter);
-    s.append(q.data(), static_cast<qsizetype>(q.size()));
+    append_csv_cell(s, t, c.delimiter);
   };
   const auto valore = [&](double v) {
     s += c.delimiter;
@@ -279,8 +273,9 @@ void aggiungi_riga_oraria(QByteArray& s, const OraAnno& o, const CsvConvention& 
   if (o.esito != OraAnno::Esito::spento || o.con_massa) numero(s, o.rad_sol, c);
   if (o.esito != OraAnno::Esito::ok) {
     s.append(10, d);  // regime ... EPill: nothing was computed
-    testo(s, o.esito == OraAnno::Esito::spento ? std::string_view("spento") : std::string_view(o.messaggio),
-          c);
+    append_csv_cell(
+        s, o.esito == OraAnno::Esito::spento ? std::string_view("spento") : std::string_view(o.messaggio),
+        c.delimiter);
     s += d;
     celle_massa(s, o, c);
     s += "\r\n";
