@@ -219,7 +219,7 @@ void togli(int posto, std::unique_ptr<Provvisorio> p) {
     const std::lock_guard<std::mutex> blocco(registro_mutex);
     registro[static_cast<std::size_t>(posto)].store(nullptr);
   }
-  if (in_chiusura.load()) p.release();  // the handler may be reading it
+  if (in_chiusura.load()) static_cast<void>(p.release());  // the handler may be reading it: left to the exit
 }
 
 // True when the temporary file `nome` of the folder (dev, ino) belongs to a write of this process now.
@@ -436,13 +436,14 @@ int sostituisci(const Posto& posto, const Contenuto& data, const struct stat* ve
   Descrittore fd;
   // A fresh temporary name in the folder, registered for removal before any file has it.
   const auto nuovo_provvisorio = [&] {
-    p = std::make_unique<Provvisorio>();
-    p->cartella = cartella;
-    p->dev = sc.st_dev;
-    p->ino = sc.st_ino;
+    auto n = std::make_unique<Provvisorio>();
+    n->cartella = cartella;
+    n->dev = sc.st_dev;
+    n->ino = sc.st_ino;
     const std::string nome = inizio + std::to_string(++contatore) + ".tmp";
-    std::memcpy(p->nome, nome.c_str(), nome.size() + 1);
-    slot = registra(p.get());
+    std::memcpy(n->nome, nome.c_str(), nome.size() + 1);
+    slot = registra(n.get());
+    return n;
   };
   // The new file `f` takes the owner and permission bits of the file it replaces.
   const auto come_il_vecchio = [&](int f) {
@@ -466,7 +467,7 @@ int sostituisci(const Posto& posto, const Contenuto& data, const struct stat* ve
     }
     const std::string sorgente = nome_in_proc(data.sorgente);
     for (int tentativo = 0; !collegato && tentativo < 100; ++tentativo) {
-      nuovo_provvisorio();
+      p = nuovo_provvisorio();
       if (::linkat(AT_FDCWD, sorgente.c_str(), cartella, p->nome, AT_SYMLINK_FOLLOW) == 0) {
         collegato = true;
         break;
@@ -480,7 +481,7 @@ int sostituisci(const Posto& posto, const Contenuto& data, const struct stat* ve
   }
   for (int tentativo = 0; !collegato && !fd; ++tentativo) {
     if (tentativo == 100) return EEXIST;
-    nuovo_provvisorio();
+    p = nuovo_provvisorio();
     fd = Descrittore(
         ::openat(cartella, p->nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, vecchio ? 0600 : 0666));
     if (!fd) {
@@ -504,6 +505,8 @@ int sostituisci(const Posto& posto, const Contenuto& data, const struct stat* ve
         !stesso_file(ora, *vecchio))
       errore = cambiato;
   }
+  // p was made anew by the second loop whenever the first moved it without a link: that loop then runs.
+  // NOLINTNEXTLINE(bugprone-use-after-move)
   if (errore == 0 && ::renameat(cartella, p->nome, cartella, posto.nome.c_str()) != 0) {
     // A name that is a mount point (a file bound into a container) cannot be renamed over.
     errore = vecchio && errno == EBUSY ? non_sostituibile : errno;

@@ -43,7 +43,7 @@ bool avvia_filo_staccato(std::function<void()> lavoro) noexcept {
   pthread_t filo;
   const bool avviato = pthread_create(&filo, &attributi, esegui, avvio.get()) == 0;
   pthread_attr_destroy(&attributi);
-  if (avviato) avvio.release();  // the thread's now
+  if (avviato) static_cast<void>(avvio.release());  // the thread's now
   return avviato;
 }
 

@@ -297,7 +297,8 @@ QByteArray codifica(const QImage& image, AiutiPng::Squadra* squadra) {
 
   const std::vector<QRgb>& elenco = colori.elenco();
   QByteArray png;
-  png.reserve(static_cast<qsizetype>(8 + 25 + 12 + 3 * elenco.size() + 21 + 12 + 6 + compressi + 12));
+  const std::size_t byte_png = 8 + 25 + 12 + 3 * elenco.size() + 21 + 12 + 6 + compressi + 12;
+  png.reserve(static_cast<qsizetype>(byte_png));
   png.append("\x89PNG\r\n\x1a\n", 8);
 
   unsigned char ihdr[13];
