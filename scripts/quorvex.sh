@@ -61,6 +61,13 @@ check_format() {
   fi
 }
 
+# The fuzz targets' build, with clang (its compile database is also the tidy step's for fuzz/).
+configure_fuzz() {
+  cmake -S "$root" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEX_BUILD_FUZZ=ON \
+    -DQUORVEX_BUILD_GUI=OFF -DQUORVEX_BUILD_TESTS=OFF -DQUORVEX_BUILD_BENCH=OFF >/dev/null
+}
+
 # Functions of src/cli, src/comp_EP and src/sheet still longer than the 80 lines their .clang-tidy allows,
 # as "FILE FUNCTION": the tidy step lets these through and fails on any other, and on a name here that is
 # no longer long (then take it off). Once their splits are in, the list is empty.
@@ -97,13 +104,11 @@ tidy_one() {
 # compile databases (build/, and build-fuzz/ for fuzz/; generated moc files are left out), all at once. Any
 # finding fails the test command; each is named once, as FILE:LINE:COLUMN: message [check].
 tidy_check() {
-  cmake -S "$root" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEX_BUILD_FUZZ=ON \
-    -DQUORVEX_BUILD_GUI=OFF -DQUORVEX_BUILD_TESTS=OFF -DQUORVEX_BUILD_BENCH=OFF >/dev/null
+  configure_fuzz
   local logs=$build_dir/tidy  # each source's diagnostics, kept for a look
   rm -rf "$logs"
   mkdir -p "$logs"
-  # "DATABASE FILE" for every source of the project's own folders.
+  # "DATABASE FILE" for every source of the project's own folders (python3 comes with clang-tidy).
   python3 - "$root" "$build_dir" "$fuzz_dir" >"$logs/sources" <<'PY'
 import json, sys
 root, build, fuzz = sys.argv[1:]
@@ -169,9 +174,7 @@ fuzz_targets=(fuzz_conversions fuzz_calcola fuzz_cli fuzz_design fuzz_rooms fuzz
 # sanitizer report, a broken invariant or an input slower than the time bound fails the test command; the
 # input that did it is kept in build-fuzz/findings/.
 fuzz_tests() {
-  cmake -S "$root" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEX_BUILD_FUZZ=ON \
-    -DQUORVEX_BUILD_GUI=OFF -DQUORVEX_BUILD_TESTS=OFF -DQUORVEX_BUILD_BENCH=OFF >/dev/null
+  configure_fuzz
   cmake --build "$fuzz_dir" -j "$jobs" --target "${fuzz_targets[@]}"
   mkdir -p "$fuzz_dir/findings" "$fuzz_dir/logs"
   local pids=() t
