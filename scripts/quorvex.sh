@@ -207,7 +207,7 @@ test_all() {
   build ON
   local t0=$SECONDS
   tidy_check
-  tidy_summary+=" ($((SECONDS - t0)) s)"
+  tidy_summary+=", $((SECONDS - t0)) s"
   run_tests
   sanitizer_tests
   fuzz_tests
