@@ -61,6 +61,8 @@ std::vector<std::pair<Funzione, long double>> chiamate;
 }  // namespace
 
 extern "C" {
+// The linker's --wrap gives these names; they cannot be others.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 long double __real_expl(long double);
 long double __real_logl(long double);
 long double __real_atanl(long double);
@@ -123,6 +125,7 @@ int __wrap_fesetexceptflag(const fexcept_t* f, int e) {
   ++n_fenv;
   return __real_fesetexceptflag(f, e);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 }
 
 namespace {
@@ -344,8 +347,10 @@ int main() {
     quorvex::ora_dell_anno(a.richiesta.base, a.dimensionamento, e, {telaio, out, nessuno});
   }
   const double n = static_cast<double>(a.accese.size());
+  const auto per_ora = [n](long conte) { return static_cast<double>(conte) / n; };
   std::printf("ora venezia hours=%zu expl=%.3f logl=%.3f atanl=%.3f checks=%.3f clears=%.3f fenv=%.3f\n",
-              a.accese.size(), n_expl / n, n_logl / n, n_atanl / n, n_check / n, n_clear / n, n_fenv / n);
+              a.accese.size(), per_ora(n_expl), per_ora(n_logl), per_ora(n_atanl), per_ora(n_check),
+              per_ora(n_clear), per_ora(n_fenv));
   // The hours' floor: the same hours beside the replay of their calls (their report is dropped, so they form
   // no real form).
   const auto ore = [&] {

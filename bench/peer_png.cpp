@@ -38,8 +38,10 @@ int main(int argc, char** argv) {
     p.setPen(QPen(Qt::black, 1, Qt::DotLine));
     for (int k = 0; k < 30; ++k) p.drawLine(QPointF(w * k / 30.0, 0), QPointF(w * k / 30.0 + 40, h));
     p.setPen(QPen(Qt::black, 1));
-    for (int k = 0; k < 40; ++k)
-      p.drawText(QPointF(20 + (k % 8) * 90, 20 + (k / 8) * 30), QString::number(k * 2.5));
+    for (int k = 0; k < 40; ++k) {
+      const int colonna = k % 8, riga = k / 8;  // eight labels to a row
+      p.drawText(QPointF(20 + colonna * 90, 20 + riga * 30), QString::number(k * 2.5));
+    }
   }
   return image.save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
 }

@@ -32,6 +32,7 @@ inline constexpr std::string_view kOverflowInteger =
 // The messages that may stop a whole "Calcola" whose report goes to memory (an in-memory report never
 // fails, so no I/O error belongs here).
 inline bool known_calcola_stop(std::string_view m) {
+  // A message longer than a line is one literal continued, in parentheses.
   static constexpr std::string_view exact[] = {
       kNoDouble,
       kOverflowDouble,
@@ -40,18 +41,18 @@ inline bool known_calcola_stop(std::string_view m) {
       "Floating point division by zero",
       "Invalid floating point operation",
       "Floating point overflow",
-      "The supply air flow search of the winter cycle does not converge: the outdoor air is too humid for "
-      "this "
-      "room load",
+      ("The supply air flow search of the winter cycle does not converge: the outdoor air is too humid for "
+       "this room load"),
       "The supply air flow search of the summer cycle does not converge",
-      "The room air is drier than the cooling coil can make the supply air: its dew point is below 5 \xC2\xB0"
-      "C (summer cycle)",
-      "The outdoor air is as humid as the room air: no supply air flow can carry away the room's vapour "
-      "(winter cycle)",
-      "No heating power is installed (the winter design case needs none): the heating load ratio is "
-      "undefined",
-      "No cooling power is installed (the summer design case needs none): the cooling load ratio is "
-      "undefined",
+      ("The room air is drier than the cooling coil can make the supply air: its dew point is below 5 "
+       "\xC2\xB0"
+       "C (summer cycle)"),
+      ("The outdoor air is as humid as the room air: no supply air flow can carry away the room's vapour "
+       "(winter cycle)"),
+      ("No heating power is installed (the winter design case needs none): the heating load ratio is "
+       "undefined"),
+      ("No cooling power is installed (the summer design case needs none): the cooling load ratio is "
+       "undefined"),
   };
   for (std::string_view e : exact) {
     if (m == e) return true;

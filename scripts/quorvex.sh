@@ -4,8 +4,9 @@
 #   scripts/quorvex.sh install   install the missing packages only
 #   scripts/quorvex.sh build     install, then build (build/)
 #   scripts/quorvex.sh run       install, build, start the program
-#   scripts/quorvex.sh test      install, build, run every test; then the same suite built with the
-#                                sanitizers (build-asan/) and a short run of each fuzz target (build-fuzz/)
+#   scripts/quorvex.sh tidy      install, build, clang-tidy only
+#   scripts/quorvex.sh test      install, build, clang-tidy, run every test; then the same suite built with
+#                                the sanitizers (build-asan/) and a short run of each fuzz target (build-fuzz/)
 #
 # Idempotent: when everything is installed and built, it only checks and rebuilds what changed.
 set -euo pipefail
@@ -15,10 +16,10 @@ build_dir=${QUORVEX_BUILD_DIR:-$root/build}
 asan_dir=${QUORVEX_ASAN_DIR:-$root/build-asan}
 fuzz_dir=${QUORVEX_FUZZ_DIR:-$root/build-fuzz}
 fuzz_seconds=${QUORVEX_FUZZ_SECONDS:-60}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${QUORVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 packages=(
-  g++ cmake ninja-build pkg-config clang-format
+  g++ cmake ninja-build pkg-config clang-format clang-tidy
   qt6-base-dev qt6-svg-dev libgl-dev zlib1g-dev libfontconfig-dev
   qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine time
@@ -60,6 +61,88 @@ check_format() {
   fi
 }
 
+# The fuzz targets' build, with clang (its compile database is also the tidy step's for fuzz/).
+configure_fuzz() {
+  cmake -S "$root" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEX_BUILD_FUZZ=ON \
+    -DQUORVEX_BUILD_GUI=OFF -DQUORVEX_BUILD_TESTS=OFF -DQUORVEX_BUILD_BENCH=OFF >/dev/null
+}
+
+# Functions of src/cli, src/comp_EP and src/sheet still longer than the 80 lines their .clang-tidy allows,
+# as "FILE FUNCTION": the tidy step lets these through and fails on any other, and on a name here that is
+# no longer long (then take it off). Once their splits are in, the list is empty.
+long_functions=(
+  "src/cli/main.cpp run"
+  "src/comp_EP/anno_window.cpp FinestraAnno"
+  "src/comp_EP/anno_window.cpp prepara_anno"
+  "src/sheet/contenuto.cpp componi_foglio_anno"
+  "src/sheet/grafico.cpp disegna_grafico"
+)
+
+# One source through clang-tidy: its diagnostics, one a line, in a log of its own (a function-size finding
+# carries its length). The compile database's GCC-only warning options are not clang's.
+tidy_one() {
+  local db=$1 file=$2 log
+  log="$tidy_logs/$(printf '%s' "$file" | tr / _)"
+  clang-tidy -p "$db" --quiet --header-filter="$tidy_headers" --extra-arg=-Wno-unknown-warning-option \
+    "$file" >"$log.out" 2>&1 || echo "$file:1:1: error: clang-tidy did not finish [clang-tidy]" >>"$log.out"
+  awk '/: (warning|error): / { if (d) print d; d = $0 }
+       /: note: [0-9]+ lines including/ { sub(/.*note: /, ""); d = d " (" $0 ")" }
+       END { if (d) print d }' "$log.out" >"$log.log"
+}
+
+# clang-tidy with the checks of .clang-tidy (and of the folders' own) on every source of the project in the
+# compile databases (build/, and build-fuzz/ for fuzz/; generated moc files are left out), all at once. Any
+# finding fails the test command; each is named once, as FILE:LINE:COLUMN: message [check].
+tidy_check() {
+  configure_fuzz
+  local logs=$build_dir/tidy  # each source's diagnostics, kept for a look
+  rm -rf "$logs"
+  mkdir -p "$logs"
+  # "DATABASE FILE" for every source of the project's own folders (python3 comes with clang-tidy).
+  python3 - "$root" "$build_dir" "$fuzz_dir" >"$logs/sources" <<'PY'
+import json, sys
+root, build, fuzz = sys.argv[1:]
+for db, folders in ((build, ("src", "tests", "bench")), (fuzz, ("fuzz",))):
+    for entry in json.load(open(f"{db}/compile_commands.json")):
+        f = entry["file"]
+        if any(f.startswith(f"{root}/{d}/") for d in folders):
+            print(db, f)
+PY
+  tidy_headers="^$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')/(src|tests|bench|fuzz)/"
+  tidy_logs=$logs
+  export tidy_headers tidy_logs
+  export -f tidy_one
+  xargs -P "$jobs" -n 2 bash -c 'tidy_one "$@"' tidy_one <"$logs/sources"
+  local findings
+  findings=$(cat "$logs"/*.log | sed "s|^$root/||" | sort -u |
+    # The size limit is that of the three folders; their TUs see the core's headers too.
+    awk '!/\[readability-function-size\]/ || /^src\/(cli|comp_EP|sheet)\//')
+  local allowed=() stale=() entry f fn
+  for entry in "${long_functions[@]}"; do
+    f=${entry%% *} fn=${entry#* }
+    if grep -q "^$f:[0-9]*:[0-9]*: warning: function '$fn' exceeds" <<<"$findings"; then
+      allowed+=("$entry")
+      findings=$(grep -v "^$f:[0-9]*:[0-9]*: warning: function '$fn' exceeds" <<<"$findings" || true)
+    else
+      stale+=("$entry")
+    fi
+  done
+  tidy_summary="${#allowed[@]} long functions let through"
+  local failed=0
+  if [ -n "$findings" ]; then
+    echo "$findings" >&2
+    echo "quorvex test: clang-tidy: the findings above (fix, or NOLINT(check) with the reason where it is wrong)" >&2
+    failed=1
+  fi
+  if [ ${#stale[@]} -gt 0 ]; then
+    printf '  %s\n' "${stale[@]}" >&2
+    echo "quorvex test: clang-tidy: these are not over 80 lines (any more): take them off long_functions in $0" >&2
+    failed=1
+  fi
+  return "$failed"
+}
+
 run_tests() {
   # Qt tests use the offscreen platform (set by CTest), so no display is needed.
   ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
@@ -82,9 +165,7 @@ fuzz_targets=(fuzz_conversions fuzz_calcola fuzz_cli fuzz_design fuzz_rooms fuzz
 # sanitizer report, a broken invariant or an input slower than the time bound fails the test command; the
 # input that did it is kept in build-fuzz/findings/.
 fuzz_tests() {
-  cmake -S "$root" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVEX_BUILD_FUZZ=ON \
-    -DQUORVEX_BUILD_GUI=OFF -DQUORVEX_BUILD_TESTS=OFF -DQUORVEX_BUILD_BENCH=OFF >/dev/null
+  configure_fuzz
   cmake --build "$fuzz_dir" -j "$jobs" --target "${fuzz_targets[@]}"
   mkdir -p "$fuzz_dir/findings" "$fuzz_dir/logs"
   local pids=() t
@@ -115,19 +196,23 @@ test_all() {
   trap '[ $? -eq 0 ] || echo "quorvex test: FAILED (see above)" >&2' EXIT
   check_format
   build ON
+  local t0=$SECONDS
+  tidy_check
+  tidy_summary+=", $((SECONDS - t0)) s"
   run_tests
   sanitizer_tests
   fuzz_tests
-  echo "quorvex test: passed: formatting, tests, sanitizer tests, fuzzing (${fuzz_summary%;} in ${fuzz_seconds} s each, no findings)"
+  echo "quorvex test: passed: formatting, clang-tidy ($tidy_summary), tests, sanitizer tests, fuzzing (${fuzz_summary%;} in ${fuzz_seconds} s each, no findings)"
 }
 
 case "${1:-}" in
   install) install_missing ;;
   build) install_missing; build ;;
   run) install_missing; build; exec "$build_dir/src/quorvex" ;;
+  tidy) install_missing; build ON; tidy_check; echo "quorvex tidy: no findings ($tidy_summary)" ;;
   test) install_missing; test_all ;;
   *)
-    echo "usage: $0 install|build|run|test" >&2
+    echo "usage: $0 install|build|run|tidy|test" >&2
     exit 2
     ;;
 esac

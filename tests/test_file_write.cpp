@@ -378,7 +378,7 @@ TEST(FileWrite, AStreamedFileReachesEveryKindOfTarget) {
   for (int i = 0; i < 3; ++i) atteso += std::string(10000, static_cast<char>('a' + i));
   const auto in_pezzi = [&](const std::string& nome) {
     quorvex::WholeFileStream f(QString::fromStdString(nome));
-    for (int i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < 3; ++i)
       EXPECT_TRUE(f.append(QByteArray::fromStdString(atteso.substr(10000 * i, 10000))));
     QString motivo;
     EXPECT_TRUE(f.commit(&motivo)) << motivo.toStdString();

@@ -766,7 +766,7 @@ TEST_F(CompEPTest, TheSheetIsThatOfTheLastCalcolaWhenItEnded) {
   for (const auto& [voce, azione] : {std::pair{"Esporta relazione PDF...", &Tcomp_EP_::esportaRelazioneClick},
                                      std::pair{"Stampa...", &Tcomp_EP_::stampaClick}}) {
     SCOPED_TRACE(voce);
-    const Messaggio m = dopo_messaggio([&] { (finestra.get()->*azione)(); });
+    const Messaggio m = dopo_messaggio([&, clic = azione] { (finestra.get()->*clic)(); });
     ASSERT_TRUE(m.visto);
     EXPECT_EQ(QMessageBox::Information, m.icona);
     EXPECT_TRUE(m.testo.startsWith(QStringLiteral("Nessun calcolo concluso")));

@@ -106,7 +106,7 @@ TEST(CliInputFile, ARoomsRunUnderAMemoryLimit) {
   // 1000 MB, under the 1 GiB bound, and sparse: it takes no room on the disk.
   const CartellaDiProva d;
   const std::string grande = d.scrivi("grande.csv", "nome,occupanti\n");
-  ASSERT_EQ(0, ::truncate(grande.c_str(), 1000 * 1000 * 1000));
+  ASSERT_EQ(0, ::truncate(grande.c_str(), off_t{1000} * 1000 * 1000));
   const Processo g = esegui_con_poca_memoria({"--rooms", grande});
   EXPECT_EQ(0, g.segnale) << g.err;
   EXPECT_EQ(2, g.status) << g.err;
@@ -122,7 +122,7 @@ TEST(CliInputFile, MoreJobsThanThreadsCanStart) {
   const CartellaDiProva d;
   const std::string out = d.path + "/out.csv";
   const Processo p = esegui_con_poca_memoria(
-      {"--rooms", QUORVEX_EXAMPLES "/rooms.csv", "--jobs", "1024", "--out", out, "--t-esterna", "30"});
+      {"--rooms", (QUORVEX_EXAMPLES "/rooms.csv"), "--jobs", "1024", "--out", out, "--t-esterna", "30"});
   EXPECT_EQ(0, p.segnale) << p.err;
   EXPECT_EQ(2, p.status) << p.err;
   EXPECT_TRUE(p.err.starts_with("quorvex-calc: --jobs 1024: only ")) << p.err;

@@ -398,11 +398,11 @@ std::string letto_a_blocchi(const std::string& testo, std::size_t blocco) {
 TEST(RoomsCsvGrammar, AnyBlockSizeReadsTheSameRooms) {
   const std::string casi[] = {
       "nome,occupanti,t-esterna\r\nAula 1,2,30\r\n\"Aula, 2\",3,\"2\r\n5\"\r\nx,4,31\r\n",
-      "\xEF\xBB\xBFnome;occupanti;t-esterna;design\nUniversit\xC3\xA0 P\xC3\xA0"
-      "dova;2;30,5;a.json\n"
-      "\"q\"\"uote\";1;-5;\n;;;\n",
-      "nome;occupanti;t-esterna\r\nUniversit\xE0 P\xE0"
-      "dova;2;30,5\r\n\xC8 sala;1;20\r\n",                    // Windows-1252
+      ("\xEF\xBB\xBFnome;occupanti;t-esterna;design\nUniversit\xC3\xA0 P\xC3\xA0"
+       "dova;2;30,5;a.json\n"
+       "\"q\"\"uote\";1;-5;\n;;;\n"),  // a file continued: a hex escape ends where its literal does
+      ("nome;occupanti;t-esterna\r\nUniversit\xE0 P\xE0"
+       "dova;2;30,5\r\n\xC8 sala;1;20\r\n"),                  // Windows-1252
       "nome,t-esterna\rr1,30\rr2,31\r\r\"r3\",\"30\"\ry,31",  // old Mac Excel
       "nome,t-esterna\nx,\"30\"\ry,31\n",
       "nome,t-esterna\nx,\"30\nnever closed\n",
@@ -488,6 +488,7 @@ TEST(RoomsCsvGrammar, AFileThatChangedBetweenPassesIsTold) {
 // for themselves.
 TEST(RoomsCsvGrammar, MemoryDependsOnTheRoomsInFlightNotOnTheFile) {
   Cartella d;
+  // NOLINTNEXTLINE(bugprone-string-constructor): 30 MB of blank lines is the point
   const std::string vuote = d.scrivi("vuote.csv", "nome,t-esterna\n" + std::string(30'000'000, '\n'));
   // Rooms that stop at their first field, so that many run in little time; each still has its table line
   // and its row of the result file.

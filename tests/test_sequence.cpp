@@ -216,8 +216,9 @@ TEST_F(Sequence, ResultsTable) {
   const std::size_t base = ops.size() - 14;
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(etichette[i]);
-    const CanvasOp& etichetta = ops[base + 2 * i];
-    const CanvasOp& valore = ops[base + 2 * i + 1];
+    const std::size_t k = base + 2 * static_cast<std::size_t>(i);
+    const CanvasOp& etichetta = ops[k];
+    const CanvasOp& valore = ops[k + 1];
     EXPECT_EQ(Kind::text_out, etichetta.kind);
     EXPECT_EQ(etichette[i], etichetta.text);
     EXPECT_EQ(470, etichetta.a);

@@ -60,8 +60,8 @@ int dhi_di(std::size_t k) {
 
 const char* const intestazione_di_prova[] = {
     "LOCATION,Prova,-,ITA,TEST,123456,45.50,12.33,1.0,10.0",
-    "DESIGN CONDITIONS,1,Climate Design Data 2009 ASHRAE Handbook,,Heating,1,-4,-2.8,-11,1.5,Cooling,7,8.8,"
-    "31.1,23.5,29.9,23,Extremes,9.5,7.6",
+    ("DESIGN CONDITIONS,1,Climate Design Data 2009 ASHRAE Handbook,,Heating,1,-4,-2.8,-11,1.5,Cooling,7,8.8,"
+     "31.1,23.5,29.9,23,Extremes,9.5,7.6"),  // one line, continued
     "TYPICAL/EXTREME PERIODS,0",
     "GROUND TEMPERATURES,0",
     "HOLIDAYS/DAYLIGHT SAVINGS,No,0,0,0",
@@ -141,7 +141,7 @@ TEST(Weather, MadeYearReadFieldByField) {
       EXPECT_FALSE(o.irradiazione_mancante);
     }
     // 29 February is day 60 of a leap year; 1 March follows it.
-    const OraMeteo& marzo = anno.ore[(bisestile ? 60 : 59) * 24];
+    const OraMeteo& marzo = anno.ore[(bisestile ? 60 : 59) * std::size_t{24}];
     EXPECT_EQ(3, marzo.mese);
     EXPECT_EQ(1, marzo.giorno);
     EXPECT_EQ(bisestile ? 61 : 60, marzo.giorno_anno);
@@ -270,10 +270,10 @@ TEST(Weather, WeekdaysFromTheStartDay) {
     const AnnoMeteo anno = letto(f.testo());
     ASSERT_EQ(8760u, anno.ore.size());
     EXPECT_EQ(numero, anno.ore.front().giorno_settimana);
-    EXPECT_EQ(numero, anno.ore[23].giorno_settimana);            // the whole day
-    EXPECT_EQ((numero + 1) % 7, anno.ore[24].giorno_settimana);  // the next
-    EXPECT_EQ(numero, anno.ore[7 * 24].giorno_settimana);        // a week on
-    EXPECT_EQ(numero, anno.ore.back().giorno_settimana);         // 365 days: 31 December is the same weekday
+    EXPECT_EQ(numero, anno.ore[23].giorno_settimana);                   // the whole day
+    EXPECT_EQ((numero + 1) % 7, anno.ore[24].giorno_settimana);         // the next
+    EXPECT_EQ(numero, anno.ore[7 * std::size_t{24}].giorno_settimana);  // a week on
+    EXPECT_EQ(numero, anno.ore.back().giorno_settimana);  // 365 days: 31 December is the same weekday
   }
 }
 
@@ -421,14 +421,19 @@ TEST(Weather, RefusalsSayLineAndWhat) {
       // The order of the records.
       {"line 8: no hourly records after the header", [](FileMeteo& f) { f.righe.resize(8); }},
       {"line 9: the first record is month 7 day 1 hour 1; a weather year starts at month 1 day 1 hour 1",
-       [](FileMeteo& f) { f.righe.erase(f.righe.begin() + 8, f.righe.begin() + riga_di(6, 30, 24)); }},
+       [](FileMeteo& f) {
+         f.righe.erase(f.righe.begin() + 8,
+                       f.righe.begin() + static_cast<std::ptrdiff_t>(riga_di(6, 30, 24)));
+       }},
       {"line 9: the first record is month 1 day 1 hour 0; a weather year starts at month 1 day 1 hour 1",
        campo(1, 1, 1, 4, "0")},
       {"line 10: a second record for month 1 day 1 hour 1 (one record per hour)", campo(1, 1, 2, 4, "1")},
       {"line 15: expected the record of month 1 day 1 hour 7, found month 1 day 1 hour 8 (one record per "
        "hour, "
        "in order)",
-       [](FileMeteo& f) { f.righe.erase(f.righe.begin() + riga_di(1, 1, 7) - 1); }},
+       [](FileMeteo& f) {
+         f.righe.erase(f.righe.begin() + static_cast<std::ptrdiff_t>(riga_di(1, 1, 7)) - 1);
+       }},
       {"line 33: expected the record of month 1 day 2 hour 1, found month 1 day 2 hour 25 (one record per "
        "hour, "
        "in order)",

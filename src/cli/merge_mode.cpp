@@ -175,7 +175,7 @@ bool coerente(const QJsonObject& m) {
       blocco_dello_shard(static_cast<int>(k), static_cast<int>(n), static_cast<std::size_t>(righe));
   const QJsonArray r = m.value(QStringLiteral("rows")).toArray();
   if (b.righe() == 0 ? !r.isEmpty()
-                     : r.size() != 2 || r[0].toInteger() != static_cast<qint64>(b.inizio + 1) ||
+                     : r.size() != 2 || r[0].toInteger() != static_cast<qint64>(b.inizio) + 1 ||
                            r[1].toInteger() != static_cast<qint64>(b.fine))
     return false;
   const qint64 concluse = m.value(QStringLiteral("ended")).toInteger(-1);

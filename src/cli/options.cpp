@@ -225,7 +225,8 @@ QString valore_predefinito(const ParametroProgetto& k) {
   if (k.tipo != TipoParametro::ricavabile) return QStringLiteral("none");
   QString v = QString::number(k.ripiego);
   if (!k.fonte_en.empty())
-    v += QStringLiteral("; a year: %1").arg(QLatin1String(k.fonte_en.data(), k.fonte_en.size()));
+    v += QStringLiteral("; a year: %1")
+             .arg(QLatin1String(k.fonte_en.data(), static_cast<qsizetype>(k.fonte_en.size())));
   return v;
 }
 
@@ -274,7 +275,8 @@ QString chiavi_progetto() {
     }
     const QString voce =
         QStringLiteral(" %1 (%2)")
-            .arg(QString::fromLatin1(k.chiave.data(), k.chiave.size()), valore_predefinito(k));
+            .arg(QString::fromLatin1(k.chiave.data(), static_cast<qsizetype>(k.chiave.size())),
+                 valore_predefinito(k));
     if (riga.size() + voce.size() + 1 > 76) {
       testo += riga + QStringLiteral(",\n");
       riga = QStringLiteral(" ");

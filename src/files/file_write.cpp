@@ -217,7 +217,7 @@ void unregister_temporary(int slot, std::unique_ptr<Temporary> p) {
     const std::lock_guard<std::mutex> lock(registry_mutex);
     registry[static_cast<std::size_t>(slot)].store(nullptr);
   }
-  if (ending.load()) p.release();  // the handler may be reading it
+  if (ending.load()) static_cast<void>(p.release());  // the handler may be reading it: left to the exit
 }
 
 // True when the temporary file `name` of the folder (dev, ino) belongs to a write of this process now.
@@ -430,13 +430,14 @@ int replace(const Location& location, const Contents& data, const struct stat* o
   Descriptor fd;
   // A fresh temporary name in the folder, registered for removal before any file has it.
   const auto new_temporary = [&] {
-    p = std::make_unique<Temporary>();
-    p->folder = folder;
-    p->dev = sc.st_dev;
-    p->ino = sc.st_ino;
+    auto n = std::make_unique<Temporary>();
+    n->folder = folder;
+    n->dev = sc.st_dev;
+    n->ino = sc.st_ino;
     const std::string name = prefix + std::to_string(++counter) + ".tmp";
-    std::memcpy(p->name, name.c_str(), name.size() + 1);
-    slot = register_temporary(p.get());
+    std::memcpy(n->name, name.c_str(), name.size() + 1);
+    slot = register_temporary(n.get());
+    return n;
   };
   // The new file `f` takes the owner and permission bits of the file it replaces.
   const auto like_old = [&](int f) {
@@ -459,7 +460,7 @@ int replace(const Location& location, const Contents& data, const struct stat* o
     }
     const std::string source_path = proc_name(data.source);
     for (int attempt = 0; !linked && attempt < 100; ++attempt) {
-      new_temporary();
+      p = new_temporary();
       if (::linkat(AT_FDCWD, source_path.c_str(), folder, p->name, AT_SYMLINK_FOLLOW) == 0) {
         linked = true;
         break;
@@ -473,7 +474,7 @@ int replace(const Location& location, const Contents& data, const struct stat* o
   }
   for (int attempt = 0; !linked && !fd; ++attempt) {
     if (attempt == 100) return EEXIST;
-    new_temporary();
+    p = new_temporary();
     fd = Descriptor(::openat(folder, p->name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666));
     if (!fd) {
       const int e = errno;
@@ -496,6 +497,8 @@ int replace(const Location& location, const Contents& data, const struct stat* o
         !same_file(current, *old))
       error = file_changed;
   }
+  // p was made anew by the second loop whenever the first moved it without a link: that loop then runs.
+  // NOLINTNEXTLINE(bugprone-use-after-move)
   if (error == 0 && ::renameat(folder, p->name, folder, location.name.c_str()) != 0) {
     // A name that is a mount point (a file bound into a container) cannot be renamed over.
     error = old && errno == EBUSY ? not_replaceable : errno;

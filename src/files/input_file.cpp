@@ -22,7 +22,7 @@ namespace quorvex {
 namespace {
 
 // The first buffer for a file without a size (a FIFO, a device, a file of /proc).
-constexpr qint64 primo_blocco = 64 * 1024;
+constexpr qint64 primo_blocco = qint64{64} * 1024;
 
 // Reads `f` to its end, or to max_byte bytes and one more. Throws std::bad_alloc when the memory runs out.
 QByteArray leggi_fino_a(QFile& f, qint64 max_byte) {

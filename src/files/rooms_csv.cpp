@@ -148,8 +148,7 @@ class LettoreCsv {
           }
           return true;
         case Esito::fine:
-          return false;
-        case Esito::errore:
+        case Esito::errore:  // `error` is set
           return false;
         case Esito::manca:
           if (!riempi(error)) return false;

@@ -210,9 +210,9 @@ QByteArray riga_anno_stanza(int riga, std::string_view nome, const RisultatoAnno
   cella(nome);
   cella(r ? std::string_view("ok") : messaggio);
   if (!r) {
-    s.append(static_cast<qsizetype>(3 + std::size(campi_somma) + std::size(colonne_sito) +
-                                    (massa ? std::size(colonne_massa_stanze) : 0)),
-             c.delimiter);
+    const std::size_t vuote =
+        3 + std::size(campi_somma) + std::size(colonne_sito) + (massa ? std::size(colonne_massa_stanze) : 0);
+    s.append(static_cast<qsizetype>(vuote), c.delimiter);
     s += "\r\n";
     return s;
   }

@@ -43,7 +43,7 @@ bool start_detached_thread(std::function<void()> work) noexcept {
   pthread_t thread;
   const bool started = pthread_create(&thread, &attributes, run, launch.get()) == 0;
   pthread_attr_destroy(&attributes);
-  if (started) launch.release();  // the thread's now
+  if (started) static_cast<void>(launch.release());  // the thread's now
   return started;
 }
 

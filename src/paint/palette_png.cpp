@@ -297,7 +297,8 @@ QByteArray encode(const QImage& image, PngHelpers::Team* team) {
 
   const std::vector<QRgb>& palette = colours.list();
   QByteArray png;
-  png.reserve(static_cast<qsizetype>(8 + 25 + 12 + 3 * palette.size() + 21 + 12 + 6 + compressed_bytes + 12));
+  const std::size_t png_bytes = 8 + 25 + 12 + 3 * palette.size() + 21 + 12 + 6 + compressed_bytes + 12;
+  png.reserve(static_cast<qsizetype>(png_bytes));
   png.append("\x89PNG\r\n\x1a\n", 8);
 
   unsigned char ihdr[13];

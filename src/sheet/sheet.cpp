@@ -280,7 +280,7 @@ class Impaginazione {
       imp.metti(h + 1.5 * mm_, [riga, largo, larghezza_etichetta, fl, mm](QPainter& p, const QRectF& r) {
         p.setPen(Qt::black);
         for (std::size_t j = 0; j < riga.size(); ++j) {
-          const double x = r.left() + j * (largo + 6 * mm);
+          const double x = r.left() + static_cast<double>(j) * (largo + 6 * mm);
           p.setFont(fl);
           p.drawText(QRectF(x, r.top(), larghezza_etichetta, r.height()), Qt::AlignLeft | Qt::AlignTop,
                      riga[j].etichetta);
@@ -336,7 +336,7 @@ class Impaginazione {
         const QRectF cella = r.adjusted(0, 0.6 * mm, 0, 0);
         for (std::size_t c = 0; c < riga.celle.size(); ++c) {
           const VoceFoglio& v = riga.celle[c];
-          double x = cella.left() + c * (colonna + spazio_colonne);
+          double x = cella.left() + static_cast<double>(c) * (colonna + spazio_colonne);
           p.setFont(nome[c].f);
           p.drawText(QRectF(x, cella.top(), largo_nome, cella.height()), kACapo, v.nome);
           p.setFont(f);
@@ -389,7 +389,7 @@ class Impaginazione {
                const std::vector<QStringList>& righe, bool principale = true) {
     if (righe.empty()) return;
     const double prima = 14 * mm_;
-    const double colonna = (corpo_.width() - prima) / (testata.size() - 1);
+    const double colonna = (corpo_.width() - prima) / static_cast<double>(testata.size() - 1);
     const double rientro = 0.12 * colonna;  // the numbers stand clear of the next heading
     double alto_testata = 0;
     QFont ft = c_.etichetta;
@@ -402,7 +402,7 @@ class Impaginazione {
     alto_testata += 1.2 * mm_;
     const double h = altezza(c_.testo) + 1.2 * mm_;
     if (!intestazione.isEmpty()) {
-      sezione(imp, intestazione, alto_testata + righe.size() * h, principale);
+      sezione(imp, intestazione, alto_testata + static_cast<double>(righe.size()) * h, principale);
     } else {
       imp.spazio(1.5 * mm_);
     }

@@ -55,7 +55,7 @@ SenoCoseno sincos_gradi(double gradi) {
 // The sine and cosine of k R, R = 2 pi n / 365 the day of the year as an angle, through the whole turns
 // that k n holds, taken away exactly in integers.
 SenoCoseno sincos_giorno(std::int64_t k, std::int32_t giorno_anno) {
-  return sincos_gradi(360.0 * (k * giorno_anno % 365) / 365.0);
+  return sincos_gradi(360.0 * static_cast<double>(k * giorno_anno % 365) / 365.0);
 }
 
 // Solar declination [deg] of day n, as the fitted Fourier series in R.
