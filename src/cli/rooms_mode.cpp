@@ -148,90 +148,90 @@ class CorsaStanze {
   void corri();
   int concludi();
 
-  const Argomenti& a;
-  RoomsFile* const file;
+  const Argomenti& a_;
+  RoomsFile* const file_;
   // The first pass reads the "design" cell of each room (relative to the rooms file's folder; empty for the
   // built-in basis), else --design. Each file is read once. The rooms themselves are not kept; the run
   // reads them again, so that any number of them takes the memory of the rooms in flight.
-  const QDir cartella_rooms;
-  const Progetto incorporato;
-  std::map<std::string, std::unique_ptr<Progetto>> basi_file;
-  RunInputs ingressi;
-  std::optional<ManifestoShard> manifesto;
-  std::size_t n_stanze = 0;
-  std::size_t larghezza = larghezza_minima;
+  const QDir cartella_rooms_;
+  const Progetto incorporato_;
+  std::map<std::string, std::unique_ptr<Progetto>> basi_file_;
+  RunInputs ingressi_;
+  std::optional<ManifestoShard> manifesto_;
+  std::size_t n_stanze_ = 0;
+  std::size_t larghezza_ = larghezza_minima;
   // A run that writes no file of its own per room reads the rooms a second time while the first pass still
   // reads them, so that the workers start at once: nothing goes out before the first pass has ended without
   // a fault, and a room whose design file the first pass has not read yet waits for it. basi_file, then, is
   // shared under m_primo; the rest of what the first pass finds is read once it has ended.
-  const bool file_per_stanza;
-  std::mutex m_primo;
-  std::condition_variable cv_primo;  // a design file was read, or the first pass ended
-  bool primo_finito = false;
-  std::atomic<bool> primo_fallito{false};
-  std::atomic<std::size_t> viste{0};  // the rows the first pass has read so far
+  const bool file_per_stanza_;
+  std::mutex m_primo_;
+  std::condition_variable cv_primo_;  // a design file was read, or the first pass ended
+  bool primo_finito_ = false;
+  std::atomic<bool> primo_fallito_{false};
+  std::atomic<std::size_t> viste_{0};  // the rows the first pass has read so far
   // The rooms of the file once the first pass has read them all without a fault.
-  std::atomic<std::size_t> stanze_del_primo{static_cast<std::size_t>(-1)};
-  QString errore_primo;                // why the first pass stopped
-  std::exception_ptr eccezione_primo;  // or what it threw
-  BloccoShard blocco_shard;
+  std::atomic<std::size_t> stanze_del_primo_{static_cast<std::size_t>(-1)};
+  QString errore_primo_;                // why the first pass stopped
+  std::exception_ptr eccezione_primo_;  // or what it threw
+  BloccoShard blocco_shard_;
   // The rooms' result rows name the design of each room when the run has one or the file a column for it.
-  bool colonna_design = false;
-  std::string design_cli;
-  SafeFileNames nomi_file;
-  bool json = false;
+  bool colonna_design_ = false;
+  std::string design_cli_;
+  SafeFileNames nomi_file_;
+  bool json_ = false;
   // The result file answers the rooms file in its own convention (delimiter, decimal mark).
-  CsvConvention convenzione;
-  bool report = false;
+  CsvConvention convenzione_;
+  bool report_ = false;
   // The states' humidities are read by the result file and the sheets only.
-  bool umidita = false;
+  bool umidita_ = false;
   // The drawing is read by the pictures and the sheets only.
-  bool disegno = false;
+  bool disegno_ = false;
 
   // On the calling thread, in input order: the table's lines as they come, the result file's rows on their
   // way to its whole-or-nothing write (kept on disk, not in memory), the totals, the stops and the files
   // that failed.
-  StandardOutputSink out;
-  bool tabella_scritta = true;
-  std::optional<WholeFileStream> uscita;
+  StandardOutputSink out_;
+  bool tabella_scritta_ = true;
+  std::optional<WholeFileStream> uscita_;
   // The table's header and the result file's start, once the first pass has ended.
-  bool iniziata = false;
-  double totali[n_colonne] = {};
-  std::size_t finite = 0;
-  std::size_t consegnate = 0;
-  std::size_t n_fermate = 0;
-  std::vector<QString> fermate;  // the first max_fermate_elencate, one line each
-  std::size_t n_problemi = 0;
-  std::vector<QString> problemi_file;  // as many
-  std::string righe;                   // the table lines of a block of rooms, written together
-  QByteArray righe_uscita;             // and its rows or objects of the result file
+  bool iniziata_ = false;
+  double totali_[n_colonne] = {};
+  std::size_t finite_ = 0;
+  std::size_t consegnate_ = 0;
+  std::size_t n_fermate_ = 0;
+  std::vector<QString> fermate_;  // the first max_fermate_elencate, one line each
+  std::size_t n_problemi_ = 0;
+  std::vector<QString> problemi_file_;  // as many
+  std::string righe_;                   // the table lines of a block of rooms, written together
+  QByteArray righe_uscita_;             // and its rows or objects of the result file
   // The rooms whose outdoor humidity was read as a vapour pressure (esito "ok pv"), the first ones by name.
-  std::size_t n_vapore = 0;
-  std::vector<QString> vapore;
+  std::size_t n_vapore_ = 0;
+  std::vector<QString> vapore_;
   // The second pass: the rooms as the first one read them, unless the file changed meanwhile.
-  RoomsFile* lettore = nullptr;
-  QString guasto;
-  std::size_t lette = 0;
-  std::size_t jobs = 1;
-  std::size_t blocchi_per_job = 64;
-  bool uso_errato = false;
+  RoomsFile* lettore_ = nullptr;
+  QString guasto_;
+  std::size_t lette_ = 0;
+  std::size_t jobs_ = 1;
+  std::size_t blocchi_per_job_ = 64;
+  bool uso_errato_ = false;
 
-  std::unique_ptr<RoomsFile> secondo;  // the reader of the rooms' run beside the first pass
-  std::jthread primo;                  // last: it ends before what it reads goes
+  std::unique_ptr<RoomsFile> secondo_;  // the reader of the rooms' run beside the first pass
+  std::jthread primo_;                  // last: it ends before what it reads goes
 };
 
 CorsaStanze::CorsaStanze(const Argomenti& argomenti, RoomsFile& rooms)
-    : a(argomenti),
-      file(&rooms),
-      cartella_rooms(QFileInfo(argomenti.rooms).absoluteDir()),
-      file_per_stanza(!argomenti.report_dir.isEmpty() || !argomenti.png_dir.isEmpty() ||
-                      !argomenti.svg_dir.isEmpty() || !argomenti.sheet_dir.isEmpty()) {
-  ingressi.add(a.rooms, QStringLiteral("the rooms file"));
-  if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
-  if (a.shard_n > 0) {
-    manifesto.emplace(a, "rooms");
-    manifesto->legge(a.rooms, QStringLiteral("the rooms file"));
-    if (a.design) manifesto->legge(*a.design, QStringLiteral("the design file"));
+    : a_(argomenti),
+      file_(&rooms),
+      cartella_rooms_(QFileInfo(argomenti.rooms).absoluteDir()),
+      file_per_stanza_(!argomenti.report_dir.isEmpty() || !argomenti.png_dir.isEmpty() ||
+                       !argomenti.svg_dir.isEmpty() || !argomenti.sheet_dir.isEmpty()) {
+  ingressi_.add(a_.rooms, QStringLiteral("the rooms file"));
+  if (a_.design) ingressi_.add(*a_.design, QStringLiteral("the design file"));
+  if (a_.shard_n > 0) {
+    manifesto_.emplace(a_, "rooms");
+    manifesto_->legge(a_.rooms, QStringLiteral("the rooms file"));
+    if (a_.design) manifesto_->legge(*a_.design, QStringLiteral("the design file"));
   }
 }
 
@@ -241,85 +241,85 @@ bool CorsaStanze::primo_passaggio(RoomsFile& lettore_primo, const std::stop_toke
   QString motivo;
   std::size_t n = 0;
   while (!basta.stop_requested() && lettore_primo.next(s, &motivo)) {
-    viste.store(++n, std::memory_order_relaxed);
-    if (larghezza < larghezza_massima) larghezza = std::max(larghezza, caratteri(s.nome));
-    if (!s.design || s.design->empty() || basi_file.count(*s.design)) continue;
-    const QString nome = cartella_rooms.filePath(QString::fromStdString(*s.design));
+    viste_.store(++n, std::memory_order_relaxed);
+    if (larghezza_ < larghezza_massima) larghezza_ = std::max(larghezza_, caratteri(s.nome));
+    if (!s.design || s.design->empty() || basi_file_.count(*s.design)) continue;
+    const QString nome = cartella_rooms_.filePath(QString::fromStdString(*s.design));
     std::optional<Progetto> p = leggi_progetto(nome, &motivo);
     if (!p) {
-      errore_primo = QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(motivo);
-      primo_fallito = true;
+      errore_primo_ = QStringLiteral("%1, line %2: %3").arg(a_.rooms).arg(s.riga).arg(motivo);
+      primo_fallito_ = true;
       return false;
     }
     {
-      const std::lock_guard l(m_primo);
-      basi_file.emplace(*s.design, std::make_unique<Progetto>(*p));
+      const std::lock_guard l(m_primo_);
+      basi_file_.emplace(*s.design, std::make_unique<Progetto>(*p));
     }
-    cv_primo.notify_all();
-    ingressi.add(nome, QStringLiteral("a design file of the rooms"));
-    if (manifesto) manifesto->legge(nome, QStringLiteral("a design file of the rooms"));
+    cv_primo_.notify_all();
+    ingressi_.add(nome, QStringLiteral("a design file of the rooms"));
+    if (manifesto_) manifesto_->legge(nome, QStringLiteral("a design file of the rooms"));
   }
-  n_stanze = n;
-  errore_primo = motivo;
-  if (basta.stop_requested() && motivo.isEmpty()) errore_primo = QStringLiteral("the run stopped");
-  if (!errore_primo.isEmpty()) {
-    primo_fallito = true;
+  n_stanze_ = n;
+  errore_primo_ = motivo;
+  if (basta.stop_requested() && motivo.isEmpty()) errore_primo_ = QStringLiteral("the run stopped");
+  if (!errore_primo_.isEmpty()) {
+    primo_fallito_ = true;
     return false;
   }
-  stanze_del_primo.store(n, std::memory_order_release);
+  stanze_del_primo_.store(n, std::memory_order_release);
   return true;
 }
 
 void CorsaStanze::fine_primo() {
   {
-    const std::lock_guard l(m_primo);
-    primo_finito = true;
+    const std::lock_guard l(m_primo_);
+    primo_finito_ = true;
   }
-  cv_primo.notify_all();
+  cv_primo_.notify_all();
 }
 
 // The first pass: on a thread of its own beside the rooms' run where it can, else before the rooms.
 Fine CorsaStanze::avvia_primo_passaggio() {
   QString problema;
   // A shard needs the whole file's rows before its first one, to know its block.
-  if (!file_per_stanza && !manifesto) {
-    secondo = file->another_reader(&problema);
-    if (!secondo) {
+  if (!file_per_stanza_ && !manifesto_) {
+    secondo_ = file_->another_reader(&problema);
+    if (!secondo_) {
       report_error(problema);
       return exit_usage;
     }
     try {
-      primo = std::jthread([this](std::stop_token basta) {
+      primo_ = std::jthread([this](std::stop_token basta) {
         try {
-          primo_passaggio(*file, basta);
+          primo_passaggio(*file_, basta);
         } catch (...) {
-          eccezione_primo = std::current_exception();
-          primo_fallito = true;
+          eccezione_primo_ = std::current_exception();
+          primo_fallito_ = true;
         }
         fine_primo();
       });
     } catch (const std::system_error&) {
-      secondo.reset();  // no thread for it: the first pass runs before the rooms
+      secondo_.reset();  // no thread for it: the first pass runs before the rooms
     }
   }
-  if (!secondo) {
-    if (!primo_passaggio(*file, std::stop_token())) {
-      report_error(errore_primo);
+  if (!secondo_) {
+    if (!primo_passaggio(*file_, std::stop_token())) {
+      report_error(errore_primo_);
       return exit_usage;
     }
-    primo_finito = true;
+    primo_finito_ = true;
   }
   return std::nullopt;
 }
 
 // What the run writes, once the first pass has ended without a fault: false for a usage error (reported).
 bool CorsaStanze::dopo_il_primo() {
-  larghezza = std::min(larghezza, larghezza_massima);
-  return !output_over_input(ingressi, {{"--out", a.out}});
+  larghezza_ = std::min(larghezza_, larghezza_massima);
+  return !output_over_input(ingressi_, {{"--out", a_.out}});
 }
 
 Fine CorsaStanze::crea_cartelle() const {
-  for (const QString* dir : {&a.report_dir, &a.png_dir, &a.svg_dir, &a.sheet_dir}) {
+  for (const QString* dir : {&a_.report_dir, &a_.png_dir, &a_.svg_dir, &a_.sheet_dir}) {
     if (QString motivo; !dir->isEmpty() && !make_folders(*dir, &motivo)) {
       report_error(QStringLiteral("cannot create the folder %1: %2").arg(*dir, motivo));
       return exit_error;
@@ -333,12 +333,12 @@ Esito CorsaStanze::lavoro(const Voce& v) const {
   const Stanza& stanza = v.stanza;
   DiscardSink scarta;
   Telaio telaio;
-  const Corsa corsa = esegui_corsa({stanza.campi, a.separatori, *v.base, a.W, a.H,
-                                    separatori_della_stanza(stanza, a.separatori), umidita, disegno},
-                                   scarta, report, telaio);
+  const Corsa corsa = esegui_corsa({stanza.campi, a_.separatori, *v.base, a_.W, a_.H,
+                                    separatori_della_stanza(stanza, a_.separatori), umidita_, disegno_},
+                                   scarta, report_, telaio);
   Esito e = esito_della_corsa(stanza, corsa);
-  if (!a.out.isEmpty()) e.uscita = riga_del_file(v, corsa, e.messaggio);
-  if (file_per_stanza) e.problema = file_della_stanza(v, corsa);
+  if (!a_.out.isEmpty()) e.uscita = riga_del_file(v, corsa, e.messaggio);
+  if (file_per_stanza_) e.problema = file_della_stanza(v, corsa);
   return e;
 }
 
@@ -372,15 +372,15 @@ QByteArray CorsaStanze::riga_del_file(const Voce& v, const Corsa& corsa, const s
   const std::string* design = nullptr;
   if (stanza.design && !stanza.design->empty()) {
     design = &*stanza.design;
-  } else if (!stanza.design && colonna_design && !design_cli.empty()) {
-    design = &design_cli;
+  } else if (!stanza.design && colonna_design_ && !design_cli_.empty()) {
+    design = &design_cli_;
   }
   const StanzaUscita u{stanza.riga, stanza.nome, corsa.conclusa ? &corsa : nullptr,
                        messaggio,   design,      v.da_registrare};
-  if (json) {
+  if (json_) {
     append_rooms_json_room(riga, u);
   } else {
-    append_rooms_csv_row(riga, u, colonna_design, convenzione);
+    append_rooms_csv_row(riga, u, colonna_design_, convenzione_);
   }
   return riga;
 }
@@ -394,42 +394,42 @@ QString CorsaStanze::file_della_stanza(const Voce& v, const Corsa& corsa) const 
   // folder).
   const auto di_stanza = [&](const QString& cartella, const char* estensione) {
     const QString f = QDir(cartella).filePath(v.nome_file + QLatin1String(estensione));
-    if (const QString cosa = ingressi.which(f); !cosa.isEmpty() && p.isEmpty())
+    if (const QString cosa = ingressi_.which(f); !cosa.isEmpty() && p.isEmpty())
       p = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
     return f;
   };
-  if (!a.report_dir.isEmpty()) {
-    const QString f = di_stanza(a.report_dir, ".txt");
+  if (!a_.report_dir.isEmpty()) {
+    const QString f = di_stanza(a_.report_dir, ".txt");
     QString motivo;
     if (p.isEmpty() && !write_whole_file(f, QByteArray::fromStdString(corsa.rapporto), &motivo))
       p = QStringLiteral("cannot write %1: %2").arg(f, motivo);
   }
   Telaio telaio_figure;
-  const std::string& decimale = a.separatori.decimal;
+  const std::string& decimale = a_.separatori.decimal;
   const double p_atm = p_atm_progetto(corsa.richiesta.base);
-  if (p.isEmpty() && !a.png_dir.isEmpty()) {
-    const QString f = di_stanza(a.png_dir, ".png");
-    if (p.isEmpty()) save_png(f, telaio_figure, a.W, a.H, decimale, p_atm, corsa.disegno, &p);
+  if (p.isEmpty() && !a_.png_dir.isEmpty()) {
+    const QString f = di_stanza(a_.png_dir, ".png");
+    if (p.isEmpty()) save_png(f, telaio_figure, a_.W, a_.H, decimale, p_atm, corsa.disegno, &p);
   }
-  if (p.isEmpty() && !a.svg_dir.isEmpty()) {
-    const QString f = di_stanza(a.svg_dir, ".svg");
-    if (p.isEmpty()) save_svg(f, telaio_figure, a.W, a.H, decimale, p_atm, corsa.disegno, &p);
+  if (p.isEmpty() && !a_.svg_dir.isEmpty()) {
+    const QString f = di_stanza(a_.svg_dir, ".svg");
+    if (p.isEmpty()) save_svg(f, telaio_figure, a_.W, a_.H, decimale, p_atm, corsa.disegno, &p);
   }
   // A room that stopped has no sheet; the summary names it.
-  if (p.isEmpty() && !a.sheet_dir.isEmpty() && corsa.conclusa) {
-    IntestazioneFoglio intestazione{a.project_name,
+  if (p.isEmpty() && !a_.sheet_dir.isEmpty() && corsa.conclusa) {
+    IntestazioneFoglio intestazione{a_.project_name,
                                     QString::fromStdString(stanza.nome),
-                                    a.author,
+                                    a_.author,
                                     QStringLiteral(QUORVEX_VERSION),
                                     {},
                                     data_della_corsa(),
-                                    a.sheet_appendix};
+                                    a_.sheet_appendix};
     if (stanza.design) {
       intestazione.file_progetto = QString::fromStdString(*stanza.design);
-    } else if (a.design) {
-      intestazione.file_progetto = *a.design;
+    } else if (a_.design) {
+      intestazione.file_progetto = *a_.design;
     }
-    const QString f = di_stanza(a.sheet_dir, ".pdf");
+    const QString f = di_stanza(a_.sheet_dir, ".pdf");
     if (p.isEmpty()) salva_foglio(f, componi_foglio(intestazione, corsa), &p);
   }
   return p;
@@ -437,46 +437,47 @@ QString CorsaStanze::file_della_stanza(const Voce& v, const Corsa& corsa) const 
 
 // The table's header and the result file's start, once the first pass has ended.
 void CorsaStanze::inizia() {
-  iniziata = true;
-  tabella_scritta = write_standard_output(out, "the table", table_header(larghezza, colonne_tabella()));
-  if (!a.out.isEmpty()) {
-    uscita.emplace(a.out);
+  iniziata_ = true;
+  tabella_scritta_ = write_standard_output(out_, "the table", table_header(larghezza_, colonne_tabella()));
+  if (!a_.out.isEmpty()) {
+    uscita_.emplace(a_.out);
     const QByteArray testa =
-        json ? rooms_json_start()
-             : rooms_csv_header(a.design || (n_stanze > 0 && file->has_design_column()), convenzione);
-    uscita->append(testa);
-    if (manifesto) manifesto->corpo(testa.size(), json ? rooms_json_end().size() : 0);
+        json_ ? rooms_json_start()
+              : rooms_csv_header(a_.design || (n_stanze_ > 0 && file_->has_design_column()), convenzione_);
+    uscita_->append(testa);
+    if (manifesto_) manifesto_->corpo(testa.size(), json_ ? rooms_json_end().size() : 0);
   }
-  if (manifesto) manifesto->tabella(table_header(larghezza, colonne_tabella()), larghezza, colonne_tabella());
+  if (manifesto_)
+    manifesto_->tabella(table_header(larghezza_, colonne_tabella()), larghezza_, colonne_tabella());
 }
 
 // On the calling thread, a room's result in input order: its table line, its row of the result file, the
 // totals, its stop and the file that failed.
 void CorsaStanze::consegna(Esito e) {
-  const std::size_t i = consegnate++;
-  const std::size_t inizio_riga = righe.size();
-  pad_right(righe, e.nome, larghezza);
-  righe += e.riga;
-  if (manifesto) manifesto->riga(righe.substr(inizio_riga), e.conclusa ? e.valori : nullptr);
-  if (uscita) {
-    if (json) righe_uscita += i == 0 ? "\n" : ",\n";
-    righe_uscita += e.uscita;
+  const std::size_t i = consegnate_++;
+  const std::size_t inizio_riga = righe_.size();
+  pad_right(righe_, e.nome, larghezza_);
+  righe_ += e.riga;
+  if (manifesto_) manifesto_->riga(righe_.substr(inizio_riga), e.conclusa ? e.valori : nullptr);
+  if (uscita_) {
+    if (json_) righe_uscita_ += i == 0 ? "\n" : ",\n";
+    righe_uscita_ += e.uscita;
   }
-  if (e.vapore && n_vapore++ < max_fermate_elencate)
-    vapore.push_back(QStringLiteral("riga %1, %2: %3")
-                         .arg(e.linea)
-                         .arg(QString::fromStdString(visible_text(e.nome_vapore)), *e.vapore));
-  if (e.conclusa) {
-    ++finite;
-    for (std::size_t c = 0; c < n_colonne; ++c) totali[c] += e.valori[c];
-  } else if (n_fermate++ < max_fermate_elencate) {
-    fermate.push_back(QStringLiteral("riga %1, %2, %3")
+  if (e.vapore && n_vapore_++ < max_fermate_elencate)
+    vapore_.push_back(QStringLiteral("riga %1, %2: %3")
                           .arg(e.linea)
-                          .arg(QString::fromStdString(visible_text(e.nome)),
-                               QString::fromStdString(visible_text(e.messaggio))));
+                          .arg(QString::fromStdString(visible_text(e.nome_vapore)), *e.vapore));
+  if (e.conclusa) {
+    ++finite_;
+    for (std::size_t c = 0; c < n_colonne; ++c) totali_[c] += e.valori[c];
+  } else if (n_fermate_++ < max_fermate_elencate) {
+    fermate_.push_back(QStringLiteral("riga %1, %2, %3")
+                           .arg(e.linea)
+                           .arg(QString::fromStdString(visible_text(e.nome)),
+                                QString::fromStdString(visible_text(e.messaggio))));
   }
-  if (!e.problema.isEmpty() && n_problemi++ < max_fermate_elencate)
-    problemi_file.push_back(std::move(e.problema));
+  if (!e.problema.isEmpty() && n_problemi_++ < max_fermate_elencate)
+    problemi_file_.push_back(std::move(e.problema));
 }
 
 // A room without files of its own takes some ten microseconds: the runner hands such rooms out in blocks
@@ -489,35 +490,35 @@ void CorsaStanze::consegna(Esito e) {
 // five times slower and its result some kilobytes: 16 blocks per job cover as long at a quarter of the
 // rooms held.
 std::size_t CorsaStanze::stanze_per_blocco() const {
-  if (file_per_stanza) return std::size_t{1};
+  if (file_per_stanza_) return std::size_t{1};
   // Beside the first pass, the rooms known so far: the first pass reads far ahead of the rooms' run.
-  const std::size_t noti = secondo ? std::max(viste.load(std::memory_order_relaxed), lette) : n_stanze;
-  return std::clamp<std::size_t>(noti / (8 * jobs), 1, 32);
+  const std::size_t noti = secondo_ ? std::max(viste_.load(std::memory_order_relaxed), lette_) : n_stanze_;
+  return std::clamp<std::size_t>(noti / (8 * jobs_), 1, 32);
 }
 
 // Waits for the first pass beside the run to end (`l` holds m_primo): whether it ended without a fault.
 bool CorsaStanze::primo_concluso(std::unique_lock<std::mutex>& l) {
-  cv_primo.wait(l, [&] { return primo_finito; });
-  return errore_primo.isEmpty() && !eccezione_primo;
+  cv_primo_.wait(l, [&] { return primo_finito_; });
+  return errore_primo_.isEmpty() && !eccezione_primo_;
 }
 
 // Fills `v` with the next room of the second pass; false at the end or when the file no longer gives the
 // rooms the first pass read (guasto says why), or when the first pass found a fault.
 bool CorsaStanze::prossima_stanza(Voce& v) {
-  if (!guasto.isEmpty() || primo_fallito.load(std::memory_order_relaxed)) return false;
-  if (lette == stanze_del_primo.load(std::memory_order_acquire)) return false;
-  if (!lettore->next(v.stanza, &guasto)) {
-    if (!guasto.isEmpty()) return false;
-    if (secondo) {
-      std::unique_lock l(m_primo);
-      if (!primo_concluso(l) || lette == n_stanze) return false;
+  if (!guasto_.isEmpty() || primo_fallito_.load(std::memory_order_relaxed)) return false;
+  if (lette_ == stanze_del_primo_.load(std::memory_order_acquire)) return false;
+  if (!lettore_->next(v.stanza, &guasto_)) {
+    if (!guasto_.isEmpty()) return false;
+    if (secondo_) {
+      std::unique_lock l(m_primo_);
+      if (!primo_concluso(l) || lette_ == n_stanze_) return false;
     }
-    guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
+    guasto_ = QStringLiteral("%1: it has fewer rooms than it had").arg(a_.rooms);
     return false;
   }
-  ++lette;
+  ++lette_;
   if (!base_della_voce(v)) return false;
-  if (file_per_stanza) v.nome_file = nomi_file.next(v.stanza.nome);
+  if (file_per_stanza_) v.nome_file = nomi_file_.next(v.stanza.nome);
   return true;
 }
 
@@ -526,30 +527,30 @@ bool CorsaStanze::prossima_stanza(Voce& v) {
 bool CorsaStanze::base_della_voce(Voce& v) {
   const Stanza& st = v.stanza;
   if (!st.design) {
-    v.base = &a.base;
-    v.da_registrare = a.design ? &a.base : nullptr;
+    v.base = &a_.base;
+    v.da_registrare = a_.design ? &a_.base : nullptr;
     return true;
   }
   if (st.design->empty()) {
-    v.base = &incorporato;
+    v.base = &incorporato_;
     v.da_registrare = nullptr;  // `v` may hold a row read before, which a shard skipped
     return true;
   }
-  std::unique_lock l(m_primo, std::defer_lock);
-  if (secondo) l.lock();
-  auto it = basi_file.find(*st.design);
+  std::unique_lock l(m_primo_, std::defer_lock);
+  if (secondo_) l.lock();
+  auto it = basi_file_.find(*st.design);
   // Beside the first pass, a design file it has not read yet: the room waits for it.
-  if (secondo) {
+  if (secondo_) {
     // Found again at every wake: the first pass may have read the file and ended since the last look.
-    cv_primo.wait(l, [&] {
-      it = basi_file.find(*st.design);
-      return it != basi_file.end() || primo_finito;
+    cv_primo_.wait(l, [&] {
+      it = basi_file_.find(*st.design);
+      return it != basi_file_.end() || primo_finito_;
     });
   }
-  if (it == basi_file.end()) {
-    if (!primo_fallito.load(std::memory_order_relaxed))
-      guasto =
-          QStringLiteral("%1, line %2: a design file that was not there before").arg(a.rooms).arg(st.riga);
+  if (it == basi_file_.end()) {
+    if (!primo_fallito_.load(std::memory_order_relaxed))
+      guasto_ =
+          QStringLiteral("%1, line %2: a design file that was not there before").arg(a_.rooms).arg(st.riga);
     return false;
   }
   v.base = it->second.get();
@@ -562,14 +563,14 @@ bool CorsaStanze::base_della_voce(Voce& v) {
 void CorsaStanze::corri() {
   try {
     run_in_order<std::vector<Voce>, std::vector<Esito>>(
-        a.jobs, blocchi_per_job * jobs,
+        a_.jobs, blocchi_per_job_ * jobs_,
         [this](std::vector<Voce>& voci) {
           const std::size_t n_blocco = stanze_per_blocco();
           voci.resize(n_blocco);
           std::size_t n = 0;
           const auto leggi = [this](Voce& v) { return prossima_stanza(v); };
-          while (n < n_blocco && (manifesto ? prossima_del_blocco(blocco_shard, lette, leggi, voci[n])
-                                            : prossima_stanza(voci[n])))
+          while (n < n_blocco && (manifesto_ ? prossima_del_blocco(blocco_shard_, lette_, leggi, voci[n])
+                                             : prossima_stanza(voci[n])))
             ++n;
           voci.resize(n);
           return n > 0;
@@ -581,21 +582,21 @@ void CorsaStanze::corri() {
           return esiti;
         },
         [this](std::vector<Esito> esiti) {
-          if (!iniziata) {
-            std::unique_lock l(m_primo);
+          if (!iniziata_) {
+            std::unique_lock l(m_primo_);
             if (!primo_concluso(l)) throw Fermata{};
             l.unlock();
             if (!dopo_il_primo()) {
-              uso_errato = true;
+              uso_errato_ = true;
               throw Fermata{};
             }
             inizia();
           }
           for (Esito& e : esiti) consegna(std::move(e));
-          if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", righe);
-          righe.clear();
-          if (uscita) uscita->append(righe_uscita);
-          righe_uscita.resize(0);  // keeps its capacity for the next block
+          if (tabella_scritta_) tabella_scritta_ = write_standard_output(out_, "the table", righe_);
+          righe_.clear();
+          if (uscita_) uscita_->append(righe_uscita_);
+          righe_uscita_.resize(0);  // keeps its capacity for the next block
         });
   } catch (const Fermata&) {
   }
@@ -604,43 +605,43 @@ void CorsaStanze::corri() {
 // The end of the run: the first pass's fault, the totals, the result file in place, standard error and the
 // shard's manifest; the exit status.
 int CorsaStanze::concludi() {
-  if (primo.joinable()) primo.join();
-  if (eccezione_primo) std::rethrow_exception(eccezione_primo);
-  if (!errore_primo.isEmpty()) {
-    report_error(errore_primo);
+  if (primo_.joinable()) primo_.join();
+  if (eccezione_primo_) std::rethrow_exception(eccezione_primo_);
+  if (!errore_primo_.isEmpty()) {
+    report_error(errore_primo_);
     return exit_usage;
   }
-  if (uso_errato) return exit_usage;
-  if (!iniziata) {
+  if (uso_errato_) return exit_usage;
+  if (!iniziata_) {
     if (!dopo_il_primo()) return exit_usage;
     inizia();
   }
-  if (guasto.isEmpty() && !file->unchanged())
-    guasto = QStringLiteral("%1: it changed while the rooms ran").arg(a.rooms);
+  if (guasto_.isEmpty() && !file_->unchanged())
+    guasto_ = QStringLiteral("%1: it changed while the rooms ran").arg(a_.rooms);
 
-  const std::size_t n_corse = manifesto ? blocco_shard.righe() : n_stanze;  // the rooms this run ran
+  const std::size_t n_corse = manifesto_ ? blocco_shard_.righe() : n_stanze_;  // the rooms this run ran
   int status = exit_ok;
   std::string totale;
-  riga_valori(totale, "totale", std::to_string(finite) + "/" + std::to_string(n_corse), totali, larghezza);
-  if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", totale);
-  if (!tabella_scritta) status = exit_error;
+  riga_valori(totale, "totale", std::to_string(finite_) + "/" + std::to_string(n_corse), totali_, larghezza_);
+  if (tabella_scritta_) tabella_scritta_ = write_standard_output(out_, "the table", totale);
+  if (!tabella_scritta_) status = exit_error;
 
-  if (!concludi_file_stanze(guasto, uscita, a.out, json ? rooms_json_end() : QByteArray(), problemi_file,
-                            n_problemi))
+  if (!concludi_file_stanze(guasto_, uscita_, a_.out, json_ ? rooms_json_end() : QByteArray(), problemi_file_,
+                            n_problemi_))
     status = exit_error;
   // A shard that wrote all it had to is done, also when some of its rooms stopped: the merge's status says
   // so for the whole run.
   const int status_shard = status;
   riporta_fine_stanze({.stanze = n_corse,
-                       .n_vapore = n_vapore,
-                       .vapore = &vapore,
-                       .n_fermate = n_fermate,
-                       .fermate = &fermate,
-                       .fogli = !a.sheet_dir.isEmpty()});
-  if (n_fermate > 0) status = exit_error;
-  if (manifesto) {
-    manifesto->vapore(n_vapore, vapore);
-    return manifesto->scrivi(status_shard, finite, n_fermate, 0, fermate);
+                       .n_vapore = n_vapore_,
+                       .vapore = &vapore_,
+                       .n_fermate = n_fermate_,
+                       .fermate = &fermate_,
+                       .fogli = !a_.sheet_dir.isEmpty()});
+  if (n_fermate_ > 0) status = exit_error;
+  if (manifesto_) {
+    manifesto_->vapore(n_vapore_, vapore_);
+    return manifesto_->scrivi(status_shard, finite_, n_fermate_, 0, fermate_);
   }
   return status;
 }
@@ -648,23 +649,23 @@ int CorsaStanze::concludi() {
 int CorsaStanze::esegui() {
   if (const Fine f = avvia_primo_passaggio()) return *f;
   // A shard runs its block of the rows (its first pass has ended); the whole run, all of them.
-  if (manifesto) manifesto->imposta_righe(n_stanze);
-  blocco_shard = manifesto ? manifesto->blocco() : BloccoShard{};
-  colonna_design = a.design || file->has_design_column();
-  design_cli = a.design ? a.design->toStdString() : std::string();
-  if (!secondo && !dopo_il_primo()) return exit_usage;
+  if (manifesto_) manifesto_->imposta_righe(n_stanze_);
+  blocco_shard_ = manifesto_ ? manifesto_->blocco() : BloccoShard{};
+  colonna_design_ = a_.design || file_->has_design_column();
+  design_cli_ = a_.design ? a_.design->toStdString() : std::string();
+  if (!secondo_ && !dopo_il_primo()) return exit_usage;
   if (const Fine f = crea_cartelle()) return *f;
 
-  json = a.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
-  convenzione = a.csv ? *a.csv : csv_convention_for(file->delimiter());
-  report = !a.report_dir.isEmpty() || (!a.sheet_dir.isEmpty() && a.sheet_appendix);
-  umidita = !a.out.isEmpty() || !a.sheet_dir.isEmpty();
-  disegno = !a.png_dir.isEmpty() || !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty();
-  if (!secondo) inizia();
-  lettore = secondo ? secondo.get() : file;
-  if (!secondo) file->rewind();
-  jobs = static_cast<std::size_t>(std::max(a.jobs, 1));
-  blocchi_per_job = a.out.isEmpty() ? 64 : 16;
+  json_ = a_.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+  convenzione_ = a_.csv ? *a_.csv : csv_convention_for(file_->delimiter());
+  report_ = !a_.report_dir.isEmpty() || (!a_.sheet_dir.isEmpty() && a_.sheet_appendix);
+  umidita_ = !a_.out.isEmpty() || !a_.sheet_dir.isEmpty();
+  disegno_ = !a_.png_dir.isEmpty() || !a_.svg_dir.isEmpty() || !a_.sheet_dir.isEmpty();
+  if (!secondo_) inizia();
+  lettore_ = secondo_ ? secondo_.get() : file_;
+  if (!secondo_) file_->rewind();
+  jobs_ = static_cast<std::size_t>(std::max(a_.jobs, 1));
+  blocchi_per_job_ = a_.out.isEmpty() ? 64 : 16;
   corri();
   return concludi();
 }

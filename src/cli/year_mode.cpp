@@ -379,67 +379,67 @@ class CorsaAnni {
   bool prossima_voce(VoceAnno& v);
   int concludi();
 
-  const Argomenti& a;
-  const AnnoMeteo& meteo;
-  RoomsFile* const file;
-  const CsvConvention convenzione;
-  const bool con_massa;
-  QString problema;
+  const Argomenti& a_;
+  const AnnoMeteo& meteo_;
+  RoomsFile* const file_;
+  const CsvConvention convenzione_;
+  const bool con_massa_;
+  QString problema_;
   // A basis whose site the year cannot take (the weather file's elevation out of range, where the basis
   // gives no altitude) is refused before any room runs.
-  const QDir cartella_rooms;
-  std::map<std::string, std::unique_ptr<BaseAnni>> basi_file;
-  BaseAnni base_cli;
-  RunInputs ingressi;
-  std::optional<ManifestoShard> manifesto;
-  std::size_t n_stanze = 0;
-  std::size_t larghezza = 6;
-  bool con_base_cli = false;  // a room without a design cell, which runs on the options' basis
-  BloccoShard blocco_shard;
-  std::size_t n_corse = 0;  // the rooms this run runs
+  const QDir cartella_rooms_;
+  std::map<std::string, std::unique_ptr<BaseAnni>> basi_file_;
+  BaseAnni base_cli_;
+  RunInputs ingressi_;
+  std::optional<ManifestoShard> manifesto_;
+  std::size_t n_stanze_ = 0;
+  std::size_t larghezza_ = 6;
+  bool con_base_cli_ = false;  // a room without a design cell, which runs on the options' basis
+  BloccoShard blocco_shard_;
+  std::size_t n_corse_ = 0;  // the rooms this run runs
   // The hours are kept for the pictures and for the sheets, which hold them.
-  const bool figure;
-  SafeFileNames nomi_file;
-  const bool json;
+  const bool figure_;
+  SafeFileNames nomi_file_;
+  const bool json_;
 
-  StandardOutputSink out;
-  bool tabella_scritta = true;
-  std::optional<WholeFileStream> uscita;
-  double totali[n_colonne_anno] = {};
-  double totali_massa[std::size(colonne_massa_anno)] = {};
-  std::size_t concluse = 0, consegnate = 0, con_ore_fermate = 0;
-  std::vector<QString> fermate, problemi;
-  std::size_t n_fermate = 0, n_problemi = 0;
+  StandardOutputSink out_;
+  bool tabella_scritta_ = true;
+  std::optional<WholeFileStream> uscita_;
+  double totali_[n_colonne_anno] = {};
+  double totali_massa_[std::size(colonne_massa_anno)] = {};
+  std::size_t concluse_ = 0, consegnate_ = 0, con_ore_fermate_ = 0;
+  std::vector<QString> fermate_, problemi_;
+  std::size_t n_fermate_ = 0, n_problemi_ = 0;
   // The second pass: the rooms as the first one read them, unless the file changed meanwhile.
-  QString guasto;
-  std::size_t lette = 0;
+  QString guasto_;
+  std::size_t lette_ = 0;
 };
 
 CorsaAnni::CorsaAnni(const Argomenti& argomenti, const AnnoMeteo& meteo_anno, RoomsFile& rooms)
-    : a(argomenti),
-      meteo(meteo_anno),
-      file(&rooms),
-      convenzione(argomenti.csv ? *argomenti.csv : csv_convention_for(rooms.delimiter())),
-      con_massa(rooms.has_mass_columns()),
-      cartella_rooms(QFileInfo(argomenti.rooms).absoluteDir()),
-      base_cli{argomenti.base, {}, {}},
-      figure(!argomenti.year_png_dir.isEmpty() || !argomenti.year_svg_dir.isEmpty() ||
-             !argomenti.sheet_dir.isEmpty()),
-      json(argomenti.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
-  ingressi.add(a.weather, QStringLiteral("the weather file"));
-  ingressi.add(a.rooms, QStringLiteral("the rooms file"));
-  if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
-  if (a.shard_n > 0) {
-    manifesto.emplace(a, "rooms-years");
-    manifesto->legge(a.weather, QStringLiteral("the weather file"));
-    manifesto->legge(a.rooms, QStringLiteral("the rooms file"));
-    if (a.design) manifesto->legge(*a.design, QStringLiteral("the design file"));
+    : a_(argomenti),
+      meteo_(meteo_anno),
+      file_(&rooms),
+      convenzione_(argomenti.csv ? *argomenti.csv : csv_convention_for(rooms.delimiter())),
+      con_massa_(rooms.has_mass_columns()),
+      cartella_rooms_(QFileInfo(argomenti.rooms).absoluteDir()),
+      base_cli_{argomenti.base, {}, {}},
+      figure_(!argomenti.year_png_dir.isEmpty() || !argomenti.year_svg_dir.isEmpty() ||
+              !argomenti.sheet_dir.isEmpty()),
+      json_(argomenti.out.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
+  ingressi_.add(a_.weather, QStringLiteral("the weather file"));
+  ingressi_.add(a_.rooms, QStringLiteral("the rooms file"));
+  if (a_.design) ingressi_.add(*a_.design, QStringLiteral("the design file"));
+  if (a_.shard_n > 0) {
+    manifesto_.emplace(a_, "rooms-years");
+    manifesto_->legge(a_.weather, QStringLiteral("the weather file"));
+    manifesto_->legge(a_.rooms, QStringLiteral("the rooms file"));
+    if (a_.design) manifesto_->legge(*a_.design, QStringLiteral("the design file"));
   }
 }
 
 // The keys progetto_da_meteo took where the design file (of the keys `date`) did not give them.
 bool CorsaAnni::prese_da_meteo(BaseAnni& b, const std::vector<std::string>& date, double p_atm) {
-  const std::optional<QString> prese = progetto_da_meteo(meteo, date, p_atm, b.base, &problema);
+  const std::optional<QString> prese = progetto_da_meteo(meteo_, date, p_atm, b.base, &problema_);
   if (!prese) return false;
   b.da_meteo = *prese;
   for (std::string_view k : chiavi_progetto_da_meteo)
@@ -449,7 +449,7 @@ bool CorsaAnni::prese_da_meteo(BaseAnni& b, const std::vector<std::string>& date
 
 std::optional<SitoAnno> CorsaAnni::sito_di(const Progetto& b, const QString& dove) const {
   try {
-    return sito_dell_anno(b, meteo.stazione);
+    return sito_dell_anno(b, meteo_.stazione);
   } catch (const CalcError& e) {
     report_error(QStringLiteral("%1: %2").arg(dove, QString::fromUtf8(e.what())));
     return std::nullopt;
@@ -459,15 +459,15 @@ std::optional<SitoAnno> CorsaAnni::sito_di(const Progetto& b, const QString& dov
 // The first pass: every room read, the names' width, and each design file once.
 Fine CorsaAnni::primo_passaggio() {
   Stanza s;
-  while (file->next(s, &problema)) {
-    ++n_stanze;
-    larghezza = std::max(larghezza, std::min<std::size_t>(caratteri(s.nome), 40));
-    con_base_cli = con_base_cli || !s.design;
-    if (!s.design || basi_file.count(*s.design)) continue;
+  while (file_->next(s, &problema_)) {
+    ++n_stanze_;
+    larghezza_ = std::max(larghezza_, std::min<std::size_t>(caratteri(s.nome), 40));
+    con_base_cli_ = con_base_cli_ || !s.design;
+    if (!s.design || basi_file_.count(*s.design)) continue;
     if (const Fine f = leggi_base(s)) return f;
   }
-  if (!problema.isEmpty()) {
-    report_error(problema);
+  if (!problema_.isEmpty()) {
+    report_error(problema_);
     return exit_usage;
   }
   return std::nullopt;
@@ -478,41 +478,42 @@ Fine CorsaAnni::leggi_base(const Stanza& s) {
   std::unique_ptr<BaseAnni> p = std::make_unique<BaseAnni>();
   std::vector<std::string> date;
   if (!s.design->empty()) {
-    const QString nome = cartella_rooms.filePath(QString::fromStdString(*s.design));
-    const std::optional<Progetto> letto_p = leggi_progetto(nome, &problema, &date);
+    const QString nome = cartella_rooms_.filePath(QString::fromStdString(*s.design));
+    const std::optional<Progetto> letto_p = leggi_progetto(nome, &problema_, &date);
     if (!letto_p) {
-      report_error(QStringLiteral("%1, line %2: %3").arg(a.rooms).arg(s.riga).arg(problema));
+      report_error(QStringLiteral("%1, line %2: %3").arg(a_.rooms).arg(s.riga).arg(problema_));
       return exit_usage;
     }
     p->base = *letto_p;
-    ingressi.add(nome, QStringLiteral("a design file of the rooms"));
-    if (manifesto) manifesto->legge(nome, QStringLiteral("a design file of the rooms"));
+    ingressi_.add(nome, QStringLiteral("a design file of the rooms"));
+    if (manifesto_) manifesto_->legge(nome, QStringLiteral("a design file of the rooms"));
   }
   const std::optional<SitoAnno> sito =
-      sito_di(p->base, QStringLiteral("%1, line %2").arg(a.rooms).arg(s.riga));
+      sito_di(p->base, QStringLiteral("%1, line %2").arg(a_.rooms).arg(s.riga));
   if (!sito) return exit_usage;
-  if (a.design_from_weather && !prese_da_meteo(*p, date, sito->p_atm)) {
-    report_error(problema);
+  if (a_.design_from_weather && !prese_da_meteo(*p, date, sito->p_atm)) {
+    report_error(problema_);
     return exit_usage;
   }
-  basi_file.emplace(*s.design, std::move(p));
+  basi_file_.emplace(*s.design, std::move(p));
   return std::nullopt;
 }
 
 // The options' basis, for the rooms without a design cell.
 Fine CorsaAnni::base_delle_opzioni() {
-  if (!con_base_cli) return std::nullopt;
-  const std::optional<SitoAnno> sito = sito_di(base_cli.base, a.weather);
+  if (!con_base_cli_) return std::nullopt;
+  const std::optional<SitoAnno> sito = sito_di(base_cli_.base, a_.weather);
   if (!sito) return exit_usage;
-  if (a.design_from_weather && !prese_da_meteo(base_cli, a.chiavi_design, sito->p_atm)) {
-    report_error(problema);
+  if (a_.design_from_weather && !prese_da_meteo(base_cli_, a_.chiavi_design, sito->p_atm)) {
+    report_error(problema_);
     return exit_usage;
   }
   return std::nullopt;
 }
 
 Fine CorsaAnni::crea_cartelle() const {
-  for (const QString* dir : {&a.hourly_dir, &a.year_png_dir, &a.year_svg_dir, &a.report_dir, &a.sheet_dir}) {
+  for (const QString* dir :
+       {&a_.hourly_dir, &a_.year_png_dir, &a_.year_svg_dir, &a_.report_dir, &a_.sheet_dir}) {
     if (QString motivo; !dir->isEmpty() && !make_folders(*dir, &motivo)) {
       report_error(QStringLiteral("cannot create the folder %1: %2").arg(*dir, motivo));
       return exit_error;
@@ -530,18 +531,18 @@ AnnoStanza CorsaAnni::lavoro(VoceAnno voce) const {
   // The year's report, kept only for --report-dir.
   StringSink testo_rapporto;
   DiscardSink scarta;
-  Output out_anno(a.report_dir.isEmpty() ? static_cast<OutputSink&>(scarta)
-                                         : static_cast<OutputSink&>(testo_rapporto));
+  Output out_anno(a_.report_dir.isEmpty() ? static_cast<OutputSink&>(scarta)
+                                          : static_cast<OutputSink&>(testo_rapporto));
   QByteArray orario;
   std::optional<AnnoPreparato> preparato;
   std::optional<RisultatoAnno> risultato =
       anno_della_stanza(stanza, *voce.base, e, out_anno, orario, preparato);
   riga_della_stanza(e, stanza, risultato);
-  if (!a.out.isEmpty())
+  if (!a_.out.isEmpty())
     e.uscita = riga_anno_stanza(stanza.riga, stanza.nome, risultato ? &*risultato : nullptr, e.messaggio,
-                                json, convenzione, con_massa);
+                                json_, convenzione_, con_massa_);
   if (risultato) file_della_stanza(e, voce, orario, testo_rapporto.text);
-  if (risultato && figure) {
+  if (risultato && figure_) {
     e.risultato = std::move(risultato);
     e.ingressi = preparato->richiesta.ingressi;
     e.nome_stanza = stanza.nome;
@@ -560,11 +561,11 @@ DomandaPreparazione CorsaAnni::domanda_della_stanza(const Stanza& stanza, const 
   const bool virgola = stanza.campi.aperture.find(',') != std::string::npos;
   DomandaPreparazione domanda;
   domanda.campi = stanza.campi;
-  domanda.separatori = separatori_della_stanza(stanza, a.separatori);
+  domanda.separatori = separatori_della_stanza(stanza, a_.separatori);
   domanda.separatori_aperture = virgola ? Separators{",", "."} : Separators{".", ","};
   domanda.base = base.base;
-  domanda.W = a.W;
-  domanda.H = a.H;
+  domanda.W = a_.W;
+  domanda.H = a_.H;
   return domanda;
 }
 
@@ -577,11 +578,11 @@ std::optional<RisultatoAnno> CorsaAnni::anno_della_stanza(const Stanza& stanza, 
   const std::optional<QString> errore_massa = leggi_celle_massa(stanza.campi.massa, massa);
   RifiutoPreparazione rifiuto;
   // The hourly tables are standard unless --csv says otherwise.
-  const CsvConvention convenzione_ore = a.csv.value_or(CsvConvention{});
-  if (!a.hourly_dir.isEmpty()) orario = intestazione_oraria(massa.has_value(), convenzione_ore);
+  const CsvConvention convenzione_ore = a_.csv.value_or(CsvConvention{});
+  if (!a_.hourly_dir.isEmpty()) orario = intestazione_oraria(massa.has_value(), convenzione_ore);
   std::optional<RisultatoAnno> risultato;
   preparato = prepara_anno(
-      domanda_della_stanza(stanza, base), out_anno, [&](std::string*) { return &meteo; }, &rifiuto);
+      domanda_della_stanza(stanza, base), out_anno, [&](std::string*) { return &meteo_; }, &rifiuto);
   if (!preparato) {
     e.messaggio = rifiuto.dove == RifiutoPreparazione::Dove::campo && rifiuto.campo >= 0
                       ? messaggio_di_campo(
@@ -596,10 +597,10 @@ std::optional<RisultatoAnno> CorsaAnni::anno_della_stanza(const Stanza& stanza, 
       RichiestaAnno& r = preparato->richiesta;
       r.massa = massa;
       if (r.massa) rete_della_stanza(*r.massa, r.ingressi, r.base);  // a network it cannot form stops it
-      if (figure) e.ore.ore.reserve(meteo.ore.size());
+      if (figure_) e.ore.ore.reserve(meteo_.ore.size());
       risultato = esegui_anno(preparato->richiesta, out_anno, [&](const OraAnno& o) {
-        if (!a.hourly_dir.isEmpty()) aggiungi_riga_oraria(orario, o, convenzione_ore);
-        if (figure) e.ore.aggiungi(o);
+        if (!a_.hourly_dir.isEmpty()) aggiungi_riga_oraria(orario, o, convenzione_ore);
+        if (figure_) e.ore.aggiungi(o);
       });
     } catch (const CalcError& ec) {
       e.messaggio = ec.what();
@@ -622,10 +623,10 @@ void CorsaAnni::riga_della_stanza(AnnoStanza& e, const Stanza& stanza,
     for (std::size_t c = 0; c < n_colonne_anno; ++c) v[c] = colonne_anno[c].valore(e);
     e.con_massa = risultato->rete.has_value();
     const double fabbisogni[] = {e.anno.fabbisogno_risc_kWh, e.anno.fabbisogno_raffr_kWh};
-    riga_anno(e.riga, stanza.nome, e.ore_fermate == 0 ? "ok" : "ore!", v, larghezza,
-              e.con_massa ? fabbisogni : nullptr, con_massa);
+    riga_anno(e.riga, stanza.nome, e.ore_fermate == 0 ? "ok" : "ore!", v, larghezza_,
+              e.con_massa ? fabbisogni : nullptr, con_massa_);
   } else {
-    pad_right(e.riga, stanza.nome, larghezza);
+    pad_right(e.riga, stanza.nome, larghezza_);
     e.riga += "  stop    ";
     e.riga += visible_text(e.messaggio);
     e.riga += '\n';
@@ -637,25 +638,25 @@ void CorsaAnni::riga_della_stanza(AnnoStanza& e, const Stanza& stanza,
 // (the pictures and the sheet follow on the calling thread). e.problema: the first that could not be.
 void CorsaAnni::file_della_stanza(AnnoStanza& e, const VoceAnno& voce, const QByteArray& orario,
                                   const std::string& rapporto) const {
-  if (!a.hourly_dir.isEmpty()) {
-    const QString f = QDir(a.hourly_dir).filePath(voce.nome_file + QStringLiteral(".csv"));
+  if (!a_.hourly_dir.isEmpty()) {
+    const QString f = QDir(a_.hourly_dir).filePath(voce.nome_file + QStringLiteral(".csv"));
     QString motivo;
     // Never over one of the run's inputs (a room named as the rooms file, in its folder).
-    if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
+    if (const QString cosa = ingressi_.which(f); !cosa.isEmpty())
       e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
-    else if (!a.out.isEmpty() && same_file(f, a.out))
+    else if (!a_.out.isEmpty() && same_file(f, a_.out))
       e.problema = QStringLiteral("cannot write %1: it is the --out file").arg(f);
     else if (!write_whole_file(f, orario, &motivo))
       e.problema = QStringLiteral("cannot write %1: %2").arg(f, motivo);
   }
   const auto di_stanza = [&](const QString& cartella, const char* estensione) {
     const QString f = QDir(cartella).filePath(voce.nome_file + QLatin1String(estensione));
-    if (const QString cosa = ingressi.which(f); !cosa.isEmpty() && e.problema.isEmpty())
+    if (const QString cosa = ingressi_.which(f); !cosa.isEmpty() && e.problema.isEmpty())
       e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
     return f;
   };
-  if (e.problema.isEmpty() && !a.report_dir.isEmpty()) {
-    const QString f = di_stanza(a.report_dir, ".txt");
+  if (e.problema.isEmpty() && !a_.report_dir.isEmpty()) {
+    const QString f = di_stanza(a_.report_dir, ".txt");
     QString motivo;
     if (e.problema.isEmpty() && !write_whole_file(f, QByteArray::fromStdString(rapporto), &motivo))
       e.problema = QStringLiteral("cannot write %1: %2").arg(f, motivo);
@@ -666,29 +667,29 @@ void CorsaAnni::file_della_stanza(AnnoStanza& e, const VoceAnno& voce, const QBy
 void CorsaAnni::inizia() {
   std::vector<TableColumn> colonne;
   for (const ColonnaAnno& c : colonne_anno) colonne.push_back({c.titolo, c.decimali});
-  if (con_massa)
+  if (con_massa_)
     for (const char* c : colonne_massa_anno) colonne.push_back({c, 1});
-  const std::string testata = table_header(larghezza, colonne);
-  tabella_scritta = write_standard_output(out, "the table", testata);
-  if (!a.out.isEmpty()) {
-    uscita.emplace(a.out);
-    const QByteArray testa = intestazione_anni_stanze(json, convenzione, con_massa);
-    uscita->append(testa);
-    if (manifesto) manifesto->corpo(testa.size(), fine_anni_stanze(json).size());
+  const std::string testata = table_header(larghezza_, colonne);
+  tabella_scritta_ = write_standard_output(out_, "the table", testata);
+  if (!a_.out.isEmpty()) {
+    uscita_.emplace(a_.out);
+    const QByteArray testa = intestazione_anni_stanze(json_, convenzione_, con_massa_);
+    uscita_->append(testa);
+    if (manifesto_) manifesto_->corpo(testa.size(), fine_anni_stanze(json_).size());
   }
-  if (manifesto) manifesto->tabella(testata, larghezza, colonne);
+  if (manifesto_) manifesto_->tabella(testata, larghezza_, colonne);
 }
 
 // On the calling thread, a room's year in input order: its table line, its row of the result file, the
 // totals, its pictures and sheet, its stop and the file that failed.
 void CorsaAnni::consegna(AnnoStanza e) {
-  const std::size_t i = consegnate++;
-  if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", e.riga);
-  if (uscita) {
-    if (json) uscita->append(i == 0 ? QByteArray("\n") : QByteArray(",\n"));
-    uscita->append(e.uscita);
+  const std::size_t i = consegnate_++;
+  if (tabella_scritta_) tabella_scritta_ = write_standard_output(out_, "the table", e.riga);
+  if (uscita_) {
+    if (json_) uscita_->append(i == 0 ? QByteArray("\n") : QByteArray(",\n"));
+    uscita_->append(e.uscita);
   }
-  if (manifesto) {
+  if (manifesto_) {
     // The mass columns after the others; a room without mass adds nothing to their totals, as a zero.
     double v[n_colonne_anno + std::size(colonne_massa_anno)] = {};
     for (std::size_t c = 0; c < n_colonne_anno; ++c) v[c] = colonne_anno[c].valore(e);
@@ -696,65 +697,70 @@ void CorsaAnni::consegna(AnnoStanza e) {
       v[n_colonne_anno] = e.anno.fabbisogno_risc_kWh;
       v[n_colonne_anno + 1] = e.anno.fabbisogno_raffr_kWh;
     }
-    manifesto->riga(e.riga, e.concluso ? v : nullptr);
+    manifesto_->riga(e.riga, e.concluso ? v : nullptr);
   }
   conta(e);
   if (e.risultato && e.problema.isEmpty()) figure_della_stanza(e);
-  if (!e.problema.isEmpty() && n_problemi++ < 20) problemi.push_back(e.problema);
+  if (!e.problema.isEmpty() && n_problemi_++ < 20) problemi_.push_back(e.problema);
 }
 
 // The room's year in the totals, or its stop in the list.
 void CorsaAnni::conta(const AnnoStanza& e) {
   if (e.concluso) {
-    ++concluse;
-    for (std::size_t c = 0; c < n_colonne_anno; ++c) totali[c] += colonne_anno[c].valore(e);
+    ++concluse_;
+    for (std::size_t c = 0; c < n_colonne_anno; ++c) totali_[c] += colonne_anno[c].valore(e);
     if (e.con_massa) {
-      totali_massa[0] += e.anno.fabbisogno_risc_kWh;
-      totali_massa[1] += e.anno.fabbisogno_raffr_kWh;
+      totali_massa_[0] += e.anno.fabbisogno_risc_kWh;
+      totali_massa_[1] += e.anno.fabbisogno_raffr_kWh;
     }
-    if (e.ore_fermate > 0) ++con_ore_fermate;
-  } else if (n_fermate++ < 20) {
-    fermate.push_back(QStringLiteral("riga %1, %2, %3")
-                          .arg(e.linea)
-                          .arg(QString::fromStdString(visible_text(e.nome)),
-                               QString::fromStdString(visible_text(e.messaggio))));
+    if (e.ore_fermate > 0) ++con_ore_fermate_;
+  } else if (n_fermate_++ < 20) {
+    fermate_.push_back(QStringLiteral("riga %1, %2, %3")
+                           .arg(e.linea)
+                           .arg(QString::fromStdString(visible_text(e.nome)),
+                                QString::fromStdString(visible_text(e.messaggio))));
   }
 }
 
 // The room's pictures and sheet, on the calling thread (Qt Charts lives in Qt Widgets). e.problema: the
 // first that could not be written.
 void CorsaAnni::figure_della_stanza(AnnoStanza& e) const {
-  const FigureAnno disegno{&*e.risultato, &e.ore, a.separatori.decimal};
-  for (const auto& [dir, formato] : {std::pair{&a.year_png_dir, "png"}, std::pair{&a.year_svg_dir, "svg"}}) {
+  const FigureAnno disegno{&*e.risultato, &e.ore, a_.separatori.decimal};
+  for (const auto& [dir, formato] :
+       {std::pair{&a_.year_png_dir, "png"}, std::pair{&a_.year_svg_dir, "svg"}}) {
     if (dir->isEmpty() || !e.problema.isEmpty()) continue;
     const QString f = QDir(*dir).filePath(e.nome_file + QLatin1Char('.') + QLatin1String(formato));
     // Never over one of the run's inputs, as the hourly tables.
-    if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
+    if (const QString cosa = ingressi_.which(f); !cosa.isEmpty())
       e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
     else
       salva_figure_anno(f, formato, disegno, &e.problema);
   }
-  if (!a.sheet_dir.isEmpty() && e.problema.isEmpty()) {
+  if (!a_.sheet_dir.isEmpty() && e.problema.isEmpty()) {
     // As the room's own year would write it with --sheet, named after its nome.
-    const QString file_progetto = e.design ? QString::fromStdString(*e.design) : a.design.value_or(QString());
+    const QString file_progetto =
+        e.design ? QString::fromStdString(*e.design) : a_.design.value_or(QString());
     DescrizioneAnno d;
-    d.file_meteo = a.weather;
-    d.meteo = &meteo;
+    d.file_meteo = a_.weather;
+    d.meteo = &meteo_;
     d.base = e.base;
     d.file_progetto = file_progetto;
     d.progetto_da_meteo = e.da->da_meteo;
     d.chiavi_da_meteo = e.da->chiavi_da_meteo;
     d.ingressi = &e.ingressi;
     d.aperture = e.aperture;
-    const IntestazioneFoglio intestazione{a.project_name, QString::fromStdString(e.nome_stanza),
-                                          a.author,       QStringLiteral(QUORVEX_VERSION),
-                                          file_progetto,  data_della_corsa(),
+    const IntestazioneFoglio intestazione{a_.project_name,
+                                          QString::fromStdString(e.nome_stanza),
+                                          a_.author,
+                                          QStringLiteral(QUORVEX_VERSION),
+                                          file_progetto,
+                                          data_della_corsa(),
                                           false};
-    const QString f = QDir(a.sheet_dir).filePath(e.nome_file + QStringLiteral(".pdf"));
-    if (const QString cosa = ingressi.which(f); !cosa.isEmpty())
+    const QString f = QDir(a_.sheet_dir).filePath(e.nome_file + QStringLiteral(".pdf"));
+    if (const QString cosa = ingressi_.which(f); !cosa.isEmpty())
       e.problema = QStringLiteral("cannot write %1: it is %2, which the run reads").arg(f, cosa);
     else
-      salva_foglio(f, componi_foglio_anno(intestazione, d, *e.risultato, e.ore, a.separatori.decimal),
+      salva_foglio(f, componi_foglio_anno(intestazione, d, *e.risultato, e.ore, a_.separatori.decimal),
                    &e.problema);
   }
 }
@@ -762,77 +768,77 @@ void CorsaAnni::figure_della_stanza(AnnoStanza& e) const {
 // The next room of the second pass and its basis; false at the end or when the file no longer gives the
 // rooms the first pass read (guasto says why).
 bool CorsaAnni::prossima_voce(VoceAnno& v) {
-  if (lette == n_stanze || !guasto.isEmpty()) return false;
-  if (!file->next(v.stanza, &guasto)) {
-    if (guasto.isEmpty()) guasto = QStringLiteral("%1: it has fewer rooms than it had").arg(a.rooms);
+  if (lette_ == n_stanze_ || !guasto_.isEmpty()) return false;
+  if (!file_->next(v.stanza, &guasto_)) {
+    if (guasto_.isEmpty()) guasto_ = QStringLiteral("%1: it has fewer rooms than it had").arg(a_.rooms);
     return false;
   }
-  ++lette;
-  if (!v.stanza.design && !con_base_cli) {
-    guasto = QStringLiteral("%1, line %2: a room without a design cell that was not there before")
-                 .arg(a.rooms)
-                 .arg(v.stanza.riga);
+  ++lette_;
+  if (!v.stanza.design && !con_base_cli_) {
+    guasto_ = QStringLiteral("%1, line %2: a room without a design cell that was not there before")
+                  .arg(a_.rooms)
+                  .arg(v.stanza.riga);
     return false;
   }
   if (!v.stanza.design) {
-    v.base = &base_cli;
-  } else if (const auto it = basi_file.find(*v.stanza.design); it != basi_file.end()) {
+    v.base = &base_cli_;
+  } else if (const auto it = basi_file_.find(*v.stanza.design); it != basi_file_.end()) {
     v.base = it->second.get();
   } else {
-    guasto = QStringLiteral("%1, line %2: a design file that was not there before")
-                 .arg(a.rooms)
-                 .arg(v.stanza.riga);
+    guasto_ = QStringLiteral("%1, line %2: a design file that was not there before")
+                  .arg(a_.rooms)
+                  .arg(v.stanza.riga);
     return false;
   }
-  if (!a.hourly_dir.isEmpty() || !a.report_dir.isEmpty() || figure)
-    v.nome_file = nomi_file.next(v.stanza.nome);
+  if (!a_.hourly_dir.isEmpty() || !a_.report_dir.isEmpty() || figure_)
+    v.nome_file = nomi_file_.next(v.stanza.nome);
   return true;
 }
 
 // The end of the run: the totals, the result file in place, standard error and the shard's manifest; the
 // exit status.
 int CorsaAnni::concludi() {
-  if (guasto.isEmpty() && !file->unchanged())
-    guasto = QStringLiteral("%1: it changed while the rooms ran").arg(a.rooms);
+  if (guasto_.isEmpty() && !file_->unchanged())
+    guasto_ = QStringLiteral("%1: it changed while the rooms ran").arg(a_.rooms);
   int status = exit_ok;
   std::string totale;
-  riga_anno(totale, "totale", std::to_string(concluse) + "/" + std::to_string(n_corse), totali, larghezza,
-            totali_massa, con_massa);
-  if (tabella_scritta) tabella_scritta = write_standard_output(out, "the table", totale);
-  if (!tabella_scritta) status = exit_error;
-  if (!concludi_file_stanze(guasto, uscita, a.out, fine_anni_stanze(json), problemi, n_problemi))
+  riga_anno(totale, "totale", std::to_string(concluse_) + "/" + std::to_string(n_corse_), totali_, larghezza_,
+            totali_massa_, con_massa_);
+  if (tabella_scritta_) tabella_scritta_ = write_standard_output(out_, "the table", totale);
+  if (!tabella_scritta_) status = exit_error;
+  if (!concludi_file_stanze(guasto_, uscita_, a_.out, fine_anni_stanze(json_), problemi_, n_problemi_))
     status = exit_error;
   // A shard that wrote all it had to is done, also when some of its rooms stopped: the merge's status says
   // so for the whole run.
   const int status_shard = status;
   riporta_fine_stanze({.anni = true,
-                       .stanze = n_corse,
-                       .n_fermate = n_fermate,
-                       .fermate = &fermate,
-                       .con_ore_fermate = con_ore_fermate});
-  if (n_fermate > 0 || con_ore_fermate > 0) status = exit_error;
-  if (manifesto) return manifesto->scrivi(status_shard, concluse, n_fermate, con_ore_fermate, fermate);
+                       .stanze = n_corse_,
+                       .n_fermate = n_fermate_,
+                       .fermate = &fermate_,
+                       .con_ore_fermate = con_ore_fermate_});
+  if (n_fermate_ > 0 || con_ore_fermate_ > 0) status = exit_error;
+  if (manifesto_) return manifesto_->scrivi(status_shard, concluse_, n_fermate_, con_ore_fermate_, fermate_);
   return status;
 }
 
 int CorsaAnni::esegui() {
   if (const Fine f = primo_passaggio()) return *f;
   if (const Fine f = base_delle_opzioni()) return *f;
-  if (output_over_input(ingressi, {{"--out", a.out}})) return exit_usage;
+  if (output_over_input(ingressi_, {{"--out", a_.out}})) return exit_usage;
   // A shard runs its block of the rows; the whole run, all of them.
-  if (manifesto) manifesto->imposta_righe(n_stanze);
-  blocco_shard = manifesto ? manifesto->blocco() : BloccoShard{0, n_stanze};
-  n_corse = blocco_shard.righe();
+  if (manifesto_) manifesto_->imposta_righe(n_stanze_);
+  blocco_shard_ = manifesto_ ? manifesto_->blocco() : BloccoShard{0, n_stanze_};
+  n_corse_ = blocco_shard_.righe();
   if (const Fine f = crea_cartelle()) return *f;
   inizia();
-  file->rewind();
+  file_->rewind();
   // Rooms' years differ in length and go out in the rooms' order, so one long year holds every later result
   // back: a window of four years per job keeps the workers busy behind it (with 2 per job, 8 jobs idled a
   // fifth of the time). A year held back is its table row and, with pictures, its hours (some 200 KB).
   const auto leggi_voce = [this](VoceAnno& v) { return prossima_voce(v); };
   run_in_order<VoceAnno, AnnoStanza>(
-      a.jobs, 4 * static_cast<std::size_t>(a.jobs),
-      [&](VoceAnno& v) { return prossima_del_blocco(blocco_shard, lette, leggi_voce, v); },
+      a_.jobs, 4 * static_cast<std::size_t>(a_.jobs),
+      [&](VoceAnno& v) { return prossima_del_blocco(blocco_shard_, lette_, leggi_voce, v); },
       [this](VoceAnno voce) { return lavoro(std::move(voce)); },
       [this](AnnoStanza e) { consegna(std::move(e)); });
   return concludi();
