@@ -27,6 +27,7 @@
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
+#include "paint/client_area.h"
 #include "paint/picture.h"
 #include "sheet/contenuto.h"
 #include "sheet/sheet.h"
@@ -276,9 +277,10 @@ int esegui_rooms(const Argomenti& a) {
     const Stanza& stanza = v.stanza;
     DiscardSink scarta;
     Telaio telaio;
-    const Corsa corsa = esegui_corsa({stanza.campi, a.separatori, *v.base, a.W, a.H,
-                                      separatori_della_stanza(stanza, a.separatori), umidita, disegno},
-                                     scarta, report, telaio);
+    const Corsa corsa =
+        esegui_corsa({stanza.campi, a.separatori, *v.base, a.W, a.H,
+                      separatori_della_stanza(stanza, a.separatori), umidita, disegno, tabella_risultati},
+                     scarta, report, telaio);
     Esito e;
     e.conclusa = corsa.conclusa;
     e.linea = stanza.riga;

@@ -43,6 +43,7 @@
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
+#include "paint/client_area.h"
 #include "paint/picture.h"
 #include "paint/qpainter_canvas.h"
 #include "sheet/sheet.h"
@@ -244,8 +245,9 @@ void Tcomp_EP_::calcolaClick() {
     // that stops keeps exactly what it drew before the stop. The report is kept too, for the sheet.
     disegno_.clear();
     dimensione_disegno_ = size();
-    Corsa corsa = esegui_corsa({testi_campi(), separatori_, stato_.progetto_in_uso, width(), height(), {}},
-                               stato_.stdout_sink, true, stato_.telaio);
+    RichiestaCorsa richiesta{testi_campi(), separatori_, stato_.progetto_in_uso, width(), height(), {}};
+    richiesta.mostra = tabella_risultati;
+    Corsa corsa = esegui_corsa(std::move(richiesta), stato_.stdout_sink, true, stato_.telaio);
     corsa.disegno.replay(disegno_);
     update();
     // A sheet is the last click's: after one that stopped there is none until a click ends again.

@@ -26,8 +26,8 @@
 #include <optional>
 #include <utility>
 
-#include "core/chart/grid.h"
 #include "files/file_write.h"
+#include "paint/client_area.h"
 #include "paint/font_in_anticipo.h"
 #include "paint/png_tavolozza.h"
 #include "paint/qpainter_canvas.h"

@@ -14,8 +14,8 @@
 
 namespace quorvex {
 
-// Paints the grid (FormPaint, at the atmospheric pressure p_atm [Pa]) for a W x H client area and then
-// replays `kept` over it, on `painter`. Fills nothing: the caller provides the white background.
+// Paints the window's grid (FormPaint, at the atmospheric pressure p_atm [Pa]) for a W x H client area and
+// then replays `kept` over it, on `painter`. Fills nothing: the caller provides the white background.
 void paint_client_area(QPainter& painter, Telaio& telaio, int W, int H, std::string_view decimal_separator,
                        double p_atm, const RecordingCanvas& kept);
 
