@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/calculation/calcolo.h"
+#include "core/moist_air/moist_air.h"
 #include "core/report/number_forms.h"
 #include "core/year/meteo.h"
 #include "paint/reproducible.h"
@@ -113,14 +115,16 @@ QString metodo(double p_atm, double altitudine, const std::string& d) {
              "mandata, "
              "non sotto 5 \u00B0C, e riscaldata fino alla mandata I. Energia primaria: la potenza della "
              "batteria calda divisa per %8 e per il "
-             "rendimento istantaneo del generatore, pi\u00F9 13 W di ausiliari elettrici divisi per %9; la "
+             "rendimento istantaneo del generatore, pi\u00F9 %12 W di ausiliari elettrici divisi per %9; la "
              "potenza della batteria fredda divisa per %8 e per il COP istantaneo del gruppo frigorifero, "
-             "pi\u00F9 13 W, il tutto diviso per %9; la potenza delle lampade divisa per %9, il fattore "
+             "pi\u00F9 %12 W, il tutto diviso per %9; la potenza delle lampade divisa per %9, il fattore "
              "dell'energia elettrica.")
-      .arg(numero_fisso(p_atm, 0, d), n(22.376), n(6.4146), n(271.68), n(17.438), n(6.4147), n(239.78),
-           n(0.857092), n(0.36))
-      .arg(n(1.2))
-      .arg(sito);
+      .arg(numero_fisso(p_atm, 0, d), n(ps_ghiaccio.a), n(ps_ghiaccio.b), n(ps_ghiaccio.c), n(ps_acqua.a),
+           n(ps_acqua.b), n(ps_acqua.c), n(static_cast<double>(divisore_batterie)),
+           n(static_cast<double>(fattore_elettrico)))
+      .arg(n(static_cast<double>(densita_aria_esterna)))
+      .arg(sito)
+      .arg(potenza_ausiliari);
 }
 
 // A design case on the unit's page.

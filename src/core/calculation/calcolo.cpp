@@ -57,7 +57,7 @@ Ingressi Calcolo::leggi_input(const Campi& campi, const SeparatoriCampi& separat
   Ingressi in;
   pot_lampade = b.pot_lampade;
   n_occupanti = in.n_occupanti = intero_del_campo(campo::occupanti, campi, separators);
-  portata_ve = LD(n_occupanti) * (LD{b.aria_esterna_m3_h_per_occupante} / 3600) * 1.2L;
+  portata_ve = LD(n_occupanti) * (LD{b.aria_esterna_m3_h_per_occupante} / 3600) * densita_aria_esterna;
   if (portata_ve == 0) portata_ve = 1e-7L;  // no occupants: a token flow keeps the cycles' divisions finite
   out_.writeln("portata di ventilazione: ", portata_ve);
   portata_H2O = LD(n_occupanti) * (LD{b.vapore_g_h_per_occupante} / 3600000);
