@@ -28,6 +28,11 @@ QImage render_client_area(Telaio& telaio, int W, int H, std::string_view decimal
 // point). Empty for another format, an empty size or a device that cannot be drawn on.
 QByteArray encode_picture(std::string_view format, QSize size, const std::function<void(QPainter&)>& paint);
 
+// Writes an encoded picture (`data`, empty when it could not be drawn) to `file`, whole or not at all. On a
+// failure returns false and sets `error` to the command line's message: "cannot draw WHAT for FILE" for an
+// empty picture, "cannot write FILE: the reason" for a write that failed.
+bool write_picture(const QString& file, const QByteArray& data, const QString& what, QString* error);
+
 // Makes the white page of a PNG of `size` ahead, for the next picture of that size to paint on: work that
 // a run can do while it waits for its fonts. Nothing for an empty size.
 void prepare_png_page(QSize size);
