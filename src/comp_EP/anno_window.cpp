@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <span>
 
+#include "comp_EP/file_dialogs.h"
 #include "core/report/calc_error.h"
 #include "core/report/fp_fault.h"
 #include "core/report/number_forms.h"
@@ -381,12 +382,6 @@ bool scrivi(const QString& file, const QByteArray& dati, QString* error) {
   return false;
 }
 
-// A name typed without a suffix takes `suffisso`.
-QString con_suffisso(QString file, const QString& suffisso) {
-  if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) file += suffisso;
-  return file;
-}
-
 }  // namespace
 
 bool FinestraAnno::salva_orario(const QString& file, QString* error) const {
@@ -410,12 +405,9 @@ bool FinestraAnno::salva_figure(const QString& file, QString* error) const {
     *error = kAnnoNonConcluso;
     return false;
   }
-  const std::string suffisso = QFileInfo(file).suffix().toLower().toStdString();
-  if (suffisso != "png" && suffisso != "svg" && suffisso != "pdf") {
-    *error = QStringLiteral("Cannot save %1: use a .png, .svg or .pdf file").arg(file);
-    return false;
-  }
-  const QByteArray dati = figure_anno(suffisso, {&*risultato_, &ore_, separatori_.decimal});
+  const std::optional<std::string> formato = picture_format(file, error);
+  if (!formato) return false;
+  const QByteArray dati = figure_anno(*formato, {&*risultato_, &ore_, separatori_.decimal});
   if (dati.isEmpty()) {
     *error = QStringLiteral("Cannot save %1: the picture cannot be drawn").arg(file);
     return false;
@@ -426,9 +418,9 @@ bool FinestraAnno::salva_figure(const QString& file, QString* error) const {
 void FinestraAnno::salvaOrarioClick() {
   handle_errors(this, [this] {
     const QString file =
-        con_suffisso(QFileDialog::getSaveFileName(this, QStringLiteral("Salva tabella oraria"),
-                                                  QStringLiteral("ore.csv"), QStringLiteral("CSV (*.csv)")),
-                     QStringLiteral(".csv"));
+        with_suffix(QFileDialog::getSaveFileName(this, QStringLiteral("Salva tabella oraria"),
+                                                 QStringLiteral("ore.csv"), QStringLiteral("CSV (*.csv)")),
+                    QStringLiteral(".csv"));
     QString errore;
     if (!file.isEmpty() && !salva_orario(file, &errore)) show_error(this, errore);
   });
@@ -436,7 +428,7 @@ void FinestraAnno::salvaOrarioClick() {
 
 void FinestraAnno::salvaRisultatiClick() {
   handle_errors(this, [this] {
-    const QString file = con_suffisso(
+    const QString file = with_suffix(
         QFileDialog::getSaveFileName(this, QStringLiteral("Salva anno JSON"), QStringLiteral("anno.json"),
                                      QStringLiteral("JSON (*.json)")),
         QStringLiteral(".json"));
@@ -447,14 +439,9 @@ void FinestraAnno::salvaRisultatiClick() {
 
 void FinestraAnno::salvaFigureClick() {
   handle_errors(this, [this] {
-    QString filtro;
-    QString file =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Salva figure"), QStringLiteral("anno.png"),
-                                     QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"), &filtro);
+    const QString file =
+        picture_file_dialog(this, QStringLiteral("Salva figure"), QStringLiteral("anno.png"));
     if (file.isEmpty()) return;
-    file = con_suffisso(file, filtro.startsWith(QStringLiteral("SVG"))   ? QStringLiteral(".svg")
-                              : filtro.startsWith(QStringLiteral("PDF")) ? QStringLiteral(".pdf")
-                                                                         : QStringLiteral(".png"));
     QString errore;
     if (!salva_figure(file, &errore)) show_error(this, errore);
   });
@@ -508,7 +495,7 @@ bool FinestraAnno::stampa_relazione(QPrinter& printer, const IntestazioneFoglio&
 
 void FinestraAnno::salvaRelazioneClick() {
   handle_errors(this, [this] {
-    const QString file = con_suffisso(
+    const QString file = with_suffix(
         QFileDialog::getSaveFileName(this, QStringLiteral("Esporta relazione PDF"),
                                      QStringLiteral("relazione-anno.pdf"), QStringLiteral("PDF (*.pdf)")),
         QStringLiteral(".pdf"));

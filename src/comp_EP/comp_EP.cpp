@@ -26,6 +26,7 @@
 
 #include "comp_EP/anno_window.h"
 #include "comp_EP/basis_dialog.h"
+#include "comp_EP/file_dialogs.h"
 #include "comp_EP/massa_dialog.h"
 #include "core/calculation/sequenza.h"
 #include "core/chart/frame.h"
@@ -325,29 +326,18 @@ void Tcomp_EP_::leaveEvent(QEvent* event) {
 
 void Tcomp_EP_::salvaGraficoClick() {
   handle_errors(this, [this] {
-    QString filtro;
-    QString file =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Salva grafico"), QStringLiteral("grafico.png"),
-                                     QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"), &filtro);
+    const QString file =
+        picture_file_dialog(this, QStringLiteral("Salva grafico"), QStringLiteral("grafico.png"));
     if (file.isEmpty()) return;
-    // A name typed without a suffix takes the one of the chosen filter.
-    if (QFileInfo(file).suffix().isEmpty()) {
-      file += filtro.startsWith(QStringLiteral("SVG"))   ? QStringLiteral(".svg")
-              : filtro.startsWith(QStringLiteral("PDF")) ? QStringLiteral(".pdf")
-                                                         : QStringLiteral(".png");
-    }
     QString errore;
     if (!salva_grafico(file, &errore)) show_error(this, errore);
   });
 }
 
 bool Tcomp_EP_::salva_grafico(const QString& file, QString* error) {
-  const std::string suffisso = QFileInfo(file).suffix().toLower().toStdString();
-  if (suffisso != "png" && suffisso != "svg" && suffisso != "pdf") {
-    *error = QStringLiteral("Cannot save %1: use a .png, .svg or .pdf file").arg(file);
-    return false;
-  }
-  const QByteArray dati = encode_picture(suffisso, size(), [this](QPainter& painter) { render(&painter); });
+  const std::optional<std::string> formato = picture_format(file, error);
+  if (!formato) return false;
+  const QByteArray dati = encode_picture(*formato, size(), [this](QPainter& painter) { render(&painter); });
   QString motivo = QStringLiteral("the picture cannot be drawn");
   if (!dati.isEmpty() && write_whole_file(file, dati, &motivo)) return true;
   *error = QStringLiteral("Cannot save %1: %2").arg(file, motivo);
@@ -445,10 +435,11 @@ void Tcomp_EP_::esportaRelazioneClick() {
             ? QStringLiteral("relazione.pdf")
             : QStringLiteral("relazione-%1.pdf")
                   .arg(safe_file_names({intestazione->stanza.toStdString()}, sizeof "relazione-.pdf" - 1)[0]);
-    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Esporta relazione PDF"), nome,
-                                                QStringLiteral("PDF (*.pdf)"));
+    const QString file =
+        with_suffix(QFileDialog::getSaveFileName(this, QStringLiteral("Esporta relazione PDF"), nome,
+                                                 QStringLiteral("PDF (*.pdf)")),
+                    QStringLiteral(".pdf"));
     if (file.isEmpty()) return;
-    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pdf");
     QString errore;
     if (!esporta_relazione(file, *intestazione, &errore)) show_error(this, errore);
   });
@@ -587,10 +578,11 @@ void Tcomp_EP_::parametriProgettoClick() {
 
 void Tcomp_EP_::salvaDatiClick() {
   handle_errors(this, [this] {
-    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Salva dati"),
-                                                QStringLiteral("stanza.csv"), QStringLiteral("CSV (*.csv)"));
+    const QString file =
+        with_suffix(QFileDialog::getSaveFileName(this, QStringLiteral("Salva dati"),
+                                                 QStringLiteral("stanza.csv"), QStringLiteral("CSV (*.csv)")),
+                    QStringLiteral(".csv"));
     if (file.isEmpty()) return;
-    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".csv");
     QString errore;
     if (!salva_dati(file, &errore)) show_error(this, errore);
   });
