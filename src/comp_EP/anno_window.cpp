@@ -68,6 +68,41 @@ QString nome_luogo(const AnnoMeteo& meteo) {
   return QString::fromStdString(visible_text(meteo.stazione.citta));
 }
 
+// A refusal that names no field.
+RifiutoAnno rifiuto_con(QString messaggio) {
+  RifiutoAnno r;
+  r.messaggio = std::move(messaggio);
+  return r;
+}
+
+// The window's refusal of a year whose preparation stopped: a field's with the field, the apertures' as the
+// field of the apertures, the weather file's with the reader's own message `problema_meteo`, the site's
+// after the weather file's name.
+RifiutoAnno rifiuto_di(const RifiutoPreparazione& r, const QString& file_meteo,
+                       const QString& problema_meteo) {
+  RifiutoAnno rifiuto = rifiuto_con(QString::fromStdString(r.messaggio));
+  switch (r.dove) {
+    case RifiutoPreparazione::Dove::campo:
+      rifiuto.campo = r.campo;
+      rifiuto.motivo = r.motivo;
+      rifiuto.valore = r.valore;
+      break;
+    case RifiutoPreparazione::Dove::aperture:
+      rifiuto.messaggio = QString::fromStdString(visible_text(r.messaggio));
+      rifiuto.campo = campo_aperture;
+      break;
+    case RifiutoPreparazione::Dove::meteo:
+      rifiuto.messaggio = problema_meteo;
+      break;
+    case RifiutoPreparazione::Dove::sito:
+      rifiuto.messaggio = QStringLiteral("%1: %2").arg(file_meteo, rifiuto.messaggio);
+      break;
+    case RifiutoPreparazione::Dove::progetto_da_meteo:
+      break;
+  }
+  return rifiuto;
+}
+
 }  // namespace
 
 std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& campi,
@@ -87,8 +122,7 @@ std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& 
   if (da_meteo && !file_progetto.isEmpty()) {
     QString errore;
     if (!leggi_progetto(file_progetto, &errore, &domanda.date)) {
-      *rifiuto = RifiutoAnno{};
-      rifiuto->messaggio = errore;
+      *rifiuto = rifiuto_con(errore);
       return std::nullopt;
     }
   }
@@ -96,8 +130,7 @@ std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& 
   // fields are converted.
   std::optional<Massa> massa;
   if (const std::optional<QString> e = leggi_testi_massa(campi.massa, separatori, massa)) {
-    *rifiuto = RifiutoAnno{};
-    rifiuto->messaggio = QStringLiteral("Massa termica: %1").arg(*e);
+    *rifiuto = rifiuto_con(QStringLiteral("Massa termica: %1").arg(*e));
     return std::nullopt;
   }
   std::optional<AnnoMeteo> meteo;
@@ -114,27 +147,7 @@ std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& 
       },
       &r);
   if (!preparato) {
-    *rifiuto = RifiutoAnno{};
-    rifiuto->messaggio = QString::fromStdString(r.messaggio);
-    switch (r.dove) {
-      case RifiutoPreparazione::Dove::campo:
-        rifiuto->campo = r.campo;
-        rifiuto->motivo = r.motivo;
-        rifiuto->valore = r.valore;
-        break;
-      case RifiutoPreparazione::Dove::aperture:
-        rifiuto->messaggio = QString::fromStdString(visible_text(r.messaggio));
-        rifiuto->campo = campo_aperture;
-        break;
-      case RifiutoPreparazione::Dove::meteo:
-        rifiuto->messaggio = problema;
-        break;
-      case RifiutoPreparazione::Dove::sito:
-        rifiuto->messaggio = QStringLiteral("%1: %2").arg(file_meteo, rifiuto->messaggio);
-        break;
-      case RifiutoPreparazione::Dove::progetto_da_meteo:
-        break;
-    }
+    *rifiuto = rifiuto_di(r, file_meteo, problema);
     return std::nullopt;
   }
   d.meteo = std::make_shared<const AnnoMeteo>(std::move(*meteo));
@@ -145,8 +158,7 @@ std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& 
     try {
       rete_della_stanza(*massa, d.richiesta.ingressi, d.richiesta.base);
     } catch (const CalcError& e) {
-      *rifiuto = RifiutoAnno{};
-      rifiuto->messaggio = QStringLiteral("Massa termica: %1").arg(QString::fromUtf8(e.what()));
+      *rifiuto = rifiuto_con(QStringLiteral("Massa termica: %1").arg(QString::fromUtf8(e.what())));
       return std::nullopt;
     }
   }
@@ -162,7 +174,30 @@ FinestraAnno::FinestraAnno(DomandaAnno domanda, const Separators& separatori, QW
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Anno tipo - %1").arg(nome_luogo(*domanda_.meteo)));
   setFont(quorvex_font(10));
+  descrivi_anno();
 
+  auto* layout = new QVBoxLayout(this);
+  crea_avanzamento(*layout);
+  schede_ = new QTabWidget(this);
+  schede_->setObjectName(QStringLiteral("schede"));
+  tabella_ = new QTableWidget(this);
+  tabella_->setObjectName(QStringLiteral("mesi"));
+  tabella_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  schede_->addTab(tabella_, QStringLiteral("Mesi"));
+  layout->addWidget(schede_, 1);
+  crea_pulsanti(*layout);
+  resize(960, 720);
+
+  stato_ = QStringLiteral("Calcolo delle ore in corso...");
+  testo_stato_->setText(stato_);
+  timer_ = new QTimer(this);
+  timer_->setInterval(40);
+  connect(timer_, &QTimer::timeout, this, &FinestraAnno::controlla);
+  avvia_lavoro();
+  timer_->start();
+}
+
+void FinestraAnno::descrivi_anno() {
   descrizione_.file_meteo = domanda_.file_meteo;
   descrizione_.meteo = domanda_.meteo.get();
   descrizione_.base = &base_;
@@ -171,13 +206,14 @@ FinestraAnno::FinestraAnno(DomandaAnno domanda, const Separators& separatori, QW
   descrizione_.aperture = domanda_.aperture;
   descrizione_.progetto_da_meteo = domanda_.progetto_da_meteo;
   descrizione_.chiavi_da_meteo = domanda_.chiavi_da_meteo;
+}
 
-  auto* layout = new QVBoxLayout(this);
+void FinestraAnno::crea_avanzamento(QVBoxLayout& layout) {
   auto* luogo = new QLabel(luogo_anno(domanda_.meteo->stazione, separatori_.decimal) + u'\n' +
                                QStringLiteral("Sito: %1").arg(sito_anno(domanda_.sito, separatori_.decimal)),
                            this);
   luogo->setObjectName(QStringLiteral("luogo"));
-  layout->addWidget(luogo);
+  layout.addWidget(luogo);
   auto* riga = new QHBoxLayout;
   barra_ = new QProgressBar(this);
   barra_->setObjectName(QStringLiteral("avanzamento"));
@@ -189,20 +225,15 @@ FinestraAnno::FinestraAnno(DomandaAnno domanda, const Separators& separatori, QW
   annulla_pulsante_->setObjectName(QStringLiteral("annulla"));
   annulla_pulsante_->setAutoDefault(false);
   riga->addWidget(annulla_pulsante_);
-  layout->addLayout(riga);
+  layout.addLayout(riga);
   testo_stato_ = new QLabel(this);
   testo_stato_->setObjectName(QStringLiteral("stato"));
   testo_stato_->setWordWrap(true);
-  layout->addWidget(testo_stato_);
+  layout.addWidget(testo_stato_);
+  connect(annulla_pulsante_, &QPushButton::clicked, this, &FinestraAnno::annulla);
+}
 
-  schede_ = new QTabWidget(this);
-  schede_->setObjectName(QStringLiteral("schede"));
-  tabella_ = new QTableWidget(this);
-  tabella_->setObjectName(QStringLiteral("mesi"));
-  tabella_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  schede_->addTab(tabella_, QStringLiteral("Mesi"));
-  layout->addWidget(schede_, 1);
-
+void FinestraAnno::crea_pulsanti(QVBoxLayout& layout) {
   auto* pulsanti = new QHBoxLayout;
   const auto pulsante = [&](const char* nome, const char* testo) {
     auto* b = new QPushButton(QString::fromUtf8(testo), this);
@@ -222,22 +253,17 @@ FinestraAnno::FinestraAnno(DomandaAnno domanda, const Separators& separatori, QW
   chiudi->setObjectName(QStringLiteral("chiudi"));
   chiudi->setAutoDefault(false);
   pulsanti->addWidget(chiudi);
-  layout->addLayout(pulsanti);
+  layout.addLayout(pulsanti);
 
-  connect(annulla_pulsante_, &QPushButton::clicked, this, &FinestraAnno::annulla);
   connect(chiudi, &QPushButton::clicked, this, &QDialog::close);
   connect(salva_orario_, &QPushButton::clicked, this, &FinestraAnno::salvaOrarioClick);
   connect(salva_risultati_, &QPushButton::clicked, this, &FinestraAnno::salvaRisultatiClick);
   connect(salva_figure_, &QPushButton::clicked, this, &FinestraAnno::salvaFigureClick);
   connect(salva_relazione_, &QPushButton::clicked, this, &FinestraAnno::salvaRelazioneClick);
   connect(stampa_, &QPushButton::clicked, this, &FinestraAnno::stampaClick);
-  resize(960, 720);
+}
 
-  stato_ = QStringLiteral("Calcolo delle ore in corso...");
-  testo_stato_->setText(stato_);
-  timer_ = new QTimer(this);
-  timer_->setInterval(40);
-  connect(timer_, &QTimer::timeout, this, &FinestraAnno::controlla);
+void FinestraAnno::avvia_lavoro() {
   orario_lavoro_ = intestazione_oraria();
   ore_lavoro_.ore.reserve(domanda_.meteo->ore.size());
   lavoro_ = std::thread([this] {
@@ -260,7 +286,6 @@ FinestraAnno::FinestraAnno(DomandaAnno domanda, const Separators& separatori, QW
     }
     concluso_.store(true, std::memory_order_release);
   });
-  timer_->start();
 }
 
 FinestraAnno::~FinestraAnno() {

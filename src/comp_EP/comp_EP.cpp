@@ -150,6 +150,26 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   setPalette(colori);
   setAutoFillBackground(true);
 
+  crea_controlli();
+  crea_azioni();
+  usa_progetto(stato_.progetto_in_uso, stato_.file_progetto_in_uso);
+  apri_file_di_avvio();
+
+  // The readout follows the mouse over the chart without a button held.
+  setMouseTracking(true);
+
+  // Once every control is made: Tab follows them as they stand on the screen, and the window cannot shrink
+  // below the size that shows them all. chiudi holds the focus when the window opens.
+  const std::vector<QWidget*> ordine = in_ordine_sullo_schermo(*this);
+  for (std::size_t i = 1; i < ordine.size(); ++i) setTabOrder(ordine[i - 1], ordine[i]);
+  chiudi->setFocus();
+  setMinimumSize(dimensione_minima(*this));
+
+  move(0, 0);
+  resize(748, 761);
+}
+
+void Tcomp_EP_::crea_controlli() {
   chiudi = pulsante(this, "chiudi", "chiudi", 286, 679, 56, 19);
   calcola = pulsante(this, "calcola", "Calcola", 200, 679, 56, 19);
 
@@ -172,6 +192,11 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   EditAperture = casella(this, "EditAperture", 160, 710, 188, 20);
   EditAperture->clear();
 
+  connect(calcola, &QPushButton::clicked, this, &Tcomp_EP_::calcolaClick);
+  connect(chiudi, &QPushButton::clicked, this, &Tcomp_EP_::chiudiClick);
+}
+
+void Tcomp_EP_::crea_azioni() {
   salva_grafico_ = new QAction(QStringLiteral("Salva grafico..."), this);
   salva_grafico_->setShortcut(QKeySequence::Save);
   salva_grafico_->setShortcutContext(Qt::WindowShortcut);
@@ -194,32 +219,16 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   connect(massa_termica_, &QAction::triggered, this, &Tcomp_EP_::massaClick);
   progetto_da_meteo_ = new QAction(QStringLiteral("Usa le condizioni di progetto del file meteo"), this);
   progetto_da_meteo_->setCheckable(true);
-  usa_progetto(stato_.progetto_in_uso, stato_.file_progetto_in_uso);
-  {
-    QString errore;
-    if (!stato_.progetto_all_avvio.isEmpty() && !carica_progetto(stato_.progetto_all_avvio, &errore))
-      show_error(this, errore);
-    if (!stato_.dati_all_avvio.isEmpty() && !apri_dati(stato_.dati_all_avvio, &errore))
-      show_error(this, errore);
-    stato_.progetto_all_avvio.clear();
-    stato_.dati_all_avvio.clear();
-  }
+}
 
-  // The readout follows the mouse over the chart without a button held.
-  setMouseTracking(true);
-
-  connect(calcola, &QPushButton::clicked, this, &Tcomp_EP_::calcolaClick);
-  connect(chiudi, &QPushButton::clicked, this, &Tcomp_EP_::chiudiClick);
-
-  // Once every control is made: Tab follows them as they stand on the screen, and the window cannot shrink
-  // below the size that shows them all. chiudi holds the focus when the window opens.
-  const std::vector<QWidget*> ordine = in_ordine_sullo_schermo(*this);
-  for (std::size_t i = 1; i < ordine.size(); ++i) setTabOrder(ordine[i - 1], ordine[i]);
-  chiudi->setFocus();
-  setMinimumSize(dimensione_minima(*this));
-
-  move(0, 0);
-  resize(748, 761);
+void Tcomp_EP_::apri_file_di_avvio() {
+  QString errore;
+  if (!stato_.progetto_all_avvio.isEmpty() && !carica_progetto(stato_.progetto_all_avvio, &errore))
+    show_error(this, errore);
+  if (!stato_.dati_all_avvio.isEmpty() && !apri_dati(stato_.dati_all_avvio, &errore))
+    show_error(this, errore);
+  stato_.progetto_all_avvio.clear();
+  stato_.dati_all_avvio.clear();
 }
 
 std::array<QLineEdit*, 7> Tcomp_EP_::campi_finestra() const {
