@@ -14,9 +14,13 @@ QString picture_file_dialog(QWidget* parent, const QString& title, const QString
   QString filter;
   const QString file = QFileDialog::getSaveFileName(
       parent, title, proposed, QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"), &filter);
-  return with_suffix(file, filter.startsWith(QStringLiteral("SVG"))   ? QStringLiteral(".svg")
-                           : filter.startsWith(QStringLiteral("PDF")) ? QStringLiteral(".pdf")
-                                                                      : QStringLiteral(".png"));
+  return picture_file(file, filter);
+}
+
+QString picture_file(const QString& typed, const QString& filter) {
+  return with_suffix(typed, filter.startsWith(QStringLiteral("SVG"))   ? QStringLiteral(".svg")
+                            : filter.startsWith(QStringLiteral("PDF")) ? QStringLiteral(".pdf")
+                                                                       : QStringLiteral(".png"));
 }
 
 std::optional<std::string> picture_format(const QString& file, QString* error) {
