@@ -8,6 +8,7 @@
 #include "core/calculation/calcolo.h"
 #include "core/moist_air/moist_air.h"
 #include "core/report/number_forms.h"
+#include "core/year/massa.h"
 #include "core/year/meteo.h"
 #include "paint/reproducible.h"
 
@@ -396,7 +397,8 @@ void luogo_del_anno(AnnoFoglio& anno, const DescrizioneAnno& a, const RisultatoA
                       "Massa: %1C_m/A_f %2 kJ/(m\u00B2 K), A_m/A_f %3; A_f %4 m\u00B2, A_t %5 m\u00B2%6")
                       .arg(m.classe.empty() ? QString() : QStringLiteral("classe %1, ").arg(testo(m.classe)),
                            n(m.C_m_per_A_f, 1), n(m.A_m_per_A_f, 2), n(m.A_f, 2), n(k.A_t, 2),
-                           m.A_t ? QString() : QStringLiteral(" (%1 A_f)").arg(n(4.5, 1)))
+                           m.A_t ? QString()
+                                 : QStringLiteral(" (%1 A_f)").arg(n(static_cast<double>(A_t_per_A_f), 1)))
                << QStringLiteral(
                       "Rete [W/K]: H_tr_is %1, H_tr_ms %2, H_tr_em %3 (opache %4), H_tr_w %5, H_ve %6 "
                       "(%7 ricambi/h di %8 m\u00B3) + %9 dell'aria esterna dell'unit\u00E0 a impianto acceso")
@@ -427,7 +429,8 @@ void metodo_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string
             "raffrescamento del periodo quando ne uscirebbe (zero in mezzo), ed \u00E8 il carico della "
             "stanza "
             "che l'unit\u00E0 tratta; a impianto spento l'aria \u00E8 libera.")
-            .arg(numero_fisso(3.45, 2, d), numero_fisso(9.1, 1, d));
+            .arg(numero_fisso(static_cast<double>(h_is), 2, d),
+                 numero_fisso(static_cast<double>(h_ms), 1, d));
 }
 
 void mesi_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string& d) {
