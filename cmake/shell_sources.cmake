@@ -17,6 +17,7 @@ set(QUORVEX_FILES_SOURCES
   files/massa_testi.h files/massa_testi.cpp
 )
 set(QUORVEX_PAINT_SOURCES
+  paint/client_area.h
   paint/qpainter_canvas.h paint/qpainter_canvas.cpp
   paint/picture.h paint/picture.cpp
   paint/png_tavolozza.h paint/png_tavolozza.cpp
