@@ -17,6 +17,7 @@
 #include "core/chart/recording_canvas.h"
 #include "core/report/fp_fault.h"
 #include "core/report/output.h"
+#include "paint/client_area.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ void BM_Calcola(benchmark::State& state, const Caso& caso) {
   for (auto _ : state) {
     sink.text.clear();
     canvas.clear();
-    quorvex::calcolaClick(campi, quorvex_bench::kSeparatori, base, 748, 761, {telaio, out, canvas}, fatto);
+    quorvex::calcolaClick(campi, quorvex_bench::kSeparatori, base, 748, 761, {telaio, out, canvas}, fatto,
+                          quorvex::tabella_risultati);
     benchmark::DoNotOptimize(sink.text.data());
     benchmark::DoNotOptimize(canvas.ops().data());
   }

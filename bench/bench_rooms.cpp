@@ -12,6 +12,7 @@
 #include "core/chart/recording_canvas.h"
 #include "core/report/output.h"
 #include "core/runner/ordered_runner.h"
+#include "paint/client_area.h"
 #include "rooms.h"
 
 namespace {
@@ -40,7 +41,8 @@ void stanze_core(benchmark::State& state) {
       quorvex::Telaio telaio;
       quorvex::RecordingCanvas canvas;
       quorvex::Calcola fatto;
-      quorvex::calcolaClick(c, quorvex_bench::kSeparatori, base, 748, 761, {telaio, out, canvas}, fatto);
+      quorvex::calcolaClick(c, quorvex_bench::kSeparatori, base, 748, 761, {telaio, out, canvas}, fatto,
+                            quorvex::tabella_risultati);
       benchmark::DoNotOptimize(fatto.risultati->EP_BC);
     }
   }

@@ -37,12 +37,12 @@
 #include "core/calculation/sequenza.h"
 #include "core/chart/canvas.h"
 #include "core/chart/frame.h"
-#include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
 #include "core/moist_air/moist_air.h"
 #include "core/report/number_forms.h"
 #include "core/report/output.h"
 #include "ore.h"
+#include "paint/client_area.h"
 
 namespace {
 long n_expl = 0;
@@ -269,7 +269,7 @@ int main() {
     quorvex::Calcola fatto;
     azzera();
     quorvex::calcolaClick(caso.campi(), quorvex_bench::kSeparatori, quorvex::Progetto{}, 748, 761,
-                          {telaio, out, canvas}, fatto);
+                          {telaio, out, canvas}, fatto, quorvex::tabella_risultati);
     const long reals = forme_reali(sink.text);
     std::printf(
         "calcola %s expl=%ld logl=%ld atanl=%ld checks=%ld clears=%ld fenv=%ld reals=%ld label_bytes=%ld "
@@ -300,7 +300,7 @@ int main() {
       quorvex::RecordingCanvas canvas;
       quorvex::Calcola fatto;
       quorvex::calcolaClick(caso.campi(), quorvex_bench::kSeparatori, quorvex::Progetto{}, 748, 761,
-                            {telaio, out, canvas}, fatto);
+                            {telaio, out, canvas}, fatto, quorvex::tabella_risultati);
     };
     quorvex::StringSink prima;
     chiamate.clear();

@@ -18,6 +18,7 @@ set(QUORVEX_FILES_SOURCES
   files/massa_testi.h files/massa_testi.cpp
 )
 set(QUORVEX_PAINT_SOURCES
+  paint/client_area.h
   paint/qpainter_canvas.h paint/qpainter_canvas.cpp
   paint/picture.h paint/picture.cpp
   paint/palette_png.h paint/palette_png.cpp

@@ -27,12 +27,12 @@
 
 #include "core/calculation/rinvio.h"
 #include "core/calculation/sequenza.h"
-#include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
 #include "core/moist_air/moist_air.h"
 #include "core/report/calc_error.h"
 #include "core/report/output.h"
 #include "fuzz_invariants.h"
+#include "paint/client_area.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ Esito clic(Output& out, StringSink& sink, Telaio& telaio, const Campi& campi, co
   Esito e;
   try {
     Calcola fatto;
-    calcolaClick(campi, s, Progetto{}, f.W, f.H, Uscite{telaio, out, disegno}, fatto);
+    calcolaClick(campi, s, Progetto{}, f.W, f.H, Uscite{telaio, out, disegno}, fatto, tabella_risultati);
   } catch (const CalcError& error) {
     e.fermato = true;
     e.messaggio = error.what();

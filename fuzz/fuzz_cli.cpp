@@ -35,7 +35,6 @@
 
 #include "cli/messages.h"
 #include "core/calculation/sequenza.h"
-#include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
 #include "core/moist_air/moist_air.h"
 #include "core/report/calc_error.h"
@@ -44,6 +43,7 @@
 #include "core/report/visible_text.h"
 #include "files/regional.h"
 #include "fuzz_invariants.h"
+#include "paint/client_area.h"
 
 int quorvex_calc_main(int argc, char** argv);
 
@@ -295,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool testo_detto = false;  // the stop names the refused field's text
   const Campi campi{righe[1], righe[2], righe[3], righe[4], righe[5], righe[6], righe[7]};
   try {
-    calcolaClick(campi, separatori, Progetto{}, W, H, Uscite{telaio, out, disegno}, fatto);
+    calcolaClick(campi, separatori, Progetto{}, W, H, Uscite{telaio, out, disegno}, fatto, tabella_risultati);
   } catch (const ErroreCampo& error) {
     // A field that is no number: the message follows the option that carried the text, and the text it
     // (as the program received it: the arguments' bytes may reach it otherwise than here).

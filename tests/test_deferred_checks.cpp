@@ -21,6 +21,7 @@
 #include "core/report/number_forms.h"
 #include "core/report/output.h"
 #include "core/year/anno.h"
+#include "paint/client_area.h"
 
 namespace quorvex {
 namespace {
@@ -94,7 +95,8 @@ Esito clic(const Campi& campi, const Progetto& base, Sink tipo, bool preciso,
     if (preciso) puntuali.emplace();
     try {
       calcolaClick(campi, Separators{}, base, 748, 761,
-                   Uscite{telaio, out, scarta_disegno ? static_cast<Canvas&>(nessuno) : canvas}, fatto);
+                   Uscite{telaio, out, scarta_disegno ? static_cast<Canvas&>(nessuno) : canvas}, fatto,
+                   tabella_risultati);
     } catch (const ErroreCampo& err) {
       e.messaggio = err.what();
       e.campo = err.campo();

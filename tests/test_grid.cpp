@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/chart/frame.h"
-#include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
 #include "core/moist_air/moist_air.h"
+#include "paint/client_area.h"
 
 namespace quorvex {
 namespace {

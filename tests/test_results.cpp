@@ -534,6 +534,38 @@ INSTANTIATE_TEST_SUITE_P(Casi, RisultatiErrore, testing::ValuesIn(casi_errore),
                            return std::string(caso.param.nome);
                          });
 
+// A value of the results table beyond the 64-bit range cannot be shown: other sources of 1e19 W make a
+// sensible load near -1e19 W, and the run stops with the invalid operation of its rounding at that row (the
+// third), once its label is drawn and before its value, whether the run draws (a single run and its --ops
+// listing) or drops its drawing (a rooms run without pictures). A table laid out after the run, or rounded
+// whole before its first row, would draw more or less, or let the run end.
+TEST(RisultatiTabella, AValueTheTableCannotHoldStopsTheRunAtItsRow) {
+  Cartella dir;
+  std::vector<std::string> args = campi("30", "60");
+  args.back() = "1e19";
+  args.insert(args.end(), {"--ops", dir.path + "/ops.txt"});
+  const quorvex_test::Processo p = esegui_calc(args);
+  EXPECT_EQ(1, p.status);
+  EXPECT_EQ("quorvex-calc: Invalid floating point operation\n", p.err);
+  const std::string ops = leggi_file(dir.path + "/ops.txt");
+  const std::string coda = "text 470 605 0 portata totale [g/s]: \ntext 610 605 0 ";
+  const std::size_t dove = ops.rfind(coda);
+  ASSERT_NE(std::string::npos, dove) << ops;
+  // The row's value, then the next row's label, and nothing after it.
+  const std::string resto = ops.substr(dove + coda.size());
+  EXPECT_EQ("text 470 630 0 carico sens. [W]: \n", resto.substr(resto.find('\n') + 1));
+
+  const std::string rooms = dir.path + "/rooms.csv";
+  std::ofstream(rooms, std::ios::binary)
+      << "nome,occupanti,t-esterna,ur-esterna,u-medio,sup-disp,rad-sol,altre-fonti\n"
+         "Ufficio,2,30,60,0.5,100,300,0\nEnorme,2,30,60,0.5,100,300,1e19\n";
+  const quorvex_test::Processo r = esegui_calc({"--rooms", rooms});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(
+      "quorvex-calc: 1 of 2 rooms stopped:\nquorvex-calc: riga 3, Enorme, Invalid floating point operation\n",
+      r.err);
+}
+
 TEST(RisultatiScrittura, AResultsFileThatCannotBeWrittenIsAnError) {
   std::vector<std::string> args = campi("30", "60");
   args.insert(args.end(), {"--results", "/nonexistent-quorvex-dir/results.json"});

@@ -14,6 +14,7 @@
 #include "core/report/calc_error.h"
 #include "core/report/fp_fault.h"
 #include "core/report/number_forms.h"
+#include "paint/client_area.h"
 
 namespace quorvex {
 namespace {
@@ -33,7 +34,8 @@ class Sequence : public ::testing::Test {
     canvas.clear();
     campo_errato = -1;
     try {
-      calcolaClick(campi, Separators{}, progetto, W, H, Uscite{telaio, out, canvas}, fatto);
+      calcolaClick(campi, Separators{}, progetto, W, H, Uscite{telaio, out, canvas}, fatto,
+                   tabella_risultati);
     } catch (const ErroreCampo& e) {
       campo_errato = e.campo();
       return e.what();
@@ -635,7 +637,8 @@ TEST(Stages, ACalcolaIsTheStagesComposed) {
     Telaio telaio_intero;
     RecordingCanvas disegno_intero;
     Calcola fatto;
-    calcolaClick(campi, Separators{}, {}, 748, 761, {telaio_intero, out_intero, disegno_intero}, fatto);
+    calcolaClick(campi, Separators{}, {}, 748, 761, {telaio_intero, out_intero, disegno_intero}, fatto,
+                 tabella_risultati);
 
     StringSink parti;
     Output out_parti(parti);

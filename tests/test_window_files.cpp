@@ -15,7 +15,7 @@
 
 #include "cli_process.h"
 #include "comp_EP/comp_EP.h"
-#include "window_state.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -23,20 +23,14 @@ namespace fs = std::filesystem;
 using quorvex::Tcomp_EP_;
 using quorvex_test::leggi_file;
 
-class WindowFiles : public ::testing::Test {
+class WindowFiles : public quorvex_test::ConFinestra {
  protected:
-  void SetUp() override {
-    finestra = std::make_unique<Tcomp_EP_>(quorvex_test::stato_processo());
-    quorvex::comp_EP_ = finestra.get();
-    finestra->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(finestra.get()));
-  }
   void TearDown() override {
     // The basis is process-wide: leave the built-in one for the other tests.
     QString errore;
     EXPECT_TRUE(
         finestra->carica_progetto(QString::fromUtf8(QUORVEX_EXAMPLES "/design-default.json"), &errore));
-    finestra.reset();
+    ConFinestra::TearDown();
   }
   std::string scrivi(const std::string& nome, const std::string& testo) const {
     return cartella.scrivi(nome, testo);
@@ -60,7 +54,6 @@ class WindowFiles : public ::testing::Test {
     return valore;
   }
 
-  std::unique_ptr<Tcomp_EP_> finestra;
   quorvex_test::CartellaDiProva cartella;
   const std::string dir = cartella.path;
 };

@@ -968,4 +968,28 @@ TEST(YearCli, TheSummerDesignCaseTakesTheWindowsGain) {
       << riquadro.toStdString();
 }
 
+// A picture that cannot be written says so in the same words, of the chart's pictures and of the year's:
+// the command line's "cannot write FILE: reason" (the one way both write a picture), exit 1.
+TEST(YearCli, APictureThatCannotBeWrittenSaysSoAsEveryFileDoes) {
+  const std::string cartella = "/nonexistent-quorvex-dir";
+  const std::vector<std::string> campi = {"--occupanti",   "2",   "--t-esterna", "30",  "--ur-esterna", "60",
+                                          "--u-medio",     "0.5", "--sup-disp",  "100", "--rad-sol",    "300",
+                                          "--altre-fonti", "0"};
+  const struct {
+    std::vector<std::string> argomenti;
+    std::string file;
+  } casi[] = {
+      {con({"--png", cartella + "/grafico.png"}, campi), cartella + "/grafico.png"},
+      {con({"--svg", cartella + "/grafico.svg"}, campi), cartella + "/grafico.svg"},
+      {con({"--weather", venezia, "--year-png", cartella + "/anno.png"}, stanza), cartella + "/anno.png"},
+      {con({"--weather", venezia, "--year-svg", cartella + "/anno.svg"}, stanza), cartella + "/anno.svg"},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.file);
+    const auto p = esegui_calc(c.argomenti);
+    EXPECT_EQ(1, p.status);
+    EXPECT_EQ("quorvex-calc: cannot write " + c.file + ": No such file or directory\n", p.err);
+  }
+}
+
 }  // namespace

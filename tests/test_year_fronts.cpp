@@ -17,7 +17,7 @@
 #include "comp_EP/anno_window.h"
 #include "comp_EP/comp_EP.h"
 #include "pdf_text.h"
-#include "window_state.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -46,17 +46,14 @@ void stesse_pagine(const std::string& a, const std::string& b) {
   EXPECT_FALSE(std::filesystem::exists(b + "-p-" + std::to_string(pagine + 1) + ".png"));
 }
 
-class YearFronts : public ::testing::Test {
+class YearFronts : public quorvex_test::ConFinestra {
  protected:
   void SetUp() override {
-    finestra = std::make_unique<Tcomp_EP_>(quorvex_test::stato_processo());
-    quorvex::comp_EP_ = finestra.get();
-    finestra->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(finestra.get()));
+    ConFinestra::SetUp();
+    if (HasFatalFailure()) return;
     QString errore;
     ASSERT_TRUE(finestra->carica_progetto(QString::fromStdString(ufficio), &errore)) << errore.toStdString();
   }
-  void TearDown() override { finestra.reset(); }
 
   // The room typed in the window's fields (decimal point as the command line's): occupants, U, area, other
   // gains, apertures.
@@ -69,7 +66,6 @@ class YearFronts : public ::testing::Test {
     finestra->EditAperture->setText(QString::fromStdString(aperture));
   }
 
-  std::unique_ptr<Tcomp_EP_> finestra;
   quorvex_test::CartellaDiProva cartella;
 };
 

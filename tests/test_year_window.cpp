@@ -25,7 +25,7 @@
 #include "comp_EP/massa_dialog.h"
 #include "core/moist_air/moist_air.h"
 #include "core/report/number_forms.h"
-#include "window_state.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -35,13 +35,11 @@ using quorvex_test::leggi_file;
 
 const QString venezia = QStringLiteral(QUORVEX_EXAMPLES "/ITA_Venezia-Tessera.161050_IGDG.epw");
 
-class YearWindow : public ::testing::Test {
+class YearWindow : public quorvex_test::ConFinestra {
  protected:
   void SetUp() override {
-    finestra = std::make_unique<Tcomp_EP_>(quorvex_test::stato_processo());
-    quorvex::comp_EP_ = finestra.get();
-    finestra->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(finestra.get()));
+    ConFinestra::SetUp();
+    if (HasFatalFailure()) return;
     // The worked example's room; the outdoor fields and the typed sun are the weather's and stay as they are.
     const QString dec = QString::fromStdString(finestra->separatori().decimal);
     finestra->Edit1->setText(QStringLiteral("2"));
@@ -50,7 +48,6 @@ class YearWindow : public ::testing::Test {
     finestra->Edit7->setText(QStringLiteral("0"));
     finestra->EditAperture->setText(QStringLiteral("S=2 E=1"));
   }
-  void TearDown() override { finestra.reset(); }
 
   // Opens the year and waits for its end.
   FinestraAnno* anno_concluso() {
@@ -63,7 +60,6 @@ class YearWindow : public ::testing::Test {
     return a;
   }
 
-  std::unique_ptr<Tcomp_EP_> finestra;
   quorvex_test::CartellaDiProva cartella;
 };
 

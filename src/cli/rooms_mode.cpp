@@ -27,6 +27,7 @@
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
+#include "paint/client_area.h"
 #include "paint/picture.h"
 #include "sheet/contenuto.h"
 #include "sheet/sheet.h"
@@ -333,9 +334,10 @@ Esito CorsaStanze::lavoro(const Voce& v) const {
   const Stanza& stanza = v.stanza;
   DiscardSink scarta;
   Telaio telaio;
-  const Corsa corsa = esegui_corsa({stanza.campi, a_.separatori, *v.base, a_.W, a_.H,
-                                    separatori_della_stanza(stanza, a_.separatori), umidita_, disegno_},
-                                   scarta, report_, telaio);
+  const Corsa corsa =
+      esegui_corsa({stanza.campi, a_.separatori, *v.base, a_.W, a_.H,
+                    separatori_della_stanza(stanza, a_.separatori), umidita_, disegno_, tabella_risultati},
+                   scarta, report_, telaio);
   Esito e = esito_della_corsa(stanza, corsa);
   if (!a_.out.isEmpty()) e.uscita = riga_del_file(v, corsa, e.messaggio);
   if (file_per_stanza_) e.problema = file_della_stanza(v, corsa);

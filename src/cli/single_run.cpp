@@ -2,15 +2,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <string>
+#include <utility>
 
 #include "cli/messages.h"
 #include "cli/modes.h"
 #include "core/calculation/corsa.h"
-#include "core/chart/grid.h"
 #include "core/chart/recording_canvas.h"
 #include "files/file_write.h"
 #include "files/results_out.h"
 #include "files/standard_descriptors.h"
+#include "paint/client_area.h"
 #include "paint/picture.h"
 #include "sheet/contenuto.h"
 #include "sheet/sheet.h"
@@ -146,8 +147,10 @@ int esegui_singola(const Argomenti& a) {
 
   UscitaControllata stdout_sink;
   // The sheet's appendix is the report as it went to standard output.
-  const Corsa corsa = esegui_corsa({a.campi, a.separatori, a.base, a.W, a.H, {}}, stdout_sink,
-                                   !a.sheet.isEmpty() && a.sheet_appendix, telaio);
+  RichiestaCorsa richiesta{a.campi, a.separatori, a.base, a.W, a.H, {}};
+  richiesta.mostra = tabella_risultati;
+  const Corsa corsa =
+      esegui_corsa(std::move(richiesta), stdout_sink, !a.sheet.isEmpty() && a.sheet_appendix, telaio);
   const int status = riporta_corsa(a, corsa);
   // Files go out only beside a whole report, as in every mode.
   if (stdout_sink.fallita()) {

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <span>
 
+#include "comp_EP/file_dialogs.h"
 #include "core/report/calc_error.h"
 #include "core/report/fp_fault.h"
 #include "core/report/number_forms.h"
@@ -67,6 +68,41 @@ QString nome_luogo(const AnnoMeteo& meteo) {
   return QString::fromStdString(visible_text(meteo.stazione.citta));
 }
 
+// A refusal that names no field.
+RifiutoAnno rifiuto_con(QString messaggio) {
+  RifiutoAnno r;
+  r.messaggio = std::move(messaggio);
+  return r;
+}
+
+// The window's refusal of a year whose preparation stopped: a field's with the field, the apertures' as the
+// field of the apertures, the weather file's with the reader's own message `problema_meteo`, the site's
+// after the weather file's name.
+RifiutoAnno rifiuto_di(const RifiutoPreparazione& r, const QString& file_meteo,
+                       const QString& problema_meteo) {
+  RifiutoAnno rifiuto = rifiuto_con(QString::fromStdString(r.messaggio));
+  switch (r.dove) {
+    case RifiutoPreparazione::Dove::campo:
+      rifiuto.campo = r.campo;
+      rifiuto.motivo = r.motivo;
+      rifiuto.valore = r.valore;
+      break;
+    case RifiutoPreparazione::Dove::aperture:
+      rifiuto.messaggio = QString::fromStdString(visible_text(r.messaggio));
+      rifiuto.campo = campo_aperture;
+      break;
+    case RifiutoPreparazione::Dove::meteo:
+      rifiuto.messaggio = problema_meteo;
+      break;
+    case RifiutoPreparazione::Dove::sito:
+      rifiuto.messaggio = QStringLiteral("%1: %2").arg(file_meteo, rifiuto.messaggio);
+      break;
+    case RifiutoPreparazione::Dove::progetto_da_meteo:
+      break;
+  }
+  return rifiuto;
+}
+
 }  // namespace
 
 std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& campi,
@@ -86,8 +122,7 @@ std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& 
   if (da_meteo && !file_progetto.isEmpty()) {
     QString errore;
     if (!leggi_progetto(file_progetto, &errore, &domanda.date)) {
-      *rifiuto = RifiutoAnno{};
-      rifiuto->messaggio = errore;
+      *rifiuto = rifiuto_con(errore);
       return std::nullopt;
     }
   }
@@ -95,8 +130,7 @@ std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& 
   // fields are converted.
   std::optional<Massa> massa;
   if (const std::optional<QString> e = leggi_testi_massa(campi.massa, separatori, massa)) {
-    *rifiuto = RifiutoAnno{};
-    rifiuto->messaggio = QStringLiteral("Massa termica: %1").arg(*e);
+    *rifiuto = rifiuto_con(QStringLiteral("Massa termica: %1").arg(*e));
     return std::nullopt;
   }
   std::optional<AnnoMeteo> meteo;
@@ -113,27 +147,7 @@ std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& 
       },
       &r);
   if (!preparato) {
-    *rifiuto = RifiutoAnno{};
-    rifiuto->messaggio = QString::fromStdString(r.messaggio);
-    switch (r.dove) {
-      case RifiutoPreparazione::Dove::campo:
-        rifiuto->campo = r.campo;
-        rifiuto->motivo = r.motivo;
-        rifiuto->valore = r.valore;
-        break;
-      case RifiutoPreparazione::Dove::aperture:
-        rifiuto->messaggio = QString::fromStdString(visible_text(r.messaggio));
-        rifiuto->campo = campo_aperture;
-        break;
-      case RifiutoPreparazione::Dove::meteo:
-        rifiuto->messaggio = problema;
-        break;
-      case RifiutoPreparazione::Dove::sito:
-        rifiuto->messaggio = QStringLiteral("%1: %2").arg(file_meteo, rifiuto->messaggio);
-        break;
-      case RifiutoPreparazione::Dove::progetto_da_meteo:
-        break;
-    }
+    *rifiuto = rifiuto_di(r, file_meteo, problema);
     return std::nullopt;
   }
   d.meteo = std::make_shared<const AnnoMeteo>(std::move(*meteo));
@@ -144,8 +158,7 @@ std::optional<DomandaAnno> prepara_anno(const QString& file_meteo, const Campi& 
     try {
       rete_della_stanza(*massa, d.richiesta.ingressi, d.richiesta.base);
     } catch (const CalcError& e) {
-      *rifiuto = RifiutoAnno{};
-      rifiuto->messaggio = QStringLiteral("Massa termica: %1").arg(QString::fromUtf8(e.what()));
+      *rifiuto = rifiuto_con(QStringLiteral("Massa termica: %1").arg(QString::fromUtf8(e.what())));
       return std::nullopt;
     }
   }
@@ -161,7 +174,30 @@ FinestraAnno::FinestraAnno(DomandaAnno domanda, const Separators& separatori, QW
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Anno tipo - %1").arg(nome_luogo(*domanda_.meteo)));
   setFont(quorvex_font(10));
+  descrivi_anno();
 
+  auto* layout = new QVBoxLayout(this);
+  crea_avanzamento(*layout);
+  schede_ = new QTabWidget(this);
+  schede_->setObjectName(QStringLiteral("schede"));
+  tabella_ = new QTableWidget(this);
+  tabella_->setObjectName(QStringLiteral("mesi"));
+  tabella_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  schede_->addTab(tabella_, QStringLiteral("Mesi"));
+  layout->addWidget(schede_, 1);
+  crea_pulsanti(*layout);
+  resize(960, 720);
+
+  stato_ = QStringLiteral("Calcolo delle ore in corso...");
+  testo_stato_->setText(stato_);
+  timer_ = new QTimer(this);
+  timer_->setInterval(40);
+  connect(timer_, &QTimer::timeout, this, &FinestraAnno::controlla);
+  avvia_lavoro();
+  timer_->start();
+}
+
+void FinestraAnno::descrivi_anno() {
   descrizione_.file_meteo = domanda_.file_meteo;
   descrizione_.meteo = domanda_.meteo.get();
   descrizione_.base = &base_;
@@ -170,13 +206,14 @@ FinestraAnno::FinestraAnno(DomandaAnno domanda, const Separators& separatori, QW
   descrizione_.aperture = domanda_.aperture;
   descrizione_.progetto_da_meteo = domanda_.progetto_da_meteo;
   descrizione_.chiavi_da_meteo = domanda_.chiavi_da_meteo;
+}
 
-  auto* layout = new QVBoxLayout(this);
+void FinestraAnno::crea_avanzamento(QVBoxLayout& layout) {
   auto* luogo = new QLabel(luogo_anno(domanda_.meteo->stazione, separatori_.decimal) + u'\n' +
                                QStringLiteral("Sito: %1").arg(sito_anno(domanda_.sito, separatori_.decimal)),
                            this);
   luogo->setObjectName(QStringLiteral("luogo"));
-  layout->addWidget(luogo);
+  layout.addWidget(luogo);
   auto* riga = new QHBoxLayout;
   barra_ = new QProgressBar(this);
   barra_->setObjectName(QStringLiteral("avanzamento"));
@@ -188,20 +225,15 @@ FinestraAnno::FinestraAnno(DomandaAnno domanda, const Separators& separatori, QW
   annulla_pulsante_->setObjectName(QStringLiteral("annulla"));
   annulla_pulsante_->setAutoDefault(false);
   riga->addWidget(annulla_pulsante_);
-  layout->addLayout(riga);
+  layout.addLayout(riga);
   testo_stato_ = new QLabel(this);
   testo_stato_->setObjectName(QStringLiteral("stato"));
   testo_stato_->setWordWrap(true);
-  layout->addWidget(testo_stato_);
+  layout.addWidget(testo_stato_);
+  connect(annulla_pulsante_, &QPushButton::clicked, this, &FinestraAnno::annulla);
+}
 
-  schede_ = new QTabWidget(this);
-  schede_->setObjectName(QStringLiteral("schede"));
-  tabella_ = new QTableWidget(this);
-  tabella_->setObjectName(QStringLiteral("mesi"));
-  tabella_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  schede_->addTab(tabella_, QStringLiteral("Mesi"));
-  layout->addWidget(schede_, 1);
-
+void FinestraAnno::crea_pulsanti(QVBoxLayout& layout) {
   auto* pulsanti = new QHBoxLayout;
   const auto pulsante = [&](const char* nome, const char* testo) {
     auto* b = new QPushButton(QString::fromUtf8(testo), this);
@@ -221,22 +253,17 @@ FinestraAnno::FinestraAnno(DomandaAnno domanda, const Separators& separatori, QW
   chiudi->setObjectName(QStringLiteral("chiudi"));
   chiudi->setAutoDefault(false);
   pulsanti->addWidget(chiudi);
-  layout->addLayout(pulsanti);
+  layout.addLayout(pulsanti);
 
-  connect(annulla_pulsante_, &QPushButton::clicked, this, &FinestraAnno::annulla);
   connect(chiudi, &QPushButton::clicked, this, &QDialog::close);
   connect(salva_orario_, &QPushButton::clicked, this, &FinestraAnno::salvaOrarioClick);
   connect(salva_risultati_, &QPushButton::clicked, this, &FinestraAnno::salvaRisultatiClick);
   connect(salva_figure_, &QPushButton::clicked, this, &FinestraAnno::salvaFigureClick);
   connect(salva_relazione_, &QPushButton::clicked, this, &FinestraAnno::salvaRelazioneClick);
   connect(stampa_, &QPushButton::clicked, this, &FinestraAnno::stampaClick);
-  resize(960, 720);
+}
 
-  stato_ = QStringLiteral("Calcolo delle ore in corso...");
-  testo_stato_->setText(stato_);
-  timer_ = new QTimer(this);
-  timer_->setInterval(40);
-  connect(timer_, &QTimer::timeout, this, &FinestraAnno::controlla);
+void FinestraAnno::avvia_lavoro() {
   orario_lavoro_ = intestazione_oraria();
   ore_lavoro_.ore.reserve(domanda_.meteo->ore.size());
   lavoro_ = std::thread([this] {
@@ -259,7 +286,6 @@ FinestraAnno::FinestraAnno(DomandaAnno domanda, const Separators& separatori, QW
     }
     concluso_.store(true, std::memory_order_release);
   });
-  timer_->start();
 }
 
 FinestraAnno::~FinestraAnno() {
@@ -381,12 +407,6 @@ bool scrivi(const QString& file, const QByteArray& dati, QString* error) {
   return false;
 }
 
-// A name typed without a suffix takes `suffisso`.
-QString con_suffisso(QString file, const QString& suffisso) {
-  if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) file += suffisso;
-  return file;
-}
-
 }  // namespace
 
 bool FinestraAnno::salva_orario(const QString& file, QString* error) const {
@@ -410,12 +430,9 @@ bool FinestraAnno::salva_figure(const QString& file, QString* error) const {
     *error = kAnnoNonConcluso;
     return false;
   }
-  const std::string suffisso = QFileInfo(file).suffix().toLower().toStdString();
-  if (suffisso != "png" && suffisso != "svg" && suffisso != "pdf") {
-    *error = QStringLiteral("Cannot save %1: use a .png, .svg or .pdf file").arg(file);
-    return false;
-  }
-  const QByteArray dati = figure_anno(suffisso, {&*risultato_, &ore_, separatori_.decimal});
+  const std::optional<std::string> formato = picture_format(file, error);
+  if (!formato) return false;
+  const QByteArray dati = figure_anno(*formato, {&*risultato_, &ore_, separatori_.decimal});
   if (dati.isEmpty()) {
     *error = QStringLiteral("Cannot save %1: the picture cannot be drawn").arg(file);
     return false;
@@ -426,9 +443,9 @@ bool FinestraAnno::salva_figure(const QString& file, QString* error) const {
 void FinestraAnno::salvaOrarioClick() {
   handle_errors(this, [this] {
     const QString file =
-        con_suffisso(QFileDialog::getSaveFileName(this, QStringLiteral("Salva tabella oraria"),
-                                                  QStringLiteral("ore.csv"), QStringLiteral("CSV (*.csv)")),
-                     QStringLiteral(".csv"));
+        with_suffix(QFileDialog::getSaveFileName(this, QStringLiteral("Salva tabella oraria"),
+                                                 QStringLiteral("ore.csv"), QStringLiteral("CSV (*.csv)")),
+                    QStringLiteral(".csv"));
     QString errore;
     if (!file.isEmpty() && !salva_orario(file, &errore)) show_error(this, errore);
   });
@@ -436,7 +453,7 @@ void FinestraAnno::salvaOrarioClick() {
 
 void FinestraAnno::salvaRisultatiClick() {
   handle_errors(this, [this] {
-    const QString file = con_suffisso(
+    const QString file = with_suffix(
         QFileDialog::getSaveFileName(this, QStringLiteral("Salva anno JSON"), QStringLiteral("anno.json"),
                                      QStringLiteral("JSON (*.json)")),
         QStringLiteral(".json"));
@@ -447,14 +464,9 @@ void FinestraAnno::salvaRisultatiClick() {
 
 void FinestraAnno::salvaFigureClick() {
   handle_errors(this, [this] {
-    QString filtro;
-    QString file =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Salva figure"), QStringLiteral("anno.png"),
-                                     QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"), &filtro);
+    const QString file =
+        picture_file_dialog(this, QStringLiteral("Salva figure"), QStringLiteral("anno.png"));
     if (file.isEmpty()) return;
-    file = con_suffisso(file, filtro.startsWith(QStringLiteral("SVG"))   ? QStringLiteral(".svg")
-                              : filtro.startsWith(QStringLiteral("PDF")) ? QStringLiteral(".pdf")
-                                                                         : QStringLiteral(".png"));
     QString errore;
     if (!salva_figure(file, &errore)) show_error(this, errore);
   });
@@ -508,7 +520,7 @@ bool FinestraAnno::stampa_relazione(QPrinter& printer, const IntestazioneFoglio&
 
 void FinestraAnno::salvaRelazioneClick() {
   handle_errors(this, [this] {
-    const QString file = con_suffisso(
+    const QString file = with_suffix(
         QFileDialog::getSaveFileName(this, QStringLiteral("Esporta relazione PDF"),
                                      QStringLiteral("relazione-anno.pdf"), QStringLiteral("PDF (*.pdf)")),
         QStringLiteral(".pdf"));

@@ -30,6 +30,7 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
+class QVBoxLayout;
 
 namespace quorvex {
 
@@ -119,6 +120,13 @@ class FinestraAnno : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The parts the constructor builds: the year's description for its results and sheet; the place, the
+  // progress bar with "Annulla" and the run's state; the row of buttons, which wait for the year's end; the
+  // worker that runs the hours.
+  void descrivi_anno();
+  void crea_avanzamento(QVBoxLayout& layout);
+  void crea_pulsanti(QVBoxLayout& layout);
+  void avvia_lavoro();
   void controlla();  // the timer's look at the worker
   void mostra_anno();
   void salvaOrarioClick();

@@ -26,6 +26,7 @@
 
 #include "comp_EP/anno_window.h"
 #include "comp_EP/basis_dialog.h"
+#include "comp_EP/file_dialogs.h"
 #include "comp_EP/massa_dialog.h"
 #include "core/calculation/sequenza.h"
 #include "core/chart/frame.h"
@@ -43,6 +44,7 @@
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
+#include "paint/client_area.h"
 #include "paint/picture.h"
 #include "paint/qpainter_canvas.h"
 #include "sheet/sheet.h"
@@ -148,6 +150,26 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   setPalette(colori);
   setAutoFillBackground(true);
 
+  crea_controlli();
+  crea_azioni();
+  usa_progetto(stato_.progetto_in_uso, stato_.file_progetto_in_uso);
+  apri_file_di_avvio();
+
+  // The readout follows the mouse over the chart without a button held.
+  setMouseTracking(true);
+
+  // Once every control is made: Tab follows them as they stand on the screen, and the window cannot shrink
+  // below the size that shows them all. chiudi holds the focus when the window opens.
+  const std::vector<QWidget*> ordine = in_ordine_sullo_schermo(*this);
+  for (std::size_t i = 1; i < ordine.size(); ++i) setTabOrder(ordine[i - 1], ordine[i]);
+  chiudi->setFocus();
+  setMinimumSize(dimensione_minima(*this));
+
+  move(0, 0);
+  resize(748, 761);
+}
+
+void Tcomp_EP_::crea_controlli() {
   chiudi = pulsante(this, "chiudi", "chiudi", 286, 679, 56, 19);
   calcola = pulsante(this, "calcola", "Calcola", 200, 679, 56, 19);
 
@@ -170,6 +192,11 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   EditAperture = casella(this, "EditAperture", 160, 710, 188, 20);
   EditAperture->clear();
 
+  connect(calcola, &QPushButton::clicked, this, &Tcomp_EP_::calcolaClick);
+  connect(chiudi, &QPushButton::clicked, this, &Tcomp_EP_::chiudiClick);
+}
+
+void Tcomp_EP_::crea_azioni() {
   salva_grafico_ = new QAction(QStringLiteral("Salva grafico..."), this);
   salva_grafico_->setShortcut(QKeySequence::Save);
   salva_grafico_->setShortcutContext(Qt::WindowShortcut);
@@ -192,32 +219,16 @@ Tcomp_EP_::Tcomp_EP_(ProcessState& stato, QWidget* owner)
   connect(massa_termica_, &QAction::triggered, this, &Tcomp_EP_::massaClick);
   progetto_da_meteo_ = new QAction(QStringLiteral("Usa le condizioni di progetto del file meteo"), this);
   progetto_da_meteo_->setCheckable(true);
-  usa_progetto(stato_.progetto_in_uso, stato_.file_progetto_in_uso);
-  {
-    QString errore;
-    if (!stato_.progetto_all_avvio.isEmpty() && !carica_progetto(stato_.progetto_all_avvio, &errore))
-      show_error(this, errore);
-    if (!stato_.dati_all_avvio.isEmpty() && !apri_dati(stato_.dati_all_avvio, &errore))
-      show_error(this, errore);
-    stato_.progetto_all_avvio.clear();
-    stato_.dati_all_avvio.clear();
-  }
+}
 
-  // The readout follows the mouse over the chart without a button held.
-  setMouseTracking(true);
-
-  connect(calcola, &QPushButton::clicked, this, &Tcomp_EP_::calcolaClick);
-  connect(chiudi, &QPushButton::clicked, this, &Tcomp_EP_::chiudiClick);
-
-  // Once every control is made: Tab follows them as they stand on the screen, and the window cannot shrink
-  // below the size that shows them all. chiudi holds the focus when the window opens.
-  const std::vector<QWidget*> ordine = in_ordine_sullo_schermo(*this);
-  for (std::size_t i = 1; i < ordine.size(); ++i) setTabOrder(ordine[i - 1], ordine[i]);
-  chiudi->setFocus();
-  setMinimumSize(dimensione_minima(*this));
-
-  move(0, 0);
-  resize(748, 761);
+void Tcomp_EP_::apri_file_di_avvio() {
+  QString errore;
+  if (!stato_.progetto_all_avvio.isEmpty() && !carica_progetto(stato_.progetto_all_avvio, &errore))
+    show_error(this, errore);
+  if (!stato_.dati_all_avvio.isEmpty() && !apri_dati(stato_.dati_all_avvio, &errore))
+    show_error(this, errore);
+  stato_.progetto_all_avvio.clear();
+  stato_.dati_all_avvio.clear();
 }
 
 std::array<QLineEdit*, 7> Tcomp_EP_::campi_finestra() const {
@@ -244,8 +255,9 @@ void Tcomp_EP_::calcolaClick() {
     // that stops keeps exactly what it drew before the stop. The report is kept too, for the sheet.
     disegno_.clear();
     dimensione_disegno_ = size();
-    Corsa corsa = esegui_corsa({testi_campi(), separatori_, stato_.progetto_in_uso, width(), height(), {}},
-                               stato_.stdout_sink, true, stato_.telaio);
+    RichiestaCorsa richiesta{testi_campi(), separatori_, stato_.progetto_in_uso, width(), height(), {}};
+    richiesta.mostra = tabella_risultati;
+    Corsa corsa = esegui_corsa(std::move(richiesta), stato_.stdout_sink, true, stato_.telaio);
     corsa.disegno.replay(disegno_);
     update();
     // A sheet is the last click's: after one that stopped there is none until a click ends again.
@@ -323,29 +335,18 @@ void Tcomp_EP_::leaveEvent(QEvent* event) {
 
 void Tcomp_EP_::salvaGraficoClick() {
   handle_errors(this, [this] {
-    QString filtro;
-    QString file =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Salva grafico"), QStringLiteral("grafico.png"),
-                                     QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"), &filtro);
+    const QString file =
+        picture_file_dialog(this, QStringLiteral("Salva grafico"), QStringLiteral("grafico.png"));
     if (file.isEmpty()) return;
-    // A name typed without a suffix takes the one of the chosen filter.
-    if (QFileInfo(file).suffix().isEmpty()) {
-      file += filtro.startsWith(QStringLiteral("SVG"))   ? QStringLiteral(".svg")
-              : filtro.startsWith(QStringLiteral("PDF")) ? QStringLiteral(".pdf")
-                                                         : QStringLiteral(".png");
-    }
     QString errore;
     if (!salva_grafico(file, &errore)) show_error(this, errore);
   });
 }
 
 bool Tcomp_EP_::salva_grafico(const QString& file, QString* error) {
-  const std::string suffisso = QFileInfo(file).suffix().toLower().toStdString();
-  if (suffisso != "png" && suffisso != "svg" && suffisso != "pdf") {
-    *error = QStringLiteral("Cannot save %1: use a .png, .svg or .pdf file").arg(file);
-    return false;
-  }
-  const QByteArray dati = encode_picture(suffisso, size(), [this](QPainter& painter) { render(&painter); });
+  const std::optional<std::string> formato = picture_format(file, error);
+  if (!formato) return false;
+  const QByteArray dati = encode_picture(*formato, size(), [this](QPainter& painter) { render(&painter); });
   QString motivo = QStringLiteral("the picture cannot be drawn");
   if (!dati.isEmpty() && write_whole_file(file, dati, &motivo)) return true;
   *error = QStringLiteral("Cannot save %1: %2").arg(file, motivo);
@@ -443,10 +444,11 @@ void Tcomp_EP_::esportaRelazioneClick() {
             ? QStringLiteral("relazione.pdf")
             : QStringLiteral("relazione-%1.pdf")
                   .arg(safe_file_names({intestazione->stanza.toStdString()}, sizeof "relazione-.pdf" - 1)[0]);
-    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Esporta relazione PDF"), nome,
-                                                QStringLiteral("PDF (*.pdf)"));
+    const QString file =
+        with_suffix(QFileDialog::getSaveFileName(this, QStringLiteral("Esporta relazione PDF"), nome,
+                                                 QStringLiteral("PDF (*.pdf)")),
+                    QStringLiteral(".pdf"));
     if (file.isEmpty()) return;
-    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pdf");
     QString errore;
     if (!esporta_relazione(file, *intestazione, &errore)) show_error(this, errore);
   });
@@ -585,10 +587,11 @@ void Tcomp_EP_::parametriProgettoClick() {
 
 void Tcomp_EP_::salvaDatiClick() {
   handle_errors(this, [this] {
-    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Salva dati"),
-                                                QStringLiteral("stanza.csv"), QStringLiteral("CSV (*.csv)"));
+    const QString file =
+        with_suffix(QFileDialog::getSaveFileName(this, QStringLiteral("Salva dati"),
+                                                 QStringLiteral("stanza.csv"), QStringLiteral("CSV (*.csv)")),
+                    QStringLiteral(".csv"));
     if (file.isEmpty()) return;
-    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".csv");
     QString errore;
     if (!salva_dati(file, &errore)) show_error(this, errore);
   });

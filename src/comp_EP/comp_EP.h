@@ -153,6 +153,12 @@ class Tcomp_EP_ : public QDialog {
 
  private:
   ProcessState& stato_;
+  // The parts the constructor builds: the fields with their labels and the two buttons, where the form has
+  // them; the actions of the context menu; the design file and the room file the program was started with
+  // (each refused with its message box, after which the window opens as without it).
+  void crea_controlli();
+  void crea_azioni();
+  void apri_file_di_avvio();
   void FormPaint();
   // The seven fields in the order Edit1 ... Edit7 (that of campi_descritti), and their texts as typed.
   std::array<QLineEdit*, 7> campi_finestra() const;

@@ -26,8 +26,8 @@
 #include <optional>
 #include <utility>
 
-#include "core/chart/grid.h"
 #include "files/file_write.h"
+#include "paint/client_area.h"
 #include "paint/font_warmup.h"
 #include "paint/palette_png.h"
 #include "paint/qpainter_canvas.h"
@@ -252,17 +252,21 @@ bool save_picture(std::string_view format, const QString& file, Telaio& telaio, 
   const QByteArray data = encode_picture(format, QSize(W, H), [&](QPainter& painter) {
     paint_client_area(painter, telaio, W, H, decimal_separator, p_atm, kept);
   });
+  return write_picture(file, data, QStringLiteral("the picture"), error);
+}
+
+}  // namespace
+
+bool write_picture(const QString& file, const QByteArray& data, const QString& what, QString* error) {
   if (data.isEmpty()) {
-    if (error) *error = QStringLiteral("Cannot draw the picture for %1").arg(file);
+    if (error) *error = QStringLiteral("cannot draw %1 for %2").arg(what, file);
     return false;
   }
   QString reason;
   if (write_whole_file(file, data, &reason)) return true;
-  if (error) *error = QStringLiteral("Cannot write %1: %2").arg(file, reason);
+  if (error) *error = QStringLiteral("cannot write %1: %2").arg(file, reason);
   return false;
 }
-
-}  // namespace
 
 bool fonts_available(QString* reason) {
   wait_for_fonts();

@@ -14,8 +14,8 @@
 
 namespace quorvex {
 
-// Paints the grid (FormPaint, at the atmospheric pressure p_atm [Pa]) for a W x H client area and then
-// replays `kept` over it, on `painter`. Fills nothing: the caller provides the white background.
+// Paints the window's grid (FormPaint, at the atmospheric pressure p_atm [Pa]) for a W x H client area and
+// then replays `kept` over it, on `painter`. Fills nothing: the caller provides the white background.
 void paint_client_area(QPainter& painter, Telaio& telaio, int W, int H, std::string_view decimal_separator,
                        double p_atm, const RecordingCanvas& kept);
 
@@ -27,6 +27,11 @@ QImage render_client_area(Telaio& telaio, int W, int H, std::string_view decimal
 // What `paint` draws on a white page of `size` pixels, encoded as "png", "svg" or "pdf" (one pixel to a
 // point). Empty for another format, an empty size or a device that cannot be drawn on.
 QByteArray encode_picture(std::string_view format, QSize size, const std::function<void(QPainter&)>& paint);
+
+// Writes an encoded picture (`data`, empty when it could not be drawn) to `file`, whole or not at all. On a
+// failure returns false and sets `error` to the command line's message: "cannot draw WHAT for FILE" for an
+// empty picture, "cannot write FILE: the reason" for a write that failed.
+bool write_picture(const QString& file, const QByteArray& data, const QString& what, QString* error);
 
 // Makes the white page of a PNG of `size` ahead, for the next picture of that size to paint on: work that
 // a run can do while it waits for its fonts. Nothing for an empty size.

@@ -22,7 +22,6 @@
 #include <functional>
 
 #include "core/report/number_forms.h"
-#include "files/file_write.h"
 #include "files/year_out.h"
 #include "paint/picture.h"
 #include "paint/qpainter_canvas.h"
@@ -441,15 +440,7 @@ QByteArray figure_anno(std::string_view formato, const FigureAnno& f) {
 }
 
 bool salva_figure_anno(const QString& file, std::string_view formato, const FigureAnno& f, QString* error) {
-  const QByteArray dati = figure_anno(formato, f);
-  if (dati.isEmpty()) {
-    if (error) *error = QStringLiteral("cannot draw the pictures of the year for %1").arg(file);
-    return false;
-  }
-  QString motivo;
-  if (write_whole_file(file, dati, &motivo)) return true;
-  if (error) *error = QStringLiteral("cannot write %1: %2").arg(file, motivo);
-  return false;
+  return write_picture(file, figure_anno(formato, f), QStringLiteral("the pictures of the year"), error);
 }
 
 }  // namespace quorvex

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/calculation/calcolo.h"
+#include "core/moist_air/moist_air.h"
 #include "core/report/number_forms.h"
+#include "core/year/massa.h"
 #include "core/year/meteo.h"
 #include "paint/reproducible.h"
 
@@ -113,14 +116,16 @@ QString metodo(double p_atm, double altitudine, const std::string& d) {
              "mandata, "
              "non sotto 5 \u00B0C, e riscaldata fino alla mandata I. Energia primaria: la potenza della "
              "batteria calda divisa per %8 e per il "
-             "rendimento istantaneo del generatore, pi\u00F9 13 W di ausiliari elettrici divisi per %9; la "
+             "rendimento istantaneo del generatore, pi\u00F9 %12 W di ausiliari elettrici divisi per %9; la "
              "potenza della batteria fredda divisa per %8 e per il COP istantaneo del gruppo frigorifero, "
-             "pi\u00F9 13 W, il tutto diviso per %9; la potenza delle lampade divisa per %9, il fattore "
+             "pi\u00F9 %12 W, il tutto diviso per %9; la potenza delle lampade divisa per %9, il fattore "
              "dell'energia elettrica.")
-      .arg(numero_fisso(p_atm, 0, d), n(22.376), n(6.4146), n(271.68), n(17.438), n(6.4147), n(239.78),
-           n(0.857092), n(0.36))
-      .arg(n(1.2))
-      .arg(sito);
+      .arg(numero_fisso(p_atm, 0, d), n(ps_ghiaccio.a), n(ps_ghiaccio.b), n(ps_ghiaccio.c), n(ps_acqua.a),
+           n(ps_acqua.b), n(ps_acqua.c), n(static_cast<double>(divisore_batterie)),
+           n(static_cast<double>(fattore_elettrico)))
+      .arg(n(static_cast<double>(densita_aria_esterna)))
+      .arg(sito)
+      .arg(potenza_ausiliari);
 }
 
 // A design case on the unit's page.
@@ -365,31 +370,13 @@ QString avviso_potenze(const RisultatoAnno& r, const std::string& d) {
       .arg(oltre.join(QStringLiteral("; ")));
 }
 
-}  // namespace
-
-DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const DescrizioneAnno& a,
-                               const RisultatoAnno& r, const OreAnno& ore_anno, const std::string& d) {
+// The parts of the year's page, each from the year's description `a`, its results `r` and the sheet's
+// decimal symbol `d`: where and how the year ran (the weather file, the site, the schedule, the apertures and
+// the room's mass); how the hours are computed; the monthly tables; the year's energies and hours; its peaks;
+// the hours beyond what the unit gives; the pictures of the year.
+void luogo_del_anno(AnnoFoglio& anno, const DescrizioneAnno& a, const RisultatoAnno& r,
+                    const std::string& d) {
   const Progetto& base = *a.base;
-  DatiFoglio f = intestazione_e_base(intestazione, base, r.base, r.sito.p_atm, r.sito.altitudine, d, true,
-                                     a.chiavi_da_meteo);
-  for (std::size_t i = 0; i < campi_descritti.size(); ++i) {
-    if (i == campo::t_esterna || i == campo::ur_esterna || i == campo::rad_sol) continue;
-    f.ingressi.push_back(ingresso(campi_descritti[i], *a.ingressi, d));
-  }
-  f.ingressi.push_back(voce("Aperture (orientamento=m\u00B2)",
-                            a.aperture.empty() ? QStringLiteral("nessuna") : testo(a.aperture), ""));
-
-  // The design cases' records without the humidities the year did not need.
-  Dimensionamento dim = r.dimensionamento;
-  completa_umidita(dim.caso_estivo);
-  completa_umidita(dim.caso_invernale);
-  pagina_unita(f, dim, base, d, a.chiavi_da_meteo);
-  f.unita.push_back({QStringLiteral("Guadagno solare del caso estivo di progetto"),
-                     numero_fisso(r.guadagno_estivo.valore, 1, d), QStringLiteral("W"),
-                     fonte_guadagno_estivo(r.guadagno_estivo)});
-  f.avviso_unita = avviso_potenze(r, d);
-
-  AnnoFoglio anno;
   anno.luogo << QStringLiteral("Localit\u00E0: %1").arg(luogo_anno(a.meteo->stazione, d))
              << QStringLiteral("File meteo: %1, %2 ore; %3")
                     .arg(QFileInfo(a.file_meteo).fileName())
@@ -410,13 +397,17 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
                       "Massa: %1C_m/A_f %2 kJ/(m\u00B2 K), A_m/A_f %3; A_f %4 m\u00B2, A_t %5 m\u00B2%6")
                       .arg(m.classe.empty() ? QString() : QStringLiteral("classe %1, ").arg(testo(m.classe)),
                            n(m.C_m_per_A_f, 1), n(m.A_m_per_A_f, 2), n(m.A_f, 2), n(k.A_t, 2),
-                           m.A_t ? QString() : QStringLiteral(" (%1 A_f)").arg(n(4.5, 1)))
+                           m.A_t ? QString()
+                                 : QStringLiteral(" (%1 A_f)").arg(n(static_cast<double>(A_t_per_A_f), 1)))
                << QStringLiteral(
                       "Rete [W/K]: H_tr_is %1, H_tr_ms %2, H_tr_em %3 (opache %4), H_tr_w %5, H_ve %6 "
                       "(%7 ricambi/h di %8 m\u00B3) + %9 dell'aria esterna dell'unit\u00E0 a impianto acceso")
                       .arg(n(k.H_tr_is, 2), n(k.H_tr_ms, 2), n(k.H_tr_em, 2), n(k.H_tr_op, 2), n(k.H_tr_w, 2),
                            n(k.H_ve, 2), n(m.ricambi, 2), n(m.volume, 1), n(k.H_ve_unita, 2));
   }
+}
+
+void metodo_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string& d) {
   anno.metodo = QStringLiteral(
       "I casi di progetto sono calcolati una volta; ogni ora con l'impianto acceso \u00E8 poi la condizione "
       "attuale di un calcolo con il mese, il giorno, l'ora, la temperatura a bulbo secco, l'umidit\u00E0 "
@@ -438,7 +429,11 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
             "raffrescamento del periodo quando ne uscirebbe (zero in mezzo), ed \u00E8 il carico della "
             "stanza "
             "che l'unit\u00E0 tratta; a impianto spento l'aria \u00E8 libera.")
-            .arg(numero_fisso(3.45, 2, d), numero_fisso(9.1, 1, d));
+            .arg(numero_fisso(static_cast<double>(h_is), 2, d),
+                 numero_fisso(static_cast<double>(h_ms), 1, d));
+}
+
+void mesi_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string& d) {
   using M = const SommeAnno&;
   anno.mesi = {
       tabella_mesi(
@@ -480,6 +475,9 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
              [](M m) -> double { return m.ore_fabbisogno_raffr; }},
         },
         r, d));
+}
+
+void totali_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string& d) {
   const SommeAnno& y = r.anno;
   const auto kWh = [&d](const char* nome, double v, const char* nota = "") {
     return voce(nome, numero_fisso(v, 1, d), "kWh", nota);
@@ -502,6 +500,9 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
     anno.totali.push_back(kWh("Fabbisogno ideale di riscaldamento", y.fabbisogno_risc_kWh, "della stanza"));
     anno.totali.push_back(kWh("Fabbisogno ideale di raffrescamento", y.fabbisogno_raffr_kWh, "della stanza"));
   }
+}
+
+void picchi_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string& d) {
   anno.picchi = {
       picco("Picco della batteria calda, fornita", r.picco_BC, 1e-3L, 3, "kW", d),
       picco("Picco della batteria fredda, sottratta", r.picco_BF, 1e-3L, 3, "kW", d),
@@ -513,6 +514,10 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
     anno.picchi.push_back(
         picco("Picco del fabbisogno ideale di raffrescamento", r.picco_fabbisogno_raffr, 1e-3L, 3, "kW", d));
   }
+}
+
+void limiti_del_anno(AnnoFoglio& anno, const RisultatoAnno& r) {
+  const SommeAnno& y = r.anno;
   anno.limiti = {
       ore("Ore oltre la potenza termica installata", y.ore_oltre_riscaldamento),
       ore("Ore oltre la potenza frigorifera installata", y.ore_oltre_raffrescamento),
@@ -522,12 +527,50 @@ DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const Des
           y.ore_mandata_non_raggiungibile),
       ore("Ore fermate: il calcolo dell'ora si \u00E8 interrotto", y.ore_fermate),
   };
+}
+
+void figure_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const OreAnno& ore_anno,
+                     const std::string& d) {
   const FigureAnno figure{&r, &ore_anno, d};
   for (const ParteAnno parte : parti_anno) {
     anno.figure.push_back({QSizeF(dimensione_parte(parte)), [figure, parte](QPainter& p, const QRectF& dove) {
                              disegna_parte(p, dove, parte, figure);
                            }});
   }
+}
+
+}  // namespace
+
+DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const DescrizioneAnno& a,
+                               const RisultatoAnno& r, const OreAnno& ore_anno, const std::string& d) {
+  const Progetto& base = *a.base;
+  DatiFoglio f = intestazione_e_base(intestazione, base, r.base, r.sito.p_atm, r.sito.altitudine, d, true,
+                                     a.chiavi_da_meteo);
+  for (std::size_t i = 0; i < campi_descritti.size(); ++i) {
+    if (i == campo::t_esterna || i == campo::ur_esterna || i == campo::rad_sol) continue;
+    f.ingressi.push_back(ingresso(campi_descritti[i], *a.ingressi, d));
+  }
+  f.ingressi.push_back(voce("Aperture (orientamento=m\u00B2)",
+                            a.aperture.empty() ? QStringLiteral("nessuna") : testo(a.aperture), ""));
+
+  // The design cases' records without the humidities the year did not need.
+  Dimensionamento dim = r.dimensionamento;
+  completa_umidita(dim.caso_estivo);
+  completa_umidita(dim.caso_invernale);
+  pagina_unita(f, dim, base, d, a.chiavi_da_meteo);
+  f.unita.push_back({QStringLiteral("Guadagno solare del caso estivo di progetto"),
+                     numero_fisso(r.guadagno_estivo.valore, 1, d), QStringLiteral("W"),
+                     fonte_guadagno_estivo(r.guadagno_estivo)});
+  f.avviso_unita = avviso_potenze(r, d);
+
+  AnnoFoglio anno;
+  luogo_del_anno(anno, a, r, d);
+  metodo_del_anno(anno, r, d);
+  mesi_del_anno(anno, r, d);
+  totali_del_anno(anno, r, d);
+  picchi_del_anno(anno, r, d);
+  limiti_del_anno(anno, r);
+  figure_del_anno(anno, r, ore_anno, d);
   f.anno = std::move(anno);
   return f;
 }

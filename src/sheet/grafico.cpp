@@ -271,29 +271,27 @@ GraficoFoglio grafico_del_ciclo(std::string_view ciclo, const StatiCiclo& stati,
   return g;
 }
 
-void disegna_grafico(QPainter& p, const QRectF& box, const GraficoFoglio& g, const QFont& carattere,
-                     double mm) {
-  if (g.vuoto()) return;
-  using T = GraficoFoglio::Tratto;
-  const QFontMetricsF fm(carattere, p.device());
-  // Room outside the frame for the scales: the temperatures and their name to the left and above, the
-  // humidity ratios and their name below.
-  const QRectF telaio = box.adjusted(9 * mm, fm.height() + 2 * mm, -2 * mm, -(2 * fm.height() + 2.5 * mm));
-  const auto su_pagina = [&](QPointF c) {
+namespace {
+
+const QColor blu_griglia(120, 150, 215);
+const QColor blu_saturazione(20, 60, 170);
+const QColor rosso(210, 0, 0);
+
+// The chart's coordinates (x, t) on the page, in the frame `telaio`.
+struct SuPagina {
+  const GraficoFoglio& g;
+  QRectF telaio;
+  QPointF operator()(QPointF c) const {
     return QPointF(telaio.left() + (c.x() - g.x_min) / (g.x_max - g.x_min) * telaio.width(),
                    telaio.bottom() - (c.y() - g.y_min) / (g.y_max - g.y_min) * telaio.height());
-  };
+  }
+};
 
-  // Lines are cut a little outside the frame, whose clipping gives them their clean ends.
-  const QRectF dentro = telaio.adjusted(-1 * mm, -1 * mm, 1 * mm, 1 * mm);
-
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setBrush(Qt::NoBrush);
-  p.setClipRect(telaio);
-  const QColor blu_griglia(120, 150, 215);
-  const QColor blu_saturazione(20, 60, 170);
-  const QColor rosso(210, 0, 0);
+// The steps of the chart on the page, `mm` page units to the millimetre. The lines, stroke by stroke, cut
+// at `dentro`.
+void disegna_linee(QPainter& p, const GraficoFoglio& g, const SuPagina& su_pagina, const QRectF& dentro,
+                   double mm) {
+  using T = GraficoFoglio::Tratto;
   for (const T tratto : {T::griglia, T::saturazione, T::ciclo, T::processo}) {
     QPen penna(blu_griglia, 0.12 * mm);
     if (tratto == T::saturazione) penna = QPen(blu_saturazione, 0.35 * mm);
@@ -316,8 +314,12 @@ void disegna_grafico(QPainter& p, const QRectF& box, const GraficoFoglio& g, con
       p.drawPath(path);
     }
   }
+}
 
-  // Texts along the lines, each only where the whole of it lies inside the frame.
+// The texts along the lines, each only where the whole of it lies inside the frame.
+void disegna_testi(QPainter& p, const GraficoFoglio& g, const SuPagina& su_pagina, const QFont& carattere,
+                   const QFontMetricsF& fm, double mm) {
+  const QRectF& telaio = su_pagina.telaio;
   p.setFont(carattere);
   p.setPen(blu_saturazione);
   for (const GraficoFoglio::Testo& t : g.testi) {
@@ -341,8 +343,11 @@ void disegna_grafico(QPainter& p, const QRectF& box, const GraficoFoglio& g, con
     p.drawText(QPointF(0, 0), t.testo);
     p.restore();
   }
+}
 
-  // The cycle's states: a marker and the name beside it, on white so that the grid does not cross it.
+// The cycle's states: a marker and the name beside it, on white so that the grid does not cross it.
+void disegna_stati(QPainter& p, const GraficoFoglio& g, const SuPagina& su_pagina, const QRectF& dentro,
+                   const QFont& carattere, double mm) {
   const QFont nomi = [&] {
     QFont f = carattere;
     f.setBold(true);
@@ -394,9 +399,12 @@ void disegna_grafico(QPainter& p, const QRectF& box, const GraficoFoglio& g, con
     p.setPen(Qt::black);
     p.drawText(testo, Qt::AlignCenter, s.nome);
   }
-  p.restore();
+}
 
-  // The frame and its scales.
+// The frame and its scales, the names of the two quantities beside them.
+void disegna_scale(QPainter& p, const GraficoFoglio& g, const SuPagina& su_pagina, const QRectF& box,
+                   const QFont& carattere, const QFontMetricsF& fm, double mm) {
+  const QRectF& telaio = su_pagina.telaio;
   p.save();
   p.setPen(QPen(Qt::black, 0.25 * mm));
   p.setBrush(Qt::NoBrush);
@@ -429,6 +437,32 @@ void disegna_grafico(QPainter& p, const QRectF& box, const GraficoFoglio& g, con
   p.drawText(QRectF(box.left(), box.top(), telaio.width(), telaio.top() - box.top() - 0.5 * mm),
              Qt::AlignLeft | Qt::AlignBottom, g.nome_t);
   p.restore();
+}
+
+}  // namespace
+
+void disegna_grafico(QPainter& p, const QRectF& box, const GraficoFoglio& g, const QFont& carattere,
+                     double mm) {
+  if (g.vuoto()) return;
+  const QFontMetricsF fm(carattere, p.device());
+  // Room outside the frame for the scales: the temperatures and their name to the left and above, the
+  // humidity ratios and their name below.
+  const SuPagina su_pagina{
+      g, box.adjusted(9 * mm, fm.height() + 2 * mm, -2 * mm, -(2 * fm.height() + 2.5 * mm))};
+  const QRectF& telaio = su_pagina.telaio;
+
+  // Lines are cut a little outside the frame, whose clipping gives them their clean ends.
+  const QRectF dentro = telaio.adjusted(-1 * mm, -1 * mm, 1 * mm, 1 * mm);
+
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setBrush(Qt::NoBrush);
+  p.setClipRect(telaio);
+  disegna_linee(p, g, su_pagina, dentro, mm);
+  disegna_testi(p, g, su_pagina, carattere, fm, mm);
+  disegna_stati(p, g, su_pagina, dentro, carattere, mm);
+  p.restore();
+  disegna_scale(p, g, su_pagina, box, carattere, fm, mm);
 }
 
 }  // namespace quorvex

@@ -55,9 +55,8 @@ Ingressi Calcolo::leggi_input(const Campi& campi, const SeparatoriCampi& separat
   // the quotients are the very values of 1 / 240 and 2.5e-5 that the built-in basis stands for.
   const Progetto& b = base_;
   Ingressi in;
-  pot_lampade = b.pot_lampade;
   n_occupanti = in.n_occupanti = intero_del_campo(campo::occupanti, campi, separators);
-  portata_ve = LD(n_occupanti) * (LD{b.aria_esterna_m3_h_per_occupante} / 3600) * 1.2L;
+  portata_ve = LD(n_occupanti) * (LD{b.aria_esterna_m3_h_per_occupante} / 3600) * densita_aria_esterna;
   if (portata_ve == 0) portata_ve = 1e-7L;  // no occupants: a token flow keeps the cycles' divisions finite
   out_.writeln("portata di ventilazione: ", portata_ve);
   portata_H2O = LD(n_occupanti) * (LD{b.vapore_g_h_per_occupante} / 3600000);
@@ -68,9 +67,6 @@ Ingressi Calcolo::leggi_input(const Campi& campi, const SeparatoriCampi& separat
     in.ur_campo = reale_del_campo(campo::ur_esterna, campi, separators);
     ur_est_mese[mese] = LD{in.ur_campo} / 100;  // the field holds a percentage
   }
-  ora = b.ora;
-  ora_inizio = b.ora_inizio;
-  ora_fine = b.ora_fine;
   U_medio = in.U_medio = reale_del_campo(campo::u_medio, campi, separators);
   sup_disp = in.sup_disp = reale_del_campo(campo::sup_disp, campi, separators);
   if (condizione) rad_sol = in.rad_sol = reale_del_campo(campo::rad_sol, campi, separators);
@@ -86,17 +82,12 @@ Ingressi Calcolo::leggi_input(const Campi& campi, const SeparatoriCampi& separat
 }
 
 void Calcolo::imposta_ingressi(const Ingressi& in) {
-  const Progetto& b = base_;
-  pot_lampade = b.pot_lampade;
   n_occupanti = in.n_occupanti;
   portata_ve = in.portata_ve;
   portata_H2O = in.portata_H2O;
   t_est_mese[mese] = in.taex;
   taex = in.taex;
   ur_est_mese[mese] = in.ur_est;
-  ora = b.ora;
-  ora_inizio = b.ora_inizio;
-  ora_fine = b.ora_fine;
   U_medio = in.U_medio;
   sup_disp = in.sup_disp;
   rad_sol = in.rad_sol;
@@ -106,6 +97,10 @@ void Calcolo::imposta_ingressi(const Ingressi& in) {
 
 void Calcolo::parametri_fissi() {
   const Progetto& b = base_;
+  pot_lampade = b.pot_lampade;
+  ora = b.ora;
+  ora_inizio = b.ora_inizio;
+  ora_fine = b.ora_fine;
   t_inv_giorno = b.t_inv_giorno;
   t_inv_notte = b.t_inv_notte;
   banda_inv = b.banda_inv;

@@ -24,6 +24,13 @@
 
 namespace quorvex {
 
+// The fixed figures of the outdoor air's mass and of the primary-energy demand, as the long double literals
+// the expressions use them. The calculation sheet states them from here.
+inline constexpr long double densita_aria_esterna = 1.2L;    // [kg/m3] turns the per-occupant m3/h into kg/s
+inline constexpr long double divisore_batterie = 0.857092L;  // the common divisor of both coil terms
+inline constexpr int potenza_ausiliari = 13;  // [W] auxiliary electric power added to each coil term
+inline constexpr long double fattore_elettrico = 0.36L;  // divides electric power into primary power
+
 // Variables that outlive a click.
 struct VariabiliProcesso {
   std::int32_t n_occupanti = 0;          // occupants

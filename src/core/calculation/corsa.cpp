@@ -18,7 +18,7 @@ Corsa esegui_corsa(RichiestaCorsa richiesta, OutputSink& destinazione, bool cons
   Canvas& tela = r.disegno ? static_cast<Canvas&>(c.disegno) : nessuno;
   try {
     calcolaClick(r.campi, r.separatori_campi.value_or(per_ogni_campo(r.separatori)), r.base, r.W, r.H,
-                 Uscite{telaio, out, tela}, c.calcola);
+                 Uscite{telaio, out, tela}, c.calcola, r.mostra);
     if (r.umidita_degli_stati) {
       completa_umidita(*c.calcola.risultati);
       completa_umidita(c.calcola.dimensionamento->caso_estivo);

@@ -33,6 +33,10 @@ struct RichiestaCorsa {
   // The drawing kept in the record: the window, the pictures and the sheet show it; a table of rooms does
   // not, and a run that keeps none draws on a canvas that drops it.
   bool disegno = true;
+  // How the run shows its results: the window's table, which the shell lays out. A run that keeps no
+  // drawing still shows them, on the canvas that drops them, where a value the table cannot hold stops it
+  // as it stops a run that draws. None: not shown, and no such stop.
+  MostraRisultati mostra = nullptr;
 };
 
 struct Corsa {

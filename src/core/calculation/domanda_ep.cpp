@@ -51,7 +51,7 @@ void Calcolo::domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, do
     const double fatt_gen =
         (LD{perd_b} + perd_a + (1 - LD{perd_c} - perd_b) * fatt_carico) / (1 - LD{perd_c} + perd_a);
     const double rend_ist = 1 - (LD{perd_b} / fatt_gen + perd_c + (1 - LD{fatt_gen}) * perd_a / fatt_gen);
-    EP_BC_out = LD{pot_BC_W} / (0.857092L * rend_ist) + 13 / 0.36L;
+    EP_BC_out = LD{pot_BC_W} / (divisore_batterie * rend_ist) + potenza_ausiliari / fattore_elettrico;
     out_.writeln("cons. istant.:", EP_BC_out);
   }
 
@@ -70,11 +70,11 @@ void Calcolo::domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, do
     if (fatt_cop < 0) fatt_cop = 0.1L;
     if (fatt_cop > 1) fatt_cop = 1;
     const double cop_ist = LD{cop_nom} * fatt_cop;
-    EP_BF_out = (-LD{pot_BF_W} / (0.857092L * cop_ist) + 13) / 0.36L;
+    EP_BF_out = (-LD{pot_BF_W} / (divisore_batterie * cop_ist) + potenza_ausiliari) / fattore_elettrico;
     out_.writeln(" cop. ist.", cop_ist, " cons. istant.:", EP_BF_out);
   }
 
-  EPill_out = LD(pot_lampade) / 0.36L;
+  EPill_out = LD(pot_lampade) / fattore_elettrico;
   out_.writeln("potenza da lampade: ", pot_lampade, "  EPill: ", EPill_out);
 }
 

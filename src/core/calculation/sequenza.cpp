@@ -5,7 +5,6 @@
 #include "core/chart/fault_checking_canvas.h"
 #include "core/moist_air/moist_air.h"
 #include "core/report/fp_fault.h"
-#include "core/report/number_forms.h"
 
 namespace quorvex {
 
@@ -236,14 +235,8 @@ SintesiCondizione sintesi_condizione_attuale(const Progetto& base, const Dimensi
           .EPill = k.EPill};
 }
 
-void tabella_risultati(const Risultati& r, Canvas& canvas) {
-  struct Riga {
-    const char* etichetta;
-    LD valore;
-  };
-  FaultCheckingCanvas c;
-  c.decorate(canvas);
-  const Riga righe[tabella_righe] = {
+RigheRisultati righe_risultati(const Risultati& r) {
+  return {{
       {"portata di ventilazione [g/s]: ", LD{r.portata_ve} * 1000},
       {"portata totale [g/s]: ", LD{r.portata_tot} * 1000},
       {"carico sens. [W]: ", r.carico_sens},
@@ -251,18 +244,11 @@ void tabella_risultati(const Risultati& r, Canvas& canvas) {
       {"potenza BF [W]: ", r.pot_BF},
       {"EP per BC [W]: ", r.EP_BC},
       {"EP per BF [W]: ", r.EP_BF},
-  };
-  int y = tabella_y_prima_riga;  // 580, 605 ... 730
-  for (const Riga& riga : righe) {
-    c.text_out(tabella_x_etichette, y, riga.etichetta);
-    const std::int64_t valore = arrotonda(riga.valore);
-    c.text_out(tabella_x_valori, y, forma_intera(valore));
-    y += tabella_passo_righe;
-  }
+  }};
 }
 
 void calcolaClick(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base, int W, int H,
-                  const Uscite& uscite, Calcola& fatto) {
+                  const Uscite& uscite, Calcola& fatto, MostraRisultati mostra) {
   const AmbienteCalcolo ambiente;
   esegui_con_rinvio(uscite, [&](const Uscite& u) {
     fatto = {};
@@ -271,7 +257,11 @@ void calcolaClick(const Campi& campi, const SeparatoriCampi& separators, const P
     const Dimensionamento& d = fatto.dimensionamento.emplace(dimensiona(in, base, u));
     const Risultati& r =
         fatto.risultati.emplace(condizione_attuale(base, d, condizione_dei_campi(in, base), u));
-    tabella_risultati(r, u.canvas);
+    if (mostra) {
+      FaultCheckingCanvas c;
+      c.decorate(u.canvas);
+      mostra(righe_risultati(r), c);
+    }
     fp_check();
   });
 }

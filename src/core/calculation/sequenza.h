@@ -10,6 +10,7 @@
 // reaches the outside only through the ways out it is handed (report, frame, canvas).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -117,18 +118,22 @@ SintesiCondizione sintesi_condizione_attuale(const Progetto& base, const Dimensi
                                              const CondizioneEsterna& esterna, const Uscite& uscite,
                                              const TenutaAria* tenuta = nullptr);
 
-// The results table of the window: seven rows of a label and a whole value, drawn on `canvas` (each
-// operation checks the floating-point state first).
-void tabella_risultati(const Risultati& r, Canvas& canvas);
+// The results a "Calcola" shows, one row each, in the order shown: a label with its unit and the value in
+// that unit, not yet rounded. Whoever shows a row rounds its value to a whole number (arrotonda) after its
+// label has gone out, so that a value beyond the 64-bit range stops the run at that row's value.
+struct RigaRisultato {
+  const char* etichetta;
+  long double valore;
+};
+using RigheRisultati = std::array<RigaRisultato, 7>;
 
-// Where the table stands in the client area, whatever its size [px]: each row's label from x
-// tabella_x_etichette and its value from x tabella_x_valori, the rows' tops from y tabella_y_prima_riga one
-// every tabella_passo_righe. The window keeps that part of the band free of controls.
-inline constexpr int tabella_x_etichette = 470;
-inline constexpr int tabella_x_valori = 610;
-inline constexpr int tabella_y_prima_riga = 580;
-inline constexpr int tabella_passo_righe = 25;
-inline constexpr int tabella_righe = 7;
+// The rows of `r`: the ventilation and total supply flows [g/s], the sensible load, the heating and cooling
+// coil powers and the primary power for each coil [W]. The lighting's primary power is not among them.
+RigheRisultati righe_risultati(const Risultati& r);
+
+// How a "Calcola" shows its results, once the demand is known: the shell's layout, handed the rows and a
+// canvas that checks the floating-point state before every operation. None: nothing is shown.
+using MostraRisultati = void (*)(const RigheRisultati& righe, Canvas& canvas);
 
 // What the stages of a "Calcola" computed: each value once its stage has ended.
 struct Calcola {
@@ -138,14 +143,14 @@ struct Calcola {
 };
 
 // One "Calcola": the frame for a client area of W x H px, the inputs, the design cases, the current
-// condition of the fields, the results table; the floating-point fault flags are cleared first and checked
-// last. Each stage's value goes into `fatto` as the stage ends. Stops with CalcError (for a field, its
-// subclass ErroreCampo); what was reported, drawn and computed until then stays.
+// condition of the fields, then its results shown by `mostra` (when given); the floating-point fault flags
+// are cleared first and checked last. Each stage's value goes into `fatto` as the stage ends. Stops with
+// CalcError (for a field, its subclass ErroreCampo); what was reported, drawn and computed until then stays.
 void calcolaClick(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base, int W, int H,
-                  const Uscite& uscite, Calcola& fatto);
+                  const Uscite& uscite, Calcola& fatto, MostraRisultati mostra = nullptr);
 inline void calcolaClick(const Campi& campi, const Separators& separators, const Progetto& base, int W, int H,
-                         const Uscite& uscite, Calcola& fatto) {
-  calcolaClick(campi, per_ogni_campo(separators), base, W, H, uscite, fatto);
+                         const Uscite& uscite, Calcola& fatto, MostraRisultati mostra = nullptr) {
+  calcolaClick(campi, per_ogni_campo(separators), base, W, H, uscite, fatto, mostra);
 }
 
 }  // namespace quorvex

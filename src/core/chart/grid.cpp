@@ -306,8 +306,7 @@ class Grid {
 
 }  // namespace
 
-void FormPaint(Telaio& g, Canvas& canvas, int W, int H, std::string_view decimal_separator, double p_atm) {
-  imposta_graf(g, W, H);
+void disegna_griglia(Telaio& g, Canvas& canvas, std::string_view decimal_separator, double p_atm) {
   // A frame without height or width has no chart: its slopes and crossings would divide by zero.
   if (!(g.alt_graf > 0 && g.larg_graf > 0)) return;
   Grid(g, canvas, decimal_separator, p_atm).draw();

@@ -9,10 +9,10 @@
 
 namespace quorvex {
 
-// The paint of the calculation window: recomputes the frame from the client size W x H [px] and draws the
-// whole grid on `canvas`, its relative-humidity curves at the atmospheric pressure p_atm [Pa] (the basis's,
-// p_atm_progetto). The humidity-ratio labels use `decimal_separator`. A client area 200 px high or less has
-// no chart: the frame is still set, nothing is drawn. Never throws for any size.
-void FormPaint(Telaio& g, Canvas& canvas, int W, int H, std::string_view decimal_separator, double p_atm);
+// Draws the whole grid on `canvas` in the frame `g` as imposta_graf set it, its relative-humidity curves at
+// the atmospheric pressure p_atm [Pa] (the basis's, p_atm_progetto). The humidity-ratio labels use
+// `decimal_separator`. Leaves the frame's tracing scratch (x_curva) at the end of the last curve. A frame
+// without height or width has no chart: nothing is drawn. Never throws for any frame imposta_graf gives.
+void disegna_griglia(Telaio& g, Canvas& canvas, std::string_view decimal_separator, double p_atm);
 
 }  // namespace quorvex

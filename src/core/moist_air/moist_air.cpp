@@ -17,19 +17,9 @@ namespace quorvex {
 
 namespace {
 
-struct Coefficienti {
-  double a;
-  double c;  // [°C]
-  double b;
-};
-
-// The doubles nearest to the published decimals.
-inline constexpr Coefficienti ghiaccio{22.376, 271.68, 6.4146};  // -50 <= t < 0: over ice
-inline constexpr Coefficienti acqua{17.438, 239.78, 6.4147};     // 0 <= t <= 50: over water
-
 // The set that serves t, by the ranges of ps; beyond them the nearest set.
-const Coefficienti& coefficienti(double t) {
-  return t < 0 ? ghiaccio : acqua;
+const CoefficientiPs& coefficienti(double t) {
+  return t < 0 ? ps_ghiaccio : ps_acqua;
 }
 
 }  // namespace
@@ -42,7 +32,7 @@ double ps(double t) {
                     "C is outside the range of the saturation pressure (-50 ... 50 \xC2\xB0"
                     "C)");
   }
-  const Coefficienti& k = coefficienti(t);
+  const CoefficientiPs& k = coefficienti(t);
   const long double tl = t;
   return expl(static_cast<long double>(k.b) +
               static_cast<long double>(k.a) * tl / (static_cast<long double>(k.c) + tl));
@@ -76,7 +66,7 @@ double t_ps(Output& out, double t, double pv) {
 }
 
 double t_rugiada(double t, double pv) {
-  const Coefficienti& k = coefficienti(t);
+  const CoefficientiPs& k = coefficienti(t);
   const double L = logl(static_cast<long double>(pv)) - static_cast<long double>(k.b);
   return static_cast<long double>(k.c) * L / (static_cast<long double>(k.a) - L);
 }

@@ -21,6 +21,16 @@ inline constexpr double p_atm_standard = 101325;
 // Never throws; beyond some 44 km the base turns negative and the result is NaN, a floating-point fault.
 double p_atm_altitudine(double z);
 
+// The coefficient sets of the saturation formula ps = exp(b + a t / (c + t)): the doubles nearest to the
+// published decimals. The calculation sheet states them from here.
+struct CoefficientiPs {
+  double a;
+  double c;  // [°C]
+  double b;
+};
+inline constexpr CoefficientiPs ps_ghiaccio{22.376, 271.68, 6.4146};  // -50 <= t < 0: over ice
+inline constexpr CoefficientiPs ps_acqua{17.438, 239.78, 6.4147};     // 0 <= t <= 50: over water
+
 // Saturation vapour pressure of water [Pa] at t [°C], -50 <= t <= 50: over ice below 0 °C, over liquid water
 // from 0 °C. Outside -50 ... 50 °C no coefficient set exists: throws CalcError naming t and the range.
 double ps(double t);

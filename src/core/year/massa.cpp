@@ -19,10 +19,6 @@ constexpr std::array<ClasseMassa, 5> classi{{
     {"molto-pesante", 370, 3.5},
 }};
 
-// Air to surface and surface to mass, per m2 of their areas [W/(m2 K)].
-constexpr LD h_is = 3.45L;
-constexpr LD h_ms = 9.1L;
-
 // The air's heat capacity per m3 for the infiltration [J/(m3 K)].
 constexpr LD rho_c_aria = 1200;
 
@@ -54,7 +50,7 @@ Rete5R1C rete_5r1c(const Massa& m, double UA_opache) {
   Rete5R1C r;
   r.A_f = m.A_f;
   r.A_m = LD{m.A_m_per_A_f} * m.A_f;
-  r.A_t = m.A_t ? *m.A_t : 4.5L * m.A_f;
+  r.A_t = m.A_t ? *m.A_t : A_t_per_A_f * m.A_f;
   if (!(r.A_t > 0)) rifiuta("the internal surfaces must be above zero, not " + n(r.A_t) + " m2");
   r.C_m = LD{m.C_m_per_A_f} * 1000 * m.A_f;
   r.H_tr_is = h_is * r.A_t;

@@ -22,6 +22,12 @@
 
 namespace quorvex {
 
+// Air to surface and surface to mass, per m2 of their areas [W/(m2 K)], and the internal surfaces per m2 of
+// floor where the room does not give them. The calculation sheet states them from here.
+inline constexpr long double h_is = 3.45L;
+inline constexpr long double h_ms = 9.1L;
+inline constexpr long double A_t_per_A_f = 4.5L;
+
 // A class of construction: its name, C_m/A_f [kJ/(m2 K)] and A_m/A_f.
 struct ClasseMassa {
   std::string_view nome;
