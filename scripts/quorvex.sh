@@ -73,10 +73,6 @@ configure_fuzz() {
 # no longer long (then take it off). Once their splits are in, the list is empty.
 long_functions=(
   "src/cli/main.cpp run"
-  "src/comp_EP/anno_window.cpp FinestraAnno"
-  "src/comp_EP/anno_window.cpp prepara_anno"
-  "src/sheet/contenuto.cpp componi_foglio_anno"
-  "src/sheet/grafico.cpp disegna_grafico"
 )
 
 # One source through clang-tidy: its diagnostics, one a line, in a log of its own (a function-size finding
