@@ -30,13 +30,13 @@ void BM_Calcola(benchmark::State& state, const Caso& caso) {
   quorvex::Output out(sink);
   quorvex::RecordingCanvas canvas;
   const quorvex::Progetto base;
-  quorvex::Calcola fatto;
+  quorvex::Stadi fatto;
   const auto inizio = std::chrono::steady_clock::now();
   for (auto _ : state) {
     sink.text.clear();
     canvas.clear();
-    quorvex::calcolaClick(campi, quorvex_bench::kSeparatori, base, 748, 761, {telaio, out, canvas}, fatto,
-                          quorvex::tabella_risultati);
+    quorvex::esegui_sequenza(campi, quorvex_bench::kSeparatori, base, 748, 761, {telaio, out, canvas}, fatto,
+                             quorvex::tabella_risultati);
     benchmark::DoNotOptimize(sink.text.data());
     benchmark::DoNotOptimize(canvas.ops().data());
   }

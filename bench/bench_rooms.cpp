@@ -40,9 +40,9 @@ void stanze_core(benchmark::State& state) {
       quorvex::Output out(sink);
       quorvex::Telaio telaio;
       quorvex::RecordingCanvas canvas;
-      quorvex::Calcola fatto;
-      quorvex::calcolaClick(c, quorvex_bench::kSeparatori, base, 748, 761, {telaio, out, canvas}, fatto,
-                            quorvex::tabella_risultati);
+      quorvex::Stadi fatto;
+      quorvex::esegui_sequenza(c, quorvex_bench::kSeparatori, base, 748, 761, {telaio, out, canvas}, fatto,
+                               quorvex::tabella_risultati);
       benchmark::DoNotOptimize(fatto.risultati->EP_BC);
     }
   }

@@ -266,10 +266,10 @@ int main() {
     quorvex::StringSink sink;
     quorvex::Output out(sink);
     quorvex::RecordingCanvas canvas;
-    quorvex::Calcola fatto;
+    quorvex::Stadi fatto;
     azzera();
-    quorvex::calcolaClick(caso.campi(), quorvex_bench::kSeparatori, quorvex::Progetto{}, 748, 761,
-                          {telaio, out, canvas}, fatto, quorvex::tabella_risultati);
+    quorvex::esegui_sequenza(caso.campi(), quorvex_bench::kSeparatori, quorvex::Progetto{}, 748, 761,
+                             {telaio, out, canvas}, fatto, quorvex::tabella_risultati);
     const long reals = forme_reali(sink.text);
     std::printf(
         "calcola %s expl=%ld logl=%ld atanl=%ld checks=%ld clears=%ld fenv=%ld reals=%ld label_bytes=%ld "
@@ -298,9 +298,9 @@ int main() {
       quorvex::Telaio telaio;
       quorvex::Output out(sink);
       quorvex::RecordingCanvas canvas;
-      quorvex::Calcola fatto;
-      quorvex::calcolaClick(caso.campi(), quorvex_bench::kSeparatori, quorvex::Progetto{}, 748, 761,
-                            {telaio, out, canvas}, fatto, quorvex::tabella_risultati);
+      quorvex::Stadi fatto;
+      quorvex::esegui_sequenza(caso.campi(), quorvex_bench::kSeparatori, quorvex::Progetto{}, 748, 761,
+                               {telaio, out, canvas}, fatto, quorvex::tabella_risultati);
     };
     quorvex::StringSink prima;
     chiamate.clear();

@@ -20,13 +20,13 @@ struct Caso {
 
   quorvex::Campi campi() const {
     quorvex::Campi c;
-    c.Edit1 = occupanti;
-    c.Edit2 = t_esterna;
-    c.Edit3 = ur_esterna;
-    c.Edit4 = u_medio;
-    c.Edit5 = sup_disp;
-    c.Edit6 = rad_sol;
-    c.Edit7 = altre_fonti;
+    c.occupanti = occupanti;
+    c.t_esterna = t_esterna;
+    c.ur_esterna = ur_esterna;
+    c.u_medio = u_medio;
+    c.sup_disp = sup_disp;
+    c.rad_sol = rad_sol;
+    c.altre_fonti = altre_fonti;
     return c;
   }
 };

@@ -19,13 +19,13 @@ inline quorvex::Campi stanza(std::size_t i) {
     return s;
   };
   quorvex::Campi c;
-  c.Edit1 = std::to_string(1 + i % 8);
-  c.Edit2 = testo(-5 + 0.5 * static_cast<double>(i % 81));
-  c.Edit3 = std::to_string(35 + 10 * (i / 81 % 5));
-  c.Edit4 = testo(0.3 + 0.1 * static_cast<double>(i % 10));
-  c.Edit5 = std::to_string(50 + 25 * (i % 11));
-  c.Edit6 = std::to_string(100 * (i % 7));
-  c.Edit7 = std::to_string(50 * (i % 5));
+  c.occupanti = std::to_string(1 + i % 8);
+  c.t_esterna = testo(-5 + 0.5 * static_cast<double>(i % 81));
+  c.ur_esterna = std::to_string(35 + 10 * (i / 81 % 5));
+  c.u_medio = testo(0.3 + 0.1 * static_cast<double>(i % 10));
+  c.sup_disp = std::to_string(50 + 25 * (i % 11));
+  c.rad_sol = std::to_string(100 * (i % 7));
+  c.altre_fonti = std::to_string(50 * (i % 5));
   return c;
 }
 
@@ -37,7 +37,8 @@ inline std::string riga_csv(std::size_t i) {
   const quorvex::Campi c = stanza(i);
   std::string r = "stanza ";
   r += std::to_string(i + 1);
-  for (const std::string* t : {&c.Edit1, &c.Edit2, &c.Edit3, &c.Edit4, &c.Edit5, &c.Edit6, &c.Edit7}) {
+  for (const std::string* t :
+       {&c.occupanti, &c.t_esterna, &c.ur_esterna, &c.u_medio, &c.sup_disp, &c.rad_sol, &c.altre_fonti}) {
     r += ',';
     r += *t;
   }

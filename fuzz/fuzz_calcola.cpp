@@ -98,8 +98,8 @@ Esito clic(Output& out, StringSink& sink, Telaio& telaio, const Campi& campi, co
   RecordingCanvas disegno;
   Esito e;
   try {
-    Calcola fatto;
-    calcolaClick(campi, s, Progetto{}, f.W, f.H, Uscite{telaio, out, disegno}, fatto, tabella_risultati);
+    Stadi fatto;
+    esegui_sequenza(campi, s, Progetto{}, f.W, f.H, Uscite{telaio, out, disegno}, fatto, tabella_risultati);
   } catch (const CalcError& error) {
     e.fermato = true;
     e.messaggio = error.what();

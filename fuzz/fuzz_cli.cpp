@@ -291,11 +291,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FormPaint(telaio, paint, W, H, separatori.decimal, p_atm_standard);
   RecordingCanvas disegno;
   std::string stop;
-  Calcola fatto;
+  Stadi fatto;
   bool testo_detto = false;  // the stop names the refused field's text
   const Campi campi{righe[1], righe[2], righe[3], righe[4], righe[5], righe[6], righe[7]};
   try {
-    calcolaClick(campi, separatori, Progetto{}, W, H, Uscite{telaio, out, disegno}, fatto, tabella_risultati);
+    esegui_sequenza(campi, separatori, Progetto{}, W, H, Uscite{telaio, out, disegno}, fatto,
+                    tabella_risultati);
   } catch (const ErroreCampo& error) {
     // A field that is no number: the message follows the option that carried the text, and the text it
     // (as the program received it: the arguments' bytes may reach it otherwise than here).

@@ -13,7 +13,7 @@ struct Clic {
   explicit Clic(const Progetto& b = {}) : base(b) {}
   // Runs one click on the fields (throws as the click does; what the stages reached stays in `fatto`).
   void calcola(const Campi& campi, int W = 748, int H = 761, const Separators& separatori = {}) {
-    calcolaClick(campi, separatori, base, W, H, Uscite{telaio, out, canvas}, fatto, tabella_risultati);
+    esegui_sequenza(campi, separatori, base, W, H, Uscite{telaio, out, canvas}, fatto, tabella_risultati);
   }
   const Risultati& risultati() const { return *fatto.risultati; }
   const Dimensionamento& dimensionamento() const { return *fatto.dimensionamento; }
@@ -23,7 +23,7 @@ struct Clic {
   Telaio telaio;
   RecordingCanvas canvas;
   Progetto base;
-  Calcola fatto;
+  Stadi fatto;
 };
 
 }  // namespace quorvex

@@ -36,7 +36,7 @@ class Balance : public ::testing::Test {
   StringSink sink;
   Output out{sink};
   Telaio telaio;
-  Calcolo calcolo{telaio, out};
+  Motore calcolo{telaio, out};
   RecordingCanvas canvas;
 };
 
@@ -157,7 +157,8 @@ TEST_F(Balance, ARefusedFieldIsNamedByItsIndex) {
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.testo);
     Campi f = campi("2");
-    std::string* testi[] = {&f.Edit1, &f.Edit2, &f.Edit3, &f.Edit4, &f.Edit5, &f.Edit6, &f.Edit7};
+    std::string* testi[] = {&f.occupanti, &f.t_esterna, &f.ur_esterna, &f.u_medio,
+                            &f.sup_disp,  &f.rad_sol,   &f.altre_fonti};
     *testi[c.campo] = c.testo;
     try {
       calcolo.leggi_input(f, Separators{});

@@ -60,7 +60,7 @@ struct Riferimento {
 constexpr long passate_max = 2'000'000;
 
 // Steps 2 to 4 of both searches: the supply state at the flow F.
-void mandata(const Calcolo& k, double F, double& xI, double& de_h, double& hI, double& tI) {
+void mandata(const Motore& k, double F, double& xI, double& de_h, double& hI, double& tI) {
   xI = LD{k.xA} - LD{k.portata_H2O} / F;
   if (xI < 0.0001L) xI = 0.0001L;
   de_h = LD{k.Q_amb} / F;
@@ -69,13 +69,13 @@ void mandata(const Calcolo& k, double F, double& xI, double& de_h, double& hI, d
 }
 
 // The mixture of recirculated room air and outdoor air at the flow F.
-void miscela(const Calcolo& k, double F, double& xM, double& hM) {
+void miscela(const Motore& k, double F, double& xM, double& hM) {
   xM = ((LD{F} - k.portata_ve) * k.xA + LD{k.xE} * k.portata_ve) / F;
   hM = ((LD{F} - k.portata_ve) * k.hA + LD{k.hE} * k.portata_ve) / F;
 }
 
 // The winter cycle of a design case (nothing drawn) on the states of `k`.
-void inverno_corpo(const Calcolo& k, Regole regole, Riferimento& r, Output& out) {
+void inverno_corpo(const Motore& k, Regole regole, Riferimento& r, Output& out) {
   const double tA = k.tA, xA = k.xA, hA = k.hA, xE = k.xE, hE = k.hE, Q_amb = k.Q_amb, ve = k.portata_ve;
   double portata_tot = 0, xI = 0, hI = 0, de_h = 0, tI = 0, xM = 0, hM = 0;
   std::unordered_set<double> flussi;
@@ -161,7 +161,7 @@ void inverno_corpo(const Calcolo& k, Regole regole, Riferimento& r, Output& out)
 }
 
 // The summer cycle of a design case on the states of `k`. Its flow only grows, so it cannot repeat.
-void estate_corpo(const Calcolo& k, Regole regole, Riferimento& r, Output& out) {
+void estate_corpo(const Motore& k, Regole regole, Riferimento& r, Output& out) {
   const double tA = k.tA, ve = k.portata_ve;
   double portata_tot = 0, xI = 0, hI = 0, de_h = 0, tI = 0, pv1 = 0, t_rugI = 0, x1 = 0, t1 = 0, h1 = 0;
   double xM = 0, hM = 0;
@@ -212,8 +212,8 @@ void estate_corpo(const Calcolo& k, Regole regole, Riferimento& r, Output& out) 
 }
 
 // Runs a plain search and the rest of its cycle, and records how it ended and what it wrote.
-Riferimento segui(const Calcolo& k, Regole regole,
-                  void (*corpo)(const Calcolo&, Regole, Riferimento&, Output&)) {
+Riferimento segui(const Motore& k, Regole regole,
+                  void (*corpo)(const Motore&, Regole, Riferimento&, Output&)) {
   Riferimento r;
   StringSink sink;
   Output out(sink);
@@ -227,11 +227,11 @@ Riferimento segui(const Calcolo& k, Regole regole,
   return r;
 }
 
-Riferimento inverno_piano(const Calcolo& k, Regole regole = Regole::entro_12K) {
+Riferimento inverno_piano(const Motore& k, Regole regole = Regole::entro_12K) {
   return segui(k, regole, inverno_corpo);
 }
 
-Riferimento estate_piano(const Calcolo& k, Regole regole = Regole::entro_12K) {
+Riferimento estate_piano(const Motore& k, Regole regole = Regole::entro_12K) {
   return segui(k, regole, estate_corpo);
 }
 
@@ -275,7 +275,7 @@ class Cycles : public ::testing::Test {
   StringSink sink;
   Output out{sink};
   Telaio telaio;
-  Calcolo calcolo{telaio, out};
+  Motore calcolo{telaio, out};
   RecordingCanvas canvas;
 };
 

@@ -88,15 +88,15 @@ Esito clic(const Campi& campi, const Progetto& base, Sink tipo, bool preciso,
   DiscardCanvas nessuno;
   Telaio telaio;
   telaio.x_curva = 0.5;
-  Calcola fatto;
+  Stadi fatto;
   Esito e;
   {
     std::optional<SoloControlliPuntuali> puntuali;
     if (preciso) puntuali.emplace();
     try {
-      calcolaClick(campi, Separators{}, base, 748, 761,
-                   Uscite{telaio, out, scarta_disegno ? static_cast<Canvas&>(nessuno) : canvas}, fatto,
-                   tabella_risultati);
+      esegui_sequenza(campi, Separators{}, base, 748, 761,
+                      Uscite{telaio, out, scarta_disegno ? static_cast<Canvas&>(nessuno) : canvas}, fatto,
+                      tabella_risultati);
     } catch (const ErroreCampo& err) {
       e.messaggio = err.what();
       e.campo = err.campo();

@@ -324,7 +324,7 @@ TEST(CalculationEntry, SetsItsStateAndGivesTheCallersControlsBack) {
   __asm__ volatile("fnstcw %0" : "=m"(cw_prima));
   const std::uint32_t sse_prima = _mm_getcsr() & ~0x3Fu;
   {
-    const quorvex::AmbienteCalcolo ambiente;
+    const quorvex::FloatingPointScope ambiente;
     __asm__ volatile("fnstcw %0" : "=m"(cw_dentro));
     EXPECT_EQ(quorvex::x87_control_calcolo, cw_dentro);
     EXPECT_EQ(quorvex::sse_control_calcolo, _mm_getcsr());

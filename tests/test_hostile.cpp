@@ -397,8 +397,8 @@ TEST(Hostile, MegabyteFieldsEndCleanly) {
   for (const CasoMb& c : casi) {
     SCOPED_TRACE(std::string(opzione(c.campo)) + " " + c.testo.substr(0, 12));
     quorvex::Campi campi{"2", "30", "60", "0.5", "100", "300", "0"};
-    std::string* campo[] = {&campi.Edit1, &campi.Edit2, &campi.Edit3, &campi.Edit4,
-                            &campi.Edit5, &campi.Edit6, &campi.Edit7};
+    std::string* campo[] = {&campi.occupanti, &campi.t_esterna, &campi.ur_esterna, &campi.u_medio,
+                            &campi.sup_disp,  &campi.rad_sol,   &campi.altre_fonti};
     *campo[c.campo] = c.testo;
     quorvex::DiscardSink scarta;
     quorvex::Telaio telaio;

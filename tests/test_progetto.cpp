@@ -98,7 +98,7 @@ TEST(Progetto, RestatedDefaultsGiveTheSameBasisAndTheSameReport) {
       {"7", "20.2", "150", "1", "60", "100", "10"}, {"1", "24", "40", "0.3", "200", "500", "-20"},
   };
   for (const Campi& c : casi) {
-    SCOPED_TRACE(c.Edit1 + " " + c.Edit2 + " " + c.Edit3);
+    SCOPED_TRACE(c.occupanti + " " + c.t_esterna + " " + c.ur_esterna);
     Esecuzione incorporata(Progetto{});
     std::string errore_a;
     try {
@@ -209,7 +209,7 @@ TEST(Progetto, TheAltitudeChangesWhatThePressureEntersAndNothingElse) {
   Progetto quota;
   quota.altitudine = 1000;
   for (const Campi& c : casi) {
-    SCOPED_TRACE(c.Edit2 + " " + c.Edit3);
+    SCOPED_TRACE(c.t_esterna + " " + c.ur_esterna);
     Esecuzione mare(Progetto{});
     Esecuzione monte(quota);
     ASSERT_NO_THROW(mare.calcola(c));

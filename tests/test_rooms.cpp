@@ -84,19 +84,19 @@ TEST(RoomsCsv, ErrorsSayWhereAndWhat) {
 
 TEST(RoomsCsv, AbsentColumnsTakeTheDefaultsAndNamesTheRowNumber) {
   Campi predefiniti;
-  predefiniti.Edit3 = "55";  // as if --ur-esterna 55 were given
+  predefiniti.ur_esterna = "55";  // as if --ur-esterna 55 were given
   QString errore;
   const auto stanze = quorvex::stanze_da_csv("t-esterna;occupanti\n30;2\n10;\n", predefiniti, &errore);
   ASSERT_TRUE(stanze) << errore.toStdString();
   ASSERT_EQ(2u, stanze->size());
   const quorvex::Stanza& a = (*stanze)[0];
   EXPECT_EQ("1", a.nome);
-  EXPECT_EQ("2", a.campi.Edit1);
-  EXPECT_EQ("30", a.campi.Edit2);
-  EXPECT_EQ("55", a.campi.Edit3);
-  EXPECT_EQ("Edit4", a.campi.Edit4);  // the field's initial text: it stops as an unconverted field would
+  EXPECT_EQ("2", a.campi.occupanti);
+  EXPECT_EQ("30", a.campi.t_esterna);
+  EXPECT_EQ("55", a.campi.ur_esterna);
+  EXPECT_EQ("Edit4", a.campi.u_medio);  // the field's initial text: it stops as an unconverted field would
   EXPECT_FALSE(a.design);
-  EXPECT_EQ("", (*stanze)[1].campi.Edit1);  // an empty cell is an empty field
+  EXPECT_EQ("", (*stanze)[1].campi.occupanti);  // an empty cell is an empty field
   EXPECT_EQ(3, (*stanze)[1].riga);
 }
 
@@ -801,9 +801,9 @@ TEST(RoomsCsv, LargeFilesReadEveryRowWhereItBelongs) {
   for (std::size_t i = 0; i < attese.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(attese[i].nome, (*stanze)[i].nome);
-    ASSERT_EQ(attese[i].occupanti, (*stanze)[i].campi.Edit1);
-    ASSERT_EQ("30", (*stanze)[i].campi.Edit2);
-    ASSERT_EQ("Edit3", (*stanze)[i].campi.Edit3);
+    ASSERT_EQ(attese[i].occupanti, (*stanze)[i].campi.occupanti);
+    ASSERT_EQ("30", (*stanze)[i].campi.t_esterna);
+    ASSERT_EQ("Edit3", (*stanze)[i].campi.ur_esterna);
     ASSERT_EQ(attese[i].riga, (*stanze)[i].riga);
   }
   // A row with one cell too many near the end, and a stray quote in the middle: the first one is named.

@@ -100,9 +100,9 @@ TEST(RoomsCsvGrammar, EveryRowOfALargeFileWithALoneCr) {
     ASSERT_EQ(static_cast<std::size_t>(n + 2), s.size());
     for (int i = 0; i < n; ++i) ASSERT_EQ(nome(i), s[static_cast<std::size_t>(i)].nome);
     EXPECT_EQ("x", s[s.size() - 2].nome);
-    EXPECT_EQ("30", s[s.size() - 2].campi.Edit2);
+    EXPECT_EQ("30", s[s.size() - 2].campi.t_esterna);
     EXPECT_EQ("y", s.back().nome);
-    EXPECT_EQ("31", s.back().campi.Edit2);
+    EXPECT_EQ("31", s.back().campi.t_esterna);
     EXPECT_EQ(n + 3, s.back().riga);
   }
   // The same through quorvex-calc, as the fault was first seen: every room in the table.
@@ -210,8 +210,8 @@ TEST(RoomsCsvGrammar, HeadersAndEmptyColumnsAndRowsAsSpreadsheetsWriteThem) {
       ";;;;\r\n Nome ;T-ESTERNA;\tOccupanti\t;Design;;;\r\n;;;;;;\r\nA;30;2;;;;\r\nB;31;3;x.json\r\n;;;\r\n");
   ASSERT_EQ(2u, s.size());
   EXPECT_EQ("A", s[0].nome);
-  EXPECT_EQ("30", s[0].campi.Edit2);
-  EXPECT_EQ("2", s[0].campi.Edit1);
+  EXPECT_EQ("30", s[0].campi.t_esterna);
+  EXPECT_EQ("2", s[0].campi.occupanti);
   EXPECT_EQ(std::optional<std::string>(""), s[0].design);
   EXPECT_EQ(4, s[0].riga);
   EXPECT_EQ("B", s[1].nome);
@@ -277,7 +277,7 @@ TEST(RoomsCsvGrammar, EachCellWithTheDecimalMarkItHolds) {
   EXPECT_EQ(Decimale::virgola, c[0].decimali[3]);
   EXPECT_EQ(Decimale::punto, c[0].decimali[4]);
   EXPECT_EQ(Decimale::virgola, c[0].decimali[1]);
-  EXPECT_EQ("0,5", c[0].campi.Edit4);  // the text as typed
+  EXPECT_EQ("0,5", c[0].campi.u_medio);  // the text as typed
 }
 
 // A cell with both marks, or with thousands grouping that the file cannot tell from a decimal comma, is an
@@ -380,8 +380,8 @@ std::string letto_a_blocchi(const std::string& testo, std::size_t blocco) {
   for (int passo = 0; passo < 2; ++passo) {
     Stanza st;
     while (f->next(st, &errore)) {
-      tutto += std::to_string(st.riga) + "|" + st.nome + "|" + st.campi.Edit1 + "|" + st.campi.Edit2 + "|" +
-               st.campi.Edit3 + "|" + st.campi.Edit7 + "|" + st.design.value_or("-") + "|";
+      tutto += std::to_string(st.riga) + "|" + st.nome + "|" + st.campi.occupanti + "|" + st.campi.t_esterna +
+               "|" + st.campi.ur_esterna + "|" + st.campi.altre_fonti + "|" + st.design.value_or("-") + "|";
       for (Decimale d : st.decimali) tutto += std::to_string(static_cast<int>(d));
       tutto += "\n";
     }
@@ -443,7 +443,7 @@ TEST(RoomsCsvGrammar, ARoomReadOverAnotherHoldsOnlyItsOwn) {
       "aperture;u-medio\nE/90=1;0,3\n",
   };
   Campi predefiniti;
-  predefiniti.Edit3 = "60";
+  predefiniti.ur_esterna = "60";
   predefiniti.aperture = "N=1";
   for (const std::string& testo : altri) {
     SCOPED_TRACE(testo);

@@ -34,8 +34,8 @@ class Sequence : public ::testing::Test {
     canvas.clear();
     campo_errato = -1;
     try {
-      calcolaClick(campi, Separators{}, progetto, W, H, Uscite{telaio, out, canvas}, fatto,
-                   tabella_risultati);
+      esegui_sequenza(campi, Separators{}, progetto, W, H, Uscite{telaio, out, canvas}, fatto,
+                      tabella_risultati);
     } catch (const ErroreCampo& e) {
       campo_errato = e.campo();
       return e.what();
@@ -57,10 +57,10 @@ class Sequence : public ::testing::Test {
   StringSink sink;
   Output out{sink};
   Telaio telaio;
-  Calcolo calcolo{telaio, out};  // for the routines tried alone
+  Motore calcolo{telaio, out};  // for the routines tried alone
   RecordingCanvas canvas;
   Progetto progetto;
-  Calcola fatto;  // what the last click's stages computed
+  Stadi fatto;  // what the last click's stages computed
   int campo_errato = -1;
 };
 
@@ -636,9 +636,9 @@ TEST(Stages, ACalcolaIsTheStagesComposed) {
     Output out_intero(intero);
     Telaio telaio_intero;
     RecordingCanvas disegno_intero;
-    Calcola fatto;
-    calcolaClick(campi, Separators{}, {}, 748, 761, {telaio_intero, out_intero, disegno_intero}, fatto,
-                 tabella_risultati);
+    Stadi fatto;
+    esegui_sequenza(campi, Separators{}, {}, 748, 761, {telaio_intero, out_intero, disegno_intero}, fatto,
+                    tabella_risultati);
 
     StringSink parti;
     Output out_parti(parti);

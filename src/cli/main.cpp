@@ -107,20 +107,20 @@ int run(int argc, char** argv) {
     }
   }
   // Whatever Qt's start-up left in the floating-point state is not the calculation's.
-  const quorvex::AmbienteCalcolo ambiente;
+  const quorvex::FloatingPointScope ambiente;
   switch (a.modo) {
     case stanze:
-      return esegui_rooms(a);
+      return rooms_mode(a);
     case anno:
       return esegui_anno(a);
     case anni:
-      return esegui_anni(a);
+      return rooms_year_mode(a);
     case fusione:
-      return esegui_fusione(a);
+      return merge_mode(a);
     case singola:
       break;
   }
-  return esegui_singola(a);
+  return single_run_mode(a);
 }
 
 }  // namespace

@@ -421,7 +421,7 @@ std::optional<Somme> scrivi_tabella_intera(const Shard& primo, const std::map<in
 
 }  // namespace
 
-int esegui_fusione(const Argomenti& a) {
+int merge_mode(const Argomenti& a) {
   std::vector<Shard> shard;
   if (!leggi_manifesti(a.shard_da_unire, shard)) return exit_usage;
   std::map<int, const Shard*> per_k;

@@ -60,9 +60,8 @@ bool outputs_refused(const RunInputs& ingressi,
   return output_over_input(ingressi, uscite) || outputs_one_file(uscite);
 }
 
-bool concludi_file_stanze(const QString& guasto, std::optional<WholeFileStream>& uscita, const QString& out,
-                          const QByteArray& fine, const std::vector<QString>& problemi,
-                          std::size_t n_problemi) {
+bool finish_rooms_file(const QString& guasto, std::optional<WholeFileStream>& uscita, const QString& out,
+                       const QByteArray& fine, const std::vector<QString>& problemi, std::size_t n_problemi) {
   bool riuscito = true;
   if (!guasto.isEmpty()) {
     // Rows that differ from those checked: the results are of no one file, and none is written.

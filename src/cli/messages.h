@@ -67,9 +67,8 @@ bool outputs_refused(const RunInputs& ingressi,
 // ends with `fine` and goes in place, unless the rooms file changed while they ran (`guasto`: then no
 // result file at all); then the per-room files that could not be written, the first `problemi` of
 // `n_problemi`. Each said on standard error; false when any of it failed.
-bool concludi_file_stanze(const QString& guasto, std::optional<WholeFileStream>& uscita, const QString& out,
-                          const QByteArray& fine, const std::vector<QString>& problemi,
-                          std::size_t n_problemi);
+bool finish_rooms_file(const QString& guasto, std::optional<WholeFileStream>& uscita, const QString& out,
+                       const QByteArray& fine, const std::vector<QString>& problemi, std::size_t n_problemi);
 
 // The outdoor humidity a run read as a vapour pressure: a field above 100 is the vapour pressure / 100 in Pa,
 // as the calculation has always read it. "--ur-esterna 150 is read as a vapour pressure of 1.5 Pa" (for a

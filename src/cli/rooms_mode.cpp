@@ -243,7 +243,7 @@ bool CorsaStanze::primo_passaggio(RoomsFile& lettore_primo, const std::stop_toke
   std::size_t n = 0;
   while (!basta.stop_requested() && lettore_primo.next(s, &motivo)) {
     viste_.store(++n, std::memory_order_relaxed);
-    if (larghezza_ < larghezza_massima) larghezza_ = std::max(larghezza_, caratteri(s.nome));
+    if (larghezza_ < larghezza_massima) larghezza_ = std::max(larghezza_, char_count(s.nome));
     if (!s.design || s.design->empty() || basi_file_.count(*s.design)) continue;
     const QString nome = cartella_rooms_.filePath(QString::fromStdString(*s.design));
     std::optional<Progetto> p = leggi_progetto(nome, &motivo);
@@ -628,8 +628,8 @@ int CorsaStanze::concludi() {
   if (tabella_scritta_) tabella_scritta_ = write_standard_output(out_, "the table", totale);
   if (!tabella_scritta_) status = exit_error;
 
-  if (!concludi_file_stanze(guasto_, uscita_, a_.out, json_ ? rooms_json_end() : QByteArray(), problemi_file_,
-                            n_problemi_))
+  if (!finish_rooms_file(guasto_, uscita_, a_.out, json_ ? rooms_json_end() : QByteArray(), problemi_file_,
+                         n_problemi_))
     status = exit_error;
   // A shard that wrote all it had to is done, also when some of its rooms stopped: the merge's status says
   // so for the whole run.
@@ -680,7 +680,7 @@ SeparatoriCampi separatori_della_stanza(const Stanza& stanza, const Separators& 
   return s;
 }
 
-int esegui_rooms(const Argomenti& a) {
+int rooms_mode(const Argomenti& a) {
   QString problema;
   const std::unique_ptr<RoomsFile> file = RoomsFile::open(a.rooms, a.campi, &problema);
   if (!file) {

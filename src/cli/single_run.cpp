@@ -56,8 +56,8 @@ bool uscite_singola_ammesse(const Argomenti& a) {
 
 // How the fields were read first, then how the run ended, on standard error; the run's exit status so far.
 int riporta_corsa(const Argomenti& a, const Corsa& corsa) {
-  if (corsa.calcola.ingressi) {
-    if (const std::optional<QString> nota = nota_pressione_vapore(a.campi, *corsa.calcola.ingressi, false))
+  if (corsa.stadi.ingressi) {
+    if (const std::optional<QString> nota = nota_pressione_vapore(a.campi, *corsa.stadi.ingressi, false))
       report_error(*nota);
   }
   if (corsa.conclusa) return exit_ok;
@@ -136,7 +136,7 @@ IntestazioneFoglio intestazione_della_riga(const Argomenti& a, bool appendice) {
           appendice};
 }
 
-int esegui_singola(const Argomenti& a) {
+int single_run_mode(const Argomenti& a) {
   if (!uscite_singola_ammesse(a)) return exit_usage;
   Telaio telaio;
   // The window's paint, recorded for --ops. Its other effect (the frame) is set again by the calculation

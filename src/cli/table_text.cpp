@@ -2,7 +2,7 @@
 
 namespace quorvex::cli {
 
-std::size_t caratteri(std::string_view t) {
+std::size_t char_count(std::string_view t) {
   std::size_t n = 0;
   for (const char c : t) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
@@ -10,7 +10,7 @@ std::size_t caratteri(std::string_view t) {
 
 void pad_right(std::string& s, std::string_view t, std::size_t larghezza) {
   for (const char c : t) s += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-  const std::size_t n = caratteri(t);
+  const std::size_t n = char_count(t);
   if (n < larghezza) s.append(larghezza - n, ' ');
 }
 

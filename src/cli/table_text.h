@@ -10,7 +10,7 @@
 namespace quorvex::cli {
 
 // Characters of a UTF-8 text: its bytes that do not continue a character.
-std::size_t caratteri(std::string_view t);
+std::size_t char_count(std::string_view t);
 
 // Appends `t` padded on the right to `larghezza` characters (not bytes); a control character (a line break
 // in a quoted name) becomes a space, so that each room keeps to its line.

@@ -461,7 +461,7 @@ Fine CorsaAnni::primo_passaggio() {
   Stanza s;
   while (file_->next(s, &problema_)) {
     ++n_stanze_;
-    larghezza_ = std::max(larghezza_, std::min<std::size_t>(caratteri(s.nome), 40));
+    larghezza_ = std::max(larghezza_, std::min<std::size_t>(char_count(s.nome), 40));
     con_base_cli_ = con_base_cli_ || !s.design;
     if (!s.design || basi_file_.count(*s.design)) continue;
     if (const Fine f = leggi_base(s)) return f;
@@ -806,7 +806,7 @@ int CorsaAnni::concludi() {
             totali_massa_, con_massa_);
   if (tabella_scritta_) tabella_scritta_ = write_standard_output(out_, "the table", totale);
   if (!tabella_scritta_) status = exit_error;
-  if (!concludi_file_stanze(guasto_, uscita_, a_.out, fine_anni_stanze(json_), problemi_, n_problemi_))
+  if (!finish_rooms_file(guasto_, uscita_, a_.out, fine_anni_stanze(json_), problemi_, n_problemi_))
     status = exit_error;
   // A shard that wrote all it had to is done, also when some of its rooms stopped: the merge's status says
   // so for the whole run.
@@ -846,7 +846,7 @@ int CorsaAnni::esegui() {
 
 }  // namespace
 
-int esegui_anni(const Argomenti& a) {
+int rooms_year_mode(const Argomenti& a) {
   QString problema;
   const std::optional<AnnoMeteo> meteo = leggi_meteo(a.weather, &problema);
   if (!meteo) {

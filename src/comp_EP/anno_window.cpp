@@ -316,7 +316,7 @@ void FinestraAnno::controlla() {
   timer_->stop();
   lavoro_.join();
   // The table's numbers are formatted here, in this thread, after whatever it ran since the year began.
-  const AmbienteCalcolo ambiente;
+  const FloatingPointScope ambiente;
   // The hours counted since the look above, so that an ended year shows all of them.
   barra_->setValue(fatte_.load(std::memory_order_relaxed));
   annulla_pulsante_->setEnabled(false);
@@ -497,7 +497,7 @@ bool FinestraAnno::salva_relazione(const QString& file, const IntestazioneFoglio
     *error = kAnnoNonConcluso;
     return false;
   }
-  const AmbienteCalcolo ambiente;
+  const FloatingPointScope ambiente;
   return salva_foglio(
       file, componi_foglio_anno(intestazione, descrizione_, *risultato_, ore_, separatori_.decimal), error);
 }
@@ -508,7 +508,7 @@ bool FinestraAnno::stampa_relazione(QPrinter& printer, const IntestazioneFoglio&
     *error = kAnnoNonConcluso;
     return false;
   }
-  const AmbienteCalcolo ambiente;
+  const FloatingPointScope ambiente;
   QString motivo;
   if (disegna_foglio(printer,
                      componi_foglio_anno(intestazione, descrizione_, *risultato_, ore_, separatori_.decimal),
@@ -535,7 +535,7 @@ void FinestraAnno::stampaClick() {
     const IntestazioneFoglio i = intestazione();
     QPrinter printer(QPrinter::HighResolution);
     {
-      const AmbienteCalcolo ambiente;
+      const FloatingPointScope ambiente;
       prepara_stampante(printer,
                         componi_foglio_anno(i, descrizione_, *risultato_, ore_, separatori_.decimal));
     }

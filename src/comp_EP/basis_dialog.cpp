@@ -261,7 +261,7 @@ QString BasisDialog::segno(std::string_view chiave) const {
 std::optional<Progetto> BasisDialog::progetto_del_modulo(QString* error) {
   // The form's values are read and checked as a calculation reads them, in its floating-point state: the
   // form's own file dialogs ran in this thread before.
-  const AmbienteCalcolo ambiente;
+  const FloatingPointScope ambiente;
   campo_errato_ = nullptr;
   Progetto p;
   for (const Riga& r : righe_) {
@@ -320,7 +320,7 @@ void BasisDialog::segnala(const QString& errore) {
 }
 
 bool BasisDialog::apri(const QString& file, QString* error) {
-  const AmbienteCalcolo ambiente;
+  const FloatingPointScope ambiente;
   const std::optional<Progetto> base = leggi_progetto(file, error);
   if (!base) return false;
   mostra(*base);

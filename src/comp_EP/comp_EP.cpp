@@ -250,7 +250,7 @@ void Tcomp_EP_::calcolaClick() {
   handle_errors(this, [this, &campo_errato] {
     // Each entry into the calculation sets the floating-point state it needs: a file dialog, a style or a
     // plugin run in this thread before may have left a flag raised or a control word changed.
-    const AmbienteCalcolo ambiente;
+    const FloatingPointScope ambiente;
     // The kept drawing is the last click's alone: a new result never stands beside a stale one, and a click
     // that stops keeps exactly what it drew before the stop. The report is kept too, for the sheet.
     disegno_.clear();
@@ -408,13 +408,13 @@ std::optional<DatiFoglio> Tcomp_EP_::foglio(const IntestazioneFoglio& intestazio
 
 bool Tcomp_EP_::esporta_relazione(const QString& file, const IntestazioneFoglio& intestazione,
                                   QString* error) {
-  const AmbienteCalcolo ambiente;
+  const FloatingPointScope ambiente;
   const std::optional<DatiFoglio> dati = foglio(intestazione, error);
   return dati && salva_foglio(file, *dati, error);
 }
 
 bool Tcomp_EP_::stampa_relazione(QPrinter& printer, const IntestazioneFoglio& intestazione, QString* error) {
-  const AmbienteCalcolo ambiente;
+  const FloatingPointScope ambiente;
   const std::optional<DatiFoglio> dati = foglio(intestazione, error);
   if (!dati) return false;
   QString motivo;
@@ -469,7 +469,7 @@ void Tcomp_EP_::stampaClick() {
 }
 
 void Tcomp_EP_::FormPaint() {
-  const AmbienteCalcolo ambiente;
+  const FloatingPointScope ambiente;
   QPainter painter(this);
   paint_client_area(painter, stato_.telaio, width(), height(), separatori_.decimal,
                     p_atm_progetto(stato_.progetto_in_uso), disegno_);
@@ -608,7 +608,7 @@ void Tcomp_EP_::apriDatiClick() {
 }
 
 FinestraAnno* Tcomp_EP_::apri_anno(const QString& file_meteo, QString* error) {
-  const AmbienteCalcolo ambiente;
+  const FloatingPointScope ambiente;
   RifiutoAnno rifiuto;
   std::optional<DomandaAnno> domanda =
       prepara_anno(file_meteo, testi_campi(), separatori_, stato_.progetto_in_uso, file_progetto(), &rifiuto,

@@ -49,7 +49,7 @@ double reale_del_campo(std::size_t c, const Campi& campi, const SeparatoriCampi&
 
 }  // namespace
 
-Ingressi Calcolo::leggi_input(const Campi& campi, const SeparatoriCampi& separators, bool condizione) {
+Ingressi Motore::leggi_input(const Campi& campi, const SeparatoriCampi& separators, bool condizione) {
   // Each field is converted just before its value is used, so a bad field stops the run exactly there.
   // The per-occupant figures are divided here, in extended precision: with the built-in 15 m3/h and 90 g/h
   // the quotients are the very values of 1 / 240 and 2.5e-5 that the built-in basis stands for.
@@ -81,7 +81,7 @@ Ingressi Calcolo::leggi_input(const Campi& campi, const SeparatoriCampi& separat
   return in;
 }
 
-void Calcolo::imposta_ingressi(const Ingressi& in) {
+void Motore::imposta_ingressi(const Ingressi& in) {
   n_occupanti = in.n_occupanti;
   portata_ve = in.portata_ve;
   portata_H2O = in.portata_H2O;
@@ -95,7 +95,7 @@ void Calcolo::imposta_ingressi(const Ingressi& in) {
   parametri_fissi();
 }
 
-void Calcolo::parametri_fissi() {
+void Motore::parametri_fissi() {
   const Progetto& b = base_;
   pot_lampade = b.pot_lampade;
   ora = b.ora;
@@ -120,20 +120,20 @@ void Calcolo::parametri_fissi() {
 
 // Reads tA, urA, urE, U_medio, sup_disp, Q_int, portata_ve, portata_H2O; writes Q_ve, carico_sens, Q_tr,
 // Q_amb, coeff_ang and the states A and E; reports seven lines.
-void Calcolo::bilancio(double t_e, double rad) {
+void Motore::bilancio(double t_e, double rad) {
   Q_ve = (LD{tA} - t_e) * (LD{portata_ve} * 1000);
   carico_sens = (LD{U_medio} * sup_disp) * (LD{tA} - t_e) + Q_ve - Q_int - rad;
   carichi(t_e);
 }
 
-void Calcolo::bilancio_fabbisogno(double t_e, double fabbisogno) {
+void Motore::bilancio_fabbisogno(double t_e, double fabbisogno) {
   Q_ve = (LD{tA} - t_e) * (LD{portata_ve} * 1000);
   carico_sens = fabbisogno;  // the need already holds the air with the unit's outdoor air
   carichi(t_e);
 }
 
 // What both balances share once carico_sens and Q_ve are known.
-void Calcolo::carichi(double t_e) {
+void Motore::carichi(double t_e) {
   Q_tr = -(LD{carico_sens} - Q_ve) / 1000;
   out_.writeln("carico termico (sensibile) da trasm. e fonti int. [kW]: ", Q_tr);
   // Vapour released at body temperature: 2570.375 = 2501 + 1.875 * 37 kJ/kg.

@@ -1,7 +1,7 @@
 // The calculation context and the routines that work on it.
 //
 // `Contesto` holds every quantity the calculation routines share, under the system's own names, as one plain
-// value; `Calcolo` is that context with its routines (the reading of the inputs, the balance, the two cycles,
+// value; `Motore` is that context with its routines (the reading of the inputs, the balance, the two cycles,
 // the demand), which work on it directly, and its ways out (the report channel, the chart frame and the
 // canvas). The stages of a "Calcola" (sequenza.h) each run on a context of their own, started from the value
 // the stage before left. Temperatures in °C, humidity ratios in kg/kg, enthalpies in kJ/kg, flows in kg/s,
@@ -103,10 +103,10 @@ struct VariabiliCorsa {
 // The whole context as a plain value: what one stage leaves and the next one starts from.
 struct Contesto : VariabiliProcesso, VariabiliCorsa {};
 
-class Calcolo : public Contesto {
+class Motore : public Contesto {
  public:
   // The calculation maps on the chart frame `telaio` and reports on `out`.
-  Calcolo(Telaio& telaio, Output& out) : g_(telaio), out_(out) {}
+  Motore(Telaio& telaio, Output& out) : g_(telaio), out_(out) {}
 
   // The routines of the sequence, public so that the stages (sequenza.h) and tests can run one on a context
   // they set up.

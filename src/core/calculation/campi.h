@@ -18,22 +18,22 @@ struct Campi {
   Campi() = default;
   Campi(std::string e1, std::string e2, std::string e3, std::string e4, std::string e5, std::string e6,
         std::string e7, std::string a = {})
-      : Edit1(std::move(e1)),
-        Edit2(std::move(e2)),
-        Edit3(std::move(e3)),
-        Edit4(std::move(e4)),
-        Edit5(std::move(e5)),
-        Edit6(std::move(e6)),
-        Edit7(std::move(e7)),
+      : occupanti(std::move(e1)),
+        t_esterna(std::move(e2)),
+        ur_esterna(std::move(e3)),
+        u_medio(std::move(e4)),
+        sup_disp(std::move(e5)),
+        rad_sol(std::move(e6)),
+        altre_fonti(std::move(e7)),
         aperture(std::move(a)) {}
 
-  std::string Edit1 = "Edit1";  // number of occupants
-  std::string Edit2 = "Edit2";  // outdoor temperature [°C]
-  std::string Edit3 = "Edit3";  // outdoor relative humidity [%]
-  std::string Edit4 = "Edit4";  // mean envelope transmittance [W/(m2 K)]
-  std::string Edit5 = "Edit5";  // dispersing envelope area [m2]
-  std::string Edit6 = "Edit6";  // solar gain entering the room [W]
-  std::string Edit7 = "Edit7";  // other internal gains [W]
+  std::string occupanti = "Edit1";    // number of occupants
+  std::string t_esterna = "Edit2";    // outdoor temperature [°C]
+  std::string ur_esterna = "Edit3";   // outdoor relative humidity [%]
+  std::string u_medio = "Edit4";      // mean envelope transmittance [W/(m2 K)]
+  std::string sup_disp = "Edit5";     // dispersing envelope area [m2]
+  std::string rad_sol = "Edit6";      // solar gain entering the room [W]
+  std::string altre_fonti = "Edit7";  // other internal gains [W]
   // The room's solar apertures for a year of hours ("S=2.5 E/90=1"); a Calcola does not read it.
   std::string aperture;
   // The texts of the room's thermal mass for a year, as a rooms file's cells give them (massa,
@@ -81,12 +81,12 @@ struct DescrizioneCampo {
 };
 
 inline constexpr std::array<DescrizioneCampo, 7> campi_descritti{{
-    {&Campi::Edit1, "n. occupanti", "occupanti", "N",
+    {&Campi::occupanti, "n. occupanti", "occupanti", "N",
      "Number of occupants, a whole number from 0 (a fraction is rounded, a half to the even number); each "
      "brings, by default, 15 m3/h of outdoor air, 90 g/h of vapour and 65 W of heat.",
      "n. occupanti", "", true, [](const Ingressi& i) -> double { return i.n_occupanti; },
      "The number of occupants cannot be negative", "Il numero di occupanti non pu\xC3\xB2 essere negativo"},
-    {&Campi::Edit2,
+    {&Campi::t_esterna,
      "t esterna [\xC2\xB0"
      "C]",
      "t-esterna", "TEMP",
@@ -98,24 +98,24 @@ inline constexpr std::array<DescrizioneCampo, 7> campi_descritti{{
      "\xC2\xB0"
      "C",
      false, [](const Ingressi& i) { return i.taex; }, nullptr, nullptr},
-    {&Campi::Edit3, "UR esterna [%]", "ur-esterna", "UR",
+    {&Campi::ur_esterna, "UR esterna [%]", "ur-esterna", "UR",
      "Outdoor relative humidity [%]; above 100: a vapour pressure, the value / 100 in Pa.", "UR esterna", "%",
      false, [](const Ingressi& i) { return i.ur_campo; }, "The outdoor relative humidity cannot be negative",
      "L'umidit\xC3\xA0 relativa esterna non pu\xC3\xB2 essere negativa"},
-    {&Campi::Edit4, "U medio involucro [W/(m2 K)]", "u-medio", "U",
+    {&Campi::u_medio, "U medio involucro [W/(m2 K)]", "u-medio", "U",
      "Mean thermal transmittance of the room's dispersing envelope [W/(m2 K)], 0 or more.",
      "U medio involucro", "W/(m2 K)", false, [](const Ingressi& i) { return i.U_medio; },
      "The mean transmittance cannot be negative", "La trasmittanza media non pu\xC3\xB2 essere negativa"},
-    {&Campi::Edit5, "Sup. disp. [m2]", "sup-disp", "AREA",
+    {&Campi::sup_disp, "Sup. disp. [m2]", "sup-disp", "AREA",
      "Area of the room's dispersing envelope [m2], 0 or more.", "Sup. disp.", "m2", false,
      [](const Ingressi& i) { return i.sup_disp; }, "The dispersing area cannot be negative",
      "La superficie disperdente non pu\xC3\xB2 essere negativa"},
-    {&Campi::Edit6, "Radiazione Solare entrante [W]", "rad-sol", "POWER",
+    {&Campi::rad_sol, "Radiazione Solare entrante [W]", "rad-sol", "POWER",
      "Solar gain entering the room [W] in the current condition (the design cases take 300 W in summer, "
      "none in winter, by default).",
      "Radiazione solare entrante", "W", false, [](const Ingressi& i) { return i.rad_sol; },
      "The solar gain cannot be negative", "La radiazione solare non pu\xC3\xB2 essere negativa"},
-    {&Campi::Edit7, "potenza altre fonti interne [W]:", "altre-fonti", "POWER",
+    {&Campi::altre_fonti, "potenza altre fonti interne [W]:", "altre-fonti", "POWER",
      "Heat of the room's other internal sources [W], besides the occupants'.", "Potenza altre fonti interne",
      "W", false, [](const Ingressi& i) { return i.altre_fonti; }, nullptr, nullptr},
 }};
@@ -129,7 +129,7 @@ inline SeparatoriCampi per_ogni_campo(const Separators& s) {
 }
 
 static_assert(campi_descritti[campo::occupanti].intero &&
-                  campi_descritti[campo::altre_fonti].membro == &Campi::Edit7,
+                  campi_descritti[campo::altre_fonti].membro == &Campi::altre_fonti,
               "campi_descritti lists the fields in the order of Campo");
 
 }  // namespace quorvex

@@ -66,7 +66,7 @@ class Ripetizione {
 };
 
 // c = 1.1 |Q| / (ve dX |k|) of the test below, from what a winter search leaves as it is in every pass.
-LD rapporto_inverno(const Calcolo& k) {
+LD rapporto_inverno(const Motore& k) {
   const LD Q = k.Q_amb, ve = k.portata_ve, xA = k.xA;
   const LD dX = LD{k.xE} - xA, ka = fabsl(k.coeff_ang);
   return 1.1L * fabsl(Q) / (ve * dX * ka);
@@ -77,7 +77,7 @@ LD rapporto_inverno(const Calcolo& k) {
 // asks c (1 + eta) < 1 after the mixture was found above xA; with xA >= 0 the mixture is then positive,
 // eta >= 0 and the product, rounded, not below c. So with xA >= 0 a c of 1 or more is never proved endless.
 // Where this is false the test is false in every pass.
-bool inverno_provabile(const Calcolo& k, LD c) {
+bool inverno_provabile(const Motore& k, LD c) {
   const LD Q = k.Q_amb, ve = k.portata_ve, W = k.portata_H2O, xA = k.xA, tA12 = LD{k.tA} + 12;
   const LD dX = LD{k.xE} - xA, ka = fabsl(k.coeff_ang);
   if (!(Q < 0 && ve > 0 && W >= 0 && dX > 0 && tA12 > 0 && ka > 0 && std::isfinite(ka))) return false;
@@ -114,7 +114,7 @@ bool inverno_provabile(const Calcolo& k, LD c) {
 //
 // c comes formed once per search (rapporto_inverno), and the conditions that do not change from pass to pass
 // are asked once (inverno_provabile, which must hold).
-bool inverno_senza_fine(const Calcolo& k, LD c, double F, double xI_k, double xM_k, double tI_k) {
+bool inverno_senza_fine(const Motore& k, LD c, double F, double xI_k, double xM_k, double tI_k) {
   const LD xA = k.xA, hA = k.hA, tA12 = LD{k.tA} + 12, de_h = fabsl(k.de_h);
   if (!(F > 1e-200L)) return false;
   if (!(de_h * (1 - margine) > 1e-7L && LD{xM_k} > xA)) return false;       // no clamp now or later
@@ -137,7 +137,7 @@ bool inverno_senza_fine(const Calcolo& k, LD c, double F, double xI_k, double xM
 // such a supply chooses, decided with margins far above the roundings. In both cases the plain search would
 // grow the flow until it overflows, some 7,500 passes on, and neither test can fire while the search could
 // still end.
-bool estate_fuori_dominio(const Calcolo& k) {
+bool estate_fuori_dominio(const Motore& k) {
   return !(LD{k.portata_ve} > 0 && LD{k.portata_H2O} >= 0);
 }
 
@@ -146,13 +146,13 @@ bool estate_fuori_dominio(const Calcolo& k) {
 // humid as the room air, and the other set gives a lower dew point wherever the room's lies between 0 and
 // 5 °C (and one below 0.006 °C where the room's lies below 0 °C); a drier room air has a dew point far below
 // 0 °C. Writes nothing.
-bool ambiente_troppo_secco(const Calcolo& k) {
+bool ambiente_troppo_secco(const Motore& k) {
   const double t_rugA = t_rugiada(k.tA, pv_x(k.xA, k.p_atm));
   return t_rugA < 5;
 }
 
 // The warmest dew point any supply can have, in either set: that of max(xA, 0.0001).
-LD rugiada_massima(const Calcolo& k) {
+LD rugiada_massima(const Motore& k) {
   const double pv = pv_x(std::max(k.xA, 0.0001), k.p_atm);
   return std::max(t_rugiada(-1, pv), t_rugiada(1, pv));
 }
@@ -160,7 +160,7 @@ LD rugiada_massima(const Calcolo& k) {
 // F is the flow the failing pass started with, xI_k its supply humidity ratio: every later pass has a
 // larger flow. The coefficient set of a dew point follows the sign of tI, so each set is judged on the
 // supplies that choose it: one below 0 °C against the ice set, one from 0 °C against the water set.
-bool mandata_sempre_satura(const Calcolo& k, double F, double xI_k, LD rugiada_sup) {
+bool mandata_sempre_satura(const Motore& k, double F, double xI_k, LD rugiada_sup) {
   if (estate_fuori_dominio(k) || !(F > 0)) return false;
   const LD x_lo = xI_k, x_hi = std::max(k.xA, 0.0001);
   const LD Q = k.Q_amb, hA = k.hA;
@@ -180,7 +180,7 @@ bool mandata_sempre_satura(const Calcolo& k, double F, double xI_k, LD rugiada_s
 
 // Reads tA, xA, hA, xE, hE, Q_tr, Q_amb, coeff_ang, portata_ve, portata_H2O, progetto and the frame; writes
 // portata_tot, the states I, M, 1, 2, tI, de_h, pv1, pot_BC and (when the treatment cools) pot_BF.
-void Calcolo::ciclo_invernale() {
+void Motore::ciclo_invernale() {
   out_.writeln("ciclo INVERNALE");
   cerca_portata_invernale();
   stati_batterie_invernali();
@@ -200,7 +200,7 @@ void Calcolo::ciclo_invernale() {
 
 // Reads tA, xA, hA, xE, hE, Q_amb, portata_ve, portata_H2O, progetto and the frame; writes portata_tot, the
 // states I, 1, M, 2, tI, de_h, pv1, pv2, t_rugI, pot_BF, pot_BC and the tracing scratch.
-void Calcolo::ciclo_estivo() {
+void Motore::ciclo_estivo() {
   out_.writeln("ciclo estivo");
   if (ambiente_troppo_secco(*this)) {
     fp_check();  // a fault of the check's own arithmetic stops the run as that fault
@@ -228,7 +228,7 @@ void Calcolo::ciclo_estivo() {
 // The supply state I at the flow portata_tot: it carries away the room's vapour (its humidity ratio, never
 // below 0.1 g/kg) and the room's load (its enthalpy); its temperature follows. Reads xA, hA, portata_H2O,
 // Q_amb, portata_tot; writes xI, de_h, hI, tI.
-void Calcolo::stato_mandata() {
+void Motore::stato_mandata() {
   xI = LD{xA} - LD{portata_H2O} / portata_tot;
   if (xI < 0.0001L) xI = 0.0001L;
   de_h = LD{Q_amb} / portata_tot;
@@ -240,7 +240,7 @@ void Calcolo::stato_mandata() {
 // 12 K warmer or colder than the room; a mixture more humid than the supply moves the supply to it. Then the
 // report of the flow found. Reads tA and what stato_mandata, miscela and correggi_mandata read; writes
 // portata_tot, I, de_h, tI, M.
-void Calcolo::cerca_portata_invernale() {
+void Motore::cerca_portata_invernale() {
   portata_tot = portata_ve;
   Ripetizione ripetizione(portata_tot);
   // Formed with the flags kept as they are: it is the proof's arithmetic, no fault of the search (its
@@ -307,7 +307,7 @@ void Calcolo::cerca_portata_invernale() {
 // The unit cannot dry the mixture: the supply moves along the room process line to its humidity ratio, and
 // the flow becomes the one that carries the room load at the enthalpy difference found there. Reads xM, xA,
 // hA, coeff_ang, xE, Q_amb; writes xI, hI, de_h, portata_tot, M.
-void Calcolo::correggi_mandata() {
+void Motore::correggi_mandata() {
   out_.writeln("xM > xI <<<<<<<<<<<<<<<<<<<<<<<<<<<<<");
   xI = xM;
   hI = (LD{xI} - xA) * coeff_ang + hA;
@@ -328,7 +328,7 @@ void Calcolo::correggi_mandata() {
 // The coil states of the winter treatment: humidification at constant enthalpy up to saturation at the supply
 // humidity ratio when the supply is more humid than the mixture, else none (1 and 2 at the mixture). Reads
 // xI, tI, xM, hM, xE; writes x1, h1 (with pv1, t1 when it humidifies), x2, h2.
-void Calcolo::stati_batterie_invernali() {
+void Motore::stati_batterie_invernali() {
   x1 = xI;
   if (xI > xM) {
     satura_1();
@@ -347,7 +347,7 @@ void Calcolo::stati_batterie_invernali() {
 // The heating coil's power from M to I (negative: the treatment cools, and it is the cooling coil's), with
 // the report of the loads it balances. Reads hI, hM, hA, hE, portata_tot, portata_ve, Q_amb, Q_tr; writes
 // pot_BC and, when it is negative, pot_BF.
-void Calcolo::potenze_batterie_invernali() {
+void Motore::potenze_batterie_invernali() {
   out_.writeln("Q_amb: ", Q_amb);
   out_.writeln("Q_tr: ", Q_tr, "  Q_ve2: ", (LD{hA} - hE) * portata_ve);
   out_.writeln(" somma dei due:", (LD{hA} - hE) * portata_ve - Q_amb);
@@ -368,7 +368,7 @@ void Calcolo::potenze_batterie_invernali() {
 // own dew point and not warmer than tA + 12 (the supply search), then until the coil outlet, state 1
 // saturated at the supply humidity ratio, is not below 5 °C; the mixture M follows the flow. Reads tA and
 // what stato_mandata and miscela read; writes portata_tot, I, de_h, tI, pv1, t_rugI, the state 1 and M.
-void Calcolo::cerca_portata_estiva() {
+void Motore::cerca_portata_estiva() {
   portata_tot = portata_ve;
   // The proof that the supply can never be warmer than its dew point costs a few logarithms: it starts from
   // the warmest dew point any supply can have, found once, and is tried at the passes 1, 2, 4, 8 ..., so that
@@ -419,7 +419,7 @@ void Calcolo::cerca_portata_estiva() {
 
 // The supply air's vapour pressure (kept as pv1) and its dew point, with their report lines. Reads xI, tI;
 // writes pv1, t_rugI.
-void Calcolo::rugiada_mandata() {
+void Motore::rugiada_mandata() {
   out_.writeln("tI: ", tI);
   out_.writeln("xI: ", xI);
   pv1 = pv_x(xI, p_atm);
@@ -428,7 +428,7 @@ void Calcolo::rugiada_mandata() {
 
 // State 2, the mixture cooled at constant humidity ratio to saturation: its dew point and enthalpy. Reads xM,
 // tI; writes x2, pv2, t2, h2.
-void Calcolo::stato_2_estivo() {
+void Motore::stato_2_estivo() {
   x2 = xM;
   pv2 = pv_x(x2, p_atm);
   out_.writeln("p sat in 2 ", pv2);
@@ -441,7 +441,7 @@ void Calcolo::stato_2_estivo() {
 
 // The cooling coil's power from M to 1 and the heating coil's from 1 to I. Reads h1, hM, hI, portata_tot;
 // writes pot_BF, pot_BC.
-void Calcolo::potenze_batterie_estive() {
+void Motore::potenze_batterie_estive() {
   pot_BF = (LD{h1} - hM) * portata_tot;
   pot_BC = (LD{hI} - h1) * portata_tot;
   out_.writeln("pot_BF: ", pot_BF);
@@ -455,14 +455,14 @@ void Calcolo::potenze_batterie_estive() {
 
 // Mixing of recirculated room air with the outdoor air at the current flow: M from A, E, portata_tot and
 // portata_ve.
-void Calcolo::miscela() {
+void Motore::miscela() {
   xM = ((LD{portata_tot} - portata_ve) * xA + LD{portata_ve} * xE) / portata_tot;
   hM = ((LD{portata_tot} - portata_ve) * hA + LD{portata_ve} * hE) / portata_tot;
 }
 
 // State 1, saturated at the humidity ratio x1: its vapour pressure pv1, its dew point t1 (the coefficient set
 // chosen by tI) and enthalpy h1, with their report lines.
-void Calcolo::satura_1() {
+void Motore::satura_1() {
   pv1 = pv_x(x1, p_atm);
   out_.writeln("p sat in 1 ", pv1);
   t1 = t_ps(out_, tI, pv1);
@@ -473,7 +473,7 @@ void Calcolo::satura_1() {
 
 // The pen of the cycle's drawing: red for the current condition; the design cases draw nothing and leave the
 // white pen. False when nothing is to be drawn.
-bool Calcolo::penna_del_ciclo() {
+bool Motore::penna_del_ciclo() {
   if (progetto) {
     canvas_.pen_color(255, 255, 255);
     return false;
@@ -486,7 +486,7 @@ bool Calcolo::penna_del_ciclo() {
 // so that each line joins a state to the one before. The supply I is drawn with a dotted pen, as is its line
 // from the room state A: the room process line. With `riporta` each state's values and position are
 // reported before its marker. Reads the frame; writes x_scr_a, y_scr_a, x_scr_b, y_scr_b.
-void Calcolo::disegna_stati(const StatoDisegnato (&stati)[6], bool riporta) {
+void Motore::disegna_stati(const StatoDisegnato (&stati)[6], bool riporta) {
   // A canvas that drops the drawing, and a report that drops the positions (or has none of them), need no
   // positions. The statements skipped would each check the fault flags first, and forming the positions of
   // states of a size a chart can show raises no flag: one check finds what each of them would.
@@ -520,7 +520,7 @@ void Calcolo::disegna_stati(const StatoDisegnato (&stati)[6], bool riporta) {
 // On a canvas that drops it, each step forms only what can stop the run: the saturation state at its
 // temperature (one outside the range of the saturation pressure is a stop), and a position only where forming
 // it could raise a fault flag; one check stands for the skipped operations' own.
-void Calcolo::disegna_percorso_batteria() {
+void Motore::disegna_percorso_batteria() {
   const bool scarta = canvas_.drops();
   double& x_curva = g_.x_curva;
   x_curva = x1;

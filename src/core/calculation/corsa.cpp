@@ -17,12 +17,12 @@ Corsa esegui_corsa(RichiestaCorsa richiesta, OutputSink& destinazione, bool cons
   DiscardCanvas nessuno;
   Canvas& tela = r.disegno ? static_cast<Canvas&>(c.disegno) : nessuno;
   try {
-    calcolaClick(r.campi, r.separatori_campi.value_or(per_ogni_campo(r.separatori)), r.base, r.W, r.H,
-                 Uscite{telaio, out, tela}, c.calcola, r.mostra);
+    esegui_sequenza(r.campi, r.separatori_campi.value_or(per_ogni_campo(r.separatori)), r.base, r.W, r.H,
+                    Uscite{telaio, out, tela}, c.stadi, r.mostra);
     if (r.umidita_degli_stati) {
-      completa_umidita(*c.calcola.risultati);
-      completa_umidita(c.calcola.dimensionamento->caso_estivo);
-      completa_umidita(c.calcola.dimensionamento->caso_invernale);
+      completa_umidita(*c.stadi.risultati);
+      completa_umidita(c.stadi.dimensionamento->caso_estivo);
+      completa_umidita(c.stadi.dimensionamento->caso_invernale);
     }
     c.conclusa = true;
   } catch (const ErroreCampo& e) {

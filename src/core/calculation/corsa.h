@@ -48,14 +48,14 @@ struct Corsa {
   int campo = -1;           // and, for a refused field, its index (campi_descritti), else -1,
   ErroreCampo::Motivo motivo = ErroreCampo::Motivo::non_numero;  // why the field was refused
   std::string valore_campo;  // the refused value as the message shows it (a negative one)
-  Calcola calcola;           // the stages' values as far as it came; the records of the current condition
+  Stadi stadi;               // the stages' values as far as it came; the records of the current condition
                              // and of the design cases, with the states' humidities when it ended
                              // and they were asked for
 
   // The values of a run that ended.
-  const Ingressi& ingressi() const { return *calcola.ingressi; }
-  const Dimensionamento& dimensionamento() const { return *calcola.dimensionamento; }
-  const Risultati& risultati() const { return *calcola.risultati; }
+  const Ingressi& ingressi() const { return *stadi.ingressi; }
+  const Dimensionamento& dimensionamento() const { return *stadi.dimensionamento; }
+  const Risultati& risultati() const { return *stadi.risultati; }
 };
 
 // Runs one "Calcola" as asked, in the frame `telaio`, its report to `destinazione` (a copy kept in

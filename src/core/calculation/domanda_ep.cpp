@@ -16,8 +16,8 @@ using LD = long double;
 // in the context. The load ratios compare the coil powers with the installed powers in W, so that 1 means
 // full load. An installed power of zero in a branch that runs leaves the ratio undefined, which stops the
 // run.
-void Calcolo::domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, double& EP_BF_out,
-                         double& EPill_out) {
+void Motore::domanda_ep(double pot_BC_W, double pot_BF_W, double& EP_BC_out, double& EP_BF_out,
+                        double& EPill_out) {
   out_.writeln("Calcolo domanda energia primaria per riscaldamento, raffrescamento e illuminaz. [Wh] ");
 
   if (pot_BC_W <= 0) {

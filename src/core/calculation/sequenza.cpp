@@ -18,12 +18,12 @@ struct Stadio {
     k.usa_progetto(base);
     k.usa_canvas(uscite.canvas);
   }
-  Calcolo k;
+  Motore k;
 };
 
 // The cycle the case's air needs, once its balance has run: outdoor air more humid than the room air must be
 // dried, which only the summer cycle does; otherwise the winter cycle. Returns the cycle's name.
-std::string_view ciclo_per_umidita(Calcolo& k) {
+std::string_view ciclo_per_umidita(Motore& k) {
   if (k.sceglie_estivo()) {
     k.ciclo_estivo();
     return "estivo";
@@ -37,7 +37,7 @@ std::string_view ciclo_per_umidita(Calcolo& k) {
 Ingressi leggi_ingressi(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base,
                         Output& out, bool condizione) {
   Telaio nessuno;  // the reading maps nothing
-  Calcolo k(nessuno, out);
+  Motore k(nessuno, out);
   k.usa_progetto(base);
   return k.leggi_input(campi, separators, condizione);
 }
@@ -45,7 +45,7 @@ Ingressi leggi_ingressi(const Campi& campi, const SeparatoriCampi& separators, c
 // Reads the inputs and the basis; writes the context of each design case and the installed powers.
 Dimensionamento dimensiona(const Ingressi& ingressi, const Progetto& base, const Uscite& uscite) {
   Stadio s(base, uscite);
-  Calcolo& k = s.k;
+  Motore& k = s.k;
   k.altitudine = base.altitudine_in_uso();
   k.p_atm = p_atm_progetto(base);
   k.imposta_ingressi(ingressi);
@@ -112,7 +112,7 @@ struct RegimeCiclo {
 };
 
 // The regime and cycle of an hour of a room with mass: its need chooses them.
-RegimeCiclo regime_con_massa(Calcolo& k, const Progetto& base, const TenutaAria& t) {
+RegimeCiclo regime_con_massa(Motore& k, const Progetto& base, const TenutaAria& t) {
   k.tA = t.t_aria;
   k.urA = base.urA;
   std::string_view regime;
@@ -135,8 +135,8 @@ RegimeCiclo regime_con_massa(Calcolo& k, const Progetto& base, const TenutaAria&
 
 // Reads the context the design cases left and the outdoor condition; writes the current condition's
 // context in k and returns its regime and cycle (with `tenuta`, those of its need).
-RegimeCiclo calcola_condizione(Calcolo& k, const Progetto& base, const Dimensionamento& dimensionamento,
-                               const CondizioneEsterna& esterna, const TenutaAria* tenuta = nullptr) {
+RegimeCiclo studia_condizione(Motore& k, const Progetto& base, const Dimensionamento& dimensionamento,
+                              const CondizioneEsterna& esterna, const TenutaAria* tenuta = nullptr) {
   static_cast<Contesto&>(k) = dimensionamento.dopo_invernale;
 
   // The design cases are over: the coil powers start again from zero.
@@ -211,7 +211,7 @@ RegimeCiclo calcola_condizione(Calcolo& k, const Progetto& base, const Dimension
 Risultati condizione_attuale(const Progetto& base, const Dimensionamento& dimensionamento,
                              const CondizioneEsterna& esterna, const Uscite& uscite) {
   Stadio s(base, uscite);
-  const RegimeCiclo r = calcola_condizione(s.k, base, dimensionamento, esterna);
+  const RegimeCiclo r = studia_condizione(s.k, base, dimensionamento, esterna);
   return risultati_di(s.k, r.regime, r.ciclo);
 }
 
@@ -221,8 +221,8 @@ SintesiCondizione sintesi_condizione_attuale(const Progetto& base, const Dimensi
                                              const CondizioneEsterna& esterna, const Uscite& uscite,
                                              const TenutaAria* tenuta) {
   Stadio s(base, uscite);
-  const Calcolo& k = s.k;
-  const RegimeCiclo r = calcola_condizione(s.k, base, dimensionamento, esterna, tenuta);
+  const Motore& k = s.k;
+  const RegimeCiclo r = studia_condizione(s.k, base, dimensionamento, esterna, tenuta);
   return {.regime = r.regime,
           .ciclo = r.ciclo,
           .mandata_non_raggiungibile = mandata_non_raggiungibile(k, r.ciclo),
@@ -247,9 +247,9 @@ RigheRisultati righe_risultati(const Risultati& r) {
   }};
 }
 
-void calcolaClick(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base, int W, int H,
-                  const Uscite& uscite, Calcola& fatto, MostraRisultati mostra) {
-  const AmbienteCalcolo ambiente;
+void esegui_sequenza(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base, int W,
+                     int H, const Uscite& uscite, Stadi& fatto, MostraRisultati mostra) {
+  const FloatingPointScope ambiente;
   esegui_con_rinvio(uscite, [&](const Uscite& u) {
     fatto = {};
     imposta_graf(u.telaio, W, H);

@@ -4,7 +4,7 @@
 //   Ingressi, the basis  --dimensiona-->  Dimensionamento (the two design cases, their installed powers)
 //   the basis, Dimensionamento, an outdoor condition  --condizione_attuale-->  Risultati
 //
-// A "Calcola" composes them once (calcolaClick), with the outdoor condition of the fields: month 0, day 0,
+// A "Calcola" composes them once (esegui_sequenza), with the outdoor condition of the fields: month 0, day 0,
 // the hour of the basis. A year of hours runs the design cases once per room and the current condition once
 // per hour. Each stage runs on a context of its own, started from the value the stage before left, and
 // reaches the outside only through the ways out it is handed (report, frame, canvas).
@@ -136,7 +136,7 @@ RigheRisultati righe_risultati(const Risultati& r);
 using MostraRisultati = void (*)(const RigheRisultati& righe, Canvas& canvas);
 
 // What the stages of a "Calcola" computed: each value once its stage has ended.
-struct Calcola {
+struct Stadi {
   std::optional<Ingressi> ingressi;
   std::optional<Dimensionamento> dimensionamento;
   std::optional<Risultati> risultati;  // without the states' relative humidities and dew points
@@ -146,11 +146,11 @@ struct Calcola {
 // condition of the fields, then its results shown by `mostra` (when given); the floating-point fault flags
 // are cleared first and checked last. Each stage's value goes into `fatto` as the stage ends. Stops with
 // CalcError (for a field, its subclass ErroreCampo); what was reported, drawn and computed until then stays.
-void calcolaClick(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base, int W, int H,
-                  const Uscite& uscite, Calcola& fatto, MostraRisultati mostra = nullptr);
-inline void calcolaClick(const Campi& campi, const Separators& separators, const Progetto& base, int W, int H,
-                         const Uscite& uscite, Calcola& fatto, MostraRisultati mostra = nullptr) {
-  calcolaClick(campi, per_ogni_campo(separators), base, W, H, uscite, fatto, mostra);
+void esegui_sequenza(const Campi& campi, const SeparatoriCampi& separators, const Progetto& base, int W,
+                     int H, const Uscite& uscite, Stadi& fatto, MostraRisultati mostra = nullptr);
+inline void esegui_sequenza(const Campi& campi, const Separators& separators, const Progetto& base, int W,
+                            int H, const Uscite& uscite, Stadi& fatto, MostraRisultati mostra = nullptr) {
+  esegui_sequenza(campi, per_ogni_campo(separators), base, W, H, uscite, fatto, mostra);
 }
 
 }  // namespace quorvex

@@ -56,7 +56,7 @@ void set_x87_control(std::uint16_t control) {
 
 }  // namespace
 
-AmbienteCalcolo::AmbienteCalcolo() : x87_control_(x87_control()), sse_control_(_mm_getcsr()) {
+FloatingPointScope::FloatingPointScope() : x87_control_(x87_control()), sse_control_(_mm_getcsr()) {
   // The flags before the controls, so that no unmasked exception is left pending when the masks change.
   if ((x87_status() & kAllFlags) != 0) set_x87_flags(0);
   if (x87_control_ != x87_control_calcolo) set_x87_control(x87_control_calcolo);
@@ -64,7 +64,7 @@ AmbienteCalcolo::AmbienteCalcolo() : x87_control_(x87_control()), sse_control_(_
   if (sse_control_ != sse_control_calcolo) _mm_setcsr(sse_control_calcolo);
 }
 
-AmbienteCalcolo::~AmbienteCalcolo() {
+FloatingPointScope::~FloatingPointScope() {
   if (x87_control() != x87_control_) set_x87_control(x87_control_);
   // The caller's controls with the calculation's flags.
   const std::uint32_t sse = _mm_getcsr();

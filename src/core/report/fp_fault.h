@@ -64,12 +64,12 @@ class FaultsDeferred {
 // rounding to nearest and keeping denormals; every exception masked (faults are found by their sticky flags).
 // When it ends the caller's control words come back; the flags stay as the calculation left them, since the
 // caller's stale ones were no result of it. Entries may nest: an inner one finds the state already set.
-class AmbienteCalcolo {
+class FloatingPointScope {
  public:
-  AmbienteCalcolo();
-  ~AmbienteCalcolo();
-  AmbienteCalcolo(const AmbienteCalcolo&) = delete;
-  AmbienteCalcolo& operator=(const AmbienteCalcolo&) = delete;
+  FloatingPointScope();
+  ~FloatingPointScope();
+  FloatingPointScope(const FloatingPointScope&) = delete;
+  FloatingPointScope& operator=(const FloatingPointScope&) = delete;
 
  private:
   std::uint16_t x87_control_;  // the caller's x87 control word

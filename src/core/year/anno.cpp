@@ -215,7 +215,7 @@ GuadagnoEstivo guadagno_estivo_dell_anno(const Progetto& base, bool con_aperture
 RisultatoAnno esegui_anno(const RichiestaAnno& r, Output& out,
                           const std::function<void(const OraAnno&)>& ora) {
   // Whatever the thread that runs the year started from (a window's worker inherits its creator's state).
-  const AmbienteCalcolo ambiente;
+  const FloatingPointScope ambiente;
   RisultatoAnno risultato;
   risultato.sito = sito_dell_anno(r.base, r.meteo->stazione);
   Progetto base = base_dell_anno(r.base, risultato.sito);

@@ -66,7 +66,7 @@ std::optional<std::string> dalle_ore(const AnnoMeteo& meteo, const std::vector<s
 
 std::optional<std::string> progetto_da_meteo(const AnnoMeteo& meteo, const std::vector<std::string>& date,
                                              double p_atm, Progetto& base, std::string* errore) {
-  const AmbienteCalcolo ambiente;
+  const FloatingPointScope ambiente;
   if (!meteo.progetto) return dalle_ore(meteo, date, base, errore);
   const CondizioniProgettoMeteo& c = *meteo.progetto;
   std::vector<std::string> prese;
@@ -102,7 +102,7 @@ std::optional<std::string> progetto_da_meteo(const AnnoMeteo& meteo, const std::
 std::optional<AnnoPreparato> prepara_anno(const DomandaPreparazione& domanda, Output& out,
                                           const std::function<const AnnoMeteo*(std::string*)>& meteo,
                                           RifiutoPreparazione* rifiuto) {
-  const AmbienteCalcolo ambiente;
+  const FloatingPointScope ambiente;
   using Dove = RifiutoPreparazione::Dove;
   const auto rifiuta = [rifiuto](Dove dove, std::string messaggio) {
     *rifiuto = RifiutoPreparazione{};

@@ -69,7 +69,7 @@ struct AnnoPreparato {
 // outdoor condition), then the apertures, then asks `meteo` for the weather table (nullptr with its message
 // in the string when it cannot be read), then finds the site (sito_dell_anno) and takes the design conditions
 // of the weather where asked. The first refusal is returned in `rifiuto`, and nothing else runs. Whatever
-// floating-point state the caller left, the step runs in its own (AmbienteCalcolo).
+// floating-point state the caller left, the step runs in its own (FloatingPointScope).
 std::optional<AnnoPreparato> prepara_anno(const DomandaPreparazione& domanda, Output& out,
                                           const std::function<const AnnoMeteo*(std::string*)>& meteo,
                                           RifiutoPreparazione* rifiuto);
