@@ -112,7 +112,7 @@ int run(int argc, char** argv) {
     case stanze:
       return rooms_mode(a);
     case anno:
-      return esegui_anno(a);
+      return year_mode(a);
     case anni:
       return rooms_year_mode(a);
     case fusione:

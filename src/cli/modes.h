@@ -32,7 +32,7 @@ SeparatoriCampi separatori_della_stanza(const Stanza& stanza, const Separators& 
 // A year of hours of one room (--weather): the summary on standard output, the hourly table, the year's
 // results and report that were asked for. 0 when every hour ran and every output was written, 1 when an
 // hour stopped or an output failed, 2 when the weather file or the apertures cannot be used.
-int esegui_anno(const Argomenti& a);
+int year_mode(const Argomenti& a);
 
 // A year of hours of every room (--weather with --rooms): a table of the rooms' years on standard output,
 // the result file and the hourly tables asked for. Statuses as rooms_mode.

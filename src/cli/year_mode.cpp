@@ -245,7 +245,7 @@ int scrivi_anno(const Argomenti& a, AnnoDellaRiga& c) {
 
 }  // namespace
 
-int esegui_anno(const Argomenti& a) {
+int year_mode(const Argomenti& a) {
   if (!uscite_anno_ammesse(a)) return exit_usage;
   AnnoDellaRiga c(a);
   if (const std::optional<int> rifiutato = prepara_anno_della_riga(a, c)) return *rifiutato;
