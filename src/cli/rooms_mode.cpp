@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/figure.h"
 #include "cli/messages.h"
 #include "cli/modes.h"
 #include "cli/shard.h"
@@ -27,9 +28,6 @@
 #include "files/results_out.h"
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
-#include "paint/picture.h"
-#include "sheet/contenuto.h"
-#include "sheet/sheet.h"
 
 namespace quorvex::cli {
 

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <string>
 
+#include "cli/figure.h"
 #include "cli/messages.h"
 #include "cli/modes.h"
 #include "core/calculation/corsa.h"
@@ -11,9 +12,6 @@
 #include "files/file_write.h"
 #include "files/results_out.h"
 #include "files/standard_descriptors.h"
-#include "paint/picture.h"
-#include "sheet/contenuto.h"
-#include "sheet/sheet.h"
 
 namespace quorvex::cli {
 

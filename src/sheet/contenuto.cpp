@@ -11,10 +11,6 @@
 
 namespace quorvex {
 
-QDate data_della_corsa() {
-  return source_date().value_or(QDateTime::currentDateTimeUtc()).date();
-}
-
 QString numero_esatto(double v, const std::string& decimale) {
   return QString::fromStdString(forma_esatta(v, decimale));
 }
