@@ -1,13 +1,11 @@
 #include "sheet/contenuto.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
 #include "core/report/number_forms.h"
 #include "core/year/meteo.h"
-#include "paint/reproducible.h"
 
 namespace quorvex {
 
