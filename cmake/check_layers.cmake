@@ -14,6 +14,7 @@ set(layers
   files              # the shell's files (Qt Core)
   paint              # QPainter canvas and the client-area paint
   sheet              # the calculation sheet
+  pictures           # the pictures' module of quorvex-calc (the drawing behind one table)
   cli                # quorvex-calc
   comp_EP            # the calculation window
   quorvex            # start-up and the main window

@@ -17,6 +17,13 @@ set(QUORVEX_FILES_SOURCES
   files/year_massa_out.h files/year_massa_out.cpp
   files/massa_testi.h files/massa_testi.cpp
 )
+# What a run keeps for its pictures and sheets and the reproducible dates of its PDFs, in Qt Core's terms: the
+# program's, which the drawing reads.
+set(QUORVEX_PICTURE_DATA_SOURCES
+  paint/reproducible.h paint/reproducible.cpp
+  paint/ore_anno.h paint/ore_anno.cpp
+  sheet/intestazione.h sheet/intestazione.cpp
+)
 set(QUORVEX_PAINT_SOURCES
   paint/client_area.h
   paint/qpainter_canvas.h paint/qpainter_canvas.cpp
@@ -24,7 +31,6 @@ set(QUORVEX_PAINT_SOURCES
   paint/palette_png.h paint/palette_png.cpp
   paint/font_warmup.h paint/font_warmup.cpp
   paint/detached_thread.h paint/detached_thread.cpp
-  paint/reproducible.h paint/reproducible.cpp
   paint/year_pictures.h paint/year_pictures.cpp
 )
 set(QUORVEX_SHEET_SOURCES
@@ -42,4 +48,12 @@ set(QUORVEX_CALC_SOURCES
   cli/table_text.h cli/table_text.cpp
   cli/modes.h cli/single_run.cpp cli/rooms_mode.cpp cli/year_mode.cpp
   cli/shard.h cli/shard.cpp cli/merge_mode.cpp
+  cli/figure.h cli/figure.cpp
 )
+# The pictures' module's table (built with paint/ and sheet/ into quorvex-pictures.so), and how quorvex-calc
+# reaches it: loaded from its file, or linked in (the fuzz target, which links the drawing itself).
+set(QUORVEX_PICTURES_SOURCES
+  pictures/modulo.h pictures/modulo.cpp
+)
+set(QUORVEX_CALC_LOADER_SOURCES cli/carica_figure.cpp)
+set(QUORVEX_CALC_LINKED_SOURCES cli/figure_collegate.cpp)

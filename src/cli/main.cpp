@@ -2,9 +2,7 @@
 // given, runs one "Calcola" on the seven field texts, and writes the console report to standard output byte
 // for byte; or it runs every room of a rooms file. The options, their checks and --help follow from one
 // table (options.h); each mode is one function (modes.h).
-#include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QSize>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <new>
 #include <optional>
 
+#include "cli/figure.h"
 #include "cli/memory_guard.h"
 #include "cli/messages.h"
 #include "cli/modes.h"
@@ -23,8 +22,6 @@
 #include "core/runner/ordered_runner.h"
 #include "files/file_write.h"
 #include "files/standard_descriptors.h"
-#include "paint/font_warmup.h"
-#include "paint/picture.h"
 #include "paint/reproducible.h"
 
 namespace {
@@ -35,17 +32,17 @@ void filter_qt_messages(QtMsgType type, const QMessageLogContext&, const QString
   if (type == QtCriticalMsg || type == QtFatalMsg) quorvex::cli::report_error(message);
 }
 
-int run(int argc, char** argv) {
-  using namespace quorvex::cli;
+// What the process sets before anything else: false when a standard descriptor cannot be secured.
+bool prepara_processo() {
   // Before Qt opens its first descriptor: none of them may take the number of standard output.
   if (!quorvex::secure_standard_descriptors()) {
     std::fputs("quorvex-calc: cannot open /dev/null for a closed standard descriptor\n", stderr);
-    return exit_error;
+    return false;
   }
   // A reader that goes away (| head) must give the report's I/O error, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
   quorvex::install_temporary_cleanup();
-  install_memory_guard();
+  quorvex::cli::install_memory_guard();
   // A reproducible PDF states its date in UTC: Qt writes the local offset ("Z" in UTC, "+01'00'" in Rome),
   // and the date's length is kept when SOURCE_DATE_EPOCH replaces it, so two time zones gave two files.
   if (quorvex::source_date()) {
@@ -53,6 +50,30 @@ int run(int argc, char** argv) {
     ::tzset();
   }
   qInstallMessageHandler(filter_qt_messages);
+  return true;
+}
+
+// Pictures and sheets without a font would show every character as an empty box: none is written, and the
+// run stops before it starts. True when the run asks for none or a font draws text.
+bool font_per_le_figure(const quorvex::cli::Argomenti& a) {
+  using namespace quorvex::cli;
+  if (!a.png.isEmpty() || !a.svg.isEmpty() || !a.sheet.isEmpty() || !a.png_dir.isEmpty() ||
+      !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty() || !a.year_png.isEmpty() || !a.year_svg.isEmpty() ||
+      !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty()) {
+    // The one picture's page is made while fontconfig is still being set up on its own thread.
+    if (a.modo == singola && !a.png.isEmpty()) prepare_png_page(QSize(a.W, a.H));
+    QString motivo;
+    if (!fonts_available(&motivo)) {
+      report_error(motivo);
+      return false;
+    }
+  }
+  return true;
+}
+
+int run(int argc, char** argv) {
+  using namespace quorvex::cli;
+  if (!prepara_processo()) return exit_error;
 
   // The command line is this tool's alone: Qt is given the program's name only, so that no value (a field
   // typed as "-qmljsdebugger=0", a file named "-platform") is taken by Qt as an option of its own and
@@ -61,25 +82,27 @@ int run(int argc, char** argv) {
   char* argv_qt[] = {argv[0], nullptr};
 
   // Pictures need the font machinery of a GUI application, a year's charts Qt Widgets as well; without
-  // them the lighter core one suffices.
+  // them the lighter core one suffices, and the pictures' module, which brings Qt Gui, is never loaded.
   std::unique_ptr<QCoreApplication> app;
   const Applicazione serve = applicazione_necessaria(argc, argv);
-  // Off screen whatever the environment names: another platform ("minimal") may have no fonts at all.
-  if (serve != Applicazione::core) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // After the environment is set, before the application is made, ended before the application is.
-  std::optional<quorvex::FontWarmup> font;
-  if (serve != Applicazione::core) font.emplace();
-  switch (serve) {
-    case Applicazione::widgets:
-      app = std::make_unique<QApplication>(argc_qt, argv_qt);
-      break;
-    case Applicazione::gui:
-      app = std::make_unique<QGuiApplication>(argc_qt, argv_qt);
-      break;
-    case Applicazione::core:
-      app = std::make_unique<QCoreApplication>(argc_qt, argv_qt);
-      break;
+  const quorvex::TavolaFigure* figure = nullptr;
+  if (serve != Applicazione::core) {
+    QString motivo;
+    figure = tavola_figure(&motivo);
+    if (!figure) {
+      report_error(motivo);
+      return exit_error;
+    }
+    // Off screen whatever the environment names: another platform ("minimal") may have no fonts at all.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  // After the environment is set, before the application is made, ended before the application is.
+  std::optional<FontWarmup> font;
+  if (figure) font.emplace(*figure);
+  if (figure)
+    app = applicazione_grafica(*figure, argc_qt, argv_qt, serve == Applicazione::widgets);
+  else
+    app = std::make_unique<QCoreApplication>(argc_qt, argv_qt);
   QCoreApplication::setApplicationName(QStringLiteral("quorvex-calc"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
 
@@ -93,19 +116,7 @@ int run(int argc, char** argv) {
       return exit_usage;
     }
   }
-  // Pictures and sheets without a font would show every character as an empty box: none is written, and the
-  // run stops before it starts.
-  if (!a.png.isEmpty() || !a.svg.isEmpty() || !a.sheet.isEmpty() || !a.png_dir.isEmpty() ||
-      !a.svg_dir.isEmpty() || !a.sheet_dir.isEmpty() || !a.year_png.isEmpty() || !a.year_svg.isEmpty() ||
-      !a.year_png_dir.isEmpty() || !a.year_svg_dir.isEmpty()) {
-    // The one picture's page is made while fontconfig is still being set up on its own thread.
-    if (a.modo == singola && !a.png.isEmpty()) quorvex::prepare_png_page(QSize(a.W, a.H));
-    QString motivo;
-    if (!quorvex::fonts_available(&motivo)) {
-      report_error(motivo);
-      return exit_error;
-    }
-  }
+  if (!font_per_le_figure(a)) return exit_error;
   // Whatever Qt's start-up left in the floating-point state is not the calculation's.
   const quorvex::FloatingPointScope ambiente;
   switch (a.modo) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/figure.h"
 #include "cli/messages.h"
 #include "cli/modes.h"
 #include "cli/shard.h"
@@ -28,9 +29,6 @@
 #include "files/rooms_csv.h"
 #include "files/standard_descriptors.h"
 #include "paint/client_area.h"
-#include "paint/picture.h"
-#include "sheet/contenuto.h"
-#include "sheet/sheet.h"
 
 namespace quorvex::cli {
 

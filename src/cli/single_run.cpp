@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/figure.h"
 #include "cli/messages.h"
 #include "cli/modes.h"
 #include "core/calculation/corsa.h"
@@ -12,9 +13,6 @@
 #include "files/results_out.h"
 #include "files/standard_descriptors.h"
 #include "paint/client_area.h"
-#include "paint/picture.h"
-#include "sheet/contenuto.h"
-#include "sheet/sheet.h"
 
 namespace quorvex::cli {
 

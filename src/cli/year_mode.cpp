@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/figure.h"
 #include "cli/messages.h"
 #include "cli/modes.h"
 #include "cli/options_massa.h"
@@ -31,9 +32,6 @@
 #include "files/standard_descriptors.h"
 #include "files/weather.h"
 #include "files/year_out.h"
-#include "paint/year_pictures.h"
-#include "sheet/contenuto.h"
-#include "sheet/sheet.h"
 
 namespace quorvex::cli {
 

@@ -1,6 +1,5 @@
 #include "sheet/contenuto.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -10,13 +9,8 @@
 #include "core/report/number_forms.h"
 #include "core/year/massa.h"
 #include "core/year/meteo.h"
-#include "paint/reproducible.h"
 
 namespace quorvex {
-
-QDate data_della_corsa() {
-  return source_date().value_or(QDateTime::currentDateTimeUtc()).date();
-}
 
 QString numero_esatto(double v, const std::string& decimale) {
   return QString::fromStdString(forma_esatta(v, decimale));

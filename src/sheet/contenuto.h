@@ -2,7 +2,6 @@
 // formatted for the page.
 #pragma once
 
-#include <QDate>
 #include <QString>
 #include <string>
 
@@ -10,24 +9,10 @@
 #include "core/year/anno.h"
 #include "files/year_out.h"
 #include "paint/year_pictures.h"
+#include "sheet/intestazione.h"
 #include "sheet/sheet.h"
 
 namespace quorvex {
-
-// The title block as the user gives it; the date and the version are the run's.
-struct IntestazioneFoglio {
-  QString progetto;
-  QString stanza;
-  QString autore;
-  QString versione;
-  QString file_progetto;   // the design basis file in use; empty for the built-in basis
-  QDate data;              // the date of the run
-  bool appendice = false;  // the console report as an appendix
-};
-
-// The date of a run: the one SOURCE_DATE_EPOCH gives (seconds since 1970, UTC), so that a sheet can be made
-// again the same; otherwise today's date in UTC. An unreadable SOURCE_DATE_EPOCH counts as unset.
-QDate data_della_corsa();
 
 // A real in its shortest form that reads back as the same double, with `decimale` as the decimal symbol.
 QString numero_esatto(double v, const std::string& decimale);

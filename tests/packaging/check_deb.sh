@@ -23,6 +23,7 @@ failed=0
 for path in \
   /usr/bin/quorvex \
   /usr/bin/quorvex-calc \
+  "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quorvex/quorvex-pictures.so" \
   "/usr/share/applications/$app_id.desktop" \
   /usr/share/icons/hicolor/scalable/apps/quorvex.svg \
   "/usr/share/metainfo/$app_id.metainfo.xml" \
@@ -60,6 +61,15 @@ for bin in quorvex quorvex-calc; do
   [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/$bin" --version)" = "$bin $version" ] ||
     { echo "packaged $bin --version does not say $version" >&2; failed=1; }
 done
+
+# The packaged quorvex-calc finds its pictures' module where the package put it: a PNG is drawn.
+if ! "$work/root/usr/bin/quorvex-calc" --occupanti 2 --t-esterna 30 --ur-esterna 60 --u-medio 0.5 --sup-disp 100 \
+  --rad-sol 300 --altre-fonti 0 --png "$work/chart.png" >/dev/null 2>"$work/png.log" ||
+  [ "$(head -c 8 "$work/chart.png" | od -An -tx1 | tr -d ' ')" != 89504e470d0a1a0a ]; then
+  echo "the packaged quorvex-calc writes no PNG:" >&2
+  cat "$work/png.log" >&2
+  failed=1
+fi
 
 # The installed tree as AppStream sees it: the metainfo, and the launcher it names.
 appstreamcli validate-tree --pedantic --strict --no-net "$work/root" || { echo "appstreamcli validate-tree fails" >&2; failed=1; }
