@@ -72,7 +72,6 @@ configure_fuzz() {
 # as "FILE FUNCTION": the tidy step lets these through and fails on any other, and on a name here that is
 # no longer long (then take it off). Once their splits are in, the list is empty.
 long_functions=(
-  "src/cli/main.cpp run"
 )
 
 # One source through clang-tidy: its diagnostics, one a line, in a log of its own (a function-size finding
