@@ -48,12 +48,12 @@ set(QUORVEX_CALC_SOURCES
   cli/table_text.h cli/table_text.cpp
   cli/modes.h cli/single_run.cpp cli/rooms_mode.cpp cli/year_mode.cpp
   cli/shard.h cli/shard.cpp cli/merge_mode.cpp
-  cli/figure.h cli/figure.cpp
+  cli/pictures.h cli/pictures.cpp
 )
 # The pictures' module's table (built with paint/ and sheet/ into quorvex-pictures.so), and how quorvex-calc
 # reaches it: loaded from its file, or linked in (the fuzz target, which links the drawing itself).
 set(QUORVEX_PICTURES_SOURCES
-  pictures/modulo.h pictures/modulo.cpp
+  pictures/module.h pictures/module.cpp
 )
-set(QUORVEX_CALC_LOADER_SOURCES cli/carica_figure.cpp)
-set(QUORVEX_CALC_LINKED_SOURCES cli/figure_collegate.cpp)
+set(QUORVEX_CALC_LOADER_SOURCES cli/pictures_loader.cpp)
+set(QUORVEX_CALC_LINKED_SOURCES cli/pictures_linked.cpp)

@@ -13,11 +13,11 @@
 #include <new>
 #include <optional>
 
-#include "cli/figure.h"
 #include "cli/memory_guard.h"
 #include "cli/messages.h"
 #include "cli/modes.h"
 #include "cli/options.h"
+#include "cli/pictures.h"
 #include "core/report/fp_fault.h"
 #include "core/runner/ordered_runner.h"
 #include "files/file_write.h"
@@ -85,10 +85,10 @@ int run(int argc, char** argv) {
   // them the lighter core one suffices, and the pictures' module, which brings Qt Gui, is never loaded.
   std::unique_ptr<QCoreApplication> app;
   const Applicazione serve = applicazione_necessaria(argc, argv);
-  const quorvex::TavolaFigure* figure = nullptr;
+  const quorvex::PicturesModule* figure = nullptr;
   if (serve != Applicazione::core) {
     QString motivo;
-    figure = tavola_figure(&motivo);
+    figure = pictures_module(&motivo);
     if (!figure) {
       report_error(motivo);
       return exit_error;
@@ -100,7 +100,7 @@ int run(int argc, char** argv) {
   std::optional<FontWarmup> font;
   if (figure) font.emplace(*figure);
   if (figure)
-    app = applicazione_grafica(*figure, argc_qt, argv_qt, serve == Applicazione::widgets);
+    app = gui_application(*figure, argc_qt, argv_qt, serve == Applicazione::widgets);
   else
     app = std::make_unique<QCoreApplication>(argc_qt, argv_qt);
   QCoreApplication::setApplicationName(QStringLiteral("quorvex-calc"));

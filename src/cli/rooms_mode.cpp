@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "cli/figure.h"
 #include "cli/messages.h"
 #include "cli/modes.h"
+#include "cli/pictures.h"
 #include "cli/shard.h"
 #include "cli/table_text.h"
 #include "core/calculation/corsa.h"

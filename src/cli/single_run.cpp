@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "cli/figure.h"
 #include "cli/messages.h"
 #include "cli/modes.h"
+#include "cli/pictures.h"
 #include "core/calculation/corsa.h"
 #include "core/chart/recording_canvas.h"
 #include "files/file_write.h"

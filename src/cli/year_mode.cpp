@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/figure.h"
 #include "cli/messages.h"
 #include "cli/modes.h"
 #include "cli/options_massa.h"
+#include "cli/pictures.h"
 #include "cli/shard.h"
 #include "cli/table_text.h"
 #include "core/calculation/sequenza.h"

@@ -1,11 +1,11 @@
 // The pictures' table for a program linked with the drawing itself (the command-line fuzz target): nothing
 // to load.
-#include "cli/figure.h"
+#include "cli/pictures.h"
 
 namespace quorvex::cli {
 
-const TavolaFigure* tavola_figure(QString*) {
-  return quorvex_tavola_figure();
+const PicturesModule* pictures_module(QString*) {
+  return quorvex_pictures_module();
 }
 
 }  // namespace quorvex::cli

@@ -2,7 +2,7 @@
 // calculation sheets) and the application objects that drawing needs, in a shared library of its own,
 // quorvex-pictures.so. A run that draws nothing never loads it, and so never loads Qt Gui, Widgets, Svg,
 // Print Support, Charts, fontconfig or zlib: it starts as a Qt Core program does. The program and the module
-// meet only in this table of functions, which the module hands out through quorvex_tavola_figure(); the
+// meet only in this table of functions, which the module hands out through quorvex_pictures_module(); the
 // calculation, the files and their state (the temporary files a signal removes, the deferred checks) stay
 // the program's alone, and the module calls them there.
 #pragma once
@@ -27,29 +27,29 @@ QT_END_NAMESPACE
 namespace quorvex {
 
 // The module's file name, beside the program in the build tree and in the library folder once installed.
-inline constexpr char file_modulo_figure[] = "quorvex-pictures.so";
+inline constexpr char pictures_module_file[] = "quorvex-pictures.so";
 
-struct TavolaFigure {
+struct PicturesModule {
   // The program checks both before it calls anything: a module of another build is refused, not called.
-  std::size_t dimensione;  // sizeof(TavolaFigure) where the module was built
-  const char* versione;    // the program version the module was built for
+  std::size_t size;     // sizeof(PicturesModule) where the module was built
+  const char* version;  // the program version the module was built for
 
   // The application a run with pictures needs: a QApplication when `widgets` (Qt Charts draws through Qt
   // Widgets' scene), a QGuiApplication otherwise. `argc` must outlive it.
-  QCoreApplication* (*crea_applicazione)(int& argc, char** argv, bool widgets);
-  // Fontconfig's set-up on a thread of its own, from before the application is made until ferma_font.
-  void* (*avvia_font)();
-  void (*ferma_font)(void* font);
+  QCoreApplication* (*make_application)(int& argc, char** argv, bool widgets);
+  // Fontconfig's set-up on a thread of its own, from before the application is made until end_font_warmup.
+  void* (*start_font_warmup)();
+  void (*end_font_warmup)(void* font);
   // The white page of the next PNG of W x H pixels, made ahead while the fonts are being set up.
-  void (*prepara_pagina_png)(int W, int H);
+  void (*prepare_png_page)(int W, int H);
   // True when a font draws text; otherwise `motivo` says what to install.
-  bool (*font_disponibili)(QString* motivo);
+  bool (*fonts_available)(QString* motivo);
 
   // The chart as PNG or SVG, written whole or not at all; false with a readable message.
-  bool (*salva_png)(const QString& file, Telaio& telaio, int W, int H, std::string_view decimale,
-                    double p_atm, const RecordingCanvas& disegno, QString* errore);
-  bool (*salva_svg)(const QString& file, Telaio& telaio, int W, int H, std::string_view decimale,
-                    double p_atm, const RecordingCanvas& disegno, QString* errore);
+  bool (*save_png)(const QString& file, Telaio& telaio, int W, int H, std::string_view decimale, double p_atm,
+                   const RecordingCanvas& disegno, QString* errore);
+  bool (*save_svg)(const QString& file, Telaio& telaio, int W, int H, std::string_view decimale, double p_atm,
+                   const RecordingCanvas& disegno, QString* errore);
   // The pictures of a year as "png" or "svg".
   bool (*salva_figure_anno)(const QString& file, std::string_view formato, const FigureAnno& figure,
                             QString* errore);
@@ -64,4 +64,4 @@ struct TavolaFigure {
 }  // namespace quorvex
 
 // The one symbol the program looks up in the module.
-extern "C" const quorvex::TavolaFigure* quorvex_tavola_figure();
+extern "C" const quorvex::PicturesModule* quorvex_pictures_module();

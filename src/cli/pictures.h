@@ -1,6 +1,6 @@
 // What quorvex-calc draws, under the names its modes call: the chart as PNG or SVG, the pictures of a year,
 // the sheets, and the application and fonts a run with pictures starts with. Each forwards to the pictures'
-// module (pictures/modulo.h), which the start loads for a run that asks for a picture or a sheet; a run that
+// module (pictures/module.h), which the start loads for a run that asks for a picture or a sheet; a run that
 // asks for none never loads it. A module that cannot be loaded makes each of them fail with the message that
 // says why, as an output that cannot be written does.
 #pragma once
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "pictures/modulo.h"
+#include "pictures/module.h"
 
 QT_BEGIN_NAMESPACE
 class QCoreApplication;
@@ -21,7 +21,7 @@ namespace quorvex::cli {
 
 // The module's table, loaded at the first call; null with the reason in `errore` (which names the module's
 // file) when it is missing, cannot be loaded or is of another build. Every later call gives the same answer.
-const TavolaFigure* tavola_figure(QString* errore);
+const PicturesModule* pictures_module(QString* errore);
 
 bool save_png(const QString& file, Telaio& telaio, int W, int H, std::string_view decimal_separator,
               double p_atm, const RecordingCanvas& kept, QString* error);
@@ -52,19 +52,19 @@ bool salva_foglio(const QString& file, const FoglioAnno& foglio, QString* error)
 // module is loaded, before the application, and ended before it.
 class FontWarmup {
  public:
-  explicit FontWarmup(const TavolaFigure& tavola);
+  explicit FontWarmup(const PicturesModule& module);
   ~FontWarmup();
   FontWarmup(const FontWarmup&) = delete;
   FontWarmup& operator=(const FontWarmup&) = delete;
 
  private:
-  const TavolaFigure& tavola_;
+  const PicturesModule& module_;
   void* font_;
 };
 
 // The application of a run with pictures: QApplication when `widgets`, QGuiApplication otherwise.
-std::unique_ptr<QCoreApplication> applicazione_grafica(const TavolaFigure& tavola, int& argc, char** argv,
-                                                       bool widgets);
+std::unique_ptr<QCoreApplication> gui_application(const PicturesModule& module, int& argc, char** argv,
+                                                  bool widgets);
 
 void prepare_png_page(QSize size);
 bool fonts_available(QString* reason);

@@ -1,6 +1,6 @@
 // The pictures' module's table: each entry is the drawing function of paint/ or sheet/ that the program
 // would otherwise call directly.
-#include "pictures/modulo.h"
+#include "pictures/module.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -15,20 +15,20 @@
 namespace quorvex {
 namespace {
 
-QCoreApplication* crea_applicazione(int& argc, char** argv, bool widgets) {
+QCoreApplication* make_application(int& argc, char** argv, bool widgets) {
   if (widgets) return new QApplication(argc, argv);
   return new QGuiApplication(argc, argv);
 }
 
-void* avvia_font() {
+void* start_font_warmup() {
   return new FontWarmup;
 }
 
-void ferma_font(void* font) {
+void end_font_warmup(void* font) {
   delete static_cast<FontWarmup*>(font);
 }
 
-void prepara_pagina_png(int W, int H) {
+void prepare_png_page_of(int W, int H) {
   prepare_png_page(QSize(W, H));
 }
 
@@ -43,16 +43,16 @@ bool salva_foglio_anno(const QString& file, const IntestazioneFoglio& intestazio
   return salva_foglio(file, componi_foglio_anno(intestazione, descrizione, anno, ore, decimale), errore);
 }
 
-constexpr TavolaFigure tavola{
-    .dimensione = sizeof(TavolaFigure),
-    .versione = QUORVEX_VERSION,
-    .crea_applicazione = crea_applicazione,
-    .avvia_font = avvia_font,
-    .ferma_font = ferma_font,
-    .prepara_pagina_png = prepara_pagina_png,
-    .font_disponibili = fonts_available,
-    .salva_png = save_png,
-    .salva_svg = save_svg,
+constexpr PicturesModule module_table{
+    .size = sizeof(PicturesModule),
+    .version = QUORVEX_VERSION,
+    .make_application = make_application,
+    .start_font_warmup = start_font_warmup,
+    .end_font_warmup = end_font_warmup,
+    .prepare_png_page = prepare_png_page_of,
+    .fonts_available = fonts_available,
+    .save_png = save_png,
+    .save_svg = save_svg,
     .salva_figure_anno = salva_figure_anno,
     .salva_foglio = salva_foglio_corsa,
     .salva_foglio_anno = salva_foglio_anno,
@@ -61,6 +61,6 @@ constexpr TavolaFigure tavola{
 }  // namespace
 }  // namespace quorvex
 
-extern "C" const quorvex::TavolaFigure* quorvex_tavola_figure() {
-  return &quorvex::tavola;
+extern "C" const quorvex::PicturesModule* quorvex_pictures_module() {
+  return &quorvex::module_table;
 }
