@@ -34,7 +34,7 @@ QString display_name(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-Loaded load() {
+Loaded load_module() {
   Loaded c;
   const std::string folder = program_folder();
   if (folder.empty()) {
@@ -87,7 +87,7 @@ Loaded load() {
 }  // namespace
 
 const PicturesModule* pictures_module(QString* error) {
-  static const Loaded loaded = load();
+  static const Loaded loaded = load_module();
   if (!loaded.module && error) *error = loaded.error;
   return loaded.module;
 }
