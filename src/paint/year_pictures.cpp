@@ -432,7 +432,8 @@ QByteArray figure_anno(std::string_view formato, const FigureAnno& f) {
 }
 
 bool salva_figure_anno(const QString& file, std::string_view formato, const FigureAnno& f, QString* error) {
-  return write_picture(file, figure_anno(formato, f), QStringLiteral("the pictures of the year"), error);
+  const QByteArray dati = figure_anno(formato, f);
+  return write_picture(file, dati, QStringLiteral("the pictures of the year"), error);
 }
 
 }  // namespace quorvex

@@ -31,42 +31,72 @@ QString testo(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-StatoFoglio stato(std::string_view nome, const StatoAria& s, const std::string& d) {
+// The composer of a sheet: the parts that every sheet has, each formed with the one decimal symbol of all
+// the sheet's numbers, which the composer keeps from the start.
+class Composizione {
+ public:
+  explicit Composizione(std::string decimale) : d_(std::move(decimale)) {}
+
+  // The sheet of a run that ended (componi_foglio).
+  DatiFoglio foglio(const IntestazioneFoglio& intestazione, const Corsa& corsa) const;
+
+ protected:
+  DatiFoglio intestazione_e_base(const IntestazioneFoglio& intestazione, const Progetto& base,
+                                 const Progetto& in_uso, double p_atm, double altitudine, bool anno = false,
+                                 const std::vector<std::string>& da_meteo = {}) const;
+  VoceFoglio ingresso(const DescrizioneCampo& c, const Ingressi& ingressi) const;
+  void pagina_unita(DatiFoglio& f, const Dimensionamento& dim, const Progetto& base,
+                    const std::vector<std::string>& da_meteo = {}) const;
+  QString umidita_di_base(double frazione, bool dal_meteo) const;
+
+  std::string d_;  // the decimal symbol
+
+ private:
+  StatoFoglio stato(std::string_view nome, const StatoAria& s) const;
+  std::vector<StatoFoglio> stati_in_ordine(const StatiCiclo& stati) const;
+  VoceFoglio potenza(const char* nome, double kW, const char* cosa) const;
+  VoceFoglio potenza(const QString& nome, double kW, const char* cosa) const;
+  QString avviso_mandata(const StatoAria& M, const StatoAria& I) const;
+  QString metodo(double p_atm, double altitudine) const;
+  CasoFoglio caso_foglio(QString titolo, const CasoProgetto& c) const;
+};
+
+StatoFoglio Composizione::stato(std::string_view nome, const StatoAria& s) const {
   return {testo(nome),
-          numero_fisso(s.t, 2, d),
-          numero_fisso(s.x * 1000, 3, d),
-          numero_fisso(s.h, 2, d),
-          numero_fisso(s.ur * 100, 1, d),
-          numero_fisso(s.t_rug, 2, d),
-          numero_fisso(s.t_bu, 2, d),
-          numero_fisso(s.v, 4, d)};
+          numero_fisso(s.t, 2, d_),
+          numero_fisso(s.x * 1000, 3, d_),
+          numero_fisso(s.h, 2, d_),
+          numero_fisso(s.ur * 100, 1, d_),
+          numero_fisso(s.t_rug, 2, d_),
+          numero_fisso(s.t_bu, 2, d_),
+          numero_fisso(s.v, 4, d_)};
 }
 
 // The states in the order of the treatment, as the tables show them: E, M, 1, 2, I, A.
-std::vector<StatoFoglio> stati_in_ordine(const StatiCiclo& stati, const std::string& d) {
+std::vector<StatoFoglio> Composizione::stati_in_ordine(const StatiCiclo& stati) const {
   const std::size_t ordine[] = {0, 3, 4, 5, 2, 1};
   std::vector<StatoFoglio> righe;
-  for (std::size_t i : ordine) righe.push_back(stato(stati[i].first, *stati[i].second, d));
+  for (std::size_t i : ordine) righe.push_back(stato(stati[i].first, *stati[i].second));
   return righe;
 }
 
 // Powers as positive amounts in kW, named by what they do.
-VoceFoglio potenza(const char* nome, double kW, const char* cosa, const std::string& d) {
-  return voce(nome, numero_fisso(kW, 3, d), "kW", cosa);
+VoceFoglio Composizione::potenza(const char* nome, double kW, const char* cosa) const {
+  return voce(nome, numero_fisso(kW, 3, d_), "kW", cosa);
 }
-VoceFoglio potenza(const QString& nome, double kW, const char* cosa, const std::string& d) {
-  VoceFoglio v = potenza("", kW, cosa, d);
+VoceFoglio Composizione::potenza(const QString& nome, double kW, const char* cosa) const {
+  VoceFoglio v = potenza("", kW, cosa);
   v.nome = nome;
   return v;
 }
 
 // The note where a winter cycle ends with the mixture more humid than the supply air.
-QString avviso_mandata(const StatoAria& M, const StatoAria& I, const std::string& d) {
+QString Composizione::avviso_mandata(const StatoAria& M, const StatoAria& I) const {
   return QStringLiteral(
              "Attenzione: l'aria esterna \u00E8 troppo umida per un ciclo senza deumidificazione. "
              "Lo stato di mandata I (x = %1 g/kg) non \u00E8 raggiungibile da 2 con il solo "
              "riscaldamento: la miscela M e lo stato 2 hanno x = %2 g/kg.")
-      .arg(numero_fisso(I.x * 1000, 3, d), numero_fisso(M.x * 1000, 3, d));
+      .arg(numero_fisso(I.x * 1000, 3, d_), numero_fisso(M.x * 1000, 3, d_));
 }
 
 // A fraction as the percentage it stands for, formed in extended precision so that 0.7 shows as 70.
@@ -77,8 +107,8 @@ double in_percento(double frazione) {
 // A relative humidity of the basis [fraction] as the percentage the sheet writes: exactly as the basis holds
 // it, which is as it was typed; one the weather file gave (a mean of its hours or the result of a wet bulb)
 // has digits that say nothing and takes those of the sheet's other humidities.
-QString umidita_di_base(double frazione, bool dal_meteo, const std::string& d) {
-  return dal_meteo ? numero_fisso(in_percento(frazione), 1, d) : numero_esatto(in_percento(frazione), d);
+QString Composizione::umidita_di_base(double frazione, bool dal_meteo) const {
+  return dal_meteo ? numero_fisso(in_percento(frazione), 1, d_) : numero_esatto(in_percento(frazione), d_);
 }
 
 bool tra(const std::vector<std::string>& chiavi, std::string_view chiave) {
@@ -87,8 +117,8 @@ bool tra(const std::vector<std::string>& chiavi, std::string_view chiave) {
 
 // The paragraph of the method, with the sheet's decimal symbol: the moist air at the pressure p_atm [Pa] of
 // the site's altitude [m], which it names where it is not sea level.
-QString metodo(double p_atm, double altitudine, const std::string& d) {
-  const auto n = [&d](double v) { return numero_esatto(v, d); };
+QString Composizione::metodo(double p_atm, double altitudine) const {
+  const auto n = [this](double v) { return numero_esatto(v, d_); };
   const QString sito =
       altitudine == 0
           ? QString()
@@ -114,7 +144,7 @@ QString metodo(double p_atm, double altitudine, const std::string& d) {
              "potenza della batteria fredda divisa per %8 e per il COP istantaneo del gruppo frigorifero, "
              "pi\u00F9 %12 W, il tutto diviso per %9; la potenza delle lampade divisa per %9, il fattore "
              "dell'energia elettrica.")
-      .arg(numero_fisso(p_atm, 0, d), n(ps_ghiaccio.a), n(ps_ghiaccio.b), n(ps_ghiaccio.c), n(ps_acqua.a),
+      .arg(numero_fisso(p_atm, 0, d_), n(ps_ghiaccio.a), n(ps_ghiaccio.b), n(ps_ghiaccio.c), n(ps_acqua.a),
            n(ps_acqua.b), n(ps_acqua.c), n(static_cast<double>(divisore_batterie)),
            n(static_cast<double>(fattore_elettrico)))
       .arg(n(static_cast<double>(densita_aria_esterna)))
@@ -123,33 +153,33 @@ QString metodo(double p_atm, double altitudine, const std::string& d) {
 }
 
 // A design case on the unit's page.
-CasoFoglio caso_foglio(QString titolo, const CasoProgetto& c, const std::string& d) {
+CasoFoglio Composizione::caso_foglio(QString titolo, const CasoProgetto& c) const {
   CasoFoglio f;
   f.titolo = std::move(titolo);
   f.voci = {
       voce("Ciclo", testo(c.ciclo), ""),
-      voce("Portata d'aria di mandata", numero_fisso(c.portata_tot, 4, d), "kg/s"),
-      voce("Portata d'aria di mandata, in volume allo stato I", numero_fisso(c.portata_tot_m3_h, 1, d),
+      voce("Portata d'aria di mandata", numero_fisso(c.portata_tot, 4, d_), "kg/s"),
+      voce("Portata d'aria di mandata, in volume allo stato I", numero_fisso(c.portata_tot_m3_h, 1, d_),
            "m3/h"),
-      voce("Portata d'aria esterna", numero_fisso(c.portata_ve, 4, d), "kg/s"),
-      voce("Portata d'aria esterna, in volume allo stato E", numero_fisso(c.portata_ve_m3_h, 1, d), "m3/h"),
-      potenza("Batteria fredda", -c.pot_BF, "sottratti", d),
-      potenza("Batteria calda", c.pot_BC, "forniti", d),
+      voce("Portata d'aria esterna", numero_fisso(c.portata_ve, 4, d_), "kg/s"),
+      voce("Portata d'aria esterna, in volume allo stato E", numero_fisso(c.portata_ve_m3_h, 1, d_), "m3/h"),
+      potenza("Batteria fredda", -c.pot_BF, "sottratti"),
+      potenza("Batteria calda", c.pot_BC, "forniti"),
   };
   if (c.portata_condensa) {
-    f.voci.push_back(voce("Acqua di condensa della batteria fredda", numero_fisso(*c.portata_condensa, 6, d),
+    f.voci.push_back(voce("Acqua di condensa della batteria fredda", numero_fisso(*c.portata_condensa, 6, d_),
                           "kg/s", "scaricati"));
   }
   if (c.rapporto_sensibile) {
     f.voci.push_back(
-        voce("Rapporto sensibile della batteria fredda", numero_fisso(*c.rapporto_sensibile, 3, d), ""));
+        voce("Rapporto sensibile della batteria fredda", numero_fisso(*c.rapporto_sensibile, 3, d_), ""));
   }
   if (c.portata_umidificazione) {
     f.voci.push_back(
-        voce("Acqua dell'umidificatore", numero_fisso(*c.portata_umidificazione, 6, d), "kg/s", "aggiunti"));
+        voce("Acqua dell'umidificatore", numero_fisso(*c.portata_umidificazione, 6, d_), "kg/s", "aggiunti"));
   }
-  f.stati = stati_in_ordine(c.stati(), d);
-  if (c.mandata_non_raggiungibile) f.avviso = avviso_mandata(c.M, c.I, d);
+  f.stati = stati_in_ordine(c.stati());
+  if (c.mandata_non_raggiungibile) f.avviso = avviso_mandata(c.M, c.I);
   return f;
 }
 
@@ -170,9 +200,9 @@ namespace {
 // is not shown. The method names the pressure p_atm [Pa] of the site's altitude [m]. A year's sheet (`anno`)
 // has no current condition, so no hour of it, and its humidities from the weather file (`da_meteo`, basis
 // keys) take the sheet's digits.
-DatiFoglio intestazione_e_base(const IntestazioneFoglio& intestazione, const Progetto& base,
-                               const Progetto& in_uso, double p_atm, double altitudine, const std::string& d,
-                               bool anno = false, const std::vector<std::string>& da_meteo = {}) {
+DatiFoglio Composizione::intestazione_e_base(const IntestazioneFoglio& intestazione, const Progetto& base,
+                                             const Progetto& in_uso, double p_atm, double altitudine,
+                                             bool anno, const std::vector<std::string>& da_meteo) const {
   DatiFoglio f;
   f.progetto = intestazione.progetto;
   f.stanza = intestazione.stanza;
@@ -188,16 +218,16 @@ DatiFoglio intestazione_e_base(const IntestazioneFoglio& intestazione, const Pro
     if (p.tipo == TipoParametro::facoltativo && !p.presente(base)) continue;
     if (anno && p.chiave == "ora_h") continue;  // each hour of a year is the file's
     const NomeParametro n = nome_parametro(p);
-    const auto valore = [&n, &d](double v) { return numero_esatto(n.percento ? in_percento(v) : v, d); };
+    const auto valore = [&n, this](double v) { return numero_esatto(n.percento ? in_percento(v) : v, d_); };
     const double usato = p.in_calcolo(in_uso);
     // A value the run took from its own data (the hours' solar gain) has digits that say nothing beyond the
     // sheet's own.
     const bool ricavato = !p.presente(base) && p.presente(in_uso);
     QString testo_valore = valore(usato);
     if (n.percento) {
-      testo_valore = umidita_di_base(usato, tra(da_meteo, p.chiave), d);
+      testo_valore = umidita_di_base(usato, tra(da_meteo, p.chiave));
     } else if (ricavato && usato != std::trunc(usato)) {
-      testo_valore = numero_fisso(usato, 1, d);
+      testo_valore = numero_fisso(usato, 1, d_);
     }
     VoceFoglio v{n.nome, testo_valore, n.unita, {}};
     if (p.tipo == TipoParametro::facoltativo) {
@@ -210,14 +240,14 @@ DatiFoglio intestazione_e_base(const IntestazioneFoglio& intestazione, const Pro
     }
     f.parametri.push_back(v);
   }
-  f.metodo = metodo(p_atm, altitudine, d);
+  f.metodo = metodo(p_atm, altitudine);
   return f;
 }
 
 // The field of an input as the run converted it, in the field's own unit.
-VoceFoglio ingresso(const DescrizioneCampo& c, const Ingressi& ingressi, const std::string& d) {
+VoceFoglio Composizione::ingresso(const DescrizioneCampo& c, const Ingressi& ingressi) const {
   const double v = c.convertito(ingressi);
-  return voce(c.voce, c.intero ? QString::number(static_cast<qint64>(v)) : numero_esatto(v, d), c.unita);
+  return voce(c.voce, c.intero ? QString::number(static_cast<qint64>(v)) : numero_esatto(v, d_), c.unita);
 }
 
 // The page of the data that choose the unit: the installed powers, the design supply flow and both design
@@ -230,101 +260,132 @@ QString origine(const std::string& o) {
                                             : QString();
 }
 
-void pagina_unita(DatiFoglio& f, const Dimensionamento& dim, const Progetto& base, const std::string& d,
-                  const std::vector<std::string>& da_meteo = {}) {
+void Composizione::pagina_unita(DatiFoglio& f, const Dimensionamento& dim, const Progetto& base,
+                                const std::vector<std::string>& da_meteo) const {
   const OrigineInstallate o = origine_installate(dim.dopo_invernale);
   const QString risc = origine(o.pos);
   const QString raffr = origine(o.neg);
   f.unita = {
       potenza(QStringLiteral("Potenza termica installata") +
                   (risc.isEmpty() ? QStringLiteral(" (caso invernale)") : risc),
-              o.pot_inst_pos_usata, "", d),
+              o.pot_inst_pos_usata, ""),
       potenza(QStringLiteral("Potenza frigorifera installata") +
                   (raffr.isEmpty() ? QStringLiteral(" (caso estivo)") : raffr),
-              -dim.pot_inst_neg, "", d),
+              -dim.pot_inst_neg, ""),
       voce("Portata di mandata di progetto, la maggiore dei due casi",
-           numero_fisso(portata_mandata_progetto(dim.caso_estivo, dim.caso_invernale), 1, d), "m3/h"),
+           numero_fisso(portata_mandata_progetto(dim.caso_estivo, dim.caso_invernale), 1, d_), "m3/h"),
   };
   const auto titolo = [&](const char* caso, double t, double ur, std::string_view chiave_ur, double tA) {
     return QStringLiteral("%1: esterno %2 \u00B0C e %3 %, ambiente %4 \u00B0C")
-        .arg(QString::fromUtf8(caso), numero_esatto(t, d), umidita_di_base(ur, tra(da_meteo, chiave_ur), d),
-             numero_esatto(tA, d));
+        .arg(QString::fromUtf8(caso), numero_esatto(t, d_), umidita_di_base(ur, tra(da_meteo, chiave_ur)),
+             numero_esatto(tA, d_));
   };
   f.casi = {
       caso_foglio(titolo("Caso estivo di progetto", base.t_prog_est, base.ur_prog_est, "ur_prog_est_frac",
                          base.t_est_giorno),
-                  dim.caso_estivo, d),
+                  dim.caso_estivo),
       caso_foglio(titolo("Caso invernale di progetto", base.t_prog_inv, base.ur_prog_inv, "ur_prog_inv_frac",
                          base.t_inv_giorno),
-                  dim.caso_invernale, d),
+                  dim.caso_invernale),
   };
 }
 
-}  // namespace
-
-DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& corsa) {
+DatiFoglio Composizione::foglio(const IntestazioneFoglio& intestazione, const Corsa& corsa) const {
   const RichiestaCorsa& richiesta = corsa.richiesta;
   const Risultati& r = corsa.risultati();
   const Progetto& base = richiesta.base;
-  const std::string& d = richiesta.separatori.decimal;
-  DatiFoglio f = intestazione_e_base(intestazione, base, base, r.p_atm, r.altitudine, d);
+  DatiFoglio f = intestazione_e_base(intestazione, base, base, r.p_atm, r.altitudine);
 
   // The fields as the run converted them, in the fields' own units (the humidity as the percentage typed,
   // the other gains without the occupants' share).
-  for (const DescrizioneCampo& c : campi_descritti) f.ingressi.push_back(ingresso(c, corsa.ingressi(), d));
+  for (const DescrizioneCampo& c : campi_descritti) f.ingressi.push_back(ingresso(c, corsa.ingressi()));
 
-  f.grafico = grafico_del_ciclo(r.ciclo, r.stati(), r.p_atm, d);
-  f.stati = stati_in_ordine(r.stati(), d);
+  f.grafico = grafico_del_ciclo(r.ciclo, r.stati(), r.p_atm, d_);
+  f.stati = stati_in_ordine(r.stati());
 
   const QString origine_risc = origine(r.origine_pot_inst_pos);
   const QString origine_raffr = origine(r.origine_pot_inst_neg);
   f.risultati = {
-      potenza(QStringLiteral("Potenza termica installata") + origine_risc, r.pot_inst_pos_usata, "", d),
-      potenza(QStringLiteral("Potenza frigorifera installata") + origine_raffr, -r.pot_inst_neg, "", d),
+      potenza(QStringLiteral("Potenza termica installata") + origine_risc, r.pot_inst_pos_usata, ""),
+      potenza(QStringLiteral("Potenza frigorifera installata") + origine_raffr, -r.pot_inst_neg, ""),
       voce("Regime", testo(r.regime), ""),
       voce("Ciclo", testo(r.ciclo), ""),
-      voce("Portata d'aria di mandata", numero_fisso(r.portata_tot, 4, d), "kg/s"),
-      voce("Portata d'aria esterna", numero_fisso(r.portata_ve, 4, d), "kg/s"),
+      voce("Portata d'aria di mandata", numero_fisso(r.portata_tot, 4, d_), "kg/s"),
+      voce("Portata d'aria esterna", numero_fisso(r.portata_ve, 4, d_), "kg/s"),
       // The balance holds heat lost as positive; the sheet turns it to the loads' convention.
       voce("Carico sensibile: trasmissione, apporti interni e solari, aria esterna",
-           numero_fisso(-(static_cast<long double>(r.carico_sens) / 1000), 3, d), "kW"),
-      voce("Carico sensibile: trasmissione, apporti interni e solari", numero_fisso(r.Q_tr, 3, d), "kW"),
-      voce("Carico totale dell'ambiente, sensibile e latente", numero_fisso(r.Q_amb, 3, d), "kW"),
-      potenza("Batteria calda", static_cast<long double>(r.pot_BC) / 1000, "forniti", d),
-      potenza("Batteria fredda", -(static_cast<long double>(r.pot_BF) / 1000), "sottratti", d),
+           numero_fisso(-(static_cast<long double>(r.carico_sens) / 1000), 3, d_), "kW"),
+      voce("Carico sensibile: trasmissione, apporti interni e solari", numero_fisso(r.Q_tr, 3, d_), "kW"),
+      voce("Carico totale dell'ambiente, sensibile e latente", numero_fisso(r.Q_amb, 3, d_), "kW"),
+      potenza("Batteria calda", static_cast<long double>(r.pot_BC) / 1000, "forniti"),
+      potenza("Batteria fredda", -(static_cast<long double>(r.pot_BF) / 1000), "sottratti"),
       voce("Potenza primaria per il riscaldamento",
-           numero_fisso(static_cast<long double>(r.EP_BC) / 1000, 3, d), "kW"),
+           numero_fisso(static_cast<long double>(r.EP_BC) / 1000, 3, d_), "kW"),
       voce("Potenza primaria per il raffrescamento",
-           numero_fisso(static_cast<long double>(r.EP_BF) / 1000, 3, d), "kW"),
+           numero_fisso(static_cast<long double>(r.EP_BF) / 1000, 3, d_), "kW"),
       voce("Potenza primaria per l'illuminazione",
-           numero_fisso(static_cast<long double>(r.EPill) / 1000, 3, d), "kW"),
+           numero_fisso(static_cast<long double>(r.EPill) / 1000, 3, d_), "kW"),
   };
   f.convenzione = QStringLiteral(
       "Carichi: positivi quando portano calore nell'ambiente, negativi quando ne sottraggono. Potenze delle "
       "batterie: quanto forniscono o sottraggono all'aria.");
-  if (r.mandata_non_raggiungibile) f.avviso = avviso_mandata(r.M, r.I, d);
+  if (r.mandata_non_raggiungibile) f.avviso = avviso_mandata(r.M, r.I);
 
-  pagina_unita(f, corsa.dimensionamento(), base, d);
+  pagina_unita(f, corsa.dimensionamento(), base);
   if (intestazione.appendice) f.rapporto = corsa.rapporto;
   return f;
+}
+
+// The composer of a year's sheet: the year's description, its results and its hours, kept with the decimal
+// symbol; its parts of the page "Fabbisogno annuo" each from them.
+class ComposizioneAnno : Composizione {
+ public:
+  ComposizioneAnno(const DescrizioneAnno& a, const RisultatoAnno& r, const OreAnno& ore,
+                   const std::string& decimale)
+      : Composizione(decimale), a_(a), r_(r), ore_(ore) {}
+
+  // The year's sheet (componi_foglio_anno).
+  DatiFoglio foglio(const IntestazioneFoglio& intestazione) const;
+
+ private:
+  TabellaFoglio tabella_mesi(QString titolo, std::initializer_list<ColonnaMese> colonne) const;
+  VoceFoglio picco(const char* nome, const Picco& p, double scala, int decimali, const char* unita) const;
+  QString avviso_potenze() const;
+  void luogo_del_anno(AnnoFoglio& anno) const;
+  void metodo_del_anno(AnnoFoglio& anno) const;
+  void mesi_del_anno(AnnoFoglio& anno) const;
+  void totali_del_anno(AnnoFoglio& anno) const;
+  void picchi_del_anno(AnnoFoglio& anno) const;
+  void limiti_del_anno(AnnoFoglio& anno) const;
+  void figure_del_anno(AnnoFoglio& anno) const;
+
+  const DescrizioneAnno& a_;
+  const RisultatoAnno& r_;
+  const OreAnno& ore_;
+};
+
+}  // namespace
+
+DatiFoglio componi_foglio(const IntestazioneFoglio& intestazione, const Corsa& corsa) {
+  return Composizione(corsa.richiesta.separatori.decimal).foglio(intestazione, corsa);
 }
 
 namespace {
 
 // The year's months and the year itself in `colonne`, each with the sheet's heading and the digits of the
 // summary's column of the same quantity.
-TabellaFoglio tabella_mesi(QString titolo, std::initializer_list<ColonnaMese> colonne, const RisultatoAnno& r,
-                           const std::string& d) {
+TabellaFoglio ComposizioneAnno::tabella_mesi(QString titolo,
+                                             std::initializer_list<ColonnaMese> colonne) const {
   QStringList testata{QStringLiteral("Mese")};
   for (const ColonnaMese& c : colonne) testata << QString::fromUtf8(c.titolo);
   TabellaFoglio t{std::move(titolo), testata, {}};
   const auto riga = [&](QString nome, const SommeAnno& m) {
     QStringList celle{std::move(nome)};
-    for (const ColonnaMese& c : colonne) celle << testo_colonna(c, m, d);
+    for (const ColonnaMese& c : colonne) celle << testo_colonna(c, m, d_);
     t.righe.push_back(celle);
   };
-  for (int k = 1; k <= 12; ++k) riga(testo(nome_mese(k)), r.mesi[static_cast<std::size_t>(k - 1)]);
-  riga(QStringLiteral("anno"), r.anno);
+  for (int k = 1; k <= 12; ++k) riga(testo(nome_mese(k)), r_.mesi[static_cast<std::size_t>(k - 1)]);
+  riga(QStringLiteral("anno"), r_.anno);
   return t;
 }
 
@@ -332,33 +393,33 @@ VoceFoglio ore(const char* nome, std::int32_t n) {
   return voce(nome, QString::number(n), "h");
 }
 
-VoceFoglio picco(const char* nome, const Picco& p, double scala, int decimali, const char* unita,
-                 const std::string& d) {
+VoceFoglio ComposizioneAnno::picco(const char* nome, const Picco& p, double scala, int decimali,
+                                   const char* unita) const {
   if (!p.ora) return voce(nome, QStringLiteral("\u2014"), unita, "nessuna ora");
-  return {QString::fromUtf8(nome), numero_fisso(static_cast<long double>(p.valore) * scala, decimali, d),
+  return {QString::fromUtf8(nome), numero_fisso(static_cast<long double>(p.valore) * scala, decimali, d_),
           QString::fromUtf8(unita), quando_ora(*p.ora)};
 }
 
 // The note of the unit's page where hours of the year ask a coil for more than its installed power: how
 // many, and the largest power with its hour.
-QString avviso_potenze(const RisultatoAnno& r, const std::string& d) {
-  const auto kW = [&d](long double W) { return numero_fisso(W / 1000, 3, d); };
+QString ComposizioneAnno::avviso_potenze() const {
+  const auto kW = [this](long double W) { return numero_fisso(W / 1000, 3, d_); };
   QStringList oltre;
-  if (r.anno.ore_oltre_raffrescamento > 0 && r.picco_BF.ora)
+  if (r_.anno.ore_oltre_raffrescamento > 0 && r_.picco_BF.ora)
     oltre
         << QStringLiteral(
                "in %1 ore la batteria fredda deve sottrarre pi\u00F9 della potenza frigorifera installata di "
                "%2 kW, fino a %3 kW (%4)")
-               .arg(r.anno.ore_oltre_raffrescamento)
-               .arg(numero_fisso(-r.dimensionamento.pot_inst_neg, 3, d), kW(r.picco_BF.valore),
-                    quando_ora(*r.picco_BF.ora));
-  if (r.anno.ore_oltre_riscaldamento > 0 && r.picco_BC.ora)
+               .arg(r_.anno.ore_oltre_raffrescamento)
+               .arg(numero_fisso(-r_.dimensionamento.pot_inst_neg, 3, d_), kW(r_.picco_BF.valore),
+                    quando_ora(*r_.picco_BF.ora));
+  if (r_.anno.ore_oltre_riscaldamento > 0 && r_.picco_BC.ora)
     oltre << QStringLiteral(
                  "in %1 ore la batteria calda deve fornire pi\u00F9 della potenza termica installata di %2 "
                  "kW, fino a %3 kW (%4)")
-                 .arg(r.anno.ore_oltre_riscaldamento)
-                 .arg(numero_fisso(r.dimensionamento.pot_inst_pos, 3, d), kW(r.picco_BC.valore),
-                      quando_ora(*r.picco_BC.ora));
+                 .arg(r_.anno.ore_oltre_riscaldamento)
+                 .arg(numero_fisso(r_.dimensionamento.pot_inst_pos, 3, d_), kW(r_.picco_BC.valore),
+                      quando_ora(*r_.picco_BC.ora));
   if (oltre.isEmpty()) return {};
   return QStringLiteral("Ore dell'anno oltre la potenza installata: %1.")
       .arg(oltre.join(QStringLiteral("; ")));
@@ -368,25 +429,24 @@ QString avviso_potenze(const RisultatoAnno& r, const std::string& d) {
 // decimal symbol `d`: where and how the year ran (the weather file, the site, the schedule, the apertures and
 // the room's mass); how the hours are computed; the monthly tables; the year's energies and hours; its peaks;
 // the hours beyond what the unit gives; the pictures of the year.
-void luogo_del_anno(AnnoFoglio& anno, const DescrizioneAnno& a, const RisultatoAnno& r,
-                    const std::string& d) {
-  const Progetto& base = *a.base;
-  anno.luogo << QStringLiteral("Localit\u00E0: %1").arg(luogo_anno(a.meteo->stazione, d))
+void ComposizioneAnno::luogo_del_anno(AnnoFoglio& anno) const {
+  const Progetto& base = *a_.base;
+  anno.luogo << QStringLiteral("Localit\u00E0: %1").arg(luogo_anno(a_.meteo->stazione, d_))
              << QStringLiteral("File meteo: %1, %2 ore; %3")
-                    .arg(QFileInfo(a.file_meteo).fileName())
-                    .arg(a.meteo->ore.size())
-                    .arg(irradiazione_mancante_anno(r));
-  if (!a.progetto_da_meteo.isEmpty())
-    anno.luogo << QStringLiteral("Dal file meteo: %1").arg(a.progetto_da_meteo);
-  anno.luogo << QStringLiteral("Sito: %1").arg(sito_anno(r.sito, d))
+                    .arg(QFileInfo(a_.file_meteo).fileName())
+                    .arg(a_.meteo->ore.size())
+                    .arg(irradiazione_mancante_anno(r_));
+  if (!a_.progetto_da_meteo.isEmpty())
+    anno.luogo << QStringLiteral("Dal file meteo: %1").arg(a_.progetto_da_meteo);
+  anno.luogo << QStringLiteral("Sito: %1").arg(sito_anno(r_.sito, d_))
              << QStringLiteral("%1: %2").arg(testo(nome_funzionamento), funzionamento_anno(base))
-             << (a.aperture.empty() ? QStringLiteral("Aperture: nessuna, nessun guadagno solare nell'anno")
-                                    : QStringLiteral("Aperture: %1").arg(testo(a.aperture)));
-  if (r.massa && r.rete) {
+             << (a_.aperture.empty() ? QStringLiteral("Aperture: nessuna, nessun guadagno solare nell'anno")
+                                     : QStringLiteral("Aperture: %1").arg(testo(a_.aperture)));
+  if (r_.massa && r_.rete) {
     // The room's mass and the network made from it, in the summary's words.
-    const Massa& m = *r.massa;
-    const Rete5R1C& k = *r.rete;
-    const auto n = [&d](double v, int decimali) { return numero_fisso(v, decimali, d); };
+    const Massa& m = *r_.massa;
+    const Rete5R1C& k = *r_.rete;
+    const auto n = [this](double v, int decimali) { return numero_fisso(v, decimali, d_); };
     anno.luogo << QStringLiteral(
                       "Massa: %1C_m/A_f %2 kJ/(m\u00B2 K), A_m/A_f %3; A_f %4 m\u00B2, A_t %5 m\u00B2%6")
                       .arg(m.classe.empty() ? QString() : QStringLiteral("classe %1, ").arg(testo(m.classe)),
@@ -401,7 +461,7 @@ void luogo_del_anno(AnnoFoglio& anno, const DescrizioneAnno& a, const RisultatoA
   }
 }
 
-void metodo_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string& d) {
+void ComposizioneAnno::metodo_del_anno(AnnoFoglio& anno) const {
   anno.metodo = QStringLiteral(
       "I casi di progetto sono calcolati una volta; ogni ora con l'impianto acceso \u00E8 poi la condizione "
       "attuale di un calcolo con il mese, il giorno, l'ora, la temperatura a bulbo secco, l'umidit\u00E0 "
@@ -409,7 +469,7 @@ void metodo_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string
       "per l'irradianza totale sulla loro superficie: diretta, diffusa dal cielo (modello di Perez) e "
       "riflessa dal terreno con l'albedo della base. Un'energia \u00E8 la somma delle potenze delle ore, "
       "ciascuna tenuta per un'ora; un'ora il cui calcolo si ferma non aggiunge energia.");
-  if (r.rete)
+  if (r_.rete)
     anno.metodo +=
         QStringLiteral(
             " La stanza ha massa termica: aria, superfici interne e massa sono tre nodi (H_tr_is = %1 A_t, "
@@ -423,11 +483,11 @@ void metodo_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string
             "raffrescamento del periodo quando ne uscirebbe (zero in mezzo), ed \u00E8 il carico della "
             "stanza "
             "che l'unit\u00E0 tratta; a impianto spento l'aria \u00E8 libera.")
-            .arg(numero_fisso(static_cast<double>(h_is), 2, d),
-                 numero_fisso(static_cast<double>(h_ms), 1, d));
+            .arg(numero_fisso(static_cast<double>(h_is), 2, d_),
+                 numero_fisso(static_cast<double>(h_ms), 1, d_));
 }
 
-void mesi_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string& d) {
+void ComposizioneAnno::mesi_del_anno(AnnoFoglio& anno) const {
   using M = const SommeAnno&;
   anno.mesi = {
       tabella_mesi(
@@ -441,8 +501,7 @@ void mesi_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string& 
               {"Primaria, raffrescamento", 1, [](M m) { return m.EP_BF_kWh; }},
               {"Primaria, illuminazione", 1, [](M m) { return m.EPill_kWh; }},
               {"Primaria, totale", 1, [](M m) { return m.EP_kWh; }},
-          },
-          r, d),
+          }),
       tabella_mesi(
           QStringLiteral("Ore per mese [h]"),
           {
@@ -454,10 +513,9 @@ void mesi_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string& 
               {"Oltre la potenza frigorifera", -1, [](M m) -> double { return m.ore_oltre_raffrescamento; }},
               {"Oltre la portata di progetto", -1, [](M m) -> double { return m.ore_oltre_portata; }},
               {"Fermate", -1, [](M m) -> double { return m.ore_fermate; }},
-          },
-          r, d),
+          }),
   };
-  if (r.rete)
+  if (r_.rete)
     anno.mesi.push_back(tabella_mesi(
         QStringLiteral("Fabbisogno ideale per mese"),
         {
@@ -467,14 +525,13 @@ void mesi_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string& 
              [](M m) -> double { return m.ore_fabbisogno_risc; }},
             {"Ore con fabbisogno di raffrescamento [h]", -1,
              [](M m) -> double { return m.ore_fabbisogno_raffr; }},
-        },
-        r, d));
+        }));
 }
 
-void totali_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string& d) {
-  const SommeAnno& y = r.anno;
-  const auto kWh = [&d](const char* nome, double v, const char* nota = "") {
-    return voce(nome, numero_fisso(v, 1, d), "kWh", nota);
+void ComposizioneAnno::totali_del_anno(AnnoFoglio& anno) const {
+  const SommeAnno& y = r_.anno;
+  const auto kWh = [this](const char* nome, double v, const char* nota = "") {
+    return voce(nome, numero_fisso(v, 1, d_), "kWh", nota);
   };
   anno.totali = {
       kWh("Energia primaria per il riscaldamento", y.EP_BC_riscaldamento_kWh),
@@ -490,28 +547,28 @@ void totali_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string
       ore("Ore di post-riscaldamento (ciclo estivo)", y.ore_post_riscaldamento),
       ore("Ore di raffrescamento", y.ore_raffrescamento),
   };
-  if (r.rete) {
+  if (r_.rete) {
     anno.totali.push_back(kWh("Fabbisogno ideale di riscaldamento", y.fabbisogno_risc_kWh, "della stanza"));
     anno.totali.push_back(kWh("Fabbisogno ideale di raffrescamento", y.fabbisogno_raffr_kWh, "della stanza"));
   }
 }
 
-void picchi_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const std::string& d) {
+void ComposizioneAnno::picchi_del_anno(AnnoFoglio& anno) const {
   anno.picchi = {
-      picco("Picco della batteria calda, fornita", r.picco_BC, 1e-3L, 3, "kW", d),
-      picco("Picco della batteria fredda, sottratta", r.picco_BF, 1e-3L, 3, "kW", d),
-      picco("Portata di mandata massima", r.picco_portata, 1, 4, "kg/s", d),
+      picco("Picco della batteria calda, fornita", r_.picco_BC, 1e-3L, 3, "kW"),
+      picco("Picco della batteria fredda, sottratta", r_.picco_BF, 1e-3L, 3, "kW"),
+      picco("Portata di mandata massima", r_.picco_portata, 1, 4, "kg/s"),
   };
-  if (r.rete) {
+  if (r_.rete) {
     anno.picchi.push_back(
-        picco("Picco del fabbisogno ideale di riscaldamento", r.picco_fabbisogno_risc, 1e-3L, 3, "kW", d));
+        picco("Picco del fabbisogno ideale di riscaldamento", r_.picco_fabbisogno_risc, 1e-3L, 3, "kW"));
     anno.picchi.push_back(
-        picco("Picco del fabbisogno ideale di raffrescamento", r.picco_fabbisogno_raffr, 1e-3L, 3, "kW", d));
+        picco("Picco del fabbisogno ideale di raffrescamento", r_.picco_fabbisogno_raffr, 1e-3L, 3, "kW"));
   }
 }
 
-void limiti_del_anno(AnnoFoglio& anno, const RisultatoAnno& r) {
-  const SommeAnno& y = r.anno;
+void ComposizioneAnno::limiti_del_anno(AnnoFoglio& anno) const {
+  const SommeAnno& y = r_.anno;
   anno.limiti = {
       ore("Ore oltre la potenza termica installata", y.ore_oltre_riscaldamento),
       ore("Ore oltre la potenza frigorifera installata", y.ore_oltre_raffrescamento),
@@ -523,9 +580,8 @@ void limiti_del_anno(AnnoFoglio& anno, const RisultatoAnno& r) {
   };
 }
 
-void figure_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const OreAnno& ore_anno,
-                     const std::string& d) {
-  const FigureAnno figure{&r, &ore_anno, d};
+void ComposizioneAnno::figure_del_anno(AnnoFoglio& anno) const {
+  const FigureAnno figure{&r_, &ore_, d_};
   for (const ParteAnno parte : parti_anno) {
     anno.figure.push_back({QSizeF(dimensione_parte(parte)), [figure, parte](QPainter& p, const QRectF& dove) {
                              disegna_parte(p, dove, parte, figure);
@@ -533,40 +589,44 @@ void figure_del_anno(AnnoFoglio& anno, const RisultatoAnno& r, const OreAnno& or
   }
 }
 
+DatiFoglio ComposizioneAnno::foglio(const IntestazioneFoglio& intestazione) const {
+  const Progetto& base = *a_.base;
+  DatiFoglio f = intestazione_e_base(intestazione, base, r_.base, r_.sito.p_atm, r_.sito.altitudine, true,
+                                     a_.chiavi_da_meteo);
+  for (std::size_t i = 0; i < campi_descritti.size(); ++i) {
+    if (i == campo::t_esterna || i == campo::ur_esterna || i == campo::rad_sol) continue;
+    f.ingressi.push_back(ingresso(campi_descritti[i], *a_.ingressi));
+  }
+  f.ingressi.push_back(voce("Aperture (orientamento=m\u00B2)",
+                            a_.aperture.empty() ? QStringLiteral("nessuna") : testo(a_.aperture), ""));
+
+  // The design cases' records without the humidities the year did not need.
+  Dimensionamento dim = r_.dimensionamento;
+  completa_umidita(dim.caso_estivo);
+  completa_umidita(dim.caso_invernale);
+  pagina_unita(f, dim, base, a_.chiavi_da_meteo);
+  f.unita.push_back({QStringLiteral("Guadagno solare del caso estivo di progetto"),
+                     numero_fisso(r_.guadagno_estivo.valore, 1, d_), QStringLiteral("W"),
+                     fonte_guadagno_estivo(r_.guadagno_estivo)});
+  f.avviso_unita = avviso_potenze();
+
+  AnnoFoglio anno;
+  luogo_del_anno(anno);
+  metodo_del_anno(anno);
+  mesi_del_anno(anno);
+  totali_del_anno(anno);
+  picchi_del_anno(anno);
+  limiti_del_anno(anno);
+  figure_del_anno(anno);
+  f.anno = std::move(anno);
+  return f;
+}
+
 }  // namespace
 
 DatiFoglio componi_foglio_anno(const IntestazioneFoglio& intestazione, const DescrizioneAnno& a,
                                const RisultatoAnno& r, const OreAnno& ore_anno, const std::string& d) {
-  const Progetto& base = *a.base;
-  DatiFoglio f = intestazione_e_base(intestazione, base, r.base, r.sito.p_atm, r.sito.altitudine, d, true,
-                                     a.chiavi_da_meteo);
-  for (std::size_t i = 0; i < campi_descritti.size(); ++i) {
-    if (i == campo::t_esterna || i == campo::ur_esterna || i == campo::rad_sol) continue;
-    f.ingressi.push_back(ingresso(campi_descritti[i], *a.ingressi, d));
-  }
-  f.ingressi.push_back(voce("Aperture (orientamento=m\u00B2)",
-                            a.aperture.empty() ? QStringLiteral("nessuna") : testo(a.aperture), ""));
-
-  // The design cases' records without the humidities the year did not need.
-  Dimensionamento dim = r.dimensionamento;
-  completa_umidita(dim.caso_estivo);
-  completa_umidita(dim.caso_invernale);
-  pagina_unita(f, dim, base, d, a.chiavi_da_meteo);
-  f.unita.push_back({QStringLiteral("Guadagno solare del caso estivo di progetto"),
-                     numero_fisso(r.guadagno_estivo.valore, 1, d), QStringLiteral("W"),
-                     fonte_guadagno_estivo(r.guadagno_estivo)});
-  f.avviso_unita = avviso_potenze(r, d);
-
-  AnnoFoglio anno;
-  luogo_del_anno(anno, a, r, d);
-  metodo_del_anno(anno, r, d);
-  mesi_del_anno(anno, r, d);
-  totali_del_anno(anno, r, d);
-  picchi_del_anno(anno, r, d);
-  limiti_del_anno(anno, r);
-  figure_del_anno(anno, r, ore_anno, d);
-  f.anno = std::move(anno);
-  return f;
+  return ComposizioneAnno(a, r, ore_anno, d).foglio(intestazione);
 }
 
 }  // namespace quorvex
