@@ -224,8 +224,9 @@ int scrivi_anno(const Argomenti& a, AnnoDellaRiga& c) {
     }
   }
   if (!a.sheet.isEmpty()) {
-    const DatiFoglio foglio =
-        componi_foglio_anno(intestazione_della_riga(a, false), d, *c.risultato, c.ore, a.separatori.decimal);
+    // The sheet refers to what it is composed from: each lives until it is written.
+    const IntestazioneFoglio intestazione = intestazione_della_riga(a, false);
+    const FoglioAnno foglio = componi_foglio_anno(intestazione, d, *c.risultato, c.ore, a.separatori.decimal);
     if (!salva_foglio(a.sheet, foglio, &problema)) {
       report_error(problema);
       status = exit_error;
