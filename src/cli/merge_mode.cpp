@@ -309,7 +309,7 @@ bool file_intero(const Argomenti& a, const std::vector<Shard>& shard, const Shar
     ingressi.add(s.file, QStringLiteral("the result file of %1").arg(s.nome()));
     ingressi.add(s.manifesto, QStringLiteral("the manifest of %1").arg(s.nome()));
   }
-  return !output_over_input(ingressi, {{"--out", out}});
+  return !refused(ingressi.output_over_input({{"--out", out}}));
 }
 
 // Writes the whole run's file `out`: the first shard's header, every shard's rows in order, its end. False,

@@ -25,39 +25,14 @@ bool write_standard_output(StandardOutputSink& out, const char* what, std::strin
   return false;
 }
 
-bool output_over_input(const RunInputs& ingressi,
-                       std::initializer_list<std::pair<const char*, QString>> uscite) {
-  for (const auto& [opzione, file] : uscite) {
-    if (file.isEmpty()) continue;
-    if (const QString cosa = ingressi.which(file); !cosa.isEmpty()) {
-      report_error(QStringLiteral("%1 %2 is %3: an output may not replace what the run reads")
-                       .arg(QLatin1String(opzione), file, cosa));
-      return true;
-    }
-  }
-  return false;
+bool refused(const QString& why) {
+  if (why.isEmpty()) return false;
+  report_error(why);
+  return true;
 }
 
 QString no_output_without_report() {
   return QStringLiteral("no file written: the report did not reach standard output");
-}
-
-bool outputs_one_file(std::initializer_list<std::pair<const char*, QString>> uscite) {
-  for (auto a = uscite.begin(); a != uscite.end(); ++a) {
-    if (a->second.isEmpty()) continue;
-    for (auto b = a + 1; b != uscite.end(); ++b) {
-      if (b->second.isEmpty() || !same_file(a->second, b->second)) continue;
-      report_error(QStringLiteral("%1 %2 and %3 %4 are one file: each output needs a file of its own")
-                       .arg(QLatin1String(a->first), a->second, QLatin1String(b->first), b->second));
-      return true;
-    }
-  }
-  return false;
-}
-
-bool outputs_refused(const RunInputs& ingressi,
-                     std::initializer_list<std::pair<const char*, QString>> uscite) {
-  return output_over_input(ingressi, uscite) || outputs_one_file(uscite);
 }
 
 bool finish_rooms_file(const QString& guasto, std::optional<WholeFileStream>& uscita, const QString& out,

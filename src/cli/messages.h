@@ -49,19 +49,9 @@ bool write_standard_output(StandardOutputSink& out, const char* what, std::strin
 // the files it was asked for: a result without the report it belongs to would pass for a whole run.
 QString no_output_without_report();
 
-// Whether two output options name one file (same_file), said on standard error ("--hourly x.csv and
-// --report x.csv are one file: each output needs a file of its own"): `uscite` as for output_over_input.
-bool outputs_one_file(std::initializer_list<std::pair<const char*, QString>> uscite);
-
-// Whether an output option names one of the run's inputs ("--out r.csv is the rooms file ..."), said on
-// standard error: `uscite` pairs each option with its file (an empty file: not given).
-bool output_over_input(const RunInputs& ingressi,
-                       std::initializer_list<std::pair<const char*, QString>> uscite);
-
-// Whether an output option names one of the run's inputs (output_over_input) or, that not, the file of
-// another output (outputs_one_file), said on standard error: the check of a one-room run's outputs.
-bool outputs_refused(const RunInputs& ingressi,
-                     std::initializer_list<std::pair<const char*, QString>> uscite);
+// Says `why` on standard error when there is one (an output refused: RunInputs::refused_outputs): whether
+// there was.
+bool refused(const QString& why);
 
 // The end of a run over the rooms of a file (rooms, rooms' years): the result file `uscita` (to `out`)
 // ends with `fine` and goes in place, unless the rooms file changed while they ran (`guasto`: then no

@@ -314,7 +314,7 @@ Fine CorsaStanze::avvia_primo_passaggio() {
 // What the run writes, once the first pass has ended without a fault: false for a usage error (reported).
 bool CorsaStanze::dopo_il_primo() {
   larghezza_ = std::min(larghezza_, larghezza_massima);
-  return !output_over_input(ingressi_, {{"--out", a_.out}});
+  return !refused(ingressi_.output_over_input({{"--out", a_.out}}));
 }
 
 Fine CorsaStanze::crea_cartelle() const {

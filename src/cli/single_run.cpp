@@ -47,9 +47,11 @@ class UscitaControllata : public OutputSink {
 bool uscite_singola_ammesse(const Argomenti& a) {
   RunInputs ingressi;
   if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
-  return !outputs_refused(
-      ingressi,
-      {{"--ops", a.ops}, {"--png", a.png}, {"--svg", a.svg}, {"--results", a.results}, {"--sheet", a.sheet}});
+  return !refused(ingressi.refused_outputs({{"--ops", a.ops},
+                                            {"--png", a.png},
+                                            {"--svg", a.svg},
+                                            {"--results", a.results},
+                                            {"--sheet", a.sheet}}));
 }
 
 // How the fields were read first, then how the run ended, on standard error; the run's exit status so far.

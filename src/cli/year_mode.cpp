@@ -77,12 +77,12 @@ bool uscite_anno_ammesse(const Argomenti& a) {
   RunInputs ingressi;
   ingressi.add(a.weather, QStringLiteral("the weather file"));
   if (a.design) ingressi.add(*a.design, QStringLiteral("the design file"));
-  return !outputs_refused(ingressi, {{"--hourly", a.hourly},
-                                     {"--results", a.results},
-                                     {"--report", a.report},
-                                     {"--year-png", a.year_png},
-                                     {"--year-svg", a.year_svg},
-                                     {"--sheet", a.sheet}});
+  return !refused(ingressi.refused_outputs({{"--hourly", a.hourly},
+                                            {"--results", a.results},
+                                            {"--report", a.report},
+                                            {"--year-png", a.year_png},
+                                            {"--year-svg", a.year_svg},
+                                            {"--sheet", a.sheet}}));
 }
 
 // One room's year from its preparation to its files: the report (kept only when asked for; otherwise
@@ -822,7 +822,7 @@ int CorsaAnni::concludi() {
 int CorsaAnni::esegui() {
   if (const Fine f = primo_passaggio()) return *f;
   if (const Fine f = base_delle_opzioni()) return *f;
-  if (output_over_input(ingressi_, {{"--out", a_.out}})) return exit_usage;
+  if (refused(ingressi_.output_over_input({{"--out", a_.out}}))) return exit_usage;
   // A shard runs its block of the rows; the whole run, all of them.
   if (manifesto_) manifesto_->imposta_righe(n_stanze_);
   blocco_shard_ = manifesto_ ? manifesto_->blocco() : BloccoShard{0, n_stanze_};

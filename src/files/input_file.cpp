@@ -144,4 +144,31 @@ QString RunInputs::which(const QString& file) const {
   return {};
 }
 
+QString RunInputs::output_over_input(std::initializer_list<OutputOption> outputs) const {
+  for (const auto& [option, file] : outputs) {
+    if (file.isEmpty()) continue;
+    if (const QString what = which(file); !what.isEmpty())
+      return QStringLiteral("%1 %2 is %3: an output may not replace what the run reads")
+          .arg(QLatin1String(option), file, what);
+  }
+  return {};
+}
+
+QString outputs_in_one_file(std::initializer_list<OutputOption> outputs) {
+  for (auto a = outputs.begin(); a != outputs.end(); ++a) {
+    if (a->second.isEmpty()) continue;
+    for (auto b = a + 1; b != outputs.end(); ++b) {
+      if (b->second.isEmpty() || !same_file(a->second, b->second)) continue;
+      return QStringLiteral("%1 %2 and %3 %4 are one file: each output needs a file of its own")
+          .arg(QLatin1String(a->first), a->second, QLatin1String(b->first), b->second);
+    }
+  }
+  return {};
+}
+
+QString RunInputs::refused_outputs(std::initializer_list<OutputOption> outputs) const {
+  const QString over = output_over_input(outputs);
+  return over.isEmpty() ? outputs_in_one_file(outputs) : over;
+}
+
 }  // namespace quorvex

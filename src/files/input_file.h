@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,6 +25,13 @@ std::optional<QByteArray> read_input_file(const QString& file, qint64 max_byte, 
 // no inode). Two names of one device or pipe are no one file: it takes any number of writers.
 bool same_file(const QString& a, const QString& b);
 
+// An output option and the file it names ({"--hourly", "h.csv"}); an empty name is an output not asked for.
+using OutputOption = std::pair<const char*, QString>;
+
+// Why two of `outputs` cannot be written ("--report x.csv and --hourly x.csv are one file: each output needs
+// a file of its own"), or an empty text.
+QString outputs_in_one_file(std::initializer_list<OutputOption> outputs);
+
 // The files a run reads, by device and inode, so that none of its outputs is written over one of them
 // (whatever names, links or relative paths lead there).
 class RunInputs {
@@ -32,6 +40,11 @@ class RunInputs {
   void add(const QString& file, const QString& what);
   // What `file` is among the inputs, or an empty text when it is none of them (or does not exist).
   QString which(const QString& file) const;
+  // Why one of `outputs` cannot be written: it names one of the inputs ("--hourly w.epw is the weather file:
+  // an output may not replace what the run reads"); an empty text when none does.
+  QString output_over_input(std::initializer_list<OutputOption> outputs) const;
+  // That, or else two outputs in one file (outputs_in_one_file): the check of a one-room run's outputs.
+  QString refused_outputs(std::initializer_list<OutputOption> outputs) const;
 
  private:
   struct Voce {
