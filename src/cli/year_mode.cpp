@@ -831,11 +831,14 @@ int CorsaAnni::esegui() {
   inizia();
   file_->rewind();
   // Rooms' years differ in length and go out in the rooms' order, so one long year holds every later result
-  // back: a window of four years per job keeps the workers busy behind it (with 2 per job, 8 jobs idled a
-  // fifth of the time). A year held back is its table row and, with pictures, its hours (some 200 KB).
+  // back. A year held back is its table row and, with pictures or sheets, its hours (some 200 KB): four years
+  // per job keep the workers busy behind a long one then (with 2 per job, 8 jobs idled a fifth of the time);
+  // without them a year held back is a few hundred bytes, and 16 per job keep 15 jobs busy behind it (with
+  // 4, 15 jobs took 1.2 times as long as 15 processes each given a fifteenth of the rooms).
   const auto leggi_voce = [this](VoceAnno& v) { return prossima_voce(v); };
+  const std::size_t anni_per_job = figure_ ? 4 : 16;
   run_in_order<VoceAnno, AnnoStanza>(
-      a_.jobs, 4 * static_cast<std::size_t>(a_.jobs),
+      a_.jobs, anni_per_job * static_cast<std::size_t>(a_.jobs),
       [&](VoceAnno& v) { return prossima_del_blocco(blocco_shard_, lette_, leggi_voce, v); },
       [this](VoceAnno voce) { return lavoro(std::move(voce)); },
       [this](AnnoStanza e) { consegna(std::move(e)); });
