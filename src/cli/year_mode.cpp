@@ -132,10 +132,11 @@ int riporta_rifiuto(const Argomenti& a, const RifiutoPreparazione& rifiuto, cons
   return exit_usage;
 }
 
-// The fields, the apertures, the weather file, its site and its design conditions, in the order the
-// window refuses them too (the core's step). The exit status when the year is refused (said on standard
-// error).
+// The year's outputs (none over an input, no two in one file), then the fields, the apertures, the weather
+// file, its site and its design conditions, in the order the window refuses them too (the core's step). The
+// exit status when the year is refused (said on standard error).
 std::optional<int> prepara_anno_della_riga(const Argomenti& a, AnnoDellaRiga& c) {
+  if (!uscite_anno_ammesse(a)) return exit_usage;
   DomandaPreparazione domanda;
   domanda.campi = a.campi;
   domanda.separatori = per_ogni_campo(a.separatori);
@@ -244,7 +245,6 @@ int scrivi_anno(const Argomenti& a, AnnoDellaRiga& c) {
 }  // namespace
 
 int year_mode(const Argomenti& a) {
-  if (!uscite_anno_ammesse(a)) return exit_usage;
   AnnoDellaRiga c(a);
   if (const std::optional<int> rifiutato = prepara_anno_della_riga(a, c)) return *rifiutato;
   if (const std::optional<int> fermato = esegui_anno_della_riga(a, c)) return *fermato;
