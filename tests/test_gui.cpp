@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -1067,8 +1068,15 @@ TEST(Quorvex1Test, MainWindowOpensTheCalculationWindowOnceAndButton1EndsTheProgr
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  // Settings the windows keep go to a folder of the tests', never to the user's.
+  // Settings the windows keep go to a folder of the tests', never to the user's, and one of this process's
+  // own: CTest runs the tests side by side, each in a process of its own, and two of them writing the sheet's
+  // title block into one file read each other's values.
   QStandardPaths::setTestModeEnabled(true);
+  const QTemporaryDir impostazioni;
+  if (impostazioni.isValid()) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, impostazioni.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, impostazioni.path());
+  }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
