@@ -28,6 +28,15 @@ std::vector<std::string> campi(const char* n, const char* t, const char* ur) {
           "--sup-disp",  "100", "--rad-sol",   "300", "--altre-fonti", "0"};
 }
 
+// The summer case of the worked example on a design file written from `testo` into `d` (its name into
+// `file`), its results asked for in r.json beside it.
+quorvex_test::Processo con_design(Cartella& d, const std::string& testo, std::string& file) {
+  file = d.scrivi("p.json", testo);
+  std::vector<std::string> args = campi("2", "30", "60");
+  args.insert(args.end(), {"--design", file, "--results", d.path + "/r.json"});
+  return esegui_calc(args);
+}
+
 QJsonObject json_di(const std::string& file) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(leggi_file(file))).object();
 }
@@ -180,10 +189,8 @@ TEST(Design, BadFilesNameTheKeyAndTheValue) {
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.testo);
     Cartella d;
-    const std::string file = d.scrivi("p.json", c.testo);
-    std::vector<std::string> args = campi("2", "30", "60");
-    args.insert(args.end(), {"--design", file, "--results", d.path + "/r.json"});
-    const auto p = esegui_calc(args);
+    std::string file;
+    const auto p = con_design(d, c.testo, file);
     EXPECT_EQ(2, p.status);
     EXPECT_EQ("", p.out);  // nothing was calculated
     EXPECT_NE(std::string::npos, p.err.find(file + ": " + c.messaggio)) << p.err;
@@ -264,10 +271,8 @@ TEST(Design, ABasisOutsideItsRangesIsRefusedBeforeAnyRun) {
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.testo);
     Cartella d;
-    const std::string file = d.scrivi("p.json", c.testo);
-    std::vector<std::string> args = campi("2", "30", "60");
-    args.insert(args.end(), {"--design", file, "--results", d.path + "/r.json"});
-    const auto p = esegui_calc(args);
+    std::string file;
+    const auto p = con_design(d, c.testo, file);
     EXPECT_EQ(2, p.status);
     EXPECT_EQ("", p.out);  // nothing was calculated
     EXPECT_EQ("quorvex-calc: " + file + ": " + c.messaggio + "\n", p.err);
@@ -400,10 +405,8 @@ TEST(Design, TheScheduleInWordsIsReadAndRefusedByItsWords) {
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.testo);
     Cartella d;
-    const std::string file = d.scrivi("p.json", c.testo);
-    std::vector<std::string> args = campi("2", "30", "60");
-    args.insert(args.end(), {"--design", file, "--results", d.path + "/r.json"});
-    const auto p = esegui_calc(args);
+    std::string file;
+    const auto p = con_design(d, c.testo, file);
     if (c.esito.starts_with('"')) {
       EXPECT_EQ(2, p.status);
       EXPECT_EQ("", p.out);
