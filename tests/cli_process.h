@@ -21,6 +21,18 @@ extern char** environ;
 
 namespace quorvex_test {
 
+// The README's worked example as field options: the summer case of 2 occupants at 30 °C and 60 %, U 0.5 on
+// 100 m2, 300 W of sun, no other sources.
+inline const std::vector<std::string> esempio_estivo = {
+    "--occupanti", "2",   "--t-esterna", "30",  "--ur-esterna",  "60", "--u-medio", "0.5",
+    "--sup-disp",  "100", "--rad-sol",   "300", "--altre-fonti", "0"};
+
+// The worked example's room for a year of hours (the weather gives the outdoor condition and the sun), with
+// glass on two facades.
+inline const std::vector<std::string> stanza_con_vetri = {"--occupanti", "2",      "--u-medio",     "0.5",
+                                                          "--sup-disp",  "100",    "--altre-fonti", "0",
+                                                          "--aperture",  "S=2 E=1"};
+
 struct Processo {
   bool avviato = false;  // the program could be started
   bool ucciso = false;   // still running after the time bound: killed

@@ -40,9 +40,7 @@ Processo esegui_su(const std::vector<std::string>& args, const char* path) {
   return p;
 }
 
-const std::vector<std::string> esempio = {"--occupanti",   "2",   "--t-esterna", "30",  "--ur-esterna", "60",
-                                          "--u-medio",     "0.5", "--sup-disp",  "100", "--rad-sol",    "300",
-                                          "--altre-fonti", "0"};
+const std::vector<std::string>& esempio = quorvex_test::esempio_estivo;
 
 std::vector<std::string> con(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());

@@ -649,9 +649,7 @@ TEST(FileWrite, ANameOfTheLongestLengthIsWritten) {
 
 // quorvex-calc's files, each on a full file system and under an injected failure: exit 1, a message that
 // names the file and gives the system's reason, the earlier file as it was.
-const std::vector<std::string> esempio = {"--occupanti",   "2",   "--t-esterna", "30",  "--ur-esterna", "60",
-                                          "--u-medio",     "0.5", "--sup-disp",  "100", "--rad-sol",    "300",
-                                          "--altre-fonti", "0"};
+const std::vector<std::string>& esempio = quorvex_test::esempio_estivo;
 
 const char* const opzioni_file[] = {"--results", "--png", "--svg", "--ops"};
 

@@ -20,9 +20,7 @@ using quorvex_test::esegui;
 using quorvex_test::leggi_file;
 using quorvex_test::Processo;
 
-const std::vector<std::string> campi = {"--occupanti",   "2",   "--t-esterna", "30",  "--ur-esterna", "60",
-                                        "--u-medio",     "0.5", "--sup-disp",  "100", "--rad-sol",    "300",
-                                        "--altre-fonti", "0"};
+const std::vector<std::string>& campi = quorvex_test::esempio_estivo;
 const std::string venezia = QUORVEX_EXAMPLES "/ITA_Venezia-Tessera.161050_IGDG.epw";
 const std::string stanze = QUORVEX_EXAMPLES "/rooms.csv";
 

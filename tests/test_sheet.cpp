@@ -47,9 +47,7 @@ using quorvex_test::righe_compatte;
 using quorvex_test::testo_pdf;
 
 // The worked example of the README.
-const std::vector<std::string> esempio = {"--occupanti",   "2",   "--t-esterna", "30",  "--ur-esterna", "60",
-                                          "--u-medio",     "0.5", "--sup-disp",  "100", "--rad-sol",    "300",
-                                          "--altre-fonti", "0"};
+const std::vector<std::string>& esempio = quorvex_test::esempio_estivo;
 
 QString compatto(const QString& s) {
   return s.simplified();

@@ -38,8 +38,7 @@ const std::string venezia = QUORVEX_EXAMPLES "/ITA_Venezia-Tessera.161050_IGDG.e
 const std::string chicago = QUORVEX_EXAMPLES "/USA_IL_Chicago-OHare.725300_TMY3.epw";
 
 // The worked example's room without its outdoor condition, with two facades of glass.
-const std::vector<std::string> stanza = {"--occupanti",   "2", "--u-medio",  "0.5",    "--sup-disp", "100",
-                                         "--altre-fonti", "0", "--aperture", "S=2 E=1"};
+const std::vector<std::string>& stanza = quorvex_test::stanza_con_vetri;
 
 using quorvex_test::celle;
 using quorvex_test::con;
@@ -972,9 +971,7 @@ TEST(YearCli, TheSummerDesignCaseTakesTheWindowsGain) {
 // the command line's "cannot write FILE: reason" (the one way both write a picture), exit 1.
 TEST(YearCli, APictureThatCannotBeWrittenSaysSoAsEveryFileDoes) {
   const std::string cartella = "/nonexistent-quorvex-dir";
-  const std::vector<std::string> campi = {"--occupanti",   "2",   "--t-esterna", "30",  "--ur-esterna", "60",
-                                          "--u-medio",     "0.5", "--sup-disp",  "100", "--rad-sol",    "300",
-                                          "--altre-fonti", "0"};
+  const std::vector<std::string>& campi = quorvex_test::esempio_estivo;
   const struct {
     std::vector<std::string> argomenti;
     std::string file;

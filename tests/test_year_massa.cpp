@@ -27,8 +27,7 @@ const std::string venezia = QUORVEX_EXAMPLES "/ITA_Venezia-Tessera.161050_IGDG.e
 const std::string denver = QUORVEX_EXAMPLES "/USA_CO_Denver.Intl.AP.725650_TMY3.epw";
 
 // An office of 30 m2 in Venezia: two occupants, the opaque envelope, a south and an east window.
-const std::vector<std::string> ufficio = {"--occupanti",   "2", "--u-medio",  "0.5",    "--sup-disp", "100",
-                                          "--altre-fonti", "0", "--aperture", "S=2 E=1"};
+const std::vector<std::string>& ufficio = quorvex_test::stanza_con_vetri;
 const std::vector<std::string> massa_ufficio = {"--sup-pavimento", "30",  "--ua-finestre", "9",
                                                 "--ricambi",       "0.3", "--volume",      "81"};
 
