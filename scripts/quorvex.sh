@@ -68,12 +68,6 @@ configure_fuzz() {
     -DQUORVEX_BUILD_GUI=OFF -DQUORVEX_BUILD_TESTS=OFF -DQUORVEX_BUILD_BENCH=OFF >/dev/null
 }
 
-# Functions of src/cli, src/comp_EP and src/sheet still longer than the 80 lines their .clang-tidy allows,
-# as "FILE FUNCTION": the tidy step lets these through and fails on any other, and on a name here that is
-# no longer long (then take it off). Once their splits are in, the list is empty.
-long_functions=(
-)
-
 # One source through clang-tidy: its diagnostics, one a line, in a log of its own (a function-size finding
 # carries its length). The compile database's GCC-only warning options are not clang's.
 tidy_one() {
@@ -113,26 +107,11 @@ PY
   findings=$(cat "$logs"/*.log | sed "s|^$root/||" | sort -u |
     # The size limit is that of the three folders; their TUs see the core's headers too.
     awk '!/\[readability-function-size\]/ || /^src\/(cli|comp_EP|sheet)\//')
-  local allowed=() stale=() entry f fn
-  for entry in "${long_functions[@]}"; do
-    f=${entry%% *} fn=${entry#* }
-    if grep -q "^$f:[0-9]*:[0-9]*: warning: function '$fn' exceeds" <<<"$findings"; then
-      allowed+=("$entry")
-      findings=$(grep -v "^$f:[0-9]*:[0-9]*: warning: function '$fn' exceeds" <<<"$findings" || true)
-    else
-      stale+=("$entry")
-    fi
-  done
-  tidy_summary="${#allowed[@]} long functions let through"
+  tidy_summary="no findings"
   local failed=0
   if [ -n "$findings" ]; then
     echo "$findings" >&2
     echo "quorvex test: clang-tidy: the findings above (fix, or NOLINT(check) with the reason where it is wrong)" >&2
-    failed=1
-  fi
-  if [ ${#stale[@]} -gt 0 ]; then
-    printf '  %s\n' "${stale[@]}" >&2
-    echo "quorvex test: clang-tidy: these are not over 80 lines (any more): take them off long_functions in $0" >&2
     failed=1
   fi
   return "$failed"
@@ -204,7 +183,7 @@ case "${1:-}" in
   install) install_missing ;;
   build) install_missing; build ;;
   run) install_missing; build; exec "$build_dir/src/quorvex" ;;
-  tidy) install_missing; build ON; tidy_check; echo "quorvex tidy: no findings ($tidy_summary)" ;;
+  tidy) install_missing; build ON; tidy_check; echo "quorvex tidy: $tidy_summary" ;;
   test) install_missing; test_all ;;
   *)
     echo "usage: $0 install|build|run|tidy|test" >&2
